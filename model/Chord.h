@@ -1,0 +1,114 @@
+// One chord of a progression: its key, its description as a harmony student names it, and the
+// four sounding notes of bass, tenor, alto and soprano.
+//
+// Terms used throughout:
+//   degree       a degree of the key's scale, 0..6 for I..VII
+//   step offset  a distance above the chord's root in diatonic steps: 0 root, 2 third, 4 fifth,
+//                6 seventh, 8 ninth; the added tones 3 (fourth) and 5 (sixth)
+//   pitch class  semitones above C, 0..11
+//   voice index  0 bass, 1 tenor, 2 alto, 3 soprano
+// Every numeric field uses -1 for "not set".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+namespace varto {
+
+// One sounding note of one voice. Octave 0 holds MIDI notes 36..47.
+class CVoiceNote {
+public:
+    std::int16_t m_octave = -1;
+    std::int16_t m_pitch = -1; // pitch class 0..11
+
+    std::int16_t& Octave() { return m_octave; }
+    std::int16_t Octave() const { return m_octave; }
+    std::int16_t& Pitch() { return m_pitch; }
+    std::int16_t Pitch() const { return m_pitch; }
+    std::int16_t SetPitch(std::int16_t pitch) { return m_pitch = pitch; }
+    bool IsPitch(std::int16_t pitch) const { return m_pitch == pitch; }
+};
+
+class CChord {
+public:
+    // The scale tables: semitones above the tonic of the degrees I..VII.
+    //                                                  I  II III IV  V  VI VII
+    static constexpr std::array<std::int16_t, 7> kMajorScale = {0, 2, 4, 5, 7, 9, 11};
+    static constexpr std::array<std::int16_t, 7> kMinorScale = {0, 2, 3, 5, 7, 8, 10};
+
+    // Fields, in the order of the chord record.
+    std::int16_t m_scale[7];       // pitch class of each degree, with this chord's alterations
+    std::int16_t m_omit[2];        // omitted chord tones: [0] = 2 the third, [1] = 4 the fifth
+    std::int16_t m_spacing;        // spacing of the voicing attempt that succeeded, 0..2
+    std::int16_t m_melody;         // step offset of the soprano's tone
+    CVoiceNote m_voices[4];        // the sounding notes, by voice
+    std::int16_t m_tones[4];       // degrees of the tones as distributed to four slots
+    std::int16_t m_voiceDegree[4]; // degree sung by each voice
+    std::int16_t m_root;           // degree of the root
+    std::int16_t m_size;           // 2 incomplete triad, 3 triad, 4 seventh, 5 ninth chord
+    std::int16_t m_extra;          // added tone: 3 the fourth, 5 the sixth above the root
+    std::int16_t m_inversion;      // chord tone in the bass: 0 root .. 3 seventh
+    std::int16_t m_doubled[2];     // step offsets of chord tones that get one more voice
+    std::int16_t m_tonic;          // pitch class of the key's tonic
+    std::uint8_t m_minor;          // 1 minor (moll), 0 major (dur)
+
+    CChord() { Reset(); }
+
+    // Every field back to "not set", minor mode, voices without pitch; the octaves are kept.
+    void Reset();
+
+    // MIDI note of a voice: 36 + 12 * octave + pitch class.
+    int GetNote(std::int16_t voice) const {
+        return 36 + 12 * m_voices[voice].m_octave + m_voices[voice].m_pitch;
+    }
+
+    // Replaces the chord by a random voiced chord of its own key and mode.
+    void Randomize();
+    // Fills m_tones from the description: the chord's tones, doubled ones repeated, omitted ones
+    // skipped, the added tone last.
+    void DistributeTones();
+    // One voicing attempt with the spacing in m_spacing; false when the tenor finds no tone.
+    bool VoiceChord(bool variant);
+    // Fills m_scale from the key (no alterations).
+    void FillScale();
+
+    std::int16_t& Root() { return m_root; }
+    std::int16_t Root() const { return m_root; }
+    std::int16_t& Size() { return m_size; }
+    std::int16_t Size() const { return m_size; }
+    std::int16_t& Inversion() { return m_inversion; }
+    std::int16_t Inversion() const { return m_inversion; }
+    std::int16_t& Extra() { return m_extra; }
+    std::int16_t Extra() const { return m_extra; }
+    std::int16_t& Melody() { return m_melody; }
+    std::int16_t Melody() const { return m_melody; }
+    std::int16_t& Spacing() { return m_spacing; }
+    std::int16_t Spacing() const { return m_spacing; }
+    std::int16_t& Tonic() { return m_tonic; }
+    std::int16_t Tonic() const { return m_tonic; }
+    std::uint8_t& Minor() { return m_minor; }
+    std::uint8_t Minor() const { return m_minor; }
+
+    CVoiceNote& Voice(std::int16_t i) { return m_voices[i]; }
+    const CVoiceNote& Voice(std::int16_t i) const { return m_voices[i]; }
+    std::int16_t& Tone(std::int16_t i) { return m_tones[i]; }
+    std::int16_t Tone(std::int16_t i) const { return m_tones[i]; }
+    std::int16_t& VoiceDegree(std::int16_t i) { return m_voiceDegree[i]; }
+    std::int16_t VoiceDegree(std::int16_t i) const { return m_voiceDegree[i]; }
+    std::int16_t& Scale(std::int16_t i) { return m_scale[i]; }
+    std::int16_t Scale(std::int16_t i) const { return m_scale[i]; }
+    std::int16_t& Doubled(std::int16_t i) { return m_doubled[i]; }
+    std::int16_t Doubled(std::int16_t i) const { return m_doubled[i]; }
+    std::int16_t& Omit(std::int16_t i) { return m_omit[i]; }
+    std::int16_t Omit(std::int16_t i) const { return m_omit[i]; }
+    std::int16_t (&Doubled())[2] { return m_doubled; }
+    const std::int16_t (&Doubled() const)[2] { return m_doubled; }
+    std::int16_t (&Omit())[2] { return m_omit; }
+    const std::int16_t (&Omit() const)[2] { return m_omit; }
+};
+
+// Chords are stored by value and copied whole: no pointers, nothing on the heap.
+static_assert(std::is_trivially_copyable_v<CChord>);
+
+} // namespace varto
