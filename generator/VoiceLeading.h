@@ -1,0 +1,54 @@
+// The rulebook of four-part writing: may one chord follow another?
+#pragma once
+
+#include "model/Chord.h"
+
+#include <cstdint>
+
+namespace varto {
+
+// The eighteen rules, numbered as the rulebook numbers them. Two of them never refuse: the first
+// chord is accepted untested, and the leap survey only works out whether a voice leaps.
+enum class EVoiceRule : std::uint8_t {
+    kNone = 0, // no rule refused
+    kFirstChord = 1,
+    kClosingTonicKeptForTheEnd,
+    kNoIIToIV,
+    kNewHarmonyOnStrongBeat,
+    kLoweredSixthNotRaisedBack,
+    kAllVoicesOneWay,
+    kCrossingOrOverlapping,
+    kBassMotion,
+    kAugmentedMelodicInterval,
+    kFalseRelation,
+    kLeapSurvey,
+    kConsecutiveIntervals,
+    kHiddenFifthsAndOctaves,
+    kSevenths,
+    kSixFourApproachAndBeat,
+    kSixFourDeparture,
+    kAugmentedTriad,
+    kMinorSecondInSeventhChord,
+};
+
+// The musical name of a rule, in English ("consecutive intervals").
+const char* RuleName(EVoiceRule rule);
+
+// The position of a chord in the progression being built, and what the rules need to know
+// about the progression: its length, the mode (0 dur, 1 moll), the meter (0 2/4, 1 3/4).
+struct CLeadingContext {
+    const CChord* chords; // chord 0 first
+    int count;            // number of chords of the progression (its final size)
+    int mode;
+    int meter;
+};
+
+// The first rule that refuses chord `index` after chord `index` - 1, or kNone.
+// Precondition: 0 <= index < count, and both chords drawn and voiced.
+EVoiceRule FindVoiceLeadingFault(const CLeadingContext& context, int index);
+
+inline bool CheckVoiceLeading(const CLeadingContext& context, int index) {
+    return FindVoiceLeadingFault(context, index) == EVoiceRule::kNone;
+}
+
+} // namespace varto

@@ -1,0 +1,41 @@
+// Playing a progression: four voices on channels 0..3 (bass, tenor, alto, soprano), one chord at
+// a time, each ended by a device reset. The window and the command line supply the clock, the
+// waiting and the highlighting through hooks; tests supply a fake clock.
+#pragma once
+
+#include "model/Chord.h"
+#include "output/MidiDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varto {
+
+struct CPlaybackHooks {
+    // A millisecond counter; differences are taken unsigned, so its wrap is harmless.
+    std::function<std::uint32_t()> tick;
+    // Dispatch pending events, waiting (giving the processor away) at most `maxMs` for one.
+    std::function<void(std::uint32_t maxMs)> wait;
+    // Select characters [first, last) of the sequence text: the sounding chord's symbol.
+    std::function<void(int first, int last)> highlight;
+    // Called as chord i starts to sound (after its note-ons).
+    std::function<void(int index)> chordStarted;
+};
+
+struct CPlaybackSettings {
+    int programs[4];   // by voice: bass, tenor, alto, soprano; 0..127
+    int velocities[4]; // by voice, 1..127
+    // The tempo, read afresh at every pass of the wait (it may change meanwhile).
+    std::function<int()> tempo;
+};
+
+// Sends the four program changes (bass first), then for each chord, while *stop is clear: four
+// note-ons, the highlight of its symbol in `sequence` (UTF-8; may be empty), the wait of one
+// chord time, a device reset.
+void PlayProgression(CMidiOut& out, const std::vector<CChord>& progression,
+                     const std::string& sequence, const CPlaybackSettings& settings,
+                     const bool& stop, const CPlaybackHooks& hooks);
+
+} // namespace varto
