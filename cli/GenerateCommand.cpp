@@ -1,0 +1,95 @@
+#include "GenerateCommand.h"
+
+#include "output/Notation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <memory>
+
+namespace varto::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <typename T, std::size_t N> Json Array(const T (&values)[N]) {
+    Json a = Json::array();
+    for (const T& v : values)
+        a.push_back(v);
+    return a;
+}
+
+Json ChordJson(const CChord& c) {
+    Json notes = Json::array();
+    for (short v = 0; v < 4; ++v)
+        notes.push_back(c.GetNote(v));
+    return Json{
+        {"symbol", BuildSequenceText(&c, 1).text},
+        {"root", c.m_root},
+        {"size", c.m_size},
+        {"inversion", c.m_inversion},
+        {"extra", c.m_extra},
+        {"melody", c.m_melody},
+        {"spacing", c.m_spacing},
+        {"omit", Array(c.m_omit)},
+        {"doubled", Array(c.m_doubled)},
+        {"tones", Array(c.m_tones)},
+        {"voiceDegree", Array(c.m_voiceDegree)},
+        {"scale", Array(c.m_scale)},
+        {"tonic", c.m_tonic},
+        {"minor", c.m_minor},
+        {"notes", notes},
+    };
+}
+
+Json CompositionJson(const CComposition& c, const std::string& text) {
+    const CHarmonyCore& core = c.core;
+    Json chords = Json::array();
+    for (const CChord& chord : core.m_progression)
+        chords.push_back(ChordJson(chord));
+    return Json{
+        {"settings",
+         {{"topic", core.m_nTopic + 1},
+          {"key", c.keyName},
+          {"mode", core.m_nMode ? "moll" : "dur"},
+          {"meter", core.m_nMeter ? "3/4" : "2/4"},
+          {"length", core.m_nLength},
+          {"seed", c.seed}}},
+        {"text", text},
+        {"attempts", c.result.attempts},
+        {"chords", chords},
+    };
+}
+
+struct CGenerateCommand {
+    CGenerateOptions options;
+    std::string format = "text";
+};
+
+void Run(const CGenerateCommand& g) {
+    const std::uint32_t first = FirstSeed(g.options);
+    for (int i = 0; i < g.options.count; ++i) {
+        const CComposition c = Compose(g.options, first + static_cast<std::uint32_t>(i));
+        const std::string text = BuildSequenceText(c.core.m_progression).text;
+        if (g.format == "json")
+            std::cout << CompositionJson(c, text).dump() << '\n';
+        else
+            std::cout << text << '\n';
+    }
+    std::cout.flush();
+}
+
+} // namespace
+
+void AddGenerateCommand(CLI::App& app) {
+    auto state = std::make_shared<CGenerateCommand>();
+    CLI::App* cmd = app.add_subcommand("generate", "Compose progressions and print them");
+    AddGenerateOptions(*cmd, state->options);
+    cmd->add_option("--format", state->format, "Output format")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->capture_default_str();
+    cmd->callback([state] { Run(*state); });
+}
+
+} // namespace varto::cli

@@ -1,0 +1,46 @@
+// The options that choose an exercise, shared by every command that composes one.
+#pragma once
+
+#include "generator/HarmonyCore.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace varto::cli {
+
+struct CGenerateOptions {
+    int topic = 12; // as the topic list numbers it, 1..12
+    std::string key = "C";
+    std::string mode = "dur";
+    std::string meter = "2/4";
+    int length = 7;
+    bool random = false;
+    std::uint32_t seed = 0;
+    bool seedGiven = false;
+    int count = 1;
+};
+
+// --topic, --key, --mode, --meter, --length, --random, --seed, --count.
+void AddGenerateOptions(CLI::App& command, CGenerateOptions& options);
+
+// The tonic names of the key list, and their pitch classes.
+int KeyPitchClass(const std::string& name); // -1 for an unknown name
+std::string KeyName(int pitchClass);        // the first name of the pitch class
+
+// One composed exercise: the settings actually used (drawn ones with --random) and its seed.
+struct CComposition {
+    CHarmonyCore core;
+    std::uint32_t seed = 0;
+    std::string keyName;
+    CComposeResult result;
+};
+
+// The seed of the first exercise: --seed, or else the clock.
+std::uint32_t FirstSeed(const CGenerateOptions& options);
+
+// Seeds the draw source with `seed` and composes as the Generate command does.
+CComposition Compose(const CGenerateOptions& options, std::uint32_t seed);
+
+} // namespace varto::cli

@@ -1,0 +1,38 @@
+// varto-cli: Varto's exercises from the command line.
+#include "GenerateCommand.h"
+#ifdef VARTO_HAVE_PLAY_COMMANDS
+#include "PlayCommands.h"
+#endif
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+
+#ifndef VARTO_VERSION
+#define VARTO_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv) {
+    CLI::App app{"Varto: four-part harmony progressions, composed, printed and played"};
+    app.name("varto-cli");
+    app.set_version_flag("--version", "varto-cli " VARTO_VERSION);
+    app.require_subcommand(1);
+    varto::cli::AddGenerateCommand(app);
+#ifdef VARTO_HAVE_PLAY_COMMANDS
+    varto::cli::AddPlayCommands(app);
+#endif
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e); // --help, --version
+    } catch (const CLI::ParseError& e) {
+        std::string message = e.what();
+        for (char& ch : message)
+            if (ch == '\n')
+                ch = ' ';
+        std::cerr << "varto-cli: " << message << '\n';
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,139 @@
+"""varto-cli generate: formats, defaults, random settings, seeds and bad input."""
+import json
+import os
+import re
+import subprocess
+import unittest
+
+CLI = os.environ.get("VARTO_CLI", "varto-cli")
+SYMBOL = re.compile(r"^(I|II|III|IV|V|VI|VII)(6|6/4|7|6/5|4/3|2|9)?[гмн]*[46]?$")
+
+
+def run(*args):
+    return subprocess.run([CLI, *args], capture_output=True, text=True, timeout=120)
+
+
+def generate(*args):
+    r = run("generate", *args)
+    if r.returncode != 0:
+        raise AssertionError(f"varto-cli {' '.join(args)} failed: {r.stderr}")
+    return r.stdout
+
+
+class TextFormat(unittest.TestCase):
+    def test_default_is_seven_chords_in_one_line(self):
+        out = generate("--seed", "1")
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 1)
+        symbols = lines[0].split(" - ")
+        self.assertEqual(len(symbols), 7)
+        for s in symbols:
+            self.assertRegex(s, SYMBOL)
+        self.assertIn(symbols[0], ("I", "I6"))
+
+    def test_same_seed_same_progression(self):
+        args = ("--seed", "4242", "--topic", "5", "--key", "Fis", "--mode", "moll", "--length", "20")
+        self.assertEqual(generate(*args), generate(*args))
+
+    def test_count_seeds_each_exercise_on(self):
+        lines = generate("--seed", "100", "--count", "3", "--random").splitlines()
+        self.assertEqual(len(lines), 3)
+        for i, line in enumerate(lines):
+            alone = generate("--seed", str(100 + i), "--random").strip()
+            self.assertEqual(line, alone)
+
+    def test_length_one(self):
+        out = generate("--seed", "3", "--length", "1", "--topic", "4").strip()
+        self.assertIn(out, ("I", "I6"))
+
+
+class JsonFormat(unittest.TestCase):
+    def objects(self, *args):
+        return [json.loads(line) for line in generate("--format", "json", *args).splitlines()]
+
+    def test_fields_and_defaults(self):
+        (o,) = self.objects("--seed", "1234")
+        self.assertEqual(list(o), ["settings", "text", "attempts", "chords"])
+        self.assertEqual(o["settings"], {"topic": 12, "key": "C", "mode": "dur", "meter": "2/4",
+                                         "length": 7, "seed": 1234})
+        self.assertGreaterEqual(o["attempts"], 1)
+        self.assertEqual(len(o["chords"]), 7)
+        self.assertEqual(" - ".join(c["symbol"] for c in o["chords"]), o["text"])
+        for c in o["chords"]:
+            self.assertEqual(list(c), ["symbol", "root", "size", "inversion", "extra", "melody",
+                                       "spacing", "omit", "doubled", "tones", "voiceDegree",
+                                       "scale", "tonic", "minor", "notes"])
+            self.assertEqual((c["tonic"], c["minor"]), (0, 0))
+            self.assertEqual([len(c[k]) for k in ("omit", "doubled", "tones", "voiceDegree",
+                                                  "scale", "notes")], [2, 2, 4, 4, 7, 4])
+            for v, note in enumerate(c["notes"]):
+                self.assertEqual(note % 12, c["scale"][c["voiceDegree"][v]])
+                self.assertTrue(36 <= note <= 83)
+
+    def test_random_reports_the_drawn_settings(self):
+        for o in self.objects("--random", "--seed", "77", "--count", "5", "--topic", "7"):
+            s = o["settings"]
+            self.assertTrue(5 <= s["length"] <= 15)
+            self.assertEqual(len(o["chords"]), s["length"])
+            self.assertEqual(s["mode"], "dur")  # the topic of harmonic major draws no mode
+            self.assertEqual(s["topic"], 7)
+            tonic = o["chords"][0]["tonic"]
+            self.assertEqual(
+                ["C", "Cis", "D", "Dis", "E", "F", "Fis", "G", "Gis", "A", "Ais", "H"][tonic],
+                s["key"])
+
+    def test_key_names_choose_the_tonic(self):
+        for name, pc in (("Des", 1), ("Es", 3), ("B", 10), ("H", 11), ("Gis", 8)):
+            (o,) = self.objects("--seed", "5", "--key", name, "--mode", "moll", "--length", "3")
+            self.assertEqual(o["settings"]["key"], name)
+            self.assertEqual({(c["tonic"], c["minor"]) for c in o["chords"]}, {(pc, 1)})
+
+
+class BadInput(unittest.TestCase):
+    CASES = [
+        (["generate", "--bogus"], "--bogus"),
+        (["generate", "--topic", "13"], "--topic"),
+        (["generate", "--topic", "0"], "--topic"),
+        (["generate", "--length", "0"], "--length"),
+        (["generate", "--length", "1000"], "--length"),
+        (["generate", "--length", "seven"], "--length"),
+        (["generate", "--key", "X"], "--key"),
+        (["generate", "--mode", "minor"], "--mode"),
+        (["generate", "--meter", "4/4"], "--meter"),
+        (["generate", "--seed", "-1"], "--seed"),
+        (["generate", "--seed", "4294967296"], "--seed"),
+        (["generate", "--count", "0"], "--count"),
+        (["generate", "--format", "xml"], "--format"),
+        ([], None),
+        (["compose"], None),
+    ]
+
+    def test_each_is_one_line_on_stderr_and_status_2(self):
+        for args, option in self.CASES:
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+                if option:
+                    self.assertIn(option, r.stderr)
+
+    def test_allowed_values_are_named(self):
+        self.assertIn("dur", run("generate", "--mode", "x").stderr)
+        self.assertIn("12", run("generate", "--topic", "99").stderr)
+
+
+class HelpAndVersion(unittest.TestCase):
+    def test_help(self):
+        r = run("generate", "--help")
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("--topic", r.stdout)
+
+    def test_version(self):
+        r = run("--version")
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(r.stdout, r"varto-cli \d+\.\d+")
+
+
+if __name__ == "__main__":
+    unittest.main()
