@@ -51,13 +51,28 @@ public:
     // here. Settings changed meanwhile take effect where the builder reads them.
     std::function<void()> m_onDraw;
 
+    // One attempt of BuildProgression settles at most this many positions (acceptances and
+    // give-ups of every position after the first).
+    static constexpr int kDecisionBudget = 5000;
+    // ComposeProgression turns to the builder that steps back after this many attempts in a row
+    // have run out of budget, and keeps it for the rest of the composition.
+    static constexpr int kFailedAttemptsBeforeStepBack = 10;
+    // The builder that steps back gives up the position before after this many give-ups in a row
+    // of one position.
+    static constexpr int kGiveUpsBeforeStepBack = 200;
+
     virtual ~CHarmonyCore() = default;
 
     // May chord `index` of m_progression follow chord index - 1 (mode and meter as now set)?
-    bool CheckVoiceLeading(int index) const;
+    // Virtual so that a test can script the answers the builder gets.
+    virtual bool CheckVoiceLeading(int index) const;
     // One attempt at a whole progression of m_nLength chords; false when its decision budget
     // ran out (or m_bAbort was set).
     bool BuildProgression();
+    // The same draws and rules as BuildProgression, without a budget: when a position has been
+    // given up kGiveUpsBeforeStepBack times in a row, the position before it is given up too and
+    // drawn anew, as far back as needed. False only when m_bAbort was set.
+    bool BuildProgressionSteppingBack();
     // Does the progression contain a chord that marks m_nTopic?
     bool HasTopicFeature() const;
     // Draws length, key, mode and meter, in that order (the mode stays dur at topic index 6).
@@ -66,6 +81,10 @@ public:
     // progression longer than one chord. Long progressions that the plain builder cannot finish
     // are completed by a builder that steps back.
     CComposeResult ComposeProgression();
+
+private:
+    bool DrawAdmittedChord(std::int16_t position);
+    bool PlaceChord(std::int16_t position);
 };
 
 } // namespace varto

@@ -47,8 +47,14 @@ struct CLeadingContext {
 // Precondition: 0 <= index < count, and both chords drawn and voiced.
 EVoiceRule FindVoiceLeadingFault(const CLeadingContext& context, int index);
 
-inline bool CheckVoiceLeading(const CLeadingContext& context, int index) {
-    return FindVoiceLeadingFault(context, index) == EVoiceRule::kNone;
-}
+// True when no rule refuses: FindVoiceLeadingFault(context, index) == EVoiceRule::kNone, found
+// faster (the rules that refuse most often are tried first).
+bool CheckVoiceLeading(const CLeadingContext& context, int index);
+
+// Every rule that refuses chord `index`, as a set of bits (1 << rule number); 0 when none does.
+// Slower than FindVoiceLeadingFault, which stops at the first: for tests and diagnostics.
+using CRuleMask = std::uint32_t;
+constexpr CRuleMask RuleBit(EVoiceRule rule) { return CRuleMask{1} << static_cast<int>(rule); }
+CRuleMask FindAllVoiceLeadingFaults(const CLeadingContext& context, int index);
 
 } // namespace varto
