@@ -1,1 +1,85 @@
 #include "output/MidiDevice.h"
+
+#include "output/Backends.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace varto {
+
+namespace {
+
+// The devices of this machine: device 0 the built-in synthesizer, then the ALSA sequencer's
+// output ports, then the MIDI input ports of a running JACK server. A port is opened by the
+// name it had when the list was last read, so a port that came or went in between cannot
+// turn a number into another device.
+class CRealMidiSystem final : public CMidiSystem {
+public:
+    std::vector<std::string> List() override {
+        const std::lock_guard lock(m_mutex);
+        Refresh();
+        std::vector<std::string> names{detail::kBuiltInSynthName};
+        for (const auto& p : m_ports)
+            names.push_back(p.name);
+        return names;
+    }
+
+    std::unique_ptr<CMidiOut> Open(int number, std::string& reason) override {
+        const std::lock_guard lock(m_mutex);
+        if (number == 0)
+            return OpenBuiltIn(reason);
+        if (!m_listed)
+            Refresh();
+        if (number < 0 || static_cast<std::size_t>(number) > m_ports.size()) {
+            reason = "there is no device " + std::to_string(number) + " (the devices are 0.." +
+                     std::to_string(m_ports.size()) + ")";
+            return nullptr;
+        }
+#ifdef VARTO_HAVE_RTMIDI
+        return detail::OpenPort(m_ports[static_cast<std::size_t>(number) - 1], reason);
+#else
+        return nullptr;
+#endif
+    }
+
+private:
+    void Refresh() {
+#ifdef VARTO_HAVE_RTMIDI
+        m_ports = detail::ListPorts();
+#endif
+        m_listed = true;
+    }
+
+    static std::unique_ptr<CMidiOut> OpenBuiltIn(std::string& reason) {
+#ifdef VARTO_HAVE_FLUIDSYNTH
+        return detail::OpenBuiltInSynth(reason);
+#else
+        reason = "this build of Varto has no built-in synthesizer (built without FluidSynth)";
+        return nullptr;
+#endif
+    }
+
+    std::mutex m_mutex;
+    std::vector<detail::CPortInfo> m_ports;
+    bool m_listed = false;
+};
+
+CMidiSystem& RealSystem() {
+    static CRealMidiSystem system;
+    return system;
+}
+
+std::atomic<CMidiSystem*> g_installed{nullptr};
+
+} // namespace
+
+CMidiSystem& MidiSystem() {
+    CMidiSystem* s = g_installed.load();
+    return s ? *s : RealSystem();
+}
+
+CMidiSystem* SetMidiSystem(CMidiSystem* system) {
+    return g_installed.exchange(system);
+}
+
+} // namespace varto

@@ -12,7 +12,7 @@
 namespace varto {
 
 struct CSequenceText {
-    std::string text;                       // UTF-8; symbols joined by " - "
+    std::string text;                          // UTF-8; symbols joined by " - "
     std::vector<std::int16_t> figurePositions; // characters to lower, in increasing order
     std::vector<std::int16_t> markPositions;   // characters to raise, in increasing order
 };
@@ -25,6 +25,10 @@ inline CSequenceText BuildSequenceText(const std::vector<CChord>& chords) {
 
 // The number of characters of a UTF-8 text.
 int CharacterCount(const std::string& utf8);
+
+// The characters of a UTF-8 text, one element per character as CharacterCount counts them
+// (for valid UTF-8 the same count; a stray continuation byte becomes a character of its own).
+std::u32string DecodeUtf8(const std::string& utf8);
 
 // The symbol of chord i in the text, as a character range [first, last): the characters from
 // `start` up to the next blank (or the end). Playback uses it to highlight the sounding chord.

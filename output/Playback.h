@@ -13,10 +13,19 @@
 
 namespace varto {
 
+// The default clock: milliseconds of the monotonic clock.
+std::uint32_t SteadyTickMs();
+// The default wait: sleeps for `maxMs`, but never longer than one slice, so that the playback
+// sees a stop within a slice.
+inline constexpr std::uint32_t kWaitSliceMs = 5;
+void SleepingWait(std::uint32_t maxMs);
+
+// Hooks left empty take the defaults above (and no highlight, no report).
 struct CPlaybackHooks {
     // A millisecond counter; differences are taken unsigned, so its wrap is harmless.
     std::function<std::uint32_t()> tick;
     // Dispatch pending events, waiting (giving the processor away) at most `maxMs` for one.
+    // Called over and over until the chord time has passed or the stop flag is set.
     std::function<void(std::uint32_t maxMs)> wait;
     // Select characters [first, last) of the sequence text: the sounding chord's symbol.
     std::function<void(int first, int last)> highlight;
@@ -27,13 +36,15 @@ struct CPlaybackHooks {
 struct CPlaybackSettings {
     int programs[4];   // by voice: bass, tenor, alto, soprano; 0..127
     int velocities[4]; // by voice, 1..127
-    // The tempo, read afresh at every pass of the wait (it may change meanwhile).
+    // The tempo, read afresh at every pass of the wait (it may change meanwhile); empty: 30.
     std::function<int()> tempo;
 };
 
-// Sends the four program changes (bass first), then for each chord, while *stop is clear: four
+// Sends the four program changes (bass first), then for each chord, while `stop` is clear: four
 // note-ons, the highlight of its symbol in `sequence` (UTF-8; may be empty), the wait of one
-// chord time, a device reset.
+// chord time, a device reset. `stop` is read before every chord and at every pass of the wait;
+// it is the caller's to clear before and to set (from a hook) to end the playback. A device that
+// throws is ignored: the playback runs to its end with its timing unchanged.
 void PlayProgression(CMidiOut& out, const std::vector<CChord>& progression,
                      const std::string& sequence, const CPlaybackSettings& settings,
                      const bool& stop, const CPlaybackHooks& hooks);

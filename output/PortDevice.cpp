@@ -1,0 +1,155 @@
+#include "output/Backends.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace varto::detail {
+
+namespace {
+
+constexpr const char* kClientName = "Varto";
+constexpr const char* kPortName = "Varto output";
+
+bool Compiled(RtMidi::Api api) {
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+// RtMidi prints its errors and warnings unless a callback takes them.
+void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
+
+RtMidi::Api ToRtMidi(EPortApi api) {
+    return api == EPortApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+}
+
+// RtMidi itself prints when its constructor cannot reach the sequencer or the server (no
+// callback can be set before), so it is asked only after a quiet look of our own.
+bool Reachable(EPortApi api) {
+    if (!Compiled(ToRtMidi(api)))
+        return false;
+    return api == EPortApi::Alsa ? AlsaSequencerAvailable() : JackServerRunning();
+}
+
+void AppendPorts(EPortApi api, std::vector<CPortInfo>& list) {
+    if (!Reachable(api))
+        return;
+    try {
+        RtMidiOut out(ToRtMidi(api), kClientName);
+        out.setErrorCallback(IgnoreError, nullptr);
+        const unsigned count = out.getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            std::string name = out.getPortName(i);
+            if (!name.empty())
+                list.push_back({api, std::move(name)});
+        }
+    } catch (...) {
+        // The sequencer or the server went away meanwhile: its ports are absent.
+    }
+}
+
+// A MIDI output port. Sends never fail loudly: a port that went away swallows them.
+class CPortOut final : public CMidiOut {
+public:
+    explicit CPortOut(EPortApi api) : m_out(ToRtMidi(api), kClientName) {
+        m_out.setErrorCallback(&CPortOut::OnError, this);
+    }
+    ~CPortOut() override {
+        // Nothing may go on sounding once the device is closed.
+        if (m_sounding)
+            Reset();
+    }
+    CPortOut(const CPortOut&) = delete;
+    CPortOut& operator=(const CPortOut&) = delete;
+
+    bool OpenByName(const std::string& name, std::string& reason) {
+        const unsigned count = m_out.getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            if (m_out.getPortName(i) != name)
+                continue;
+            m_out.openPort(i, kPortName);
+            if (m_out.isPortOpen())
+                return true;
+            reason = "the port " + name + " cannot be opened";
+            if (!m_lastError.empty())
+                reason += " (" + m_lastError + ")";
+            return false;
+        }
+        reason = "the port " + name + " is gone";
+        return false;
+    }
+
+    void Send(std::uint32_t word) override {
+        const unsigned char bytes[3] = {
+            static_cast<unsigned char>(word & 0xFF),
+            static_cast<unsigned char>((word >> 8) & 0xFF),
+            static_cast<unsigned char>((word >> 16) & 0xFF),
+        };
+        const int kind = bytes[0] & 0xF0;
+        // Program change and channel pressure carry one data byte, the others two.
+        const std::size_t size = (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+        Write(bytes, size);
+        if (kind == 0x90)
+            m_sounding = true;
+    }
+
+    // All notes off (controller 123), then all sound off (controller 120), on each of the 16
+    // channels: the first ends the notes of receivers that know no other, the second cuts
+    // their release as well.
+    void Reset() override {
+        for (unsigned char channel = 0; channel < 16; ++channel) {
+            const unsigned char notesOff[3] = {static_cast<unsigned char>(0xB0 | channel), 123, 0};
+            const unsigned char soundOff[3] = {static_cast<unsigned char>(0xB0 | channel), 120, 0};
+            Write(notesOff, 3);
+            Write(soundOff, 3);
+        }
+        m_sounding = false;
+    }
+
+private:
+    void Write(const unsigned char* bytes, std::size_t size) {
+        try {
+            m_out.sendMessage(bytes, size);
+        } catch (...) {
+        }
+    }
+    static void OnError(RtMidiError::Type, const std::string& text, void* self) {
+        static_cast<CPortOut*>(self)->m_lastError = text;
+    }
+
+    RtMidiOut m_out;
+    std::string m_lastError;
+    bool m_sounding = false;
+};
+
+} // namespace
+
+std::vector<CPortInfo> ListPorts() {
+    std::vector<CPortInfo> list;
+    AppendPorts(EPortApi::Alsa, list);
+    AppendPorts(EPortApi::Jack, list);
+    return list;
+}
+
+std::unique_ptr<CMidiOut> OpenPort(const CPortInfo& port, std::string& reason) {
+    const char* system = port.api == EPortApi::Alsa ? "the ALSA sequencer" : "the JACK server";
+    if (!Reachable(port.api)) {
+        reason = std::string(system) + " is not running, so the port " + port.name + " is gone";
+        return nullptr;
+    }
+    try {
+        auto out = std::make_unique<CPortOut>(port.api);
+        if (!out->OpenByName(port.name, reason))
+            return nullptr;
+        return out;
+    } catch (const RtMidiError& e) {
+        reason = "the port " + port.name + " cannot be opened (" + e.getMessage() + ")";
+    } catch (...) {
+        reason = "the port " + port.name + " cannot be opened";
+    }
+    return nullptr;
+}
+
+} // namespace varto::detail

@@ -1,0 +1,72 @@
+#include "output/Render.h"
+
+#ifdef VARTO_HAVE_FLUIDSYNTH
+#include "output/SynthDevice.h"
+#include "output/WavWriter.h"
+
+#include <cstdint>
+#include <vector>
+#endif
+
+namespace varto {
+
+#ifdef VARTO_HAVE_FLUIDSYNTH
+
+bool RenderProgressionToWav(const std::vector<CChord>& progression,
+                            const CPlaybackSettings& settings, const std::string& path,
+                            std::string& reason, const std::function<bool()>& interrupted) {
+    // The file first: a path that cannot be written fails before the SoundFont is loaded.
+    CWavWriter wav;
+    if (!wav.Open(path, kRenderSampleRate, reason))
+        return false;
+    auto synth =
+        detail::CSynthOut::Create({.audioDriver = false, .sampleRate = kRenderSampleRate}, reason);
+    if (!synth)
+        return false;
+
+    // The playback's clock is the sound written so far; its wait writes more.
+    constexpr std::uint64_t kRate = kRenderSampleRate;
+    std::uint64_t frames = 0;
+    bool stop = false;
+    std::vector<std::int16_t> block(2 * 4096);
+    CPlaybackHooks hooks;
+    hooks.tick = [&] { return static_cast<std::uint32_t>(frames * 1000 / kRate); };
+    hooks.wait = [&](std::uint32_t maxMs) {
+        if (interrupted && interrupted()) {
+            stop = true;
+            return;
+        }
+        const std::uint64_t untilMs = frames * 1000 / kRate + maxMs;
+        const std::uint64_t until = (untilMs * kRate + 999) / 1000;
+        while (frames < until && !stop) {
+            const int n = static_cast<int>(std::min<std::uint64_t>(until - frames, 4096));
+            synth->Render(block.data(), n);
+            if (!wav.Write(block.data(), static_cast<std::size_t>(n)))
+                stop = true;
+            frames += static_cast<std::uint64_t>(n);
+        }
+    };
+    PlayProgression(*synth, progression, {}, settings, stop, hooks);
+
+    if (!wav.Error().empty()) {
+        reason = wav.Error();
+        return false;
+    }
+    if (stop) {
+        reason = "interrupted";
+        return false;
+    }
+    return wav.Commit(reason);
+}
+
+#else
+
+bool RenderProgressionToWav(const std::vector<CChord>&, const CPlaybackSettings&,
+                            const std::string&, std::string& reason, const std::function<bool()>&) {
+    reason = "this build of Varto has no built-in synthesizer (built without FluidSynth)";
+    return false;
+}
+
+#endif
+
+} // namespace varto

@@ -1,0 +1,161 @@
+#include "output/SynthDevice.h"
+
+#include "output/Backends.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace varto::detail {
+
+namespace {
+
+std::mutex g_logMutex;
+std::string g_lastFluidError;
+
+void CaptureFluidLog(int level, const char* message, void*) {
+    if (level > FLUID_WARN || !message)
+        return; // information and debugging chatter
+    const std::lock_guard lock(g_logMutex);
+    g_lastFluidError = message;
+}
+
+void InstallFluidLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, CaptureFluidLog, nullptr);
+    });
+}
+
+std::string SettingText(fluid_settings_t* settings, const char* name) {
+    char* value = nullptr;
+    std::string text;
+    if (fluid_settings_dupstr(settings, name, &value) == FLUID_OK && value)
+        text = value;
+    fluid_free(value);
+    return text;
+}
+
+std::string WithDetail(std::string reason) {
+    const std::string detail = TakeFluidError();
+    if (!detail.empty())
+        reason += " (" + detail + ")";
+    return reason;
+}
+
+} // namespace
+
+std::string TakeFluidError() {
+    const std::lock_guard lock(g_logMutex);
+    std::string e = std::move(g_lastFluidError);
+    g_lastFluidError.clear();
+    return e;
+}
+
+std::unique_ptr<CSynthOut> CSynthOut::Create(const COptions& options, std::string& reason) {
+    InstallFluidLog();
+    QuietAudioLibraries(); // FluidSynth's ALSA and JACK drivers use those libraries
+    TakeFluidError();
+
+    std::unique_ptr<CSynthOut> out(new CSynthOut);
+    out->m_settings = new_fluid_settings();
+    if (!out->m_settings) {
+        reason = WithDetail("the synthesizer cannot start");
+        return nullptr;
+    }
+    if (options.sampleRate > 0)
+        fluid_settings_setnum(out->m_settings, "synth.sample-rate", options.sampleRate);
+
+    std::string why;
+    const std::string soundFont =
+        FindSoundFont(SoundFontCandidates(std::getenv("VARTO_SOUNDFONT"),
+                                          SettingText(out->m_settings, "synth.default-soundfont")),
+                      why);
+    if (soundFont.empty()) {
+        reason = why;
+        return nullptr;
+    }
+
+    out->m_synth = new_fluid_synth(out->m_settings);
+    if (!out->m_synth) {
+        reason = WithDetail("the synthesizer cannot start");
+        return nullptr;
+    }
+    if (fluid_synth_sfload(out->m_synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+        reason = WithDetail("the SoundFont " + soundFont + " cannot be loaded");
+        return nullptr;
+    }
+
+    if (options.audioDriver) {
+        if (const char* driver = std::getenv("VARTO_AUDIO_DRIVER"); driver && *driver)
+            fluid_settings_setstr(out->m_settings, "audio.driver", driver);
+        out->m_driver = new_fluid_audio_driver(out->m_settings, out->m_synth);
+        if (!out->m_driver) {
+            reason = WithDetail("no audio output can be opened (audio driver \"" +
+                                SettingText(out->m_settings, "audio.driver") + "\")");
+            return nullptr;
+        }
+    }
+    return out;
+}
+
+CSynthOut::~CSynthOut() {
+    // The driver calls into the synthesizer from its own thread: it goes first.
+    if (m_driver)
+        delete_fluid_audio_driver(m_driver);
+    if (m_synth)
+        delete_fluid_synth(m_synth);
+    if (m_settings)
+        delete_fluid_settings(m_settings);
+}
+
+void CSynthOut::Send(std::uint32_t word) {
+    const int status = static_cast<int>(word & 0xFF);
+    const int channel = status & 0x0F;
+    const int data1 = static_cast<int>((word >> 8) & 0x7F);
+    const int data2 = static_cast<int>((word >> 16) & 0x7F);
+    switch (status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(m_synth, channel, data1);
+        break;
+    case 0x90: // a note-on of velocity 0 is a note-off
+        if (data2)
+            fluid_synth_noteon(m_synth, channel, data1, data2);
+        else
+            fluid_synth_noteoff(m_synth, channel, data1);
+        break;
+    case 0xB0:
+        fluid_synth_cc(m_synth, channel, data1, data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(m_synth, channel, data1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7));
+        break;
+    default:
+        break;
+    }
+}
+
+void CSynthOut::Reset() {
+    // Not fluid_synth_system_reset: that would also forget the program changes.
+    for (int channel = 0; channel < 16; ++channel)
+        fluid_synth_all_sounds_off(m_synth, channel);
+}
+
+void CSynthOut::Render(std::int16_t* interleaved, int frames) {
+    fluid_synth_write_s16(m_synth, frames, interleaved, 0, 2, interleaved, 1, 2);
+}
+
+double CSynthOut::SampleRate() const {
+    double rate = 44100;
+    fluid_settings_getnum(m_settings, "synth.sample-rate", &rate);
+    return rate;
+}
+
+std::unique_ptr<CMidiOut> OpenBuiltInSynth(std::string& reason) {
+    return CSynthOut::Create({}, reason);
+}
+
+} // namespace varto::detail

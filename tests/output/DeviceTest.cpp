@@ -1,0 +1,295 @@
+// The device list and the real back ends: their order, their failures with a reason, and the
+// quiet they keep on a machine without a sound card, a sequencer or a JACK server.
+#include "output/Backends.h"
+#include "output/MidiDevice.h"
+#include "output/Render.h"
+#include "output/WavWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace varto {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh empty folder, removed with everything in it at the end of the test.
+class CScratchDir {
+public:
+    CScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "varto-test-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~CScratchDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    fs::path operator/(const std::string& name) const { return fs::path(m_path) / name; }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_path))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+// Sets an environment variable for one scope.
+class CEnvScope {
+public:
+    CEnvScope(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old, m_had = true;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~CEnvScope() {
+        if (m_had)
+            ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(SoundFontSearch, UserSettingAloneOrElseTheUsualPlacesInOrder) {
+    EXPECT_EQ(detail::SoundFontCandidates("/my/gm.sf2", "/fluid/default.sf2"),
+              (std::vector<std::string>{"/my/gm.sf2"}));
+    const std::vector<std::string> usual = {
+        "/fluid/default.sf2",
+        "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/soundfonts/default.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/soundfonts/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/soundfonts/TimGM6mb.sf2",
+    };
+    EXPECT_EQ(detail::SoundFontCandidates(nullptr, "/fluid/default.sf2"), usual);
+    EXPECT_EQ(detail::SoundFontCandidates("", ""),
+              std::vector<std::string>(usual.begin() + 1, usual.end()));
+}
+
+TEST(SoundFontSearch, FirstReadableFileWins) {
+    CScratchDir dir;
+    std::ofstream(dir / "b.sf2") << "x";
+    std::ofstream(dir / "c.sf2") << "x";
+    fs::create_directory(dir / "d.sf2");
+    std::string reason;
+    EXPECT_EQ(detail::FindSoundFont({(dir / "a.sf2").string(), (dir / "d.sf2").string(),
+                                     (dir / "b.sf2").string(), (dir / "c.sf2").string()},
+                                    reason),
+              (dir / "b.sf2").string());
+    EXPECT_EQ(detail::FindSoundFont({(dir / "a.sf2").string()}, reason), "");
+    EXPECT_NE(reason.find("a.sf2"), std::string::npos) << reason;
+}
+
+// A system of one recording device, as the window's and the command line's tests install it.
+class COneDeviceSystem final : public CMidiSystem {
+public:
+    std::vector<std::string> List() override { return {"recorder"}; }
+    std::unique_ptr<CMidiOut> Open(int, std::string&) override {
+        return std::make_unique<CRecordingMidiOut>();
+    }
+};
+
+TEST(MidiSystem, InstalledSystemReplacesTheRealOneUntilRemoved) {
+    COneDeviceSystem mine;
+    CMidiSystem* before = SetMidiSystem(&mine);
+    EXPECT_EQ(&MidiSystem(), &mine);
+    EXPECT_EQ(MidiSystem().List(), std::vector<std::string>{"recorder"});
+    EXPECT_EQ(SetMidiSystem(before), &mine);
+    EXPECT_NE(&MidiSystem(), &mine);
+}
+
+TEST(MidiSystem, RealListStartsWithTheBuiltInSynthesizerAndPrintsNothing) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> names = MidiSystem().List();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], detail::kBuiltInSynthName);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+}
+
+TEST(MidiSystem, OpeningFailsWithAReasonAndPrintsNothing) {
+    const int count = static_cast<int>(MidiSystem().List().size());
+    struct {
+        int number;
+        const char* soundFont; // VARTO_SOUNDFONT
+        const char* expected;  // a piece of the reason
+    } cases[] = {
+        {count, nullptr, "no device"},
+        {-1, nullptr, "no device"},
+        {0, "/nonexistent/varto.sf2", "/nonexistent/varto.sf2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        CEnvScope env("VARTO_SOUNDFONT", c.soundFont);
+        std::string reason;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const auto out = MidiSystem().Open(c.number, reason);
+        const std::string printed =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, nullptr);
+        EXPECT_NE(reason.find(c.expected), std::string::npos) << reason;
+        EXPECT_EQ(printed, "");
+    }
+}
+
+#ifdef VARTO_HAVE_FLUIDSYNTH
+// With a SoundFont but (on a build machine) no sound card, the built-in synthesizer either
+// plays or says that no audio output can be opened; it never prints.
+TEST(MidiSystem, BuiltInSynthesizerOpensOrSaysWhyQuietly) {
+    std::string reason;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    auto out = MidiSystem().Open(0, reason);
+    if (out) {
+        out->Send(0x38C0);
+        out->Send(0x7F3090);
+        out->Reset();
+        out.reset();
+    }
+    const std::string printed =
+        testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    if (!reason.empty()) {
+        EXPECT_NE(reason.find("audio output"), std::string::npos) << reason;
+    }
+    EXPECT_EQ(printed, "");
+}
+#endif
+
+TEST(WavWriter, WritesAWholeFileOnlyOnCommit) {
+    CScratchDir dir;
+    const fs::path path = dir / "out.wav";
+    std::ofstream(path) << "old";
+    {
+        CWavWriter wav;
+        std::string reason;
+        ASSERT_TRUE(wav.Open(path.string(), 44100, reason)) << reason;
+        const std::int16_t samples[] = {1, -1, 0x1234, -2};
+        ASSERT_TRUE(wav.Write(samples, 2));
+        EXPECT_EQ(ReadAll(path), "old"); // the old file stays until the new one is complete
+        ASSERT_TRUE(wav.Commit(reason)) << reason;
+    }
+    const std::string bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 44u + 8);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    const auto u8 = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    EXPECT_EQ(u8(4), 44u); // RIFF size: 36 + 8 data bytes
+    EXPECT_EQ(u8(22), 2u); // channels
+    EXPECT_EQ(u8(24) | u8(25) << 8, 44100u);
+    EXPECT_EQ(u8(34), 16u); // bits
+    EXPECT_EQ(u8(40), 8u);  // data bytes
+    EXPECT_EQ(bytes.substr(44), std::string("\x01\x00\xff\xff\x34\x12\xfe\xff", 8));
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"out.wav"});
+}
+
+TEST(WavWriter, LeavesNothingBehindWithoutCommitOrWhereItCannotWrite) {
+    CScratchDir dir;
+    {
+        CWavWriter wav;
+        std::string reason;
+        ASSERT_TRUE(wav.Open((dir / "a.wav").string(), 44100, reason));
+        const std::int16_t samples[] = {1, 2};
+        wav.Write(samples, 1);
+    }
+    EXPECT_TRUE(dir.Files().empty());
+    CWavWriter wav;
+    std::string reason;
+    EXPECT_FALSE(wav.Open((dir / "no" / "such" / "x.wav").string(), 44100, reason));
+    EXPECT_NE(reason.find("x.wav"), std::string::npos) << reason;
+    EXPECT_TRUE(dir.Files().empty());
+}
+
+CChord Sounding(std::initializer_list<int> notes) {
+    CChord c;
+    int v = 0;
+    for (const int n : notes) {
+        c.m_voices[v].m_octave = static_cast<std::int16_t>((n - 36) / 12);
+        c.m_voices[v].m_pitch = static_cast<std::int16_t>((n - 36) % 12);
+        ++v;
+    }
+    return c;
+}
+
+CPlaybackSettings RenderSettings(int tempo) {
+    CPlaybackSettings s{{56, 56, 56, 56}, {127, 127, 127, 127}, [tempo] { return tempo; }};
+    return s;
+}
+
+#ifdef VARTO_HAVE_FLUIDSYNTH
+TEST(Render, WritesTheChordTimesOfSoundQuietly) {
+    CScratchDir dir;
+    const fs::path path = dir / "three.wav";
+    std::string reason;
+    testing::internal::CaptureStderr();
+    const bool ok = RenderProgressionToWav(
+        {Sounding({48, 55, 64, 72}), Sounding({53, 57, 65, 72}), Sounding({55, 59, 62, 67})},
+        RenderSettings(100), path.string(), reason);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(ok) << reason;
+    const std::string bytes = ReadAll(path);
+    // Three chords of 600 ms at 44100 frames a second, four bytes a frame.
+    ASSERT_EQ(bytes.size(), 44u + 3 * 26460 * 4);
+    int peak = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        const int s = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                static_cast<unsigned char>(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(s));
+    }
+    EXPECT_GT(peak, 1000);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"three.wav"});
+}
+#endif
+
+// Without a SoundFont (or a build without FluidSynth) nothing is written.
+TEST(Render, FailureLeavesNoFile) {
+    CScratchDir dir;
+    CEnvScope env("VARTO_SOUNDFONT", "/nonexistent/varto.sf2");
+    std::string reason;
+    EXPECT_FALSE(RenderProgressionToWav({Sounding({48, 55, 64, 72})}, RenderSettings(100),
+                                        (dir / "x.wav").string(), reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(dir.Files().empty());
+}
+
+#ifdef VARTO_HAVE_FLUIDSYNTH
+TEST(Render, InterruptedLeavesNoFile) {
+    CScratchDir dir;
+    std::string reason;
+    int asked = 0;
+    EXPECT_FALSE(RenderProgressionToWav(std::vector<CChord>(20, Sounding({48, 55, 64, 72})),
+                                        RenderSettings(30), (dir / "x.wav").string(), reason,
+                                        [&asked] { return ++asked > 3; }));
+    EXPECT_EQ(reason, "interrupted");
+    EXPECT_TRUE(dir.Files().empty());
+}
+#endif
+
+} // namespace
+} // namespace varto
