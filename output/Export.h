@@ -1,0 +1,36 @@
+// What the exported files (MIDI, MusicXML) carry besides the chords, and the safe writing of a
+// file: a temporary file beside the target, renamed into place once it is complete.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace varto {
+
+struct CExportSettings {
+    int topic = 11;          // topic index 0..11
+    std::string topicName;   // as the topic list shows it (UTF-8); empty: "Тема <topic + 1>"
+    int key = 0;             // tonic pitch class 0..11
+    int mode = 0;            // 0 dur, 1 moll
+    int meter = 0;           // 0 2/4, 1 3/4: a bar holds meter + 2 chords
+    std::optional<std::uint32_t> seed; // the seed of the draws, when it is known
+    int tempo = 30;          // as the playback takes it: one chord lasts ChordTimeMs(tempo)
+    int programs[4] = {56, 56, 56, 56};       // by voice: bass, tenor, alto, soprano; 0..127
+    int velocities[4] = {127, 127, 127, 127}; // by voice, 1..127
+};
+
+// The texts that name an exercise: "Varto: 12 - Полная диатоника" and "Des dur, 2/4, seed 42".
+std::string ExportTitle(const CExportSettings& settings);
+std::string ExportSubtitle(const CExportSettings& settings);
+
+// The voices' names, by voice index: "Basso", "Tenor", "Alto", "Soprano".
+extern const char* const kVoiceNames[4];
+
+// Writes `bytes` to `path` so that the file is either left as it was or holds all of `bytes`:
+// a new file in the same folder, flushed to disk and renamed over the target. Nothing but the
+// target is changed (the temporary file is removed on failure). On failure returns false and
+// says why in `error` ("cannot write /x/y.mid: Permission denied"); never throws, never prints.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
+
+} // namespace varto
