@@ -14,6 +14,7 @@
 #include "output/MidiMessage.h"
 #include "output/MusicXml.h"
 #include "output/Notation.h"
+#include "output/Playback.h"
 #include "output/Spelling.h"
 
 #include <cstdio>
@@ -149,6 +150,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // What the playback sends for the same chords, on a clock that the waits move on.
+    std::uint32_t clock = 0;
+    CRecordingMidiOut device([&] { return clock; });
+    CPlaybackSettings play{};
+    for (int v = 0; v < 4; ++v) {
+        play.programs[v] = s.programs[v];
+        play.velocities[v] = s.velocities[v];
+    }
+    const int tempo = s.tempo;
+    play.tempo = [tempo] { return tempo; };
+    CPlaybackHooks hooks;
+    hooks.tick = [&] { return clock; };
+    hooks.wait = [&](std::uint32_t ms) { clock += ms; };
+    const bool stop = false;
+    PlayProgression(device, chords, BuildSequenceText(chords).text, play, stop, hooks);
+
     const CKeySpelling& key = SpellKey(s.key, s.mode != 0);
     const CMidiTiming timing = MidiTimingForTempo(s.tempo);
     std::ostringstream j;
@@ -159,7 +176,18 @@ int main(int argc, char** argv) {
       << ",\"chordMs\":" << ChordTimeMs(s.tempo) << ",\"ticksPerChord\":" << timing.ticksPerChord
       << ",\"microsPerQuarter\":" << timing.microsPerQuarter
       << ",\"programs\":" << JsonList(s.programs, 4)
-      << ",\"velocities\":" << JsonList(s.velocities, 4) << ",\"chords\":[";
+      << ",\"velocities\":" << JsonList(s.velocities, 4) << ",\"playback\":[";
+    // [time, -1] for a reset, [time, status, data1, data2] for a message.
+    for (std::size_t i = 0; i < device.Events().size(); ++i) {
+        const CRecordedEvent& e = device.Events()[i];
+        j << (i ? "," : "") << "[" << e.time;
+        if (e.reset)
+            j << ",-1]";
+        else
+            j << "," << (e.word & 0xFF) << "," << (e.word >> 8 & 0xFF) << "," << (e.word >> 16 & 0xFF)
+              << "]";
+    }
+    j << "],\"chords\":[";
     for (std::size_t i = 0; i < chords.size(); ++i) {
         const CChord& c = chords[i];
         int notes[4];
