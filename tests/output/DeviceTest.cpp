@@ -141,7 +141,11 @@ TEST(MidiSystem, OpeningFailsWithAReasonAndPrintsNothing) {
     } cases[] = {
         {count, nullptr, "no device"},
         {-1, nullptr, "no device"},
+#ifdef VARTO_HAVE_FLUIDSYNTH
         {0, "/nonexistent/varto.sf2", "/nonexistent/varto.sf2"},
+#else
+        {0, nullptr, "without FluidSynth"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);

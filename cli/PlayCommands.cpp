@@ -1,0 +1,208 @@
+#include "PlayCommands.h"
+
+#include "output/MidiDevice.h"
+#include "output/Notation.h"
+#include "output/Playback.h"
+#include "output/Render.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace varto::cli {
+
+namespace {
+
+// Set by Ctrl+C (or a termination request); the playback's wait looks at it every slice.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    g_interrupted = 1;
+}
+
+void CatchInterrupts() {
+    g_interrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+constexpr int kExitFailure = 2;
+constexpr int kExitInterrupted = 130; // as a shell reports a program ended by Ctrl+C
+
+// Ends the command with a one-line message on stderr.
+[[noreturn]] void Fail(const std::string& message, int status = kExitFailure) {
+    std::string line = message;
+    for (char& ch : line)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    std::cout.flush();
+    std::cerr << "varto-cli: " << line << '\n';
+    std::exit(status);
+}
+
+// Four numbers "S,A,T,B", each within [low, high].
+CLI::Validator FourVoices(int low, int high) {
+    const std::string what =
+        "four numbers S,A,T,B, each " + std::to_string(low) + ".." + std::to_string(high);
+    return CLI::Validator(
+        [low, high, what](std::string& text) -> std::string {
+            std::vector<int> values;
+            std::stringstream in(text);
+            std::string item;
+            while (std::getline(in, item, ',')) {
+                std::size_t used = 0;
+                int value = 0;
+                try {
+                    value = std::stoi(item, &used);
+                } catch (...) {
+                    return what;
+                }
+                if (used != item.size() || value < low || value > high)
+                    return what;
+                values.push_back(value);
+            }
+            if (values.size() != 4 || text.empty() || text.back() == ',')
+                return what;
+            return {};
+        },
+        "S,A,T,B");
+}
+
+std::vector<int> ParseFour(const std::string& text) {
+    std::vector<int> values;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        values.push_back(std::stoi(item));
+    return values;
+}
+
+struct CPlayOptions {
+    CGenerateOptions generate;
+    int device = 0;
+    int tempo = 30;
+    std::string programs = "57,57,57,57"; // as the instrument lists number them: 57 Trumpet
+    std::string velocities = "127,127,127,127";
+    std::string output;
+};
+
+void AddPlaybackOptions(CLI::App& cmd, CPlayOptions& o) {
+    AddGenerateOptions(cmd, o.generate);
+    cmd.add_option("--tempo", o.tempo, "Tempo; one chord lasts 1000 / tempo * 60 ms")
+        ->check(CLI::Range(1, 999))
+        ->capture_default_str();
+    cmd.add_option("--programs", o.programs,
+                   "Instruments of soprano, alto, tenor and bass (General MIDI 1..128)")
+        ->check(FourVoices(1, 128))
+        ->capture_default_str();
+    cmd.add_option("--velocities", o.velocities,
+                   "Note-on velocities of soprano, alto, tenor and bass (1..127)")
+        ->check(FourVoices(1, 127))
+        ->capture_default_str();
+}
+
+// The command line names the voices from the top (S,A,T,B); the playback counts from the bass.
+CPlaybackSettings PlaybackSettings(const CPlayOptions& o) {
+    const std::vector<int> programs = ParseFour(o.programs);
+    const std::vector<int> velocities = ParseFour(o.velocities);
+    CPlaybackSettings s{};
+    for (int v = 0; v < 4; ++v) {
+        s.programs[v] = programs[static_cast<std::size_t>(3 - v)] - 1; // sent as number - 1
+        s.velocities[v] = velocities[static_cast<std::size_t>(3 - v)];
+    }
+    const int tempo = o.tempo;
+    s.tempo = [tempo] { return tempo; };
+    return s;
+}
+
+void RunDevices() {
+    const std::vector<std::string> names = MidiSystem().List();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        std::cout << i << ": " << names[i] << '\n';
+    std::cout.flush();
+}
+
+void RunPlay(const CPlayOptions& o) {
+    CatchInterrupts();
+    const CPlaybackSettings settings = PlaybackSettings(o);
+
+    std::string reason;
+    std::unique_ptr<CMidiOut> out = MidiSystem().Open(o.device, reason);
+    if (!out)
+        Fail("cannot open device " + std::to_string(o.device) + ": " + reason);
+
+    const std::uint32_t first = FirstSeed(o.generate);
+    bool interrupted = false;
+    for (int n = 0; n < o.generate.count && !interrupted; ++n) {
+        const CComposition c = Compose(o.generate, first + static_cast<std::uint32_t>(n));
+        const std::vector<CChord>& chords = c.core.m_progression;
+        const std::string text = BuildSequenceText(chords).text;
+
+        bool stop = false;
+        CPlaybackHooks hooks;
+        // Each symbol is printed as its chord starts to sound, so the line grows with the music.
+        hooks.chordStarted = [&](int i) {
+            const std::string symbol =
+                BuildSequenceText(&chords[static_cast<std::size_t>(i)], 1).text;
+            std::cout << (i ? " - " : "") << symbol << std::flush;
+        };
+        hooks.wait = [&](std::uint32_t ms) {
+            if (!g_interrupted)
+                SleepingWait(ms);
+            if (g_interrupted)
+                stop = true; // the playback resets the device at once and ends
+        };
+        PlayProgression(*out, chords, text, settings, stop, hooks);
+        std::cout << '\n' << std::flush;
+        interrupted = stop;
+    }
+    out.reset(); // closes the device: nothing is left sounding
+    if (interrupted)
+        std::exit(kExitInterrupted);
+}
+
+void RunRender(const CPlayOptions& o) {
+    CatchInterrupts();
+    if (o.generate.count != 1)
+        Fail("--count: render writes one progression (leave --count at 1)");
+    const CComposition c = Compose(o.generate, FirstSeed(o.generate));
+    std::string reason;
+    if (!RenderProgressionToWav(c.core.m_progression, PlaybackSettings(o), o.output, reason,
+                                [] { return g_interrupted != 0; })) {
+        if (g_interrupted)
+            Fail("interrupted; nothing written", kExitInterrupted);
+        Fail("cannot render " + o.output + ": " + reason);
+    }
+}
+
+} // namespace
+
+void AddPlayCommands(CLI::App& app) {
+    app.add_subcommand("devices", "List the MIDI output devices, numbered for --device")
+        ->callback(RunDevices);
+
+    auto play = std::make_shared<CPlayOptions>();
+    CLI::App* playCmd =
+        app.add_subcommand("play", "Compose a progression and play it, printing each chord");
+    AddPlaybackOptions(*playCmd, *play);
+    playCmd->add_option("--device", play->device, "Output device, as `devices` numbers them")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    playCmd->callback([play] { RunPlay(*play); });
+
+    auto render = std::make_shared<CPlayOptions>();
+    CLI::App* renderCmd = app.add_subcommand(
+        "render", "Compose a progression and render it through the built-in synthesizer");
+    AddPlaybackOptions(*renderCmd, *render);
+    renderCmd->add_option("-o,--output", render->output, "The WAV file to write")->required();
+    renderCmd->callback([render] { RunRender(*render); });
+}
+
+} // namespace varto::cli

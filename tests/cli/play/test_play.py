@@ -1,0 +1,330 @@
+"""varto-cli devices, play and render: the device list, offline rendering through the built-in
+synthesizer checked by its spectrum, playback to a JACK MIDI port compared word for word with a
+recording device, Ctrl+C, and the one-line errors."""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import wave
+
+try:
+    import numpy as np
+except ImportError:  # the spectrum checks skip
+    np = None
+
+CLI = os.environ.get("VARTO_CLI", "varto-cli")
+RECORDER = os.environ.get("VARTO_PLAY_RECORDER")
+RECEIVER = os.environ.get("VARTO_PLAY_RECEIVER")
+HAVE_SYNTH = os.environ.get("VARTO_HAVE_FLUIDSYNTH", "1") == "1"
+
+RATE = 44100
+
+
+def run(*args, env=None, timeout=120):
+    return subprocess.run([CLI, *args], capture_output=True, text=True, timeout=timeout, env=env)
+
+
+def chords(*generate_args):
+    r = run("generate", "--format", "json", *generate_args)
+    if r.returncode != 0:
+        raise AssertionError(r.stderr)
+    return json.loads(r.stdout)["chords"]
+
+
+def chord_ms(tempo):
+    return 1000 // tempo * 60
+
+
+def hz(note):
+    return 440.0 * 2 ** ((note - 69) / 12)
+
+
+def read_wav(path):
+    with wave.open(path) as w:
+        fmt = (w.getnchannels(), w.getsampwidth(), w.getframerate())
+        data = w.readframes(w.getnframes())
+    return fmt, data
+
+
+def strongest_peaks(samples, count):
+    """The frequencies of the `count` strongest local maxima of a Hann-windowed spectrum."""
+    seg = samples * np.hanning(len(samples))
+    spectrum = np.abs(np.fft.rfft(seg, n=8 * len(seg)))
+    freqs = np.fft.rfftfreq(8 * len(seg), 1 / RATE)
+    band = (freqs > 40) & (freqs < 5000)
+    inner = spectrum[1:-1]
+    is_peak = (inner > spectrum[:-2]) & (inner >= spectrum[2:]) & band[1:-1]
+    idx = np.nonzero(is_peak)[0] + 1
+    idx = idx[np.argsort(-spectrum[idx])][:count]
+    return [float(freqs[i]) for i in idx]
+
+
+def close(f, note, tolerance=0.015):
+    return abs(f / hz(note) - 1) < tolerance
+
+
+class Devices(unittest.TestCase):
+    def test_numbered_list_starts_with_the_built_in_synthesizer(self):
+        r = run("devices")
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stderr, "")
+        lines = r.stdout.splitlines()
+        self.assertTrue(lines)
+        for i, line in enumerate(lines):
+            self.assertTrue(line.startswith(f"{i}: "), line)
+        self.assertIn("built-in synthesizer", lines[0])
+
+
+class BadInput(unittest.TestCase):
+    """One line on stderr, exit status 2, nothing on stdout, no file."""
+
+    def check(self, args, env=None, expect=None):
+        with tempfile.TemporaryDirectory() as d:
+            args = [a.replace("{dir}", d) for a in args]
+            r = run(*args, env=env)
+            self.assertEqual(r.returncode, 2, r.stderr)
+            self.assertEqual(r.stdout, "")
+            self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+            if expect:
+                self.assertIn(expect, r.stderr)
+            self.assertEqual(os.listdir(d), [])
+
+    def test_bad_options(self):
+        cases = [
+            (["play", "--tempo", "0"], "--tempo"),
+            (["play", "--tempo", "1000"], "--tempo"),
+            (["play", "--tempo", "fast"], "--tempo"),
+            (["play", "--programs", "0,57,57,57"], "--programs"),
+            (["play", "--programs", "57,57,57"], "--programs"),
+            (["play", "--programs", "57,57,57,129"], "--programs"),
+            (["play", "--velocities", "127,127,127,0"], "--velocities"),
+            (["play", "--velocities", "127,x,127,127"], "--velocities"),
+            (["play", "--device", "-1"], "--device"),
+            (["play", "--key", "X"], "--key"),
+            (["render", "--seed", "1"], "--output"),
+            (["render", "--length", "0", "-o", "{dir}/x.wav"], "--length"),
+            (["render", "--count", "2", "-o", "{dir}/x.wav"], "--count"),
+            (["render", "--programs", "1,2,3,4,5", "-o", "{dir}/x.wav"], "--programs"),
+        ]
+        for args, expect in cases:
+            with self.subTest(args=args):
+                self.check(args, expect=expect)
+
+    def test_missing_device(self):
+        self.check(["play", "--device", "999", "--seed", "1"], expect="no device 999")
+
+    @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+    def test_render_failures_leave_nothing_behind(self):
+        no_font = dict(os.environ, VARTO_SOUNDFONT="/nonexistent/gm.sf2")
+        cases = [
+            (["render", "-o", "{dir}/no/such/folder/x.wav"], None, "x.wav"),
+            (["render", "-o", "{dir}"], None, None),
+            (["render", "-o", "{dir}/x.wav"], no_font, "/nonexistent/gm.sf2"),
+        ]
+        for args, env, expect in cases:
+            with self.subTest(args=args):
+                self.check(args, env=env, expect=expect)
+
+    @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+    def test_failed_render_keeps_an_existing_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "x.wav")
+            with open(path, "w") as f:
+                f.write("keep me")
+            env = dict(os.environ, VARTO_SOUNDFONT="/nonexistent/gm.sf2")
+            r = run("render", "-o", path, env=env)
+            self.assertEqual(r.returncode, 2)
+            with open(path) as f:
+                self.assertEqual(f.read(), "keep me")
+            self.assertEqual(os.listdir(d), ["x.wav"])
+
+
+@unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+class Render(unittest.TestCase):
+    def render(self, *args):
+        d = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, d)
+        path = os.path.join(d, "out.wav")
+        r = run("render", *args, "-o", path)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        self.assertEqual(os.listdir(d), ["out.wav"])
+        return read_wav(path)
+
+    def test_length_is_the_sum_of_the_chord_times_and_it_sounds(self):
+        fmt, data = self.render("--seed", "21", "--length", "5", "--tempo", "100")
+        self.assertEqual(fmt, (2, 2, RATE))
+        self.assertEqual(len(data), 5 * chord_ms(100) * RATE // 1000 * 4)
+        if np is not None:
+            samples = np.frombuffer(data, dtype="<i2").astype(float)
+            self.assertGreater(np.sqrt(np.mean(samples ** 2)), 300)
+
+    @unittest.skipIf(np is None, "numpy is not installed")
+    def test_strongest_frequencies_are_the_loud_voices(self):
+        # Ocarina (80), nearly a pure tone: the voices played loud give the strongest peaks of
+        # each chord's middle; the others are played at velocity 1.
+        seed, length, tempo = "11", "8", 60
+        progression = chords("--seed", seed, "--length", length)
+        cases = [
+            ("127,1,1,127", (0, 3)),  # S,A,T,B: bass and soprano
+            ("1,127,1,1", (2,)),      # the alto alone
+            ("1,1,127,1", (1,)),      # the tenor alone
+        ]
+        for velocities, voices in cases:
+            _, data = self.render("--seed", seed, "--length", length, "--tempo", str(tempo),
+                                  "--programs", "80,80,80,80", "--velocities", velocities)
+            mono = np.frombuffer(data, dtype="<i2").reshape(-1, 2).astype(float).mean(axis=1)
+            ms = chord_ms(tempo)
+            for i, chord in enumerate(progression):
+                wanted = sorted({chord["notes"][v] for v in voices})
+                with self.subTest(velocities=velocities, chord=i, notes=wanted):
+                    a = (i * ms + ms // 4) * RATE // 1000
+                    b = (i * ms + 3 * ms // 4) * RATE // 1000
+                    peaks = strongest_peaks(mono[a:b], len(wanted))
+                    for note in wanted:
+                        self.assertTrue(any(close(f, note) for f in peaks),
+                                        f"{hz(note):.1f} Hz not among {peaks}")
+
+
+def expand_resets(lines):
+    """A reset reaches a port as all notes off and all sound off on each of the 16 channels."""
+    words = []
+    for line in lines:
+        if line == "reset":
+            for ch in range(16):
+                words += [f"00{0x7B:02X}{0xB0 + ch:02X}", f"00{0x78:02X}{0xB0 + ch:02X}"]
+        else:
+            words.append(line)
+    return words
+
+
+class JackServer:
+    """A private JACK server with the dummy back end, and a receiver on one of its ports."""
+
+    def __init__(self):
+        self.name = f"varto-test-{os.getpid()}"
+        self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name)
+        self.server = subprocess.Popen(
+            ["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", "48000", "-p", "256"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.receiver = None
+        self.words = []
+        deadline = time.monotonic() + 10
+        while self.receiver is None and time.monotonic() < deadline:
+            if self.server.poll() is not None:
+                break
+            p = subprocess.Popen([RECEIVER, "varto-receiver"], env=self.env, text=True,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if p.stdout.readline().strip() == "ready":
+                self.receiver = p
+            else:
+                p.stdout.close()
+                p.wait()
+                time.sleep(0.2)
+        if self.receiver is None:
+            self.stop()
+            raise unittest.SkipTest("no JACK server could be started here")
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.receiver.stdout:
+            self.words.append(line.strip())
+
+    def wait_for(self, count, timeout=10):
+        deadline = time.monotonic() + timeout
+        while len(self.words) < count and time.monotonic() < deadline:
+            time.sleep(0.01)
+        time.sleep(0.2)  # anything more that was on its way
+
+    def stop(self):
+        for p in (self.receiver, self.server):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        if self.receiver is not None:
+            self.reader.join(5)
+            self.receiver.stdout.close()
+
+
+@unittest.skipUnless(RECEIVER and RECORDER and shutil.which("jackd"), "no JACK or no RtMidi")
+class JackPort(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.jack = JackServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.jack.stop()
+
+    def setUp(self):
+        self.jack.words.clear()
+
+    def device_number(self):
+        r = run("devices", env=self.jack.env)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stderr, "")
+        for line in r.stdout.splitlines():
+            number, name = line.split(": ", 1)
+            if name == "varto-receiver:in":
+                return number
+        self.fail(f"the receiver's port is not listed:\n{r.stdout}")
+
+    def test_port_receives_what_the_recording_device_sees(self):
+        composition = ["--seed", "7", "--length", "12", "--topic", "9"]
+        args = composition + ["--tempo", "999", "--programs", "41,42,43,33",
+                              "--velocities", "100,90,80,127"]
+        with tempfile.TemporaryDirectory() as d:
+            record = os.path.join(d, "record.txt")
+            r = subprocess.run([RECORDER, record, "play", *args], capture_output=True,
+                               text=True, timeout=60)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(record) as f:
+                recorded = f.read().split()
+        # programs 41,42,43,33 (S,A,T,B) go out bass first as 32, 42, 41, 40
+        self.assertEqual(recorded[:4], ["0020C0", "002AC1", "0029C2", "0028C3"])
+        self.assertEqual(recorded.count("reset"), 12)
+        expected = expand_resets(recorded)
+
+        r = run("play", "--device", self.device_number(), *args, env=self.jack.env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        text = run("generate", *composition).stdout
+        self.assertEqual(r.stdout, text)
+        self.jack.wait_for(len(expected))
+        self.assertEqual(self.jack.words, expected)
+
+    def test_ctrl_c_stops_at_once_and_silences_the_port(self):
+        device = self.device_number()
+        p = subprocess.Popen([CLI, "play", "--device", device, "--seed", "3", "--tempo", "1"],
+                             env=self.jack.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True)
+        self.jack.wait_for(8)  # programs and the first chord's notes: a minute of sound
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=10)
+        self.assertEqual(p.returncode, 130, err)
+        self.assertEqual(len(out.splitlines()), 1)  # the first chord's symbol
+        self.jack.wait_for(8 + 32)
+        words = self.jack.words
+        self.assertEqual(len(words), 8 + 32, words)
+        self.assertEqual(words[8:], expand_resets(["reset"]))
+
+    def test_built_in_synthesizer_plays_through_jack_audio(self):
+        env = dict(self.jack.env, VARTO_AUDIO_DRIVER="jack")
+        r = run("play", "--device", "0", "--seed", "5", "--length", "3", "--tempo", "999", env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        self.assertEqual(len(r.stdout.split(" - ")), 3)
+
+
+if __name__ == "__main__":
+    unittest.main()
