@@ -59,7 +59,7 @@ public:
     static constexpr int kFailedAttemptsBeforeStepBack = 10;
     // The builder that steps back gives up the position before after this many give-ups in a row
     // of one position.
-    static constexpr int kGiveUpsBeforeStepBack = 200;
+    static constexpr int kGiveUpsBeforeStepBack = 100;
 
     virtual ~CHarmonyCore() = default;
 
