@@ -1,5 +1,8 @@
 #include "GenerateCommand.h"
 
+#include "output/Export.h"
+#include "output/MidiFile.h"
+#include "output/MusicXml.h"
 #include "output/Notation.h"
 
 #include <nlohmann/json.hpp>
@@ -65,10 +68,41 @@ Json CompositionJson(const CComposition& c, const std::string& text) {
 struct CGenerateCommand {
     CGenerateOptions options;
     std::string format = "text";
+    std::string output;
+    int tempo = 30;
 };
 
+// Writes the progression as a MIDI file or a MusicXML score.
+void WriteScore(const CGenerateCommand& g, const CComposition& c) {
+    CExportSettings settings;
+    settings.topic = c.core.m_nTopic;
+    settings.key = c.core.m_nKey;
+    settings.mode = c.core.m_nMode;
+    settings.meter = c.core.m_nMeter;
+    settings.seed = c.seed;
+    settings.tempo = g.tempo;
+    std::string error;
+    const bool written =
+        g.format == "midi" ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
+                           : WriteMusicXmlFile(g.output, c.core.m_progression, settings, error);
+    if (!written)
+        throw CLI::Error("WriteError", error, 2);
+}
+
 void Run(const CGenerateCommand& g) {
+    const bool score = g.format == "midi" || g.format == "musicxml";
+    if (score && g.output.empty())
+        throw CLI::ValidationError("--output", "--format " + g.format + " needs -o FILE");
+    if (score && g.options.count != 1)
+        throw CLI::ValidationError("--count", "--format " + g.format + " writes one exercise");
+    if (!score && !g.output.empty())
+        throw CLI::ValidationError("--output", "-o FILE goes with --format midi or musicxml");
+
     const std::uint32_t first = FirstSeed(g.options);
+    if (score) {
+        WriteScore(g, Compose(g.options, first));
+        return;
+    }
     for (int i = 0; i < g.options.count; ++i) {
         const CComposition c = Compose(g.options, first + static_cast<std::uint32_t>(i));
         const std::string text = BuildSequenceText(c.core.m_progression).text;
@@ -86,8 +120,13 @@ void AddGenerateCommand(CLI::App& app) {
     auto state = std::make_shared<CGenerateCommand>();
     CLI::App* cmd = app.add_subcommand("generate", "Compose progressions and print them");
     AddGenerateOptions(*cmd, state->options);
-    cmd->add_option("--format", state->format, "Output format")
-        ->check(CLI::IsMember({"text", "json"}))
+    cmd->add_option("--format", state->format,
+                    "Output format: text or json lines on stdout, a MIDI file or a MusicXML score")
+        ->check(CLI::IsMember({"text", "json", "midi", "musicxml"}))
+        ->capture_default_str();
+    cmd->add_option("-o,--output", state->output, "File to write (midi, musicxml)");
+    cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file, as playback takes it")
+        ->check(CLI::Range(1, 999))
         ->capture_default_str();
     cmd->callback([state] { Run(*state); });
 }

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
         return app.exit(e); // --help, --version
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::Error& e) {
+        // Bad options, and a file that cannot be written: one line, status 2.
         std::string message = e.what();
         for (char& ch : message)
             if (ch == '\n')

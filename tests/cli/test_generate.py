@@ -3,6 +3,7 @@ import json
 import os
 import re
 import subprocess
+import tempfile
 import unittest
 
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
@@ -104,6 +105,10 @@ class BadInput(unittest.TestCase):
         (["generate", "--seed", "4294967296"], "--seed"),
         (["generate", "--count", "0"], "--count"),
         (["generate", "--format", "xml"], "--format"),
+        (["generate", "--format", "midi"], "--output"),
+        (["generate", "--format", "text", "-o", "x.txt"], "--output"),
+        (["generate", "--format", "musicxml", "-o", "x.musicxml", "--count", "2"], "--count"),
+        (["generate", "--tempo", "0"], "--tempo"),
         ([], None),
         (["compose"], None),
     ]
@@ -121,6 +126,31 @@ class BadInput(unittest.TestCase):
     def test_allowed_values_are_named(self):
         self.assertIn("dur", run("generate", "--mode", "x").stderr)
         self.assertIn("12", run("generate", "--topic", "99").stderr)
+
+
+class ScoreFiles(unittest.TestCase):
+    def test_midi_and_musicxml_are_written(self):
+        with tempfile.TemporaryDirectory() as d:
+            for fmt, head in (("midi", b"MThd"), ("musicxml", b"<?xml")):
+                path = os.path.join(d, "exercise." + fmt)
+                r = run("generate", "--seed", "9", "--format", fmt, "-o", path)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+                with open(path, "rb") as f:
+                    self.assertTrue(f.read().startswith(head))
+            self.assertEqual(sorted(os.listdir(d)), ["exercise.midi", "exercise.musicxml"])
+
+    def test_unwritable_path_is_one_line_and_leaves_nothing(self):
+        with tempfile.TemporaryDirectory() as d:
+            targets = [os.path.join(d, "missing", "x.mid"), os.path.join(d, "a-folder")]
+            os.mkdir(targets[1])
+            for target in targets:
+                r = run("generate", "--format", "midi", "-o", target)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(len(r.stderr.strip().splitlines()), 1)
+                self.assertIn(target, r.stderr)
+            self.assertEqual(os.listdir(d), ["a-folder"])
+            self.assertEqual(os.listdir(targets[1]), [])
 
 
 class HelpAndVersion(unittest.TestCase):
