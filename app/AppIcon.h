@@ -1,0 +1,10 @@
+// The program's icon, in the sizes that come with it.
+#pragma once
+
+#include <QIcon>
+
+namespace varto {
+
+QIcon AppIcon();
+
+} // namespace varto

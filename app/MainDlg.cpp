@@ -1,0 +1,748 @@
+#include "MainDlg.h"
+
+#include "AboutBox.h"
+#include "AppIcon.h"
+#include "DataExchange.h"
+#include "DialogTemplate.h"
+#include "LeftTextCheckBox.h"
+#include "SequenceBox.h"
+#include "SpinButton.h"
+#include "WaitForEvents.h"
+#include "output/Instruments.h"
+#include "output/MidiMessage.h"
+#include "output/Notation.h"
+#include "output/Playback.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace varto {
+
+namespace {
+
+constexpr const char* kReadyText = "Готовность";
+constexpr const char* kGeneratingFormat = "Генерация (прошло %d сек.)";
+constexpr const char* kPlayingFormat = "Проигрывание (прошло %d сек.)";
+constexpr const char* kNoProgressionText = "Последовательность аккордов не генерирована";
+constexpr const char* kCannotOpenDeviceText = "Невозможно открыть устройство вывода";
+
+constexpr int kGenerationTimer = 1;
+constexpr int kPlaybackTimer = 2;
+constexpr int kTimerPeriodMs = 1000;
+// The identifier of the About item of the window's own menu.
+constexpr int IDM_ABOUTBOX = 0x0010;
+
+// The controls that a playback disables, so that nothing that would change what plays, or start
+// a second command, can be entered meanwhile. Stop, the generation settings and the sequence box
+// stay enabled.
+constexpr int kPlaybackControls[] = {
+    IDC_DEVICE,         IDC_SOPRANO_PROGRAM, IDC_ALTO_PROGRAM,   IDC_TENOR_PROGRAM,
+    IDC_BASS_PROGRAM,   IDC_SOPRANO_VOLUME,  IDC_ALTO_VOLUME,    IDC_TENOR_VOLUME,
+    IDC_BASS_VOLUME,    IDC_TEMPO,           IDC_TEMPO_SPIN,     IDC_PLAY,
+    IDOK,               IDC_SHOW,            IDC_HIDE,           IDC_ABOUT,
+};
+
+// A generation looks at the clock only every so many chord draws, and dispatches the window's
+// pending events at most this often: often enough for the window to repaint and answer at once,
+// rarely enough that the composer does not notice.
+constexpr unsigned kDrawsPerClockCheck = 32;
+constexpr qint64 kDispatchIntervalMs = 5;
+
+// How long the closing window goes on answering events before it lets go of the device.
+constexpr std::uint32_t kClosePumpMs = 500;
+
+// The closed height of a drop-down list is that of one line of text, whatever the template says
+// (its height there is that of the opened list).
+constexpr int kComboClosedHeightDu = 14;
+constexpr int kComboItemHeightDu = 8;
+
+std::string FormatCount(const char* format, int count) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, count);
+    return text;
+}
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+
+void SetCurSel(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+void SetTextIfChanged(QLineEdit* edit, const QString& text) {
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+void SetTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// The opened list is as wide as its widest item, even where the closed box is narrower.
+void FitPopupWidth(QComboBox* combo) {
+    const QFontMetrics metrics(combo->view()->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    QAbstractItemView* view = combo->view();
+    constexpr int kItemMargins = 16; // the item's own padding and the list's frame
+    const int scrollBar = combo->count() > combo->maxVisibleItems()
+                              ? view->verticalScrollBar()->sizeHint().width()
+                              : 0;
+    view->setMinimumWidth(std::max(widest + kItemMargins + scrollBar, combo->width()));
+}
+
+void SetItemText(QWidget* control, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        group->setTitle(text);
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+    setWindowTitle(QStringLiteral("Varto"));
+    setWindowIcon(AppIcon());
+
+    // The desktop's own face, at 8 points at least.
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 0 && font.pointSizeF() < 8.0)
+        font.setPointSizeF(8.0);
+    setFont(font);
+    m_units = DialogBaseUnits(font);
+    m_nHeightDu = kMainDialogHeight;
+
+    CreateControls();
+    Relayout();
+
+    m_onDraw = [this] { DispatchDuringGeneration(); };
+
+#ifdef VARTO_HAVE_STAFF_VIEW
+    AttachStaffView(*this);
+#endif
+}
+
+CMainDlg::~CMainDlg() {
+    m_onDraw = nullptr;
+    DestroyWindow();
+}
+
+void CMainDlg::CreateControls() {
+    QLineEdit* lastEdit = nullptr;
+    for (const CDlgItem& item : MainDialogItems()) {
+        const QString text = Utf8(item.text);
+        QWidget* control = nullptr;
+        switch (item.kind) {
+        case EItemKind::ComboBox: {
+            auto* combo = new QComboBox(this);
+            combo->setMaxVisibleItems(
+                std::max(1, (item.cy - kComboClosedHeightDu) / kComboItemHeightDu));
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            control = combo;
+            break;
+        }
+        case EItemKind::CheckBox:
+            control = new CLeftTextCheckBox(text, this);
+            break;
+        case EItemKind::Edit:
+            lastEdit = new QLineEdit(text, this);
+            control = lastEdit;
+            break;
+        case EItemKind::Spin:
+            control = new CSpinButton(lastEdit, this);
+            break;
+        case EItemKind::PushButton: {
+            auto* button = new QPushButton(text, this);
+            button->setAutoDefault(true);
+            control = button;
+            break;
+        }
+        case EItemKind::GroupBox: {
+            auto* group = new QGroupBox(text, this);
+            group->setAlignment(Qt::AlignHCenter);
+            group->setFocusPolicy(Qt::NoFocus);
+            control = group;
+            break;
+        }
+        case EItemKind::Static: {
+            auto* label = new QLabel(text, this);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            control = label;
+            break;
+        }
+        case EItemKind::Slider:
+            control = new QSlider(Qt::Horizontal, this);
+            break;
+        case EItemKind::RichEdit: {
+            auto* box = new QTextEdit(this);
+            SetUpSequenceBox(*box);
+            box->setFont(SequenceFont());
+            control = box;
+            break;
+        }
+        case EItemKind::Icon:
+            control = new QLabel(this);
+            break;
+        }
+        control->setObjectName(QStringLiteral("dlgItem%1").arg(item.id));
+        if (item.id != IDC_STATIC)
+            m_controls[item.id] = control;
+        m_placed.push_back({control, item.x, item.y, item.cx, item.cy});
+    }
+    // Group boxes are frames around controls that lie on top of them.
+    for (int id : {IDC_GENERATION_GROUP, IDC_PLAYBACK_GROUP})
+        m_controls[id]->lower();
+
+    auto combo = [this](int id) { return qobject_cast<QComboBox*>(m_controls.at(id)); };
+    auto slider = [this](int id) { return qobject_cast<QSlider*>(m_controls.at(id)); };
+    auto edit = [this](int id) { return qobject_cast<QLineEdit*>(m_controls.at(id)); };
+    auto spin = [this](int id) { return qobject_cast<CSpinButton*>(m_controls.at(id)); };
+    auto button = [this](int id) { return qobject_cast<QAbstractButton*>(m_controls.at(id)); };
+    m_pTopic = combo(IDC_TOPIC);
+    m_pRandom = qobject_cast<QCheckBox*>(m_controls.at(IDC_RANDOM));
+    m_pMode = combo(IDC_MODE);
+    m_pMeter = combo(IDC_METER);
+    m_pLength = edit(IDC_LENGTH);
+    m_pLengthSpin = spin(IDC_LENGTH_SPIN);
+    m_pKey = combo(IDC_KEY);
+    m_pDevice = combo(IDC_DEVICE);
+    m_pSopranoProgram = combo(IDC_SOPRANO_PROGRAM);
+    m_pAltoProgram = combo(IDC_ALTO_PROGRAM);
+    m_pTenorProgram = combo(IDC_TENOR_PROGRAM);
+    m_pBassProgram = combo(IDC_BASS_PROGRAM);
+    m_pSopranoVolume = slider(IDC_SOPRANO_VOLUME);
+    m_pAltoVolume = slider(IDC_ALTO_VOLUME);
+    m_pTenorVolume = slider(IDC_TENOR_VOLUME);
+    m_pBassVolume = slider(IDC_BASS_VOLUME);
+    m_pTempo = edit(IDC_TEMPO);
+    m_pTempoSpin = spin(IDC_TEMPO_SPIN);
+    m_pSequence = qobject_cast<QTextEdit*>(m_controls.at(IDC_SEQUENCE));
+    m_pStatus = qobject_cast<QLabel*>(m_controls.at(IDC_STATUS));
+
+    // The lists that come with the dialog.
+    for (const char* name : TopicNames())
+        m_pTopic->addItem(Utf8(name));
+    for (const char* name : KeyNames())
+        m_pKey->addItem(Utf8(name));
+    for (const char* name : ModeNames())
+        m_pMode->addItem(Utf8(name));
+    for (const char* name : MeterNames())
+        m_pMeter->addItem(Utf8(name));
+    for (QComboBox* list : {m_pTopic, m_pKey, m_pMode, m_pMeter})
+        list->setCurrentIndex(-1);
+
+    // Generate is the dialog's default button: Enter anywhere in the dialog presses it.
+    qobject_cast<QPushButton*>(m_controls.at(IDOK))->setDefault(true);
+
+    connect(button(IDOK), &QAbstractButton::clicked, this, [this] { OnOK(); });
+    connect(button(IDC_RANDOM), &QAbstractButton::clicked, this, [this] { OnRandomClicked(); });
+    connect(button(IDC_STOP), &QAbstractButton::clicked, this, [this] { OnStopClicked(); });
+    connect(button(IDC_SHOW), &QAbstractButton::clicked, this, [this] { OnShowClicked(); });
+    connect(button(IDC_PLAY), &QAbstractButton::clicked, this, [this] { OnPlayClicked(); });
+    connect(button(IDC_ABOUT), &QAbstractButton::clicked, this, [this] { OnAboutClicked(); });
+    connect(button(IDC_HIDE), &QAbstractButton::clicked, this, [this] { OnHideClicked(); });
+    connect(m_pTopic, &QComboBox::activated, this, [this] { OnTopicChanged(); });
+    connect(m_pLength, &QLineEdit::textChanged, this, [this] { OnLengthChanged(); });
+    connect(m_pTempo, &QLineEdit::textChanged, this, [this] { OnTempoChanged(); });
+}
+
+QRect CMainDlg::MapDialogRect(int x, int y, int cx, int cy) const {
+    return varto::MapDialogRect(m_units, x, y, cx, cy);
+}
+
+void CMainDlg::Relayout() {
+    const int comboHeight = MapDialogRect(0, 0, 0, kComboClosedHeightDu).height();
+    for (const CPlacedControl& placed : m_placed) {
+        QRect rect = MapDialogRect(placed.x, placed.y, placed.cx, placed.cy);
+        if (auto* combo = qobject_cast<QComboBox*>(placed.widget))
+            rect.setHeight(std::min(combo->sizeHint().height(), comboHeight));
+        // A label keeps its place; where the desktop's face is wider than the template's, it
+        // grows to the right so that no text is cut off.
+        if (qobject_cast<QLabel*>(placed.widget) || qobject_cast<QCheckBox*>(placed.widget)) {
+            const int needed = placed.widget->sizeHint().width();
+            if (needed > rect.width())
+                rect.setWidth(needed);
+        }
+        placed.widget->setGeometry(rect);
+    }
+    setFixedSize(MapDialogRect(0, 0, kMainDialogWidth, m_nHeightDu).size());
+}
+
+void CMainDlg::PlaceControl(QWidget* control, int x, int y, int cx, int cy) {
+    control->setParent(this);
+    m_placed.push_back({control, x, y, cx, cy});
+    Relayout();
+    control->show();
+}
+
+QRect CMainDlg::InsertBandBelowSequence(int cy) {
+    const CDlgItem* box = FindMainDialogItem(IDC_SEQUENCE);
+    int bottom = box->y + box->cy;
+    for (const CPlacedControl& placed : m_placed)
+        if (placed.widget == m_pSequence)
+            bottom = placed.y + placed.cy;
+    for (CPlacedControl& placed : m_placed)
+        if (placed.y >= bottom)
+            placed.y += cy;
+    m_nHeightDu += cy;
+    Relayout();
+    constexpr int kGap = 3;
+    return QRect(box->x, bottom + kGap, box->cx, cy - kGap);
+}
+
+QWidget* CMainDlg::GetDlgItem(int id) const {
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QString CMainDlg::AboutMenuText() { return Utf8(kAboutMenuText); }
+
+void CMainDlg::setVisible(bool visible) {
+    if (visible && !m_bInitialized) {
+        m_bInitialized = true;
+        OnInitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+void CMainDlg::OnInitDialog() {
+    for (int id : RelabelOrder())
+        SetItemText(m_controls.at(id), Utf8(FindMainDialogItem(id)->shown));
+    Relayout();
+
+    // Device numbers are list positions: item i is device i.
+    for (const std::string& name : MidiSystem().List())
+        m_pDevice->addItem(Utf8(name));
+    m_nDevice = 0;
+
+    for (int i = 0; i < 128; ++i) {
+        const QString text = QStringLiteral("%1 - %2").arg(i + 1).arg(Utf8(kInstrumentNames[i]));
+        for (QComboBox* list : {m_pSopranoProgram, m_pAltoProgram, m_pTenorProgram, m_pBassProgram})
+            list->addItem(text);
+    }
+    m_nSopranoProgram = m_nAltoProgram = m_nTenorProgram = m_nBassProgram = 56; // 57 - Trumpet
+    for (QComboBox* list : {m_pTopic, m_pMode, m_pMeter, m_pKey, m_pDevice, m_pSopranoProgram,
+                            m_pAltoProgram, m_pTenorProgram, m_pBassProgram})
+        FitPopupWidth(list);
+
+    for (QSlider* volume : {m_pSopranoVolume, m_pAltoVolume, m_pTenorVolume, m_pBassVolume})
+        volume->setRange(1, 127);
+    for (CSpinButton* spin : {m_pLengthSpin, m_pTempoSpin})
+        spin->SetRange(1, 999);
+
+    m_strStatus = kReadyText;
+    UpdateData(false);
+    m_pTopic->setFocus();
+}
+
+bool CMainDlg::ReadShort(QLineEdit* edit, std::int16_t& member) {
+    if (ParseDialogShort(edit->text().toStdString(), member))
+        return true;
+    ShowMessage(Utf8(kNotAnIntegerText));
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
+
+bool CMainDlg::UpdateData(bool bSaveAndValidate) {
+    if (bSaveAndValidate) {
+        m_nMode = m_pMode->currentIndex();
+        m_bRandom = m_pRandom->isChecked() ? 1 : 0;
+        m_nKey = m_pKey->currentIndex();
+        m_nMeter = m_pMeter->currentIndex();
+        m_nDevice = m_pDevice->currentIndex();
+        m_nAltoProgram = m_pAltoProgram->currentIndex();
+        m_nBassProgram = m_pBassProgram->currentIndex();
+        m_nTenorProgram = m_pTenorProgram->currentIndex();
+        m_nSopranoProgram = m_pSopranoProgram->currentIndex();
+        m_nTopic = m_pTopic->currentIndex();
+        m_nSopranoVolume = m_pSopranoVolume->value();
+        m_nAltoVolume = m_pAltoVolume->value();
+        m_nBassVolume = m_pBassVolume->value();
+        m_nTenorVolume = m_pTenorVolume->value();
+        m_strSequence = m_pSequence->toPlainText().toStdString();
+        if (!ReadShort(m_pLength, m_nLength))
+            return false;
+        if (!ReadShort(m_pTempo, m_nTempo))
+            return false;
+        m_strStatus = m_pStatus->text().toStdString();
+        return true;
+    }
+    SetCurSel(m_pMode, m_nMode);
+    m_pRandom->setChecked(m_bRandom != 0);
+    SetCurSel(m_pKey, m_nKey);
+    SetCurSel(m_pMeter, m_nMeter);
+    SetCurSel(m_pDevice, m_nDevice);
+    SetCurSel(m_pAltoProgram, m_nAltoProgram);
+    SetCurSel(m_pBassProgram, m_nBassProgram);
+    SetCurSel(m_pTenorProgram, m_nTenorProgram);
+    SetCurSel(m_pSopranoProgram, m_nSopranoProgram);
+    SetCurSel(m_pTopic, m_nTopic);
+    m_pSopranoVolume->setValue(m_nSopranoVolume);
+    m_pAltoVolume->setValue(m_nAltoVolume);
+    m_pBassVolume->setValue(m_nBassVolume);
+    m_pTenorVolume->setValue(m_nTenorVolume);
+    // Replacing the text would drop the box's character formats and selection.
+    const QString sequence = Utf8(m_strSequence);
+    if (m_pSequence->toPlainText() != sequence)
+        m_pSequence->document()->setPlainText(sequence);
+    SetTextIfChanged(m_pLength, Utf8(FormatDialogShort(m_nLength)));
+    SetTextIfChanged(m_pTempo, Utf8(FormatDialogShort(m_nTempo)));
+    SetTextIfChanged(m_pStatus, Utf8(m_strStatus));
+    return true;
+}
+
+void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    if (!detail.isEmpty())
+        box.setInformativeText(detail);
+    box.exec();
+}
+
+void CMainDlg::RunAboutBox() {
+    CAboutBox about(this);
+    about.exec();
+}
+
+// Timers -----------------------------------------------------------------------------------
+
+void CMainDlg::SetTimer(int nIDEvent, int ms) {
+    KillTimer(nIDEvent);
+    m_timers[nIDEvent] = startTimer(ms, Qt::PreciseTimer);
+}
+
+void CMainDlg::KillTimer(int nIDEvent) {
+    auto it = m_timers.find(nIDEvent);
+    if (it == m_timers.end())
+        return;
+    killTimer(it->second);
+    m_timers.erase(it);
+}
+
+void CMainDlg::timerEvent(QTimerEvent* event) {
+    for (const auto& [id, qtId] : m_timers) {
+        if (qtId == event->timerId()) {
+            OnTimer(id);
+            return;
+        }
+    }
+    QDialog::timerEvent(event);
+}
+
+void CMainDlg::OnTimer(int nIDEvent) {
+    if (nIDEvent != kGenerationTimer && nIDEvent != kPlaybackTimer)
+        return;
+    // A very long playback stops counting at the largest count rather than going negative.
+    if (m_nSeconds < std::numeric_limits<std::int16_t>::max())
+        ++m_nSeconds;
+    m_strStatus =
+        FormatCount(nIDEvent == kGenerationTimer ? kGeneratingFormat : kPlayingFormat, m_nSeconds);
+    UpdateData(false);
+}
+
+// Settings handlers ------------------------------------------------------------------------
+
+void CMainDlg::ClampEdit(std::int16_t& member) {
+    UpdateData(true);
+    member = std::clamp<std::int16_t>(member, 1, 999);
+    UpdateData(false);
+}
+
+void CMainDlg::OnLengthChanged() {
+    if (m_bFirstLengthChange) {
+        m_bFirstLengthChange = false;
+        return;
+    }
+    if (m_pLength->text().isEmpty())
+        return;
+    ClampEdit(m_nLength);
+}
+
+void CMainDlg::OnTempoChanged() {
+    if (m_bFirstTempoChange) {
+        m_bFirstTempoChange = false;
+        return;
+    }
+    if (m_pTempo->text().isEmpty())
+        return;
+    ClampEdit(m_nTempo);
+}
+
+void CMainDlg::OnRandomClicked() {
+    UpdateData(true);
+    for (int id : {IDC_KEY, IDC_MODE, IDC_METER, IDC_LENGTH})
+        GetDlgItem(id)->setEnabled(m_bRandom == 0);
+}
+
+void CMainDlg::OnTopicChanged() {
+    UpdateData(true);
+    // Harmonic major is a major key's matter.
+    constexpr int kHarmonicMajorTopic = 6;
+    if (m_nTopic == kHarmonicMajorTopic) {
+        m_nMode = 0;
+        UpdateData(false);
+        m_pMode->setEnabled(false);
+    } else {
+        m_pMode->setEnabled(true);
+    }
+}
+
+// Generate ---------------------------------------------------------------------------------
+
+void CMainDlg::DispatchDuringGeneration() {
+    if (++m_nDrawsSinceCheck < kDrawsPerClockCheck)
+        return;
+    m_nDrawsSinceCheck = 0;
+    if (m_dispatchClock.isValid() && m_dispatchClock.elapsed() < kDispatchIntervalMs)
+        return;
+    m_dispatchClock.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void CMainDlg::OnOK() {
+    // The button is disabled while a generation runs; a playback started meanwhile keeps it so.
+    // This is the last guard: one generation at a time.
+    if (IsGenerating())
+        return;
+    UpdateData(true);
+    OnHideClicked();
+    QWidget* generate = GetDlgItem(IDOK);
+    generate->setEnabled(false);
+    if (m_bRandom) {
+        DrawRandomSettings();
+        UpdateData(false);
+    }
+    m_strStatus = FormatCount(kGeneratingFormat, 0);
+    UpdateData(false);
+    SetTimer(kGenerationTimer, kTimerPeriodMs);
+
+    ++m_nGenerating;
+    m_nDrawsSinceCheck = 0;
+    m_dispatchClock.start();
+    m_lastCompose = ComposeProgression();
+    --m_nGenerating;
+
+    generate->setEnabled(true);
+    KillTimer(kGenerationTimer);
+    m_nSeconds = 0;
+    m_strStatus = kReadyText;
+    UpdateData(false);
+    if (!m_lastCompose.aborted)
+        emit progressionGenerated();
+}
+
+// Show and Hide ----------------------------------------------------------------------------
+
+void CMainDlg::SetDefaultCharFormat() {
+    m_pSequence->document()->setDefaultFont(SequenceFont());
+}
+
+void CMainDlg::OnShowClicked() {
+    OnHideClicked();
+    const CSequenceText sequence = BuildSequenceText(m_progression);
+    m_strSequence = sequence.text;
+    SetDefaultCharFormat();
+    UpdateData(false);
+
+    QTextDocument* document = m_pSequence->document();
+    const int length = document->characterCount() - 1;
+    const QFont font = SequenceFont();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    auto format = [&](const std::vector<std::int16_t>& positions, const QTextCharFormat& shift) {
+        for (std::int16_t q : positions) {
+            if (q < 0 || q >= length)
+                continue;
+            cursor.setPosition(q);
+            cursor.setPosition(q + 1, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(shift);
+        }
+    };
+    format(sequence.figurePositions, LoweredFormat(font));
+    format(sequence.markPositions, RaisedFormat(font));
+    cursor.endEditBlock();
+    SetSel(0, 0);
+    emit sequenceShown();
+}
+
+void CMainDlg::OnHideClicked() {
+    m_strSequence.clear();
+    UpdateData(false);
+    emit sequenceHidden();
+}
+
+void CMainDlg::SetSel(int first, int last) {
+    const int length = m_pSequence->document()->characterCount() - 1;
+    QTextCursor cursor = m_pSequence->textCursor();
+    cursor.setPosition(std::clamp(first, 0, length));
+    cursor.setPosition(std::clamp(last, 0, length), QTextCursor::KeepAnchor);
+    m_pSequence->setTextCursor(cursor);
+    m_pSequence->ensureCursorVisible();
+}
+
+// Play and Stop ----------------------------------------------------------------------------
+
+void CMainDlg::EnableControls(std::span<const int> ids, bool enable) {
+    for (int id : ids)
+        GetDlgItem(id)->setEnabled(enable);
+}
+
+void CMainDlg::OnPlayClicked() {
+    if (m_progression.empty()) {
+        ShowMessage(Utf8(kNoProgressionText));
+        return;
+    }
+    UpdateData(true); // on failure the settings stay as they were read
+    if (m_bMidiNotOpened) {
+        std::string reason;
+        std::unique_ptr<CMidiOut> device = MidiSystem().Open(m_nDevice, reason);
+        if (!device) {
+            ShowMessage(Utf8(kCannotOpenDeviceText), Utf8(reason));
+            return;
+        }
+        m_midiOut.Attach(std::move(device));
+        m_bMidiNotOpened = false;
+    }
+    EnableControls(kPlaybackControls, false);
+    m_bStop = false;
+
+    CPlaybackSettings settings{};
+    const int programs[4] = {m_nBassProgram, m_nTenorProgram, m_nAltoProgram, m_nSopranoProgram};
+    const int velocities[4] = {m_nBassVolume, m_nTenorVolume, m_nAltoVolume, m_nSopranoVolume};
+    std::copy(std::begin(programs), std::end(programs), settings.programs);
+    std::copy(std::begin(velocities), std::end(velocities), settings.velocities);
+    settings.tempo = [this] { return static_cast<int>(m_nTempo); };
+
+    m_strStatus = FormatCount(kPlayingFormat, 0);
+    UpdateData(false);
+    SetTimer(kPlaybackTimer, kTimerPeriodMs);
+
+    QElapsedTimer clock;
+    clock.start();
+    CPlaybackHooks hooks;
+    hooks.tick = [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
+    hooks.wait = [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
+    hooks.highlight = [this](int first, int last) { SetSel(first, last); };
+    hooks.chordStarted = [this](int index) { emit chordSounding(index); };
+
+    // What plays is fixed when Play starts; the handlers that run during the playback may read
+    // the controls into the members again.
+    const std::vector<CChord> progression = m_progression;
+    const std::string sequence = m_strSequence;
+    ++m_nPlaying;
+    PlayProgression(m_midiOut, progression, sequence, settings, m_bStop, hooks);
+    --m_nPlaying;
+
+    m_nSeconds = 0;
+    KillTimer(kPlaybackTimer);
+    m_strStatus = kReadyText;
+    UpdateData(false);
+    SetSel(0, 0);
+    EnableControls(kPlaybackControls, true);
+    // A playback started from within a generation must not hand the Generate button back
+    // while that generation still runs.
+    if (IsGenerating())
+        GetDlgItem(IDOK)->setEnabled(false);
+    emit chordSounding(-1);
+}
+
+void CMainDlg::OnStopClicked() {
+    m_midiOut.Reset();
+    m_bStop = true;
+}
+
+// About ------------------------------------------------------------------------------------
+
+void CMainDlg::OnAboutClicked() { RunAboutBox(); }
+
+void CMainDlg::OnSysCommand(int nID) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX)
+        RunAboutBox();
+}
+
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* about = menu.addAction(AboutMenuText());
+    if (menu.exec(event->globalPos()) == about)
+        OnSysCommand(IDM_ABOUTBOX);
+}
+
+// Closing ----------------------------------------------------------------------------------
+
+void CMainDlg::AbortCommands() {
+    m_bAbort = true;
+    m_bStop = true;
+    m_midiOut.Reset();
+}
+
+void CMainDlg::PumpMessages(std::uint32_t ms) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const auto elapsed = static_cast<std::uint32_t>(clock.elapsed());
+        if (elapsed >= ms)
+            break;
+        WaitForEvents(ms - elapsed);
+    }
+}
+
+void CMainDlg::reject() {
+    // Esc, or the close button through OnClose: a generation or a playback that runs further up
+    // the call stack ends at its next step, silently, and the dialog ends once they unwound.
+    AbortCommands();
+    m_bEnded = true;
+    QDialog::reject();
+}
+
+void CMainDlg::OnClose() {
+    if (!m_bEnded)
+        QMetaObject::invokeMethod(this, &CMainDlg::reject, Qt::QueuedConnection);
+    AbortCommands();
+    PumpMessages(kClosePumpMs);
+    m_midiOut.Close();
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    OnClose();
+    event->accept();
+}
+
+void CMainDlg::DestroyWindow() {
+    m_midiOut.Close();
+    KillTimer(kGenerationTimer);
+    KillTimer(kPlaybackTimer);
+}
+
+int CMainDlg::DoModal() {
+    const int result = exec();
+    DestroyWindow();
+    return result;
+}
+
+} // namespace varto

@@ -1,0 +1,176 @@
+// The main window: the settings of a generation and of a playback, the sequence box, the status
+// line, and the commands Generate, Show, Hide, Play and Stop. The settings and the composer are
+// those of CHarmonyCore; the window adds the controls, the exchange of values between controls
+// and settings, and keeps itself alive while a command runs.
+#pragma once
+
+#include "DialogUnits.h"
+#include "MidiHandle.h"
+#include "generator/HarmonyCore.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTextEdit;
+
+namespace varto {
+
+class CSpinButton;
+
+class CMainDlg : public QDialog, public CHarmonyCore {
+    Q_OBJECT
+public:
+    explicit CMainDlg(QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    // Runs the dialog until it ends, then lets go of the device and the timers.
+    int DoModal();
+
+    // The control with this identifier, or null.
+    QWidget* GetDlgItem(int id) const;
+
+    // true: reads the controls into the settings; false: writes the settings to the controls,
+    // touching a text only where it differs. Reading stops at an edit box that holds no integer
+    // (after telling the user so); what was read before it stays read.
+    bool UpdateData(bool bSaveAndValidate = true);
+
+    // The commands.
+    void OnOK(); // Generate
+    void OnRandomClicked();
+    void OnTopicChanged();
+    void OnShowClicked();
+    void OnHideClicked();
+    void OnPlayClicked();
+    void OnStopClicked();
+    void OnAboutClicked();
+    void OnLengthChanged();
+    void OnTempoChanged();
+    void OnTimer(int nIDEvent);
+    void OnSysCommand(int nID);
+    void OnClose();
+    void DestroyWindow();
+    // Esc: ends the dialog, and with it a generation or a playback that runs meanwhile.
+    void reject() override;
+
+    bool IsGenerating() const { return m_nGenerating > 0; }
+    bool IsPlaying() const { return m_nPlaying > 0; }
+    bool IsDeviceOpen() const { return m_midiOut.IsOpen(); }
+    const CComposeResult& LastComposeResult() const { return m_lastCompose; }
+
+    // Selects characters [first, last) of the sequence box (nothing for first == last) and
+    // puts the caret at `last`.
+    void SetSel(int first, int last);
+
+    // Layout, in dialog units of this window's font.
+    const CDialogBaseUnits& BaseUnits() const { return m_units; }
+    QRect MapDialogRect(int x, int y, int cx, int cy) const;
+    // Puts a control of a later addition at a place given in dialog units; it then moves with
+    // the others when a band is inserted.
+    void PlaceControl(QWidget* control, int x, int y, int cx, int cy);
+    // Makes room below the sequence box: whatever lies below it moves down by `cy` dialog
+    // units, the window grows by as much, and the freed band (the sequence box's width) is
+    // returned, in dialog units.
+    QRect InsertBandBelowSequence(int cy);
+
+    // The menu that the right mouse button opens on the window (the About item).
+    static QString AboutMenuText();
+
+signals:
+    void progressionGenerated();
+    void sequenceShown();
+    void sequenceHidden();
+    // Chord `index` starts to sound; -1 when the playback has ended.
+    void chordSounding(int index);
+
+protected:
+    // Every message to the user goes through here (tests override it).
+    virtual void ShowMessage(const QString& text, const QString& detail = QString());
+    virtual void RunAboutBox();
+
+    virtual void OnInitDialog();
+    void setVisible(bool visible) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct CPlacedControl {
+        QWidget* widget;
+        int x, y, cx, cy; // dialog units
+    };
+
+    void CreateControls();
+    void Relayout();
+    void SetTimer(int nIDEvent, int ms);
+    void KillTimer(int nIDEvent);
+    void EnableControls(std::span<const int> ids, bool enable);
+    void SetDefaultCharFormat();
+    // Ends a running generation and playback at once and silences the device (the window is
+    // closing).
+    void AbortCommands();
+    void DispatchDuringGeneration();
+    void PumpMessages(std::uint32_t ms);
+    void ClampEdit(std::int16_t& member);
+    bool ReadShort(QLineEdit* edit, std::int16_t& member);
+
+    CDialogBaseUnits m_units;
+    std::vector<CPlacedControl> m_placed;
+    int m_nHeightDu = 0;
+    std::map<int, QWidget*> m_controls;
+
+    QComboBox* m_pTopic = nullptr;
+    QCheckBox* m_pRandom = nullptr;
+    QComboBox* m_pMode = nullptr;
+    QComboBox* m_pMeter = nullptr;
+    QLineEdit* m_pLength = nullptr;
+    CSpinButton* m_pLengthSpin = nullptr;
+    QComboBox* m_pKey = nullptr;
+    QComboBox* m_pDevice = nullptr;
+    QComboBox* m_pSopranoProgram = nullptr;
+    QComboBox* m_pAltoProgram = nullptr;
+    QComboBox* m_pTenorProgram = nullptr;
+    QComboBox* m_pBassProgram = nullptr;
+    QSlider* m_pSopranoVolume = nullptr;
+    QSlider* m_pAltoVolume = nullptr;
+    QSlider* m_pTenorVolume = nullptr;
+    QSlider* m_pBassVolume = nullptr;
+    QLineEdit* m_pTempo = nullptr;
+    CSpinButton* m_pTempoSpin = nullptr;
+    QTextEdit* m_pSequence = nullptr;
+    QLabel* m_pStatus = nullptr;
+
+    bool m_bInitialized = false;
+    // The first change notification of each edit box comes while the dialog opens; it is
+    // not a user's edit.
+    bool m_bFirstLengthChange = true;
+    bool m_bFirstTempoChange = true;
+
+    CMidiHandle m_midiOut;
+    bool m_bMidiNotOpened = true; // cleared by the first successful open; never set again
+    int m_nGenerating = 0;        // generations running (at most one)
+    int m_nPlaying = 0;           // playbacks running (at most one)
+    bool m_bEnded = false;        // the dialog was told to end
+    CComposeResult m_lastCompose;
+    QElapsedTimer m_dispatchClock;
+    unsigned m_nDrawsSinceCheck = 0;
+    std::map<int, int> m_timers; // our timer identifier -> Qt's
+};
+
+#ifdef VARTO_HAVE_STAFF_VIEW
+// Provided with the staff view: adds it to the window below the sequence box.
+void AttachStaffView(CMainDlg& dialog);
+#endif
+
+} // namespace varto

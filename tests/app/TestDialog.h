@@ -1,0 +1,66 @@
+// The main window as the tests drive it: messages to the user are recorded instead of shown,
+// the About box is counted instead of opened, and chords are written by hand.
+#pragma once
+
+#include "MainDlg.h"
+#include "model/Chord.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace varto::test {
+
+class CTestDlg : public CMainDlg {
+public:
+    QStringList messages;
+    QStringList details;
+    int aboutBoxes = 0;
+    std::function<void()> onMessage;
+    // When set, the voice-leading answer the builder gets (the real rules otherwise).
+    std::function<bool(int)> voiceLeading;
+
+    bool CheckVoiceLeading(int index) const override {
+        return voiceLeading ? voiceLeading(index) : CMainDlg::CheckVoiceLeading(index);
+    }
+
+    template <typename T> T* Item(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
+
+protected:
+    void ShowMessage(const QString& text, const QString& detail) override {
+        messages << text;
+        details << detail;
+        if (onMessage)
+            onMessage();
+    }
+    void RunAboutBox() override { ++aboutBoxes; }
+};
+
+// A chord of C major (or of another key), described and voiced by hand. `notes` are the MIDI
+// notes of bass, tenor, alto and soprano.
+inline CChord MakeChord(int root, int size, int inversion, std::array<int, 4> notes,
+                        int tonic = 0, bool minor = false, int extra = -1) {
+    CChord chord;
+    chord.m_tonic = static_cast<std::int16_t>(tonic);
+    chord.m_minor = minor ? 1 : 0;
+    chord.FillScale();
+    chord.m_root = static_cast<std::int16_t>(root);
+    chord.m_size = static_cast<std::int16_t>(size);
+    chord.m_inversion = static_cast<std::int16_t>(inversion);
+    chord.m_extra = static_cast<std::int16_t>(extra);
+    for (int v = 0; v < 4; ++v) {
+        chord.m_voices[v].m_octave = static_cast<std::int16_t>((notes[v] - 36) / 12);
+        chord.m_voices[v].m_pitch = static_cast<std::int16_t>((notes[v] - 36) % 12);
+        // Root, third, fifth, root: no voice on the degrees that carry marks unless a test
+        // says so.
+        static constexpr int kSteps[4] = {0, 2, 4, 0};
+        chord.m_voiceDegree[v] = static_cast<std::int16_t>((root + kSteps[v]) % 7);
+    }
+    return chord;
+}
+
+} // namespace varto::test
