@@ -13,6 +13,7 @@
 #include <set>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varto {
@@ -166,16 +167,33 @@ TEST_F(AtomicWrite, UnwritablePathsFailWithAReasonAndWriteNothing) {
     EXPECT_TRUE(fs::is_empty(m_dir / "folder"));
 }
 
+// A rename could replace a file that its owner made read-only; the writer refuses as a plain
+// write would. Root may write any file, so as root the writer runs in a child without rights.
 TEST_F(AtomicWrite, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
     const fs::path target = m_dir / "locked.musicxml";
     std::ofstream(target) << "keep";
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomically(target.string(), "new", error));
-    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0777), 0); // the folder itself is writable for anyone
+    const auto attempt = [&] {
+        std::string error;
+        return !WriteFileAtomically(target.string(), "new", error) &&
+               error.find("Permission denied") != std::string::npos;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(attempt());
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool refused = ::setgid(65534) == 0 && ::setuid(65534) == 0 && attempt();
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     EXPECT_EQ(Read(target), "keep");
+    EXPECT_EQ(Entries(), std::set<std::string>{"locked.musicxml"});
 }
 
 } // namespace
