@@ -7,30 +7,48 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <pthread.h>
+#include <signal.h>
+
 namespace varto::cli {
 
 namespace {
 
-// Set by Ctrl+C (or a termination request); the playback's wait looks at it every slice.
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-    g_interrupted = 1;
+// Ctrl+C and termination requests are blocked in every thread (the threads that FluidSynth and
+// JACK start inherit the mask) and taken by the playback's wait, which sleeps until the chord
+// time is over or one of them comes: no polling, and a stop as soon as the key is pressed.
+sigset_t InterruptSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
-void CatchInterrupts() {
-    g_interrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+void BlockInterrupts() {
+    const sigset_t set = InterruptSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Waits up to `ms` for an interrupt; true when one came.
+bool WaitForInterrupt(std::uint32_t ms) {
+    const sigset_t set = InterruptSignals();
+    timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    const int signal = sigtimedwait(&set, nullptr, &timeout);
+    return signal == SIGINT || signal == SIGTERM;
+}
+
+bool InterruptPending() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
 }
 
 constexpr int kExitFailure = 2;
@@ -130,7 +148,7 @@ void RunDevices() {
 }
 
 void RunPlay(const CPlayOptions& o) {
-    CatchInterrupts();
+    BlockInterrupts();
     const CPlaybackSettings settings = PlaybackSettings(o);
 
     std::string reason;
@@ -154,9 +172,7 @@ void RunPlay(const CPlayOptions& o) {
             std::cout << (i ? " - " : "") << symbol << std::flush;
         };
         hooks.wait = [&](std::uint32_t ms) {
-            if (!g_interrupted)
-                SleepingWait(ms);
-            if (g_interrupted)
+            if (WaitForInterrupt(ms))
                 stop = true; // the playback resets the device at once and ends
         };
         PlayProgression(*out, chords, text, settings, stop, hooks);
@@ -169,14 +185,14 @@ void RunPlay(const CPlayOptions& o) {
 }
 
 void RunRender(const CPlayOptions& o) {
-    CatchInterrupts();
+    BlockInterrupts();
     if (o.generate.count != 1)
         Fail("--count: render writes one progression (leave --count at 1)");
     const CComposition c = Compose(o.generate, FirstSeed(o.generate));
     std::string reason;
     if (!RenderProgressionToWav(c.core.m_progression, PlaybackSettings(o), o.output, reason,
-                                [] { return g_interrupted != 0; })) {
-        if (g_interrupted)
+                                InterruptPending)) {
+        if (InterruptPending())
             Fail("interrupted; nothing written", kExitInterrupted);
         Fail("cannot render " + o.output + ": " + reason);
     }

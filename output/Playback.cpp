@@ -27,6 +27,9 @@ void SafeReset(CMidiOut& out) {
     }
 }
 
+// How late a chord may start and still keep to the schedule of the chords before it.
+constexpr std::uint32_t kCatchUpMs = 20;
+
 } // namespace
 
 std::uint32_t SteadyTickMs() {
@@ -51,6 +54,8 @@ void PlayProgression(CMidiOut& out, const std::vector<CChord>& progression,
 
     const std::u32string text = DecodeUtf8(sequence);
     int pos = 0;
+    std::uint32_t due = 0; // when the next chord is due
+    bool haveDue = false;
     const int n = static_cast<int>(progression.size());
     for (int i = 0; i < n && !stop; ++i) {
         const CChord& chord = progression[static_cast<std::size_t>(i)];
@@ -67,18 +72,26 @@ void PlayProgression(CMidiOut& out, const std::vector<CChord>& progression,
         if (hooks.chordStarted)
             hooks.chordStarted(i);
 
+        // A chord's time counts from when it was due rather than from when the wait woke to
+        // start it, so that wake-ups a little late do not push every later chord back. After a
+        // longer hold-up (a modal window holding the wait) it counts from now.
+        const std::uint32_t now = tick();
+        const std::uint32_t start = haveDue && now - due <= kCatchUpMs ? due : now;
+
         // The tempo may change while the chord sounds: its length is worked out on every pass.
-        const std::uint32_t start = tick();
+        std::uint32_t length = 0;
         for (;;) {
             if (stop)
                 break;
+            length = ChordTimeMs(settings.tempo ? settings.tempo() : 30);
             const std::uint32_t elapsed = tick() - start;
-            const std::uint32_t length = ChordTimeMs(settings.tempo ? settings.tempo() : 30);
             if (elapsed >= length)
                 break;
             wait(length - elapsed);
         }
         SafeReset(out);
+        due = start + length;
+        haveDue = !stop;
     }
 }
 

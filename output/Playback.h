@@ -17,7 +17,7 @@ namespace varto {
 std::uint32_t SteadyTickMs();
 // The default wait: sleeps for `maxMs`, but never longer than one slice, so that the playback
 // sees a stop within a slice.
-inline constexpr std::uint32_t kWaitSliceMs = 5;
+inline constexpr std::uint32_t kWaitSliceMs = 10;
 void SleepingWait(std::uint32_t maxMs);
 
 // Hooks left empty take the defaults above (and no highlight, no report).

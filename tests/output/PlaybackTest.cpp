@@ -165,6 +165,28 @@ TEST(Playback, WaitRereadsTheTempo) {
     EXPECT_EQ(clock.waits.back(), 60u);
 }
 
+// Waits that wake late keep to the schedule: a chord that starts a little late is shorter by as
+// much. A long hold-up starts the count afresh.
+TEST(Playback, LateWakeupsDoNotAddUp) {
+    CFakeClock clock;
+    CRecordingMidiOut out([&clock] { return clock.now; });
+    CPlaybackHooks hooks = clock.Hooks();
+    int passes = 0;
+    hooks.wait = [&](std::uint32_t ms) {
+        clock.now += ms + 3;
+        if (++passes == 3)
+            clock.now += 500; // a modal window held the third wait
+    };
+    const bool stop = false;
+    PlayProgression(out, std::vector<CChord>(5, Sounding({48, 55, 64, 72})), "",
+                    Settings(56, 127, 100), stop, hooks);
+    std::vector<std::uint32_t> resets;
+    for (const auto& e : out.Events())
+        if (e.reset)
+            resets.push_back(e.time);
+    EXPECT_EQ(resets, (std::vector<std::uint32_t>{603, 1203, 2303, 2906, 3506}));
+}
+
 TEST(Playback, StopInTheMiddleOfAChordEndsAtOnceWithAReset) {
     CFakeClock clock;
     clock.step = 100;
