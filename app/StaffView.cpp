@@ -21,10 +21,10 @@ namespace varto {
 namespace {
 
 // Measures in staff spaces: the engraver's unit, everything scales with it.
-constexpr double kStaffTop = 6.0;        // room above the treble staff for high notes and stems
-constexpr double kStaffGap = 7.0;        // from the treble's bottom line to the bass's top line
-constexpr double kSymbolBelow = 7.2;     // from the bass's bottom line to the symbols' baseline
-constexpr double kBelowSymbol = 2.2;     // below the baseline: low figures and a margin
+constexpr double kStaffTop = 6.0;    // room above the treble staff for high notes and stems
+constexpr double kStaffGap = 7.0;    // from the treble's bottom line to the bass's top line
+constexpr double kSymbolBelow = 7.2; // from the bass's bottom line to the symbols' baseline
+constexpr double kBelowSymbol = 2.2; // below the baseline: low figures and a margin
 constexpr double kBraceLeft = 0.3;
 constexpr double kStaffLeft = 1.6;
 constexpr double kClefWidth = 3.0;
@@ -34,8 +34,8 @@ constexpr double kHeadHeight = 0.84;
 constexpr double kMinColumn = 4.8;
 constexpr double kBarGap = 1.0;
 constexpr double kEmptyWidth = 40.0;
-constexpr double kNumeralSize = 1.8;     // pixel size of the numerals, in spaces
-constexpr double kFigureSize = 1.15;     // of the figures and marks
+constexpr double kNumeralSize = 1.8; // pixel size of the numerals, in spaces
+constexpr double kFigureSize = 1.15; // of the figures and marks
 
 // Diatonic steps of the lines that the clefs stand on: E4 the treble's bottom line, G2 the bass's.
 constexpr int kTrebleBottomStep = 4 * 7 + 2;
@@ -147,7 +147,9 @@ QPainterPath AccidentalPath(int alter) {
         p = p.united(Beam(-0.5, 0.5, -0.4, 0.25, 0.22));
         p = p.united(Beam(-0.5, 0.5, 0.4, 0.25, 0.22));
         break;
-    case -1: p = FlatPath(0.15); break;
+    case -1:
+        p = FlatPath(0.15);
+        break;
     case -2:
         p = p.united(FlatPath(-0.3));
         p = p.united(FlatPath(0.6));
@@ -156,12 +158,11 @@ QPainterPath AccidentalPath(int alter) {
         p = p.united(Line(-0.32, -0.32, 0.32, 0.32, 0.13));
         p = p.united(Line(-0.32, 0.32, 0.32, -0.32, 0.13));
         for (const double x : {-0.36, 0.36})
-            for (const double y : {-0.36, 0.36})
-                {
-                    QPainterPath square;
-                    square.addRect(QRectF(x - 0.13, y - 0.13, 0.26, 0.26));
-                    p = p.united(square);
-                }
+            for (const double y : {-0.36, 0.36}) {
+                QPainterPath square;
+                square.addRect(QRectF(x - 0.13, y - 0.13, 0.26, 0.26));
+                p = p.united(square);
+            }
         break;
     default: // the natural sign
         p = p.united(Line(-0.25, -1.3, -0.25, 0.45, 0.12));
@@ -175,11 +176,16 @@ QPainterPath AccidentalPath(int alter) {
 
 double AccidentalWidth(int alter) {
     switch (alter) {
-    case 1: return 1.0;
-    case -1: return 0.85;
-    case -2: return 1.6;
-    case 2: return 0.95;
-    default: return 0.7;
+    case 1:
+        return 1.0;
+    case -1:
+        return 0.85;
+    case -2:
+        return 1.6;
+    case 2:
+        return 0.95;
+    default:
+        return 0.7;
     }
 }
 
@@ -212,8 +218,8 @@ QPainterPath HandDrawnFClef() {
     p.cubicTo(0.3, -0.9, 1.9, -1.3, 2.05, -0.1);
     p.cubicTo(2.2, 1.2, 1.1, 2.2, 0.15, 2.6);
     QPainterPath clef = Stroked(p, 0.25);
-    for (const auto& [x, y, r] : {std::array<double, 3>{0.45, 0.05, 0.3}, {2.55, -0.5, 0.14},
-                                  {2.55, 0.5, 0.14}}) {
+    for (const auto& [x, y, r] :
+         {std::array<double, 3>{0.45, 0.05, 0.3}, {2.55, -0.5, 0.14}, {2.55, 0.5, 0.14}}) {
         QPainterPath dot;
         dot.addEllipse(QPointF(x, y), r, r);
         clef = clef.united(dot);
@@ -270,8 +276,14 @@ void CStaffCanvas::HighlightChord(int index) {
     const int valid = index >= 0 && index < static_cast<int>(m_chords.size()) ? index : -1;
     if (valid == m_highlight)
         return;
+    const auto repaint = [this](int chord) {
+        if (chord >= 0)
+            update(m_layout.chords[static_cast<std::size_t>(chord)].rect.toAlignedRect().adjusted(
+                -2, -2, 2, 2));
+    };
+    repaint(m_highlight);
     m_highlight = valid;
-    update();
+    repaint(m_highlight);
 }
 
 void CStaffCanvas::SetStaffSpace(double space) {
@@ -286,8 +298,12 @@ double CStaffCanvas::Space() const {
     return std::max(6.0, std::round(QFontMetricsF(font()).height() * 0.55 * 4) / 4);
 }
 
-QSize CStaffCanvas::sizeHint() const { return m_layout.size.toSize(); }
-QSize CStaffCanvas::minimumSizeHint() const { return m_layout.size.toSize(); }
+QSize CStaffCanvas::sizeHint() const {
+    return m_layout.size.toSize();
+}
+QSize CStaffCanvas::minimumSizeHint() const {
+    return m_layout.size.toSize();
+}
 
 void CStaffCanvas::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange)
@@ -346,8 +362,9 @@ void CStaffCanvas::Relayout() {
             const auto is = [k](const std::vector<std::int16_t>& positions) {
                 return std::find(positions.begin(), positions.end(), k) != positions.end();
             };
-            (is(t.figurePositions) ? c.figure : is(t.markPositions) ? c.marks : c.numeral) +=
-                text[k];
+            (is(t.figurePositions) ? c.figure
+             : is(t.markPositions) ? c.marks
+                                   : c.numeral) += text[k];
         }
         double figureWidth = 0;
         for (const QString& part : c.figure.split(QLatin1Char('/')))
@@ -445,9 +462,14 @@ void CStaffCanvas::Relayout() {
     update();
 }
 
-void CStaffCanvas::paintEvent(QPaintEvent*) {
+void CStaffCanvas::paintEvent(QPaintEvent* event) {
     const CStaffLayout& L = m_layout;
     const double sp = L.space;
+    // Only the chords in the region asked for: a long progression is far wider than the window.
+    const QRectF region = QRectF(event->rect()).adjusted(-3 * sp, 0, 3 * sp, 0);
+    const auto wanted = [&](const CStaffLayout::CChordColumn& c) {
+        return c.rect.right() >= region.left() && c.rect.left() <= region.right();
+    };
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(QPalette::Text);
@@ -536,6 +558,8 @@ void CStaffCanvas::paintEvent(QPaintEvent*) {
     const QPainterPath signs[5] = {AccidentalPath(-2), AccidentalPath(-1), AccidentalPath(0),
                                    AccidentalPath(1), AccidentalPath(2)};
     for (const CStaffLayout::CChordColumn& c : L.chords) {
+        if (!wanted(c))
+            continue;
         for (int v = 0; v < 4; ++v) {
             const CStaffLayout::CHead& h = c.heads[static_cast<std::size_t>(v)];
             if (!h.present)
@@ -544,11 +568,13 @@ void CStaffCanvas::paintEvent(QPaintEvent*) {
             const int position = h.note.Step() - (treble ? kTrebleBottomStep : kBassBottomStep);
             const double half = kHeadWidth / 2 * sp + 0.35 * sp;
             for (int line = 10; line <= position; line += 2) {
-                const double y = L.StepY(line + (treble ? kTrebleBottomStep : kBassBottomStep), treble);
+                const double y =
+                    L.StepY(line + (treble ? kTrebleBottomStep : kBassBottomStep), treble);
                 fill(Line(h.centre.x() - half, y, h.centre.x() + half, y, 0.16 * sp));
             }
             for (int line = -2; line >= position; line -= 2) {
-                const double y = L.StepY(line + (treble ? kTrebleBottomStep : kBassBottomStep), treble);
+                const double y =
+                    L.StepY(line + (treble ? kTrebleBottomStep : kBassBottomStep), treble);
                 fill(Line(h.centre.x() - half, y, h.centre.x() + half, y, 0.16 * sp));
             }
             fill(InSpaces(head, h.centre, sp));
@@ -556,7 +582,7 @@ void CStaffCanvas::paintEvent(QPaintEvent*) {
             const double stemX = h.centre.x() + (stemUp ? 1 : -1) * (kHeadWidth / 2 - 0.06) * sp;
             const double fromY = h.centre.y() + (stemUp ? -0.15 : 0.15) * sp;
             fill(Line(stemX, fromY, stemX,
-                              h.centre.y() + (stemUp ? -kStemLength : kStemLength) * sp, 0.12 * sp));
+                      h.centre.y() + (stemUp ? -kStemLength : kStemLength) * sp, 0.12 * sp));
             if (h.sign != CAccidentalTracker::kNoSign)
                 fill(InSpaces(signs[h.sign + 2], h.signCentre, sp));
         }
@@ -569,6 +595,8 @@ void CStaffCanvas::paintEvent(QPaintEvent*) {
     const QFont figureFont = SymbolFont(font(), kFigureSize * sp);
     const QFontMetricsF nm(numeralFont), fm(figureFont);
     for (const CStaffLayout::CChordColumn& c : L.chords) {
+        if (!wanted(c))
+            continue;
         QPointF at = c.symbolOrigin;
         p.setFont(numeralFont);
         p.drawText(at, c.numeral);

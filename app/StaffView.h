@@ -26,28 +26,28 @@ namespace varto {
 struct CStaffLayout {
     struct CHead {
         bool present = false; // false: the voice has no note in this chord
-        QPointF centre;        // of the notehead
+        QPointF centre;       // of the notehead
         CSpelledNote note;
         int sign = CAccidentalTracker::kNoSign; // the accidental shown, as an alteration
-        QPointF signCentre;                      // where it is drawn, when shown
+        QPointF signCentre;                     // where it is drawn, when shown
     };
     struct CChordColumn {
-        QRectF rect;                  // the chord's column, from above the treble to the symbol
-        std::array<CHead, 4> heads;   // by voice: 0 bass .. 3 soprano
+        QRectF rect;                    // the chord's column, from above the treble to the symbol
+        std::array<CHead, 4> heads;     // by voice: 0 bass .. 3 soprano
         QString numeral, figure, marks; // the degree symbol in its three parts
-        QPointF symbolOrigin;         // baseline start of the numeral
+        QPointF symbolOrigin;           // baseline start of the numeral
     };
 
-    double space = 0;      // distance between two staff lines
-    double trebleTop = 0;  // y of the treble staff's top line (F5)
-    double bassTop = 0;    // y of the bass staff's top line (A3)
+    double space = 0;     // distance between two staff lines
+    double trebleTop = 0; // y of the treble staff's top line (F5)
+    double bassTop = 0;   // y of the bass staff's top line (A3)
     double staffLeft = 0, staffRight = 0;
-    double clefX = 0;      // left edge of the clefs
+    double clefX = 0;               // left edge of the clefs
     std::vector<double> keySharpsX; // x of each accidental of the key signature
     int fifths = 0;
-    bool hasKey = false;   // false when no progression is shown: clefs only
+    bool hasKey = false; // false when no progression is shown: clefs only
     int beats = 2;
-    double timeX = 0;      // centre of the time signature
+    double timeX = 0; // centre of the time signature
     std::vector<CChordColumn> chords;
     std::vector<double> barLines; // x of the bar lines between bars
     std::vector<QPointF> rests;   // centres of the quarter rests that fill the last bar, by staff

@@ -17,8 +17,7 @@ namespace varto {
 const char* const kVoiceNames[4] = {"Basso", "Tenor", "Alto", "Soprano"};
 
 std::string ExportTitle(const CExportSettings& s) {
-    return "Varto: " +
-           (s.topicName.empty() ? "Тема " + std::to_string(s.topic + 1) : s.topicName);
+    return "Varto: " + (s.topicName.empty() ? "Тема " + std::to_string(s.topic + 1) : s.topicName);
 }
 
 std::string ExportSubtitle(const CExportSettings& s) {
@@ -31,7 +30,9 @@ std::string ExportSubtitle(const CExportSettings& s) {
 
 namespace {
 
-std::string Reason(int err) { return std::generic_category().message(err); }
+std::string Reason(int err) {
+    return std::generic_category().message(err);
+}
 
 // A name for the temporary file that no other writer picks: hidden, beside the target.
 std::string TemporaryName(const std::filesystem::path& dir, const std::string& file, int attempt) {

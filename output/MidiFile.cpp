@@ -31,7 +31,9 @@ enum : std::uint8_t {
 // Tracks 1..4, top staff first as a score lists them: voice index of each.
 constexpr std::array<int, 4> kTrackVoices = {3, 2, 1, 0};
 
-int Clamp7(int value, int low) { return std::clamp(value, low, 127); }
+int Clamp7(int value, int low) {
+    return std::clamp(value, low, 127);
+}
 
 // One track's events, delta times written as they are added.
 class CTrackWriter {
@@ -135,7 +137,8 @@ std::string BuildMidiFile(const std::vector<CChord>& chords, const CExportSettin
         CTrackWriter track;
         track.Meta(0, kMetaTrackName, kVoiceNames[voice]);
         track.Meta(0, kMetaInstrument, kInstrumentNames[program]);
-        track.Event(0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(program)});
+        track.Event(
+            0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(program)});
         for (std::size_t i = 0; i < chords.size(); ++i) {
             const CChord& chord = chords[i];
             if (voice == 0)

@@ -19,9 +19,9 @@ namespace varto {
 // (about 16.7 s: tempos 1 to 3), when it becomes a half or a whole note.
 struct CMidiTiming {
     static constexpr int kTicksPerQuarter = 480;
-    int ticksPerChord;               // 480, 960 or 1920
-    std::uint32_t microsPerQuarter;  // the tempo meta event
-    int beatUnit;                    // the time signature's lower number: 4, 2 or 1
+    int ticksPerChord;              // 480, 960 or 1920
+    std::uint32_t microsPerQuarter; // the tempo meta event
+    int beatUnit;                   // the time signature's lower number: 4, 2 or 1
 };
 CMidiTiming MidiTimingForTempo(int tempo);
 

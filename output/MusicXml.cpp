@@ -15,9 +15,9 @@ namespace {
 
 // The four voices as the score writes them, in the order they are written in each bar.
 struct CVoiceLine {
-    int voice;      // voice index: 0 bass .. 3 soprano
-    int number;     // the MusicXML voice number
-    int staff;      // 1 treble, 2 bass
+    int voice;  // voice index: 0 bass .. 3 soprano
+    int number; // the MusicXML voice number
+    int staff;  // 1 treble, 2 bass
     const char* stem;
     bool leadsStaff; // the staff's upper voice, whose rests are shown
 };
@@ -102,8 +102,8 @@ void WriteHeader(CXmlWriter& w, const CExportSettings& s) {
     w.Line(3, "<page-height>" + std::to_string(kPageHeight) + "</page-height>");
     w.Line(3, "<page-width>" + std::to_string(kPageWidth) + "</page-width>");
     const std::string m = std::to_string(kMargin);
-    w.Line(3, "<page-margins type=\"both\"><left-margin>" + m + "</left-margin><right-margin>" +
-                  m + "</right-margin><top-margin>" + m + "</top-margin><bottom-margin>" + m +
+    w.Line(3, "<page-margins type=\"both\"><left-margin>" + m + "</left-margin><right-margin>" + m +
+                  "</right-margin><top-margin>" + m + "</top-margin><bottom-margin>" + m +
                   "</bottom-margin></page-margins>");
     w.Line(2, "</page-layout>");
     w.Line(1, "</defaults>");
@@ -130,7 +130,8 @@ void WriteAttributes(CXmlWriter& w, const CExportSettings& s) {
     w.Line(4, "<divisions>1</divisions>");
     w.Line(4, "<key><fifths>" + std::to_string(key.fifths) + "</fifths><mode>" +
                   (s.mode ? "minor" : "major") + "</mode></key>");
-    w.Line(4, "<time><beats>" + std::to_string(s.meter + 2) + "</beats><beat-type>4</beat-type></time>");
+    w.Line(4, "<time><beats>" + std::to_string(s.meter + 2) +
+                  "</beats><beat-type>4</beat-type></time>");
     w.Line(4, "<staves>2</staves>");
     w.Line(4, R"(<clef number="1"><sign>G</sign><line>2</line></clef>)");
     w.Line(4, R"(<clef number="2"><sign>F</sign><line>4</line></clef>)");
@@ -186,14 +187,26 @@ std::string XmlEscape(const std::string& text) {
     out.reserve(text.size());
     for (const char ch : text) {
         switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         case '\t':
         case '\n':
-        case '\r': out += ch; break;
+        case '\r':
+            out += ch;
+            break;
         default:
             if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F)
                 out += ch;

@@ -30,7 +30,7 @@ constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 //   10    B dur     2 flats   b moll    5 flats
 //   11    H dur     5 sharps  h moll    2 sharps
 //
-//                                           letter alter fifths
+// Each entry: {tonic letter, tonic alteration, fifths of the signature, name}.
 constexpr std::array<CKeySpelling, 12> kMajorKeys = {{
     {0, 0, 0, "C dur"},
     {1, -1, -5, "Des dur"},
@@ -63,8 +63,12 @@ constexpr std::array<CKeySpelling, 12> kMinorKeys = {{
 // Letters in the order sharps enter a signature: F C G D A E B; flats enter in reverse.
 constexpr std::array<int, 7> kSharpOrder = {3, 0, 4, 1, 5, 2, 6};
 
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int Mod(int a, int b) { return ((a % b) + b) % b; }
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int Mod(int a, int b) {
+    return ((a % b) + b) % b;
+}
 
 // A note known only by its sound: the key's own tone if the pitch class is one, otherwise the
 // sharp or the flat of a natural, following the kind of the signature.
@@ -91,7 +95,9 @@ const CKeySpelling& SpellKey(int tonic, bool minor) {
     return minor ? kMinorKeys[t] : kMajorKeys[t];
 }
 
-int CSpelledNote::Midi() const { return 12 * (octave + 1) + kLetterPitch[letter] + alter; }
+int CSpelledNote::Midi() const {
+    return 12 * (octave + 1) + kLetterPitch[letter] + alter;
+}
 
 CSpelledNote SpellDegree(const CKeySpelling& key, int degree, int midi) {
     const int letter = (key.tonicLetter + Mod(degree, 7)) % 7;

@@ -15,9 +15,9 @@ namespace varto {
 
 // The written form of a key: its tonic's letter and accidental, and its key signature.
 struct CKeySpelling {
-    int tonicLetter; // 0..6, C..B
-    int tonicAlter;  // -1 flat, 0, +1 sharp
-    int fifths;      // the key signature: sharps when positive, flats when negative
+    int tonicLetter;  // 0..6, C..B
+    int tonicAlter;   // -1 flat, 0, +1 sharp
+    int fifths;       // the key signature: sharps when positive, flats when negative
     const char* name; // as a harmony textbook names it: "Des dur", "cis moll"
 };
 

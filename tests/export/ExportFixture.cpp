@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
         if (e.reset)
             j << ",-1]";
         else
-            j << "," << (e.word & 0xFF) << "," << (e.word >> 8 & 0xFF) << "," << (e.word >> 16 & 0xFF)
-              << "]";
+            j << "," << (e.word & 0xFF) << "," << (e.word >> 8 & 0xFF) << ","
+              << (e.word >> 16 & 0xFF) << "]";
     }
     j << "],\"chords\":[";
     for (std::size_t i = 0; i < chords.size(); ++i) {

@@ -148,10 +148,8 @@ TEST(Spelling, OctaveFollowsTheLetter) {
         {1, true, 6, +1, 2, "B#3", 60},  // cis moll: His sounds as middle C
         {3, true, 5, 0, 1, "Cb4", 59},   // es moll: Ces sounds as the B below middle C
         {8, true, 6, +1, 2, "F##4", 67}, // gis moll: Fisis
-        {1, false, 5, -1, 1, "Bbb3", 57},
-        {11, false, 0, 0, 0, "B2", 47},
-        {0, false, 0, 0, 0, "C2", 36},
-        {11, true, 0, 0, 3, "B5", 83},
+        {1, false, 5, -1, 1, "Bbb3", 57}, {11, false, 0, 0, 0, "B2", 47},
+        {0, false, 0, 0, 0, "C2", 36},    {11, true, 0, 0, 3, "B5", 83},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +167,7 @@ TEST(Spelling, VoiceWithoutDegreeUsesTheKeysAccidentals) {
     c.m_tonic = 3;
     c.m_minor = 0;
     EXPECT_EQ(SpellVoice(c, 0).Midi(), 23);
-    c.m_voices[0] = {1, 1};  // C sharp / D flat in Es dur: a flat key writes D flat
+    c.m_voices[0] = {1, 1}; // C sharp / D flat in Es dur: a flat key writes D flat
     EXPECT_EQ(NoteName(SpellVoice(c, 0)), "Db3");
     c.m_tonic = 2; // D dur: C sharp is the key's own
     EXPECT_EQ(NoteName(SpellVoice(c, 0)), "C#3");
@@ -181,8 +179,8 @@ TEST(Spelling, SignsHoldUntilTheBarLine) {
     EXPECT_EQ(staff.SignFor(f), CAccidentalTracker::kNoSign);
     EXPECT_EQ(staff.SignFor(gSharp), 1);
     EXPECT_EQ(staff.SignFor(gSharp), CAccidentalTracker::kNoSign); // still in force
-    EXPECT_EQ(staff.SignFor(gSharpLow), 1);                         // another octave
-    EXPECT_EQ(staff.SignFor(g), 0);                                 // a natural sign
+    EXPECT_EQ(staff.SignFor(gSharpLow), 1);                        // another octave
+    EXPECT_EQ(staff.SignFor(g), 0);                                // a natural sign
     staff.NewBar();
     EXPECT_EQ(staff.SignFor(g), CAccidentalTracker::kNoSign);
 

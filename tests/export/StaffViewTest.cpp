@@ -65,11 +65,8 @@ std::vector<CChord> AMinorProgression() {
 
 // The expected notes, bass to soprano, as a copyist writes them.
 const char* const kAMinorNotes[5][4] = {
-    {"A2", "E3", "C4", "A4"},
-    {"F#2", "D3", "A3", "F#4"},
-    {"E2", "D3", "G#3", "B4"},
-    {"A2", "E3", "A4", "C5"},
-    {"E2", "G#3", "E4", "G#4"},
+    {"A2", "E3", "C4", "A4"}, {"F#2", "D3", "A3", "F#4"}, {"E2", "D3", "G#3", "B4"},
+    {"A2", "E3", "A4", "C5"}, {"E2", "G#3", "E4", "G#4"},
 };
 
 // "G#4" -> its diatonic step (C0 = 0) and alteration.
@@ -143,7 +140,9 @@ void StaffViewTest::AccidentalsFollowTheBar() {
     canvas.SetProgression(AMinorProgression(), 0);
     const CStaffLayout& L = canvas.Layout();
     const auto sign = [&](int chord, int voice) {
-        return L.chords[static_cast<std::size_t>(chord)].heads[static_cast<std::size_t>(voice)].sign;
+        return L.chords[static_cast<std::size_t>(chord)]
+            .heads[static_cast<std::size_t>(voice)]
+            .sign;
     };
     const int none = CAccidentalTracker::kNoSign;
     QCOMPARE(sign(0, 0), none);
@@ -175,7 +174,7 @@ void StaffViewTest::SecondsAndUnisonsShareTheStaff() {
     QCOMPARE(QString::fromStdString(NoteName(heads[3].note)), QStringLiteral("D5"));
     QCOMPARE(QString::fromStdString(NoteName(heads[2].note)), QStringLiteral("C5"));
     QVERIFY(heads[3].centre.x() > heads[2].centre.x() + 8); // the stem-up head to the right
-    QCOMPARE(heads[1].centre, heads[0].centre);              // one head, two stems
+    QCOMPARE(heads[1].centre, heads[0].centre);             // one head, two stems
 }
 
 void StaffViewTest::InkIsDrawnInEveryPaletteAndDensity() {
@@ -247,8 +246,8 @@ void StaffViewTest::HighlightShowsAndScrollsAndClears() {
 
     const auto probe = [&](int chord) {
         const QRectF r = canvas.Layout().chords[static_cast<std::size_t>(chord)].rect;
-        return Render(canvas, 1).pixelColor(QPoint(static_cast<int>(r.center().x()),
-                                                   static_cast<int>(r.top() + 3)));
+        return Render(canvas, 1).pixelColor(
+            QPoint(static_cast<int>(r.center().x()), static_cast<int>(r.top() + 3)));
     };
     const QColor before = probe(60);
     view.HighlightChord(60);
