@@ -12,7 +12,7 @@ namespace varto {
 
 // The face of the sequence text; fontconfig maps it to the serif face the machine has.
 inline constexpr const char* kSequenceFace = "Times";
-inline constexpr double kSequencePointSize = 12.0;
+inline constexpr double kSequencePointSize = 14.0;
 // How far figures are lowered and marks raised: 50 twips.
 inline constexpr double kShiftPoints = 2.5;
 
