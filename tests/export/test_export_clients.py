@@ -237,8 +237,13 @@ class ExportedFiles(unittest.TestCase):
     # --- MuseScore 3 -----------------------------------------------------------------------------
 
     def musescore(self, source, target):
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        env.setdefault("XDG_RUNTIME_DIR", tempfile.gettempdir())
+        # MuseScore keeps its settings and caches in the test's own folder, not the user's.
+        home = os.path.join(self.root, "musescore-home")
+        os.makedirs(home, mode=0o700, exist_ok=True)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, XDG_RUNTIME_DIR=home,
+                   XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_DATA_HOME=os.path.join(home, "data"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"))
         result = subprocess.run([MUSESCORE, "-o", target, source], env=env, capture_output=True,
                                 text=True, timeout=300)
         log = result.stdout + result.stderr
