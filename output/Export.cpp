@@ -2,6 +2,7 @@
 
 #include "output/Spelling.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -36,7 +37,7 @@ std::string Reason(int err) {
 
 // A name for the temporary file that no other writer picks: hidden, beside the target.
 std::string TemporaryName(const std::filesystem::path& dir, const std::string& file, int attempt) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     unsigned long long x = static_cast<unsigned long long>(now) ^
                            (static_cast<unsigned long long>(::getpid()) << 32) ^
