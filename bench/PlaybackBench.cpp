@@ -4,14 +4,20 @@
 #include "output/MidiDevice.h"
 #include "output/MidiMessage.h"
 #include "output/Playback.h"
+#include "output/Render.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace varto {
@@ -95,6 +101,30 @@ BENCHMARK(BM_RealTimePlayback)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+#ifdef VARTO_HAVE_FLUIDSYNTH
+// One minute of sound rendered offline, the SoundFont's loading included.
+void BM_RenderOneMinute(benchmark::State& state) {
+    const int tempo = 30; // 1980 ms a chord
+    const std::vector<CChord> chords = Chords(30);
+    CPlaybackSettings settings{{56, 56, 56, 56}, {127, 127, 127, 127}, [] { return tempo; }};
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("varto-bench-" + std::to_string(::getpid()) + ".wav"))
+                                 .string();
+    for (auto _ : state) {
+        std::string reason;
+        if (!RenderProgressionToWav(chords, settings, path, reason)) {
+            state.SkipWithError(reason.c_str());
+            break;
+        }
+    }
+    std::remove(path.c_str());
+    state.counters["audio_s"] = 30 * ChordTimeMs(tempo) / 1000.0;
+    state.counters["times_real_time"] = benchmark::Counter(
+        30 * ChordTimeMs(tempo) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RenderOneMinute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#endif
 
 } // namespace
 } // namespace varto

@@ -154,6 +154,17 @@ double CSynthOut::SampleRate() const {
     return rate;
 }
 
+int CSynthOut::Program(int channel) const {
+    int soundFont = 0, bank = 0, program = -1;
+    if (fluid_synth_get_program(m_synth, channel, &soundFont, &bank, &program) != FLUID_OK)
+        return -1;
+    return program;
+}
+
+int CSynthOut::ActiveVoices() const {
+    return fluid_synth_get_active_voice_count(m_synth);
+}
+
 std::unique_ptr<CMidiOut> OpenBuiltInSynth(std::string& reason) {
     return CSynthOut::Create({}, reason);
 }

@@ -37,6 +37,10 @@ public:
     // The next `frames` stereo frames as interleaved 16-bit samples.
     void Render(std::int16_t* interleaved, int frames);
     double SampleRate() const;
+    // The program in force on a channel; -1 for none.
+    int Program(int channel) const;
+    // How many voices sound now.
+    int ActiveVoices() const;
 
 private:
     CSynthOut() = default;

@@ -2,7 +2,11 @@
 // quiet they keep on a machine without a sound card, a sequencer or a JACK server.
 #include "output/Backends.h"
 #include "output/MidiDevice.h"
+#include "output/MidiMessage.h"
 #include "output/Render.h"
+#ifdef VARTO_HAVE_FLUIDSYNTH
+#include "output/SynthDevice.h"
+#endif
 #include "output/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +186,29 @@ TEST(MidiSystem, BuiltInSynthesizerOpensOrSaysWhyQuietly) {
         EXPECT_NE(reason.find("audio output"), std::string::npos) << reason;
     }
     EXPECT_EQ(printed, "");
+}
+#endif
+
+#ifdef VARTO_HAVE_FLUIDSYNTH
+// A reset silences every channel at once and keeps the programs.
+TEST(SynthDevice, ResetSilencesAllAndKeepsPrograms) {
+    std::string reason;
+    auto synth = detail::CSynthOut::Create({.audioDriver = false, .sampleRate = 44100}, reason);
+    ASSERT_NE(synth, nullptr) << reason;
+    synth->Send(ProgramChange(0, 56));
+    synth->Send(ProgramChange(9, 0));
+    synth->Send(ProgramChange(15, 79));
+    synth->Send(NoteOn(0, 48, 127));
+    synth->Send(NoteOn(9, 38, 127));
+    synth->Send(NoteOn(15, 72, 100));
+    std::vector<std::int16_t> block(2 * 512);
+    synth->Render(block.data(), 512);
+    EXPECT_GE(synth->ActiveVoices(), 3);
+    synth->Reset();
+    synth->Render(block.data(), 512);
+    EXPECT_EQ(synth->ActiveVoices(), 0);
+    EXPECT_EQ(synth->Program(0), 56);
+    EXPECT_EQ(synth->Program(15), 79);
 }
 #endif
 
