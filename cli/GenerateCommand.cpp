@@ -1,5 +1,6 @@
 #include "GenerateCommand.h"
 
+#include "generator/TopicRules.h"
 #include "output/Export.h"
 #include "output/MidiFile.h"
 #include "output/MusicXml.h"
@@ -76,6 +77,7 @@ struct CGenerateCommand {
 void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     CExportSettings settings;
     settings.topic = c.core.m_nTopic;
+    settings.topicName = kTopicNames[c.core.m_nTopic];
     settings.key = c.core.m_nKey;
     settings.mode = c.core.m_nMode;
     settings.meter = c.core.m_nMeter;

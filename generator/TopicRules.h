@@ -12,6 +12,22 @@ namespace varto {
 
 inline constexpr int kTopicCount = 12;
 
+// The topics as the topic list shows them (UTF-8).
+inline constexpr const char* kTopicNames[kTopicCount] = {
+    "1 - Главные трезвучия",
+    "2 - Секстаккорды главных трезвучий",
+    "3 - Проходящие и вспомогательные квартсекстаккорды",
+    "4 - Основной доминантсептаккорд",
+    "5 - Обращения доминантсептаккорда",
+    "6 - Трезвучие с обращениями II ступени",
+    "7 - Гармонический мажор",
+    "8 - Трезвучие с обращениями VI ступени",
+    "9 - Септаккорд с обращениями II ступени",
+    "10 - Септаккорд с обращениями VII ступени",
+    "11 - Нонаккорд доминанты и II ступени",
+    "12 - Полная диатоника",
+};
+
 // True when the chord may appear anywhere in a progression of the topic.
 bool IsAllowedInTopic(const CChord& chord, std::int16_t topic);
 
