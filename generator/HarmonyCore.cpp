@@ -97,9 +97,10 @@ bool CHarmonyCore::BuildProgressionSteppingBack() {
     m_progression.clear();
     m_progression.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
 
-    // giveUps[p]: how often position p has been given up since the chord before it was placed.
-    // Giving up the position before (a step back) counts as one of that position's give-ups, so
-    // a chord that leads only into dead ends is itself given up in its turn.
+    // giveUps[p]: how often position p has been given up since the chord before it was placed
+    // (a step back from p clears it, so it counts from zero whenever p is reached anew). Giving
+    // up the position before (a step back) counts as one of that position's give-ups, so a chord
+    // that leads only into dead ends is itself given up in its turn.
     std::vector<int> giveUps(m_progression.size(), 0);
     i16 p = 0;
     while (p < n) {
@@ -107,14 +108,10 @@ bool CHarmonyCore::BuildProgressionSteppingBack() {
             return false;
         if (p == 0) {
             p = 1;
-            if (n > 1)
-                giveUps[1] = 0;
             continue;
         }
         if (PlaceChord(p)) {
             ++p;
-            if (p < n)
-                giveUps[static_cast<std::size_t>(p)] = 0;
             continue;
         }
         while (p > 0 && ++giveUps[static_cast<std::size_t>(p)] >= kGiveUpsBeforeStepBack) {

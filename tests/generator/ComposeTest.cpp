@@ -170,36 +170,75 @@ TEST(Compose, UnchangedWhereThePlainLoopSucceeds) {
     EXPECT_GT(withFailures, 2); // the comparison saw failed attempts
 }
 
-// Attempts that fail on purpose: the builder that steps back comes in after exactly k of them.
-class CFailingCore : public CHarmonyCore {
+// Attempts whose answers are scripted: some fail (every chord refused), some succeed without
+// the topic's chord (the dominant seventh at topic index 3), some with it.
+enum class EAttempt { kFails, kWithoutSeventh, kWithSeventh };
+
+class CScriptedAttempts : public CHarmonyCore {
 public:
-    int failingAttempts = 0;
+    std::vector<EAttempt> plan; // attempts after the plan succeed with the seventh
     int attempt = 0;
+
+    CScriptedAttempts() {
+        m_nTopic = 3;
+        m_nLength = 2;
+        // The first chord is in the reset state only at the first draw of an attempt.
+        m_onDraw = [this] {
+            if (m_progression[0].m_root == -1)
+                ++attempt;
+        };
+    }
     bool CheckVoiceLeading(int index) const override {
-        return attempt > failingAttempts && CHarmonyCore::CheckVoiceLeading(index);
+        const auto a = static_cast<std::size_t>(attempt - 1);
+        const EAttempt kind = a < plan.size() ? plan[a] : EAttempt::kWithSeventh;
+        const bool seventh = m_progression[static_cast<std::size_t>(index)].m_size == 4;
+        return kind == EAttempt::kWithSeventh ? seventh
+                                              : kind == EAttempt::kWithoutSeventh && !seventh;
     }
 };
 
-TEST(Compose, StepsBackAfterKFailedAttemptsInARow) {
-    const int k = CHarmonyCore::kFailedAttemptsBeforeStepBack;
-    for (int failing : {k - 1, k}) {
-        SCOPED_TRACE(testing::Message() << failing << " failing attempts");
-        CFailingCore core;
-        core.m_nLength = 2;
-        core.m_nTopic = 0; // any progression marks it
-        // The first chord is in the reset state only at the first draw of an attempt.
-        core.m_onDraw = [&core] {
-            if (core.m_progression[0].m_root == -1)
-                ++core.attempt;
-        };
-        core.failingAttempts = failing;
-        Srand(4);
-        const CComposeResult result = core.ComposeProgression();
-        EXPECT_EQ(result.attempts, failing + 1);
-        EXPECT_EQ(result.fallbackBuilds, failing == k ? 1 : 0);
-        ExpectWellFormed(core);
-    }
+struct CAttemptsCase {
+    const char* name;
+    std::vector<EAttempt> plan;
+    int attempts, fallbackBuilds;
+};
+
+class ComposeLoop : public testing::TestWithParam<CAttemptsCase> {};
+
+// The builder that steps back comes in after exactly kFailedAttemptsBeforeStepBack attempts in a
+// row have failed; a success in between, even one without the topic's chord, breaks the row.
+TEST_P(ComposeLoop, StepsBackAfterAttemptsFailedInARow) {
+    const CAttemptsCase& c = GetParam();
+    CScriptedAttempts core;
+    core.plan = c.plan;
+    Srand(4);
+    const CComposeResult result = core.ComposeProgression();
+    EXPECT_EQ(result.attempts, c.attempts);
+    EXPECT_EQ(result.fallbackBuilds, c.fallbackBuilds);
+    EXPECT_TRUE(core.HasTopicFeature());
 }
+
+std::vector<EAttempt> Plan(std::initializer_list<std::pair<int, EAttempt>> runs) {
+    std::vector<EAttempt> plan;
+    for (auto [count, kind] : runs)
+        plan.insert(plan.end(), static_cast<std::size_t>(count), kind);
+    return plan;
+}
+
+constexpr int kK = CHarmonyCore::kFailedAttemptsBeforeStepBack;
+const CAttemptsCase kAttempts[] = {
+    {"FirstAttemptSucceeds", {}, 1, 0},
+    {"OneFailureTooFew", Plan({{kK - 1, EAttempt::kFails}}), kK, 0},
+    {"EnoughFailures", Plan({{kK, EAttempt::kFails}}), kK + 1, 1},
+    {"RowBrokenBySuccessWithoutTheChord",
+     Plan({{kK - 1, EAttempt::kFails}, {1, EAttempt::kWithoutSeventh}, {kK - 1, EAttempt::kFails}}),
+     2 * kK, 0},
+    {"StepsBackForTheRestOfTheComposition",
+     Plan({{kK, EAttempt::kFails}, {1, EAttempt::kWithoutSeventh}}), kK + 2, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Attempts, ComposeLoop, testing::ValuesIn(kAttempts),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // The longest progressions the window allows are finished at every topic.
 class LongestProgression : public testing::TestWithParam<std::tuple<int, int, int>> {};

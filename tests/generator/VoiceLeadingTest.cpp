@@ -133,6 +133,8 @@ const CSuccessionCase kCases[] = {
      {R::kConsecutiveIntervals}},
     {"OuterOctavesIntoTheLastChord", Chord("V6", "B2 D4 G4 B5"), Chord("I6", "E3 C4 G4 E5"), {},
      1, 2},
+    {"BassAndTenorInOctavesIntoTheLastChord", Chord("V6", "B2 B3 G4 D5"),
+     Chord("I6", "E3 E4 G4 C5"), {R::kConsecutiveIntervals}, 1, 2},
     {"HeldFifth", Chord("I", "C3 G3 E4 C5"), Chord("I", "C3 G3 C4 E4"),
      {R::kConsecutiveIntervals}},
     // V43 - I6: tenor and alto go from the diminished to the perfect fifth by step. The
