@@ -212,25 +212,30 @@ class JackServer:
         self.server = subprocess.Popen(
             ["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", "48000", "-p", "256"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.receiver = None
         self.words = []
+        self.receiver = None
         deadline = time.monotonic() + 10
         while self.receiver is None and time.monotonic() < deadline:
             if self.server.poll() is not None:
                 break
-            p = subprocess.Popen([RECEIVER, "varto-receiver"], env=self.env, text=True,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            if p.stdout.readline().strip() == "ready":
-                self.receiver = p
-            else:
-                p.stdout.close()
-                p.wait()
+            self.receiver = self.start_receiver("varto-receiver")
+            if self.receiver is None:
                 time.sleep(0.2)
         if self.receiver is None:
             self.stop()
             raise unittest.SkipTest("no JACK server could be started here")
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+
+    def start_receiver(self, client):
+        """A receiver whose port exists once this returns it; None if it could not start."""
+        p = subprocess.Popen([RECEIVER, client], env=self.env, text=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if p.stdout.readline().strip() == "ready":
+            return p
+        p.stdout.close()
+        p.wait()
+        return None
 
     def _read(self):
         for line in self.receiver.stdout:
@@ -269,15 +274,21 @@ class JackPort(unittest.TestCase):
     def setUp(self):
         self.jack.words.clear()
 
-    def device_number(self):
+    def device_number(self, client="varto-receiver"):
         r = run("devices", env=self.jack.env)
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stderr, "")
         for line in r.stdout.splitlines():
             number, name = line.split(": ", 1)
-            if name == "varto-receiver:in":
+            if name == f"{client}:in":
                 return number
-        self.fail(f"the receiver's port is not listed:\n{r.stdout}")
+        self.fail(f"the port of {client} is not listed:\n{r.stdout}")
+
+    def second_receiver(self):
+        p = self.jack.start_receiver("varto-second")
+        self.assertIsNotNone(p)
+        self.addCleanup(lambda: (p.poll() is None and p.kill(), p.wait(), p.stdout.close()))
+        return p
 
     def test_port_receives_what_the_recording_device_sees(self):
         composition = ["--seed", "7", "--length", "12", "--topic", "9"]
@@ -317,6 +328,32 @@ class JackPort(unittest.TestCase):
         words = self.jack.words
         self.assertEqual(len(words), 8 + 32, words)
         self.assertEqual(words[8:], expand_resets(["reset"]))
+
+    def test_port_gone_before_opening(self):
+        # The command reads the list afresh: the number is no longer there.
+        p = self.second_receiver()
+        device = self.device_number("varto-second")
+        p.terminate()
+        p.wait()
+        r = run("play", "--device", device, "--seed", "1", env=self.jack.env)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(len(r.stderr.splitlines()), 1)
+        self.assertIn(f"no device {device}", r.stderr)
+
+    def test_port_gone_while_playing(self):
+        # The playback goes on to its end, on time, and exits normally.
+        p = self.second_receiver()
+        device = self.device_number("varto-second")
+        play = subprocess.Popen([CLI, "play", "--device", device, "--seed", "2", "--length",
+                                 "25", "--tempo", "999"], env=self.jack.env, text=True,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(0.5)
+        p.kill()
+        out, err = play.communicate(timeout=30)
+        self.assertEqual(play.returncode, 0, err)
+        self.assertEqual(err, "")
+        self.assertEqual(len(out.split(" - ")), 25)
 
     def test_built_in_synthesizer_plays_through_jack_audio(self):
         env = dict(self.jack.env, VARTO_AUDIO_DRIVER="jack")
