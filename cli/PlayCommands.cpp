@@ -149,6 +149,8 @@ void RunDevices() {
 
 void RunPlay(const CPlayOptions& o) {
     BlockInterrupts();
+    // A closed pipe on stdout must not end the program with notes still sounding on a port.
+    std::signal(SIGPIPE, SIG_IGN);
     const CPlaybackSettings settings = PlaybackSettings(o);
 
     std::string reason;
