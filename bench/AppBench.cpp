@@ -1,0 +1,96 @@
+// The window's share of the work.
+//
+// Compose/*: the same compositions (the same seeds) by the composer alone and inside the
+// window, whose hook looks at the clock every few draws and dispatches pending events every few
+// milliseconds. The two times should be alike.
+// OpenDialog: building and opening the main dialog (without a window system: offscreen).
+// PlaybackWait: two chords at tempo 60 (0.96 s each) to a device that drops everything; the
+// CPU column shows what the waiting costs the processor (it sleeps between events).
+#include "MainDlg.h"
+#include "model/Random.h"
+#include "output/MidiDevice.h"
+#include "output/Playback.h"
+#include "WaitForEvents.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using varto::CHarmonyCore;
+using varto::CMainDlg;
+
+void SetUp(CHarmonyCore& core, std::int16_t length) {
+    core.m_nTopic = 11;
+    core.m_nKey = 9;
+    core.m_nMode = 1;
+    core.m_nLength = length;
+}
+
+void BM_ComposeAlone(benchmark::State& state) {
+    CHarmonyCore core;
+    SetUp(core, static_cast<std::int16_t>(state.range(0)));
+    std::uint32_t seed = 0;
+    for (auto _ : state) {
+        varto::Srand(1 + seed++ % 64);
+        benchmark::DoNotOptimize(core.ComposeProgression());
+    }
+}
+BENCHMARK(BM_ComposeAlone)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_ComposeInWindow(benchmark::State& state) {
+    CMainDlg dlg;
+    dlg.show();
+    SetUp(dlg, static_cast<std::int16_t>(state.range(0)));
+    std::uint32_t seed = 0;
+    for (auto _ : state) {
+        varto::Srand(1 + seed++ % 64);
+        benchmark::DoNotOptimize(dlg.ComposeProgression());
+    }
+}
+BENCHMARK(BM_ComposeInWindow)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenDialog(benchmark::State& state) {
+    for (auto _ : state) {
+        CMainDlg dlg;
+        dlg.show();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
+
+class CNullOut final : public varto::CMidiOut {
+public:
+    void Send(std::uint32_t) override {}
+    void Reset() override {}
+};
+
+void BM_PlaybackWait(benchmark::State& state) {
+    CMainDlg dlg;
+    dlg.show();
+    std::vector<varto::CChord> chords(2);
+    varto::CPlaybackSettings settings{{56, 56, 56, 56}, {127, 127, 127, 127}, [] { return 60; }};
+    varto::CPlaybackHooks hooks;
+    hooks.wait = [](std::uint32_t ms) { varto::WaitForEvents(ms); };
+    CNullOut out;
+    const bool stop = false;
+    for (auto _ : state)
+        varto::PlayProgression(out, chords, "I - V", settings, stop, hooks);
+}
+BENCHMARK(BM_PlaybackWait)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
