@@ -1,0 +1,2 @@
+# Composing progressions at every topic and length, and the cost of one chord draw.
+varto_bench(bench_generator GeneratorBench.cpp LIBS varto_generator)
