@@ -14,38 +14,38 @@ namespace varto {
 
 // What one composition cost.
 struct CComposeResult {
-    int attempts = 0;        // builder attempts in all, the fallback ones included
-    int fallbackBuilds = 0;  // attempts made with the step-back builder
-    bool aborted = false;    // m_bAbort ended it; the progression is then incomplete
+    int attempts = 0;       // builder attempts in all, the fallback ones included
+    int fallbackBuilds = 0; // attempts made with the step-back builder
+    bool aborted = false;   // m_bAbort ended it; the progression is then incomplete
 };
 
 class CHarmonyCore {
 public:
     // Settings, with their defaults. Ranges are those of the window's controls.
-    int m_nTopic = 11;           // topic index 0..11
-    int m_nKey = 0;              // tonic pitch class 0..11 ("C" .. "H")
-    int m_nMode = 0;             // 0 dur, 1 moll
-    int m_nMeter = 0;            // 0 2/4, 1 3/4
-    std::int16_t m_nLength = 7;  // chords, 1..999
-    int m_bRandom = 0;           // draw length, key, mode and meter on Generate
-    std::int16_t m_nTempo = 30;  // 1..999
-    int m_nDevice = -1;          // MIDI output device number; the window sets 0 when it opens
-    int m_nSopranoProgram = -1;  // General MIDI program number minus one; 56 once opened
+    int m_nTopic = 11;          // topic index 0..11
+    int m_nKey = 0;             // tonic pitch class 0..11 ("C" .. "H")
+    int m_nMode = 0;            // 0 dur, 1 moll
+    int m_nMeter = 0;           // 0 2/4, 1 3/4
+    std::int16_t m_nLength = 7; // chords, 1..999
+    int m_bRandom = 0;          // draw length, key, mode and meter on Generate
+    std::int16_t m_nTempo = 30; // 1..999
+    int m_nDevice = -1;         // MIDI output device number; the window sets 0 when it opens
+    int m_nSopranoProgram = -1; // General MIDI program number minus one; 56 once opened
     int m_nAltoProgram = -1;
     int m_nTenorProgram = -1;
     int m_nBassProgram = -1;
-    int m_nSopranoVolume = 127;  // note-on velocities 1..127
+    int m_nSopranoVolume = 127; // note-on velocities 1..127
     int m_nAltoVolume = 127;
     int m_nTenorVolume = 127;
     int m_nBassVolume = 127;
-    std::string m_strSequence;   // the progression in degree notation (UTF-8), when shown
-    std::string m_strStatus;     // the status line (UTF-8)
+    std::string m_strSequence; // the progression in degree notation (UTF-8), when shown
+    std::string m_strStatus;   // the status line (UTF-8)
 
     // Working state.
     std::vector<CChord> m_progression;
-    bool m_bStop = false;         // ends a playback
-    std::int16_t m_nSeconds = 0;  // seconds shown in the status line
-    bool m_bAbort = false;        // ends a composition at its next draw (the window is closing)
+    bool m_bStop = false;        // ends a playback
+    std::int16_t m_nSeconds = 0; // seconds shown in the status line
+    bool m_bAbort = false;       // ends a composition at its next draw (the window is closing)
 
     // Called before every chord draw of the builder; a window dispatches its pending events
     // here. Settings changed meanwhile take effect where the builder reads them.

@@ -17,7 +17,9 @@ bool SoundsDegree(const CChord& c, i16 degree) {
 
 // The sixth degree of the chord's own scale differs from the natural major sixth (9 semitones
 // above the tonic): the lowered sixth of harmonic major (or, in minor, any sixth at all).
-bool SixthNotNaturalMajor(const CChord& c) { return c.m_scale[5] != (c.m_tonic + 9) % 12; }
+bool SixthNotNaturalMajor(const CChord& c) {
+    return c.m_scale[5] != (c.m_tonic + 9) % 12;
+}
 
 // The refusals of topic admission. Each holds only below its topic bound, so every topic admits
 // what the topics before it admit and adds the chords it is about.

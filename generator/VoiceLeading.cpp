@@ -20,7 +20,9 @@ int Mod12(int x) {
     const int r = x % 12;
     return r < 0 ? r + 12 : r;
 }
-int Sign(int x) { return (x > 0) - (x < 0); }
+int Sign(int x) {
+    return (x > 0) - (x < 0);
+}
 
 // The pairs of voices, lower voice first: every pair, and the neighbouring ones.
 constexpr std::array<std::pair<int, int>, 6> kPairs = {
@@ -53,9 +55,9 @@ struct CSuccession {
     bool strongBeat; // the current chord falls on the first beat of a bar
     bool lastChord;
     int noteP[4], noteC[4];
-    int move[4];  // semitones, signed
-    int dir[4];   // +1 up, -1 down, 0 kept
-    int step[4] = {}; // scale steps within an octave, signed by the direction of the motion
+    int move[4];       // semitones, signed
+    int dir[4];        // +1 up, -1 down, 0 kept
+    int step[4] = {};  // scale steps within an octave, signed by the direction of the motion
     bool leap = false; // some voice leaps (the leap survey)
 
     CSuccession(const CLeadingContext& context, int index)
@@ -101,7 +103,9 @@ bool ClosingTonicBeforeTheEnd(const CSuccession& s) {
 }
 
 // 3. II does not go to IV.
-bool IIToIV(const CSuccession& s) { return s.P.m_root == 1 && s.C.m_root == 3; }
+bool IIToIV(const CSuccession& s) {
+    return s.P.m_root == 1 && s.C.m_root == 3;
+}
 
 // 4. Across the bar line the harmony changes, and V and VII do not stand in for each other.
 bool HarmonyHeldIntoStrongBeat(const CSuccession& s) {
@@ -141,7 +145,8 @@ bool BadBassMotion(const CSuccession& s) {
 // 9. No voice moves by an augmented interval.
 bool AugmentedMelodicInterval(const CSuccession& s) {
     for (int v = 0; v < 4; ++v)
-        if (std::abs(s.move[v]) == kAugmentedSemitones[static_cast<std::size_t>(std::abs(s.step[v]))])
+        if (std::abs(s.move[v]) ==
+            kAugmentedSemitones[static_cast<std::size_t>(std::abs(s.step[v]))])
             return true;
     return false;
 }
@@ -150,8 +155,7 @@ bool AugmentedMelodicInterval(const CSuccession& s) {
 // unless the change stays within one voice: both voices on one pitch in either chord.
 bool FalseRelation(const CSuccession& s) {
     for (auto [i, j] : kPairs) {
-        const bool pairSharesPitch =
-            s.pc(s.C, i) == s.pc(s.C, j) || s.pc(s.P, i) == s.pc(s.P, j);
+        const bool pairSharesPitch = s.pc(s.C, i) == s.pc(s.C, j) || s.pc(s.P, i) == s.pc(s.P, j);
         if (pairSharesPitch)
             continue;
         if (s.deg(s.C, i) == s.deg(s.P, j) && s.pc(s.C, i) != s.pc(s.P, j))
@@ -165,8 +169,8 @@ bool FalseRelation(const CSuccession& s) {
 // The one consecutive fifth allowed: from V six-four (or four-three) to the complete tonic sixth
 // chord, passing on a weak beat without leaps.
 bool PassingFifthsAllowed(const CSuccession& s) {
-    return !s.strongBeat && !s.leap && s.P.m_root == 4 && s.P.m_inversion == 2 &&
-           s.C.m_root == 0 && s.C.m_size == 3 && s.C.m_inversion == 1;
+    return !s.strongBeat && !s.leap && s.P.m_root == 4 && s.P.m_inversion == 2 && s.C.m_root == 0 &&
+           s.C.m_size == 3 && s.C.m_inversion == 1;
 }
 
 // 12. No pair of voices keeps an octave (unison), a fifth, a second or a seventh, however it
@@ -205,7 +209,9 @@ bool SeventhMistreated(const CSuccession& s) {
     return false;
 }
 
-bool IsSixFour(const CChord& c) { return c.m_size == 3 && c.m_inversion == 2; }
+bool IsSixFour(const CChord& c) {
+    return c.m_size == 3 && c.m_inversion == 2;
+}
 
 // 15. A six-four chord passes on a weak beat and is entered without a leap.
 bool SixFourLeapedIntoOrStressed(const CSuccession& s) {
@@ -213,7 +219,9 @@ bool SixFourLeapedIntoOrStressed(const CSuccession& s) {
 }
 
 // 16. A six-four chord is left without a leap.
-bool SixFourLeftByLeap(const CSuccession& s) { return IsSixFour(s.P) && s.leap; }
+bool SixFourLeftByLeap(const CSuccession& s) {
+    return IsSixFour(s.P) && s.leap;
+}
 
 // 17. No augmented triad (III of harmonic minor, VI of harmonic major), by the chord's own scale.
 bool AugmentedTriad(const CSuccession& s) {
@@ -341,25 +349,44 @@ CRuleMask FindAllVoiceLeadingFaults(const CLeadingContext& context, int index) {
 
 const char* RuleName(EVoiceRule rule) {
     switch (rule) {
-    case EVoiceRule::kNone: return "no fault";
-    case EVoiceRule::kFirstChord: return "first chord";
-    case EVoiceRule::kClosingTonicKeptForTheEnd: return "closing tonic kept for the end";
-    case EVoiceRule::kNoIIToIV: return "II to IV";
-    case EVoiceRule::kNewHarmonyOnStrongBeat: return "new harmony on the strong beat";
-    case EVoiceRule::kLoweredSixthNotRaisedBack: return "lowered sixth degree not raised back";
-    case EVoiceRule::kAllVoicesOneWay: return "all voices one way";
-    case EVoiceRule::kCrossingOrOverlapping: return "crossing or overlapping voices";
-    case EVoiceRule::kBassMotion: return "bass motion";
-    case EVoiceRule::kAugmentedMelodicInterval: return "augmented melodic interval";
-    case EVoiceRule::kFalseRelation: return "false relation";
-    case EVoiceRule::kLeapSurvey: return "leap survey";
-    case EVoiceRule::kConsecutiveIntervals: return "consecutive intervals";
-    case EVoiceRule::kHiddenFifthsAndOctaves: return "hidden fifths and octaves in the outer voices";
-    case EVoiceRule::kSevenths: return "treatment of sevenths";
-    case EVoiceRule::kSixFourApproachAndBeat: return "six-four chord: approach and beat";
-    case EVoiceRule::kSixFourDeparture: return "six-four chord: departure";
-    case EVoiceRule::kAugmentedTriad: return "augmented triad";
-    case EVoiceRule::kMinorSecondInSeventhChord: return "minor second in a seventh chord";
+    case EVoiceRule::kNone:
+        return "no fault";
+    case EVoiceRule::kFirstChord:
+        return "first chord";
+    case EVoiceRule::kClosingTonicKeptForTheEnd:
+        return "closing tonic kept for the end";
+    case EVoiceRule::kNoIIToIV:
+        return "II to IV";
+    case EVoiceRule::kNewHarmonyOnStrongBeat:
+        return "new harmony on the strong beat";
+    case EVoiceRule::kLoweredSixthNotRaisedBack:
+        return "lowered sixth degree not raised back";
+    case EVoiceRule::kAllVoicesOneWay:
+        return "all voices one way";
+    case EVoiceRule::kCrossingOrOverlapping:
+        return "crossing or overlapping voices";
+    case EVoiceRule::kBassMotion:
+        return "bass motion";
+    case EVoiceRule::kAugmentedMelodicInterval:
+        return "augmented melodic interval";
+    case EVoiceRule::kFalseRelation:
+        return "false relation";
+    case EVoiceRule::kLeapSurvey:
+        return "leap survey";
+    case EVoiceRule::kConsecutiveIntervals:
+        return "consecutive intervals";
+    case EVoiceRule::kHiddenFifthsAndOctaves:
+        return "hidden fifths and octaves in the outer voices";
+    case EVoiceRule::kSevenths:
+        return "treatment of sevenths";
+    case EVoiceRule::kSixFourApproachAndBeat:
+        return "six-four chord: approach and beat";
+    case EVoiceRule::kSixFourDeparture:
+        return "six-four chord: departure";
+    case EVoiceRule::kAugmentedTriad:
+        return "augmented triad";
+    case EVoiceRule::kMinorSecondInSeventhChord:
+        return "minor second in a seventh chord";
     }
     return "unknown rule";
 }

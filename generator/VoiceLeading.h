@@ -54,7 +54,9 @@ bool CheckVoiceLeading(const CLeadingContext& context, int index);
 // Every rule that refuses chord `index`, as a set of bits (1 << rule number); 0 when none does.
 // Slower than FindVoiceLeadingFault, which stops at the first: for tests and diagnostics.
 using CRuleMask = std::uint32_t;
-constexpr CRuleMask RuleBit(EVoiceRule rule) { return CRuleMask{1} << static_cast<int>(rule); }
+constexpr CRuleMask RuleBit(EVoiceRule rule) {
+    return CRuleMask{1} << static_cast<int>(rule);
+}
 CRuleMask FindAllVoiceLeadingFaults(const CLeadingContext& context, int index);
 
 } // namespace varto

@@ -19,7 +19,9 @@ using test::CScriptedDraws;
 using test::DrawsFor;
 using test::kCMajor;
 
-int TenorAboveBass(const CChord& c) { return c.GetNote(1) - c.GetNote(0); }
+int TenorAboveBass(const CChord& c) {
+    return c.GetNote(1) - c.GetNote(0);
+}
 
 bool Crossed(const CChord& c) {
     for (std::int16_t v = 0; v < 3; ++v)
@@ -81,9 +83,8 @@ class Opening : public testing::TestWithParam<COpeningCase> {};
 TEST_P(Opening, IsDrawnAgain) {
     const COpeningCase& c = GetParam();
     const std::vector<int> refused = DrawsFor(c.key, c.refused);
-    const std::vector<int> good = DrawsFor(c.key, [](const CChord& x) {
-        return CanOpen(x) && x.m_inversion == 0 && x.m_size == 3;
-    });
+    const std::vector<int> good = DrawsFor(
+        c.key, [](const CChord& x) { return CanOpen(x) && x.m_inversion == 0 && x.m_size == 3; });
     ASSERT_FALSE(refused.empty() || good.empty());
     CScriptedDraws script(Concat({refused, good}));
     CDrawSourceScope scope(script);
@@ -118,9 +119,8 @@ INSTANTIATE_TEST_SUITE_P(FirstChord, Opening, testing::ValuesIn(kOpenings),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Builder, IncompleteTonicTriadOpens) {
-    const std::vector<int> draws = DrawsFor(kCMajor, [](const CChord& x) {
-        return x.m_root == 0 && x.m_size == 2 && !Crossed(x);
-    });
+    const std::vector<int> draws = DrawsFor(
+        kCMajor, [](const CChord& x) { return x.m_root == 0 && x.m_size == 2 && !Crossed(x); });
     ASSERT_FALSE(draws.empty());
     CScriptedDraws script(draws);
     CDrawSourceScope scope(script);
@@ -163,8 +163,11 @@ TEST_P(BassRaise, UntilTheTenorIsLessThanAnOctaveAbove) {
     EXPECT_EQ(core.distances, expected);
 }
 
-bool IsNinth(const CChord& x) { return x.m_size == 5; }
+bool IsNinth(const CChord& x) {
+    return x.m_size == 5;
+}
 
+// clang-format off
 const CRaiseCase kRaises[] = {
     {"TwoOctavesUp", [](const CChord& x) { return !IsNinth(x) && TenorAboveBass(x) == 24; },
      {24, 12, 0}},
@@ -181,15 +184,15 @@ const CRaiseCase kRaises[] = {
     {"NinthChordWider", [](const CChord& x) { return IsNinth(x) && TenorAboveBass(x) == 22; },
      {22, 10}, test::CKey{5, false}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Refusals, BassRaise, testing::ValuesIn(kRaises),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Builder, AcceptedChordKeepsItsRaisedBass) {
     const std::vector<int> opening = DrawsFor(kCMajor, CanOpen);
-    const std::vector<int> second = DrawsFor(kCMajor, [](const CChord& x) {
-        return !IsNinth(x) && TenorAboveBass(x) == 24;
-    });
+    const std::vector<int> second =
+        DrawsFor(kCMajor, [](const CChord& x) { return !IsNinth(x) && TenorAboveBass(x) == 24; });
     ASSERT_FALSE(opening.empty() || second.empty());
     CScriptedDraws script(Concat({opening, second}));
     CDrawSourceScope scope(script);

@@ -142,7 +142,8 @@ inline CChord Chord(std::string_view symbol, std::string_view notes, CKey key = 
         }
         c.m_voiceDegree[v] = static_cast<std::int16_t>(degree);
         c.m_voices[v].m_pitch = static_cast<std::int16_t>(pc);
-        c.m_voices[v].m_octave = static_cast<std::int16_t>((midi[static_cast<std::size_t>(v)] - 36) / 12);
+        c.m_voices[v].m_octave =
+            static_cast<std::int16_t>((midi[static_cast<std::size_t>(v)] - 36) / 12);
         c.m_tones[v] = c.m_voiceDegree[v];
     }
     const int sopranoOffset = (c.m_voiceDegree[3] - c.m_root + 7) % 7;

@@ -322,9 +322,9 @@ TEST(Compose, PinnedSignature) {
         bool random;
     };
     const CRun runs[] = {
-        {1, 11, 0, 0, 0, 7, false},   {2, 0, 2, 0, 0, 8, false},   {3, 3, 9, 1, 1, 12, false},
-        {4, 6, 5, 0, 1, 15, false},   {5, 10, 7, 1, 0, 20, false}, {6, 4, 3, 0, 0, 1, false},
-        {7, 8, 0, 0, 0, 7, true},     {8, 1, 11, 1, 1, 60, false}, {9, 7, 4, 0, 0, 3, true},
+        {1, 11, 0, 0, 0, 7, false},    {2, 0, 2, 0, 0, 8, false},   {3, 3, 9, 1, 1, 12, false},
+        {4, 6, 5, 0, 1, 15, false},    {5, 10, 7, 1, 0, 20, false}, {6, 4, 3, 0, 0, 1, false},
+        {7, 8, 0, 0, 0, 7, true},      {8, 1, 11, 1, 1, 60, false}, {9, 7, 4, 0, 0, 3, true},
         {10, 11, 0, 0, 0, 400, false}, // long enough for the builder that steps back
     };
     CHash hash;

@@ -1,7 +1,7 @@
 // Which chords each topic admits (the ladder of the course), and which chords mark a topic.
+#include "generator/TopicRules.h"
 #include "ChordFixtures.h"
 #include "generator/HarmonyCore.h"
-#include "generator/TopicRules.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +120,8 @@ TEST_P(TopicFeature, FoundInTheProgression) {
 
 // Chords admitted by topic index 10, none of which marks topic index 11.
 std::vector<CChord> Diatonic(std::vector<CChord> more) {
-    std::vector<CChord> p = {Described("I"),   Described("II7"), Described("V9"),
-                             Described("VII7"), Described("VI"), Described("IV6")};
+    std::vector<CChord> p = {Described("I"),    Described("II7"), Described("V9"),
+                             Described("VII7"), Described("VI"),  Described("IV6")};
     p.insert(p.end(), more.begin(), more.end());
     return p;
 }

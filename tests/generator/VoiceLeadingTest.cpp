@@ -1,8 +1,8 @@
 // The rulebook of four-part writing, rule by rule: for each rule a succession it refuses, and a
 // near miss that it lets pass. Each fixture names every rule that refuses it, so a fixture meant
 // for one rule cannot pass by the fault of another.
-#include "ChordFixtures.h"
 #include "generator/VoiceLeading.h"
+#include "ChordFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 namespace varto {
 namespace {
 
-using test::CKey;
 using test::Chord;
+using test::CKey;
 using test::kAMinor;
 using test::kCMajor;
 
@@ -52,19 +52,23 @@ TEST_P(VoiceLeadingRule, RefusesExactlyTheNamedRules) {
     for (EVoiceRule r : c.refusedBy)
         expected |= RuleBit(r);
     const CRuleMask found = FindAllVoiceLeadingFaults(context, c.index);
-    EXPECT_EQ(found, expected) << "refused by: " << Names(found) << "\nexpected: " << Names(expected);
+    EXPECT_EQ(found, expected) << "refused by: " << Names(found)
+                               << "\nexpected: " << Names(expected);
 
     // The named fault is the first of them in the rulebook; the yes-or-no answer agrees.
-    const EVoiceRule first = c.refusedBy.empty() ? EVoiceRule::kNone
-                                                 : *std::min_element(c.refusedBy.begin(),
-                                                                     c.refusedBy.end());
+    const EVoiceRule first = c.refusedBy.empty()
+                                 ? EVoiceRule::kNone
+                                 : *std::min_element(c.refusedBy.begin(), c.refusedBy.end());
     EXPECT_EQ(FindVoiceLeadingFault(context, c.index), first);
     EXPECT_EQ(CheckVoiceLeading(context, c.index), c.refusedBy.empty());
 }
 
 using R = EVoiceRule;
 
-// Notes from the bass up; C major unless a key is given.
+// Notes from the bass up; C major unless a key is given. After the rules that refuse: the
+// position of the current chord, the number of chords, the meter and the mode when they differ
+// from 1, 4, 2/4 and the key's.
+// clang-format off
 const CSuccessionCase kCases[] = {
     // An ordinary succession that every rule lets pass: I - IV with parallel sixths inside.
     {"PlainIToIV", Chord("I", "C3 G3 E4 C5"), Chord("IV", "F3 A3 F4 C5"), {}},
@@ -188,6 +192,7 @@ const CSuccessionCase kCases[] = {
      {R::kMinorSecondInSeventhChord}},
     {"MajorSeventhInASeventhChord", Chord("I", "C3 G3 E4 C5"), Chord("IV7", "F3 E4 A4 C5"), {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Rulebook, VoiceLeadingRule, testing::ValuesIn(kCases),
                          [](const auto& c) { return std::string(c.param.name); });
