@@ -4,10 +4,10 @@
 
 #include "model/Random.h"
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace varto::test {
@@ -18,10 +18,11 @@ public:
     explicit CScriptedDraws(std::vector<int> values) : m_values(std::move(values)) {}
 
     int Draw() override {
-        if (m_next >= m_values.size()) {
-            ADD_FAILURE() << "the script of " << m_values.size() << " draws ran out";
-            return 0;
-        }
+        // Running out is a failure of the test, not a number: draws of 0 forever could keep a
+        // voicing loop retrying endlessly, so the test is ended here.
+        if (m_next >= m_values.size())
+            throw std::runtime_error("the script of " + std::to_string(m_values.size()) +
+                                     " draws ran out");
         return m_values[m_next++];
     }
     std::size_t Used() const { return m_next; }
