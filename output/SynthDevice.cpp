@@ -87,13 +87,29 @@ std::unique_ptr<CSynthOut> CSynthOut::Create(const COptions& options, std::strin
     }
 
     if (options.audioDriver) {
-        if (const char* driver = std::getenv("VARTO_AUDIO_DRIVER"); driver && *driver)
-            fluid_settings_setstr(out->m_settings, "audio.driver", driver);
+        const char* chosen = std::getenv("VARTO_AUDIO_DRIVER");
+        if (chosen && *chosen)
+            fluid_settings_setstr(out->m_settings, "audio.driver", chosen);
         out->m_driver = new_fluid_audio_driver(out->m_settings, out->m_synth);
         if (!out->m_driver) {
             reason = WithDetail("no audio output can be opened (audio driver \"" +
                                 SettingText(out->m_settings, "audio.driver") + "\")");
-            return nullptr;
+            // FluidSynth's default is ALSA; a desktop whose sound server has no ALSA bridge
+            // still plays through the server's own driver. A driver the user chose is kept.
+            if (!(chosen && *chosen)) {
+                for (const char* other : {"pulseaudio", "sdl2"}) {
+                    if (fluid_settings_setstr(out->m_settings, "audio.driver", other) !=
+                        FLUID_OK)
+                        continue; // not built into this FluidSynth
+                    out->m_driver = new_fluid_audio_driver(out->m_settings, out->m_synth);
+                    TakeFluidError();
+                    if (out->m_driver)
+                        break;
+                }
+            }
+            if (!out->m_driver)
+                return nullptr;
+            reason.clear();
         }
     }
     return out;
