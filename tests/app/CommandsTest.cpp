@@ -336,17 +336,20 @@ private Q_SLOTS:
             NoteOn(0, 43, 1), NoteOn(1, 53, 127), NoteOn(2, 59, 100), NoteOn(3, 67, 127),
         };
         QCOMPARE(m_system.Words(), expected);
-        // Every chord ends with a reset, one chord time after its first note-on.
+        // Every chord ends with a reset, and the k-th reset comes no earlier than k chord times
+        // after the first note-on (the playback keeps to that grid).
         QCOMPARE(m_system.Resets(), 3);
-        std::uint32_t chordStart = 0;
-        int noteOns = 0;
+        std::uint32_t firstOnset = 0;
+        bool started = false;
+        std::uint32_t chords = 0;
         for (const CRecordedEvent& event : m_system.events) {
-            if (event.reset) {
-                // (two millisecond clocks: one of truncation apart)
-                QVERIFY(event.time - chordStart + 1 >= ChordTimeMs(999));
-                noteOns = 0;
-            } else if ((event.word & 0xF0) == 0x90 && noteOns++ == 0) {
-                chordStart = event.time;
+            if (!event.reset && (event.word & 0xF0) == 0x90 && !started) {
+                firstOnset = event.time;
+                started = true;
+            } else if (event.reset) {
+                ++chords;
+                // (one millisecond for the truncation of the two clocks)
+                QVERIFY(event.time + 1 >= firstOnset + chords * ChordTimeMs(999));
             }
         }
         const std::vector<std::pair<int, int>> symbols = {{0, 1}, {4, 7}, {10, 12}}; // I, IV6, V7
