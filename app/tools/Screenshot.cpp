@@ -1,22 +1,38 @@
-// varto-screenshot FILE.png [seed [topic key mode length]]: draws the window as a user sees it
-// after Generate and Show, into a PNG file. topic is 1..12, key 0..11 (0 = C), mode 0 dur or
-// 1 moll.
+// varto-screenshot FILE.png [seed [topic key mode length [chord]]]: draws the window as a user
+// sees it after Generate and Show (and, given a chord number from 1, with that chord's symbol
+// selected as during Play), into a PNG file. topic is 1..12, key 0..11 (0 = C), mode 0 dur or
+// 1 moll. varto-screenshot FILE.png about: draws the About box.
+#include "AboutBox.h"
+#include "DialogTemplate.h"
 #include "MainDlg.h"
 #include "model/Random.h"
+#include "output/Notation.h"
 
 #include <QApplication>
 #include <QPixmap>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: varto-screenshot FILE.png [seed [topic key mode length]]\n");
+        std::fprintf(stderr,
+                     "usage: varto-screenshot FILE.png [seed [topic key mode length [chord]]]\n"
+                     "       varto-screenshot FILE.png about\n");
         return 2;
     }
-    auto number = [&](int i, long fallback) { return argc > i ? std::strtol(argv[i], nullptr, 10) : fallback; };
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2 && std::strcmp(argv[2], "about") == 0) {
+        varto::CAboutBox about;
+        about.show();
+        QApplication::processEvents();
+        return about.grab().save(file) ? 0 : 1;
+    }
+    auto number = [&](int i, long fallback) {
+        return argc > i ? std::strtol(argv[i], nullptr, 10) : fallback;
+    };
     varto::Srand(static_cast<std::uint32_t>(number(2, 7)));
     varto::CMainDlg dlg;
     dlg.m_nTopic = static_cast<int>(number(3, 12)) - 1;
@@ -26,6 +42,17 @@ int main(int argc, char** argv) {
     dlg.show();
     dlg.OnOK();
     dlg.OnShowClicked();
+    if (const long chord = number(7, 0); chord > 0) {
+        const std::u32string text = varto::DecodeUtf8(dlg.m_strSequence);
+        varto::CCharRange range{0, 0};
+        int pos = 0;
+        for (long i = 0; i < chord; ++i) {
+            range = varto::SymbolRangeAt(text, pos);
+            pos = range.last + 3;
+        }
+        dlg.GetDlgItem(varto::IDC_STOP)->setFocus();
+        dlg.SetSel(range.first, range.last);
+    }
     QApplication::processEvents();
-    return dlg.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    return dlg.grab().save(file) ? 0 : 1;
 }
