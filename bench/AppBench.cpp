@@ -4,11 +4,13 @@
 // window, whose hook looks at the clock every few draws and dispatches pending events every few
 // milliseconds. The two times should be alike.
 // OpenDialog: building and opening the main dialog (without a window system: offscreen).
+// ShowLongProgression: Show for 999 chords, the text laid out and painted.
 // PlaybackWait: two chords at tempo 60 (0.96 s each) to a device that drops everything; the
 // CPU column shows what the waiting costs the processor (it sleeps between events).
 #include "MainDlg.h"
 #include "model/Random.h"
 #include "output/MidiDevice.h"
+#include "output/Notation.h"
 #include "output/Playback.h"
 #include "WaitForEvents.h"
 
@@ -62,6 +64,21 @@ void BM_OpenDialog(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
+
+// Show for the longest progression: 999 chords, some 7000 characters with their formats.
+void BM_ShowLongProgression(benchmark::State& state) {
+    CMainDlg dlg;
+    dlg.show();
+    SetUp(dlg, 999);
+    varto::Srand(3);
+    dlg.ComposeProgression();
+    for (auto _ : state) {
+        dlg.OnShowClicked();
+        QApplication::processEvents(); // the box lays the text out and paints it
+    }
+    state.counters["characters"] = varto::CharacterCount(dlg.m_strSequence);
+}
+BENCHMARK(BM_ShowLongProgression)->Unit(benchmark::kMillisecond);
 
 class CNullOut final : public varto::CMidiOut {
 public:
