@@ -301,6 +301,14 @@ void CMainDlg::PlaceControl(QWidget* control, int x, int y, int cx, int cy) {
     control->show();
 }
 
+void CMainDlg::MoveControl(int id, int x, int y, int cx, int cy) {
+    QWidget* control = GetDlgItem(id);
+    for (CPlacedControl& placed : m_placed)
+        if (placed.widget == control)
+            placed = {control, x, y, cx, cy};
+    Relayout();
+}
+
 QRect CMainDlg::InsertBandBelowSequence(int cy) {
     const CDlgItem* box = FindMainDialogItem(IDC_SEQUENCE);
     int bottom = box->y + box->cy;

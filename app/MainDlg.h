@@ -79,6 +79,8 @@ public:
     // Puts a control of a later addition at a place given in dialog units; it then moves with
     // the others when a band is inserted.
     void PlaceControl(QWidget* control, int x, int y, int cx, int cy);
+    // Gives a control of the dialog (by identifier) another place, in dialog units.
+    void MoveControl(int id, int x, int y, int cx, int cy);
     // Makes room below the sequence box: whatever lies below it moves down by `cy` dialog
     // units, the window grows by as much, and the freed band (the sequence box's width) is
     // returned, in dialog units.

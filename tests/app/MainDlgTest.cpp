@@ -216,6 +216,31 @@ private Q_SLOTS:
         }
     }
 
+    // A later addition gets a band below the sequence box: what lies below moves down, the
+    // window grows, the template's layout above stays.
+    void aBandBelowTheSequenceBox() {
+        CTestDlg& dlg = Open();
+        const QRect topic = dlg.GetDlgItem(IDC_TOPIC)->geometry();
+        const QRect box = dlg.GetDlgItem(IDC_SEQUENCE)->geometry();
+        const QRect band = dlg.InsertBandBelowSequence(100);
+        QCOMPARE(band, QRect(5, 198, 505, 97));
+        QCOMPARE(dlg.size(), dlg.MapDialogRect(0, 0, kMainDialogWidth, kMainDialogHeight + 100).size());
+        QCOMPARE(dlg.GetDlgItem(IDC_TOPIC)->geometry(), topic);
+        QCOMPARE(dlg.GetDlgItem(IDC_SEQUENCE)->geometry(), box);
+        QCOMPARE(dlg.GetDlgItem(IDC_SHOW)->pos(), dlg.MapDialogRect(5, 300, 250, 12).topLeft());
+        QCOMPARE(dlg.GetDlgItem(IDC_STATUS)->pos(), dlg.MapDialogRect(50, 323, 280, 8).topLeft());
+
+        auto* added = new QLabel(QStringLiteral("staff"));
+        dlg.PlaceControl(added, band.x(), band.y(), band.width(), band.height());
+        QCOMPARE(added->parentWidget(), &dlg);
+        QCOMPARE(added->geometry(), dlg.MapDialogRect(5, 198, 505, 97));
+        dlg.MoveControl(IDC_SHOW, 5, 300, 160, 12);
+        QCOMPARE(dlg.GetDlgItem(IDC_SHOW)->geometry(), dlg.MapDialogRect(5, 300, 160, 12));
+        // A second band goes below the first addition's: it lies below the sequence box too.
+        dlg.InsertBandBelowSequence(20);
+        QCOMPARE(added->pos(), dlg.MapDialogRect(5, 218, 505, 97).topLeft());
+    }
+
     void noTextIsCutOff() {
         CTestDlg& dlg = Open();
         const QList<QWidget*> controls = dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
