@@ -6,7 +6,9 @@
 namespace varto {
 
 namespace {
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
 } // namespace
 
 bool ParseDialogShort(const std::string& text, std::int16_t& value) {
@@ -32,6 +34,8 @@ bool ParseDialogShort(const std::string& text, std::int16_t& value) {
     return true;
 }
 
-std::string FormatDialogShort(std::int16_t value) { return std::to_string(value); }
+std::string FormatDialogShort(std::int16_t value) {
+    return std::to_string(value);
+}
 
 } // namespace varto

@@ -68,10 +68,22 @@ constexpr CDlgItem kAboutItems[] = {
 // clang-format on
 
 constexpr int kRelabelOrder[] = {
-    IDC_GENERATION_GROUP, IDC_TOPIC_LABEL, IDC_KEY_LABEL,      IDC_METER_LABEL,
-    IDC_LENGTH_LABEL,     IDC_RANDOM,      IDOK,               IDC_PLAYBACK_GROUP,
-    IDC_DEVICE_LABEL,     IDC_TEMPO_LABEL, IDC_PLAY,           IDC_STOP,
-    IDC_SHOW,             IDC_ABOUT,       IDC_HIDE,           IDC_SEQUENCE_LABEL,
+    IDC_GENERATION_GROUP,
+    IDC_TOPIC_LABEL,
+    IDC_KEY_LABEL,
+    IDC_METER_LABEL,
+    IDC_LENGTH_LABEL,
+    IDC_RANDOM,
+    IDOK,
+    IDC_PLAYBACK_GROUP,
+    IDC_DEVICE_LABEL,
+    IDC_TEMPO_LABEL,
+    IDC_PLAY,
+    IDC_STOP,
+    IDC_SHOW,
+    IDC_ABOUT,
+    IDC_HIDE,
+    IDC_SEQUENCE_LABEL,
     IDC_STATUS_LABEL,
 };
 
@@ -100,7 +112,9 @@ constexpr const char* kMeters[] = {"2/4", "3/4"};
 
 } // namespace
 
-std::span<const CDlgItem> MainDialogItems() { return kMainItems; }
+std::span<const CDlgItem> MainDialogItems() {
+    return kMainItems;
+}
 
 const CDlgItem* FindMainDialogItem(int id) {
     auto it = std::find_if(std::begin(kMainItems), std::end(kMainItems),
@@ -108,11 +122,23 @@ const CDlgItem* FindMainDialogItem(int id) {
     return it == std::end(kMainItems) ? nullptr : &*it;
 }
 
-std::span<const int> RelabelOrder() { return kRelabelOrder; }
-std::span<const CDlgItem> AboutBoxItems() { return kAboutItems; }
-std::span<const char* const> TopicNames() { return kTopics; }
-std::span<const char* const> KeyNames() { return kKeys; }
-std::span<const char* const> ModeNames() { return kModes; }
-std::span<const char* const> MeterNames() { return kMeters; }
+std::span<const int> RelabelOrder() {
+    return kRelabelOrder;
+}
+std::span<const CDlgItem> AboutBoxItems() {
+    return kAboutItems;
+}
+std::span<const char* const> TopicNames() {
+    return kTopics;
+}
+std::span<const char* const> KeyNames() {
+    return kKeys;
+}
+std::span<const char* const> ModeNames() {
+    return kModes;
+}
+std::span<const char* const> MeterNames() {
+    return kMeters;
+}
 
 } // namespace varto

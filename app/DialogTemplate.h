@@ -61,15 +61,15 @@ enum : int {
 };
 
 enum class EItemKind {
-    ComboBox,   // drop-down list; its height is that of the opened list
-    CheckBox,   // automatic, text left of the box
-    Edit,       // single line
-    Spin,       // up-down arrows that set the integer of the edit before it
+    ComboBox, // drop-down list; its height is that of the opened list
+    CheckBox, // automatic, text left of the box
+    Edit,     // single line
+    Spin,     // up-down arrows that set the integer of the edit before it
     PushButton,
-    GroupBox,   // frame with a centred title
-    Static,     // text label
-    Slider,     // horizontal
-    RichEdit,   // the sequence box
+    GroupBox, // frame with a centred title
+    Static,   // text label
+    Slider,   // horizontal
+    RichEdit, // the sequence box
     Icon,
 };
 

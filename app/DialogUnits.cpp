@@ -29,12 +29,15 @@ int MulDiv(int a, int b, int c) {
         divisor = -divisor;
     }
     const long long half = divisor / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / divisor
-                                         : (product - half) / divisor);
+    return static_cast<int>(product >= 0 ? (product + half) / divisor : (product - half) / divisor);
 }
 
-int DialogUnitsToPixelsX(const CDialogBaseUnits& units, int x) { return MulDiv(x, units.cx, 4); }
-int DialogUnitsToPixelsY(const CDialogBaseUnits& units, int y) { return MulDiv(y, units.cy, 8); }
+int DialogUnitsToPixelsX(const CDialogBaseUnits& units, int x) {
+    return MulDiv(x, units.cx, 4);
+}
+int DialogUnitsToPixelsY(const CDialogBaseUnits& units, int y) {
+    return MulDiv(y, units.cy, 8);
+}
 
 QRect MapDialogRect(const CDialogBaseUnits& units, int x, int y, int cx, int cy) {
     const int left = DialogUnitsToPixelsX(units, x);

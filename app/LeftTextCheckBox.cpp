@@ -42,12 +42,14 @@ void CLeftTextCheckBox::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
-        focus.rect = style()->itemTextRect(fontMetrics(), label.rect, Qt::AlignLeft | Qt::AlignVCenter,
-                                           isEnabled(), text());
+        focus.rect = style()->itemTextRect(fontMetrics(), label.rect,
+                                           Qt::AlignLeft | Qt::AlignVCenter, isEnabled(), text());
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
 }
 
-bool CLeftTextCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool CLeftTextCheckBox::hitButton(const QPoint& pos) const {
+    return rect().contains(pos);
+}
 
 } // namespace varto

@@ -55,10 +55,22 @@ constexpr int IDM_ABOUTBOX = 0x0010;
 // a second command, can be entered meanwhile. Stop, the generation settings and the sequence box
 // stay enabled.
 constexpr int kPlaybackControls[] = {
-    IDC_DEVICE,         IDC_SOPRANO_PROGRAM, IDC_ALTO_PROGRAM,   IDC_TENOR_PROGRAM,
-    IDC_BASS_PROGRAM,   IDC_SOPRANO_VOLUME,  IDC_ALTO_VOLUME,    IDC_TENOR_VOLUME,
-    IDC_BASS_VOLUME,    IDC_TEMPO,           IDC_TEMPO_SPIN,     IDC_PLAY,
-    IDOK,               IDC_SHOW,            IDC_HIDE,           IDC_ABOUT,
+    IDC_DEVICE,
+    IDC_SOPRANO_PROGRAM,
+    IDC_ALTO_PROGRAM,
+    IDC_TENOR_PROGRAM,
+    IDC_BASS_PROGRAM,
+    IDC_SOPRANO_VOLUME,
+    IDC_ALTO_VOLUME,
+    IDC_TENOR_VOLUME,
+    IDC_BASS_VOLUME,
+    IDC_TEMPO,
+    IDC_TEMPO_SPIN,
+    IDC_PLAY,
+    IDOK,
+    IDC_SHOW,
+    IDC_HIDE,
+    IDC_ABOUT,
 };
 
 // A generation looks at the clock only every so many chord draws, and dispatches the window's
@@ -81,8 +93,12 @@ std::string FormatCount(const char* format, int count) {
     return text;
 }
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+QString Utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 void SetCurSel(QComboBox* combo, int index) {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
@@ -329,7 +345,9 @@ QWidget* CMainDlg::GetDlgItem(int id) const {
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-QString CMainDlg::AboutMenuText() { return Utf8(kAboutMenuText); }
+QString CMainDlg::AboutMenuText() {
+    return Utf8(kAboutMenuText);
+}
 
 void CMainDlg::setVisible(bool visible) {
     if (visible && !m_bInitialized) {
@@ -687,7 +705,9 @@ void CMainDlg::OnStopClicked() {
 
 // About ------------------------------------------------------------------------------------
 
-void CMainDlg::OnAboutClicked() { RunAboutBox(); }
+void CMainDlg::OnAboutClicked() {
+    RunAboutBox();
+}
 
 void CMainDlg::OnSysCommand(int nID) {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX)

@@ -8,11 +8,11 @@
 // PlaybackWait: two chords at tempo 60 (0.96 s each) to a device that drops everything; the
 // CPU column shows what the waiting costs the processor (it sleeps between events).
 #include "MainDlg.h"
+#include "WaitForEvents.h"
 #include "model/Random.h"
 #include "output/MidiDevice.h"
 #include "output/Notation.h"
 #include "output/Playback.h"
-#include "WaitForEvents.h"
 
 #include <QApplication>
 

@@ -13,8 +13,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -47,10 +47,8 @@ void Retype(QLineEdit* edit, const QString& text) {
 // I - IV6 - II6/5 - V7 with an added fourth - I, in C major.
 std::vector<CChord> CadenceInC() {
     return {
-        MakeChord(0, 3, 0, {48, 55, 64, 72}),
-        MakeChord(3, 3, 1, {45, 53, 65, 72}),
-        MakeChord(1, 4, 1, {41, 50, 62, 69}),
-        MakeChord(4, 4, 0, {43, 53, 59, 67}, 0, false, 3),
+        MakeChord(0, 3, 0, {48, 55, 64, 72}), MakeChord(3, 3, 1, {45, 53, 65, 72}),
+        MakeChord(1, 4, 1, {41, 50, 62, 69}), MakeChord(4, 4, 0, {43, 53, 59, 67}, 0, false, 3),
         MakeChord(0, 3, 0, {48, 55, 64, 72}),
     };
 }
@@ -88,7 +86,9 @@ class CCommandsTest : public QObject {
         m_dlg->show();
         return *m_dlg;
     }
-    static void Click(CTestDlg& dlg, int id) { QTest::mouseClick(dlg.GetDlgItem(id), Qt::LeftButton); }
+    static void Click(CTestDlg& dlg, int id) {
+        QTest::mouseClick(dlg.GetDlgItem(id), Qt::LeftButton);
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -303,13 +303,23 @@ private Q_SLOTS:
             if (cursor.hasSelection())
                 highlights.emplace_back(cursor.selectionStart(), cursor.selectionEnd());
         });
-        const int disabled[] = {IDC_DEVICE,       IDC_SOPRANO_PROGRAM, IDC_ALTO_PROGRAM,
-                                IDC_TENOR_PROGRAM, IDC_BASS_PROGRAM,   IDC_SOPRANO_VOLUME,
-                                IDC_ALTO_VOLUME,   IDC_TENOR_VOLUME,   IDC_BASS_VOLUME,
-                                IDC_TEMPO,         IDC_TEMPO_SPIN,     IDC_PLAY,
-                                IDOK,              IDC_SHOW,           IDC_HIDE,
+        const int disabled[] = {IDC_DEVICE,
+                                IDC_SOPRANO_PROGRAM,
+                                IDC_ALTO_PROGRAM,
+                                IDC_TENOR_PROGRAM,
+                                IDC_BASS_PROGRAM,
+                                IDC_SOPRANO_VOLUME,
+                                IDC_ALTO_VOLUME,
+                                IDC_TENOR_VOLUME,
+                                IDC_BASS_VOLUME,
+                                IDC_TEMPO,
+                                IDC_TEMPO_SPIN,
+                                IDC_PLAY,
+                                IDOK,
+                                IDC_SHOW,
+                                IDC_HIDE,
                                 IDC_ABOUT};
-        const int enabled[] = {IDC_STOP,  IDC_TOPIC,  IDC_KEY,         IDC_MODE, IDC_METER,
+        const int enabled[] = {IDC_STOP,   IDC_TOPIC,       IDC_KEY,    IDC_MODE,    IDC_METER,
                                IDC_LENGTH, IDC_LENGTH_SPIN, IDC_RANDOM, IDC_SEQUENCE};
         QStringList wrong;
         QString statusWhilePlaying;
@@ -331,9 +341,9 @@ private Q_SLOTS:
         QCOMPARE(statusWhilePlaying, QStringLiteral("Проигрывание (прошло 0 сек.)"));
         const std::vector<std::uint32_t> expected = {
             ProgramChange(0, 43), ProgramChange(1, 42), ProgramChange(2, 41), ProgramChange(3, 40),
-            NoteOn(0, 48, 1), NoteOn(1, 55, 127), NoteOn(2, 64, 100), NoteOn(3, 72, 127),
-            NoteOn(0, 45, 1), NoteOn(1, 53, 127), NoteOn(2, 65, 100), NoteOn(3, 72, 127),
-            NoteOn(0, 43, 1), NoteOn(1, 53, 127), NoteOn(2, 59, 100), NoteOn(3, 67, 127),
+            NoteOn(0, 48, 1),     NoteOn(1, 55, 127),   NoteOn(2, 64, 100),   NoteOn(3, 72, 127),
+            NoteOn(0, 45, 1),     NoteOn(1, 53, 127),   NoteOn(2, 65, 100),   NoteOn(3, 72, 127),
+            NoteOn(0, 43, 1),     NoteOn(1, 53, 127),   NoteOn(2, 59, 100),   NoteOn(3, 67, 127),
         };
         QCOMPARE(m_system.Words(), expected);
         // Every chord ends with a reset, and the k-th reset comes no earlier than k chord times
@@ -394,13 +404,13 @@ private Q_SLOTS:
     // With the sequence hidden the playback sounds the same, and highlights nothing.
     void playWithTheSequenceHidden() {
         CTestDlg& dlg = Open();
-        dlg.m_progression = {MakeChord(0, 3, 0, {48, 55, 64, 72}), MakeChord(4, 3, 0, {43, 55, 62, 71})};
+        dlg.m_progression = {MakeChord(0, 3, 0, {48, 55, 64, 72}),
+                             MakeChord(4, 3, 0, {43, 55, 62, 71})};
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("999"));
         int highlights = 0;
         auto* box = dlg.Item<QTextEdit>(IDC_SEQUENCE);
-        connect(box, &QTextEdit::selectionChanged, this, [&] {
-            highlights += box->textCursor().hasSelection() ? 1 : 0;
-        });
+        connect(box, &QTextEdit::selectionChanged, this,
+                [&] { highlights += box->textCursor().hasSelection() ? 1 : 0; });
         Click(dlg, IDC_PLAY);
         QCOMPARE(m_system.Words().size(), std::size_t{12});
         QCOMPARE(highlights, 0);
@@ -412,7 +422,7 @@ private Q_SLOTS:
         CTestDlg& dlg = Open();
         dlg.m_progression = CadenceInC();
         dlg.OnShowClicked();
-        Click(dlg, IDC_STOP); // nothing plays
+        Click(dlg, IDC_STOP);                                        // nothing plays
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("1")); // a minute a chord
         connect(&dlg, &CMainDlg::chordSounding, this, [&](int index) {
             if (index == 0)
@@ -424,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 30000); // far less than the chord's minute
 
         QCOMPARE(m_system.Words().size(), std::size_t{8}); // four programs, one chord
-        QCOMPARE(m_system.Resets(), 2); // Stop's own, and the chord's end
+        QCOMPARE(m_system.Resets(), 2);                    // Stop's own, and the chord's end
         QVERIFY(m_system.events.back().reset);
         QVERIFY(!dlg.Item<QTextEdit>(IDC_SEQUENCE)->textCursor().hasSelection());
         QCOMPARE(dlg.Item<QLabel>(IDC_STATUS)->text(), QString::fromUtf8(kReady));

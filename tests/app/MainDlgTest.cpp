@@ -86,8 +86,8 @@ private Q_SLOTS:
         QCOMPARE(dlg.m_bRandom, 0);
         QCOMPARE(dlg.m_nDevice, -1);
         QCOMPARE(dlg.m_nSopranoProgram, -1);
-        for (int volume : {dlg.m_nSopranoVolume, dlg.m_nAltoVolume, dlg.m_nTenorVolume,
-                           dlg.m_nBassVolume})
+        for (int volume :
+             {dlg.m_nSopranoVolume, dlg.m_nAltoVolume, dlg.m_nTenorVolume, dlg.m_nBassVolume})
             QCOMPARE(volume, 127);
         // The lists of the dialog's resources are there before it opens; the template's
         // English labels are still on.
@@ -153,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(dlg.Item<QComboBox>(IDC_DEVICE)->currentIndex(), 0);
         QCOMPARE(dlg.m_nDevice, 0);
 
-        for (int id : {IDC_SOPRANO_PROGRAM, IDC_ALTO_PROGRAM, IDC_TENOR_PROGRAM, IDC_BASS_PROGRAM}) {
+        for (int id :
+             {IDC_SOPRANO_PROGRAM, IDC_ALTO_PROGRAM, IDC_TENOR_PROGRAM, IDC_BASS_PROGRAM}) {
             auto* list = dlg.Item<QComboBox>(id);
             QCOMPARE(list->count(), 128);
             QCOMPARE(list->itemText(0), QStringLiteral("1 - Acoustic Grand Piano"));
@@ -224,7 +225,8 @@ private Q_SLOTS:
         const QRect box = dlg.GetDlgItem(IDC_SEQUENCE)->geometry();
         const QRect band = dlg.InsertBandBelowSequence(100);
         QCOMPARE(band, QRect(5, 198, 505, 97));
-        QCOMPARE(dlg.size(), dlg.MapDialogRect(0, 0, kMainDialogWidth, kMainDialogHeight + 100).size());
+        QCOMPARE(dlg.size(),
+                 dlg.MapDialogRect(0, 0, kMainDialogWidth, kMainDialogHeight + 100).size());
         QCOMPARE(dlg.GetDlgItem(IDC_TOPIC)->geometry(), topic);
         QCOMPARE(dlg.GetDlgItem(IDC_SEQUENCE)->geometry(), box);
         QCOMPARE(dlg.GetDlgItem(IDC_SHOW)->pos(), dlg.MapDialogRect(5, 300, 250, 12).topLeft());
@@ -243,7 +245,8 @@ private Q_SLOTS:
 
     void noTextIsCutOff() {
         CTestDlg& dlg = Open();
-        const QList<QWidget*> controls = dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QWidget*> controls =
+            dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget* control : controls) {
             const QString text = TextOf(control);
             if (text.isEmpty())
@@ -270,8 +273,9 @@ private Q_SLOTS:
         int widest = 0;
         for (const QString& topic : Items(topics))
             widest = std::max(widest, metrics.horizontalAdvance(topic));
-        QVERIFY2(topics->view()->minimumWidth() >= widest,
-                 qPrintable(QStringLiteral("%1 < %2").arg(topics->view()->minimumWidth()).arg(widest)));
+        QVERIFY2(
+            topics->view()->minimumWidth() >= widest,
+            qPrintable(QStringLiteral("%1 < %2").arg(topics->view()->minimumWidth()).arg(widest)));
     }
 
     // Reading stops at an edit box that holds no integer; what was read before it stays.
@@ -329,11 +333,16 @@ private Q_SLOTS:
         for (int edit : {IDC_LENGTH, IDC_TEMPO}) {
             const char* name = edit == IDC_LENGTH ? "length" : "tempo";
             const int before = edit == IDC_LENGTH ? 7 : 30;
-            QTest::addRow("%s 1500", name) << edit << "1500" << "999" << 999;
-            QTest::addRow("%s 0", name) << edit << "0" << "1" << 1;
-            QTest::addRow("%s 12", name) << edit << "12" << "12" << 12;
-            QTest::addRow("%s 999", name) << edit << "999" << "999" << 999;
-            QTest::addRow("%s empty", name) << edit << "" << "" << before;
+            QTest::addRow("%s 1500", name) << edit << "1500"
+                                           << "999" << 999;
+            QTest::addRow("%s 0", name) << edit << "0"
+                                        << "1" << 1;
+            QTest::addRow("%s 12", name) << edit << "12"
+                                         << "12" << 12;
+            QTest::addRow("%s 999", name) << edit << "999"
+                                          << "999" << 999;
+            QTest::addRow("%s empty", name) << edit << ""
+                                            << "" << before;
         }
     }
     void clamping() {

@@ -59,8 +59,8 @@ private Q_SLOTS:
         // and its arrows at 109 leave the one unit of gap they have there, no more.
         const QRect edit = MapDialogRect(units, 75, 65, 33, 12);
         const QRect spin = MapDialogRect(units, 109, 65, 11, 12);
-        QCOMPARE(spin.left() - (edit.right() + 1), DialogUnitsToPixelsX(units, 109) -
-                                                       DialogUnitsToPixelsX(units, 108));
+        QCOMPARE(spin.left() - (edit.right() + 1),
+                 DialogUnitsToPixelsX(units, 109) - DialogUnitsToPixelsX(units, 108));
         const QRect show = MapDialogRect(units, 5, 200, 250, 12);
         QCOMPARE(show.right() + 1, DialogUnitsToPixelsX(units, 255));
     }

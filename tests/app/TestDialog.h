@@ -42,8 +42,8 @@ protected:
 
 // A chord of C major (or of another key), described and voiced by hand. `notes` are the MIDI
 // notes of bass, tenor, alto and soprano.
-inline CChord MakeChord(int root, int size, int inversion, std::array<int, 4> notes,
-                        int tonic = 0, bool minor = false, int extra = -1) {
+inline CChord MakeChord(int root, int size, int inversion, std::array<int, 4> notes, int tonic = 0,
+                        bool minor = false, int extra = -1) {
     CChord chord;
     chord.m_tonic = static_cast<std::int16_t>(tonic);
     chord.m_minor = minor ? 1 : 0;

@@ -18,8 +18,8 @@ class CTestMidiSystem final : public CMidiSystem {
 public:
     std::vector<std::string> names = {"Test synthesizer", "Test port A", "Test port B"};
     std::vector<CRecordedEvent> events;
-    int opens = 0;          // successful opens
-    int openedNumber = -2;  // device number of the last successful open
+    int opens = 0;         // successful opens
+    int openedNumber = -2; // device number of the last successful open
     bool failOpen = false;
     std::string failReason = "no SoundFont found (set VARTO_SOUNDFONT)";
     bool deviceOpen = false; // an opened device that has not been closed yet
