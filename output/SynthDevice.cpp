@@ -65,6 +65,10 @@ std::unique_ptr<CSynthOut> CSynthOut::Create(const COptions& options, std::strin
     }
     if (options.sampleRate > 0)
         fluid_settings_setnum(out->m_settings, "synth.sample-rate", options.sampleRate);
+    // Load a preset's samples when a program change asks for it, not the whole SoundFont: a
+    // compressed General MIDI font would otherwise be decoded whole into memory (some 200 MB)
+    // for the four instruments an exercise uses.
+    fluid_settings_setint(out->m_settings, "synth.dynamic-sample-loading", 1);
 
     std::string why;
     const std::string soundFont =
