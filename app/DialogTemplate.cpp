@@ -1,5 +1,7 @@
 #include "DialogTemplate.h"
 
+#include "generator/TopicRules.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -87,21 +89,6 @@ constexpr int kRelabelOrder[] = {
     IDC_STATUS_LABEL,
 };
 
-constexpr const char* kTopics[] = {
-    "1 - Главные трезвучия",
-    "2 - Секстаккорды главных трезвучий",
-    "3 - Проходящие и вспомогательные квартсекстаккорды",
-    "4 - Основной доминантсептаккорд",
-    "5 - Обращения доминантсептаккорда",
-    "6 - Трезвучие с обращениями II ступени",
-    "7 - Гармонический мажор",
-    "8 - Трезвучие с обращениями VI ступени",
-    "9 - Септаккорд с обращениями II ступени",
-    "10 - Септаккорд с обращениями VII ступени",
-    "11 - Нонаккорд доминанты и II ступени",
-    "12 - Полная диатоника",
-};
-
 // The twelve tonics by pitch class, with the German names a harmony course uses.
 constexpr const char* kKeys[] = {
     "C", "Cis (Des)", "D", "Dis (Es)", "E", "F", "Fis (Ges)", "G", "Gis (As)", "A", "Ais (B)", "H",
@@ -129,7 +116,7 @@ std::span<const CDlgItem> AboutBoxItems() {
     return kAboutItems;
 }
 std::span<const char* const> TopicNames() {
-    return kTopics;
+    return kTopicNames;
 }
 std::span<const char* const> KeyNames() {
     return kKeys;
