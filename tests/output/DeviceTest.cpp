@@ -8,6 +8,7 @@
 #include "output/SynthDevice.h"
 #endif
 #include "output/WavWriter.h"
+#include "support/SoundingChord.h"
 
 #include <gtest/gtest.h>
 
@@ -257,16 +258,7 @@ TEST(WavWriter, LeavesNothingBehindWithoutCommitOrWhereItCannotWrite) {
     EXPECT_TRUE(dir.Files().empty());
 }
 
-CChord Sounding(std::initializer_list<int> notes) {
-    CChord c;
-    int v = 0;
-    for (const int n : notes) {
-        c.m_voices[v].m_octave = static_cast<std::int16_t>((n - 36) / 12);
-        c.m_voices[v].m_pitch = static_cast<std::int16_t>((n - 36) % 12);
-        ++v;
-    }
-    return c;
-}
+using test::Sounding;
 
 CPlaybackSettings RenderSettings(int tempo) {
     CPlaybackSettings s{{56, 56, 56, 56}, {127, 127, 127, 127}, [tempo] { return tempo; }};

@@ -3,6 +3,7 @@
 #include "output/Playback.h"
 #include "output/MidiMessage.h"
 #include "output/Notation.h"
+#include "support/SoundingChord.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@
 namespace varto {
 namespace {
 
-// A chord that sounds the given notes, bass to soprano.
-CChord Sounding(std::initializer_list<int> notes) {
-    CChord c;
-    int v = 0;
-    for (const int n : notes) {
-        c.m_voices[v].m_octave = static_cast<std::int16_t>((n - 36) / 12);
-        c.m_voices[v].m_pitch = static_cast<std::int16_t>((n - 36) % 12);
-        ++v;
-    }
-    return c;
-}
+using test::Sounding;
 
 CRecordedEvent Word(std::uint32_t time, std::uint32_t word) {
     return {time, false, word};
