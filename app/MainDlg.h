@@ -97,6 +97,9 @@ signals:
     void chordSounding(int index);
 
 protected:
+    // The staff and the export button, a later addition, tell the user through ShowMessage too.
+    friend class CStaffPanel;
+
     // Every message to the user goes through here (tests override it).
     virtual void ShowMessage(const QString& text, const QString& detail = QString());
     virtual void RunAboutBox();

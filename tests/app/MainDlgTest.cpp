@@ -4,6 +4,9 @@
 #include "DialogTemplate.h"
 #include "TestDialog.h"
 #include "TestMidiSystem.h"
+#ifdef VARTO_HAVE_STAFF_VIEW
+#include "StaffPanel.h"
+#endif
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -190,6 +193,9 @@ private Q_SLOTS:
     }
 
     void layoutFollowsTheTemplate() {
+#ifdef VARTO_HAVE_STAFF_VIEW
+        const CPlainDialogScope plain; // without the staff below the sequence box
+#endif
         CTestDlg& dlg = Open();
         QCOMPARE(dlg.size(), dlg.MapDialogRect(0, 0, kMainDialogWidth, kMainDialogHeight).size());
         // The font is the desktop's, at 8 points or more, and the units come from it.
@@ -220,6 +226,9 @@ private Q_SLOTS:
     // A later addition gets a band below the sequence box: what lies below moves down, the
     // window grows, the template's layout above stays.
     void aBandBelowTheSequenceBox() {
+#ifdef VARTO_HAVE_STAFF_VIEW
+        const CPlainDialogScope plain;
+#endif
         CTestDlg& dlg = Open();
         const QRect topic = dlg.GetDlgItem(IDC_TOPIC)->geometry();
         const QRect box = dlg.GetDlgItem(IDC_SEQUENCE)->geometry();

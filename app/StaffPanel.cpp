@@ -1,0 +1,254 @@
+#include "StaffPanel.h"
+
+#include "DialogTemplate.h"
+#include "MainDlg.h"
+#include "StaffView.h"
+#include "generator/TopicRules.h"
+#include "output/Export.h"
+#include "output/MidiFile.h"
+#include "output/MusicXml.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace varto {
+
+namespace {
+
+constexpr const char* kExportText = "Экспорт...";
+constexpr const char* kExportCaption = "Экспорт";
+constexpr const char* kNoProgressionText = "Последовательность аккордов не генерирована";
+constexpr const char* kCannotWriteText = "Невозможно записать файл";
+constexpr const char* kDefaultBaseName = "varto";
+
+// The formats a progression is written in: the file dialog's filter, and the suffixes that name
+// the format (the first is added to a name that has none of them).
+struct CFileFormat {
+    CStaffPanel::EFormat format;
+    const char* filter;
+    std::array<const char*, 2> suffixes;
+};
+constexpr CFileFormat kFileFormats[] = {
+    {CStaffPanel::EFormat::Midi, "MIDI (*.mid *.midi)", {"mid", "midi"}},
+    {CStaffPanel::EFormat::MusicXml, "MusicXML (*.musicxml *.xml)", {"musicxml", "xml"}},
+};
+
+const CFileFormat& FileFormatOfFilter(const QString& filter) {
+    for (const CFileFormat& format : kFileFormats)
+        if (filter == QString::fromUtf8(format.filter))
+            return format;
+    return kFileFormats[0];
+}
+
+// The staff stands this far (dialog units) above the row of Show and Hide, as the sequence box
+// does; InsertBandBelowSequence keeps that much free above the band.
+constexpr int kBandGapDu = 3;
+
+int g_plainDialogScopes = 0;
+
+} // namespace
+
+CPlainDialogScope::CPlainDialogScope() {
+    ++g_plainDialogScopes;
+}
+CPlainDialogScope::~CPlainDialogScope() {
+    --g_plainDialogScopes;
+}
+
+void AttachStaffView(CMainDlg& dialog) {
+    if (g_plainDialogScopes == 0)
+        new CStaffPanel(dialog);
+}
+
+CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) {
+    setObjectName(QStringLiteral("staffPanel"));
+    m_lastFilter = QString::fromUtf8(kFileFormats[0].filter);
+
+    // The export button takes the place of About's width at the right end of the row of Show
+    // and Hide, which share the rest; it then stands right above About.
+    const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
+    const CDlgItem& hide = *FindMainDialogItem(IDC_HIDE);
+    const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
+    const int gap = hide.x - (show.x + show.cx);
+    const int exportX = about.x;
+    const int showCx = (exportX - gap - show.x - gap + 1) / 2;
+    const int hideX = show.x + showCx + gap;
+    dialog.MoveControl(IDC_SHOW, show.x, show.y, showCx, show.cy);
+    dialog.MoveControl(IDC_HIDE, hideX, hide.y, exportX - gap - hideX, hide.cy);
+
+    m_pExport = new QPushButton(QString::fromUtf8(kExportText), &dialog);
+    m_pExport->setObjectName(QStringLiteral("exportButton"));
+    m_pExport->setAutoDefault(true);
+    dialog.PlaceControl(m_pExport, exportX, show.y, about.cx, show.cy);
+
+    // The band below the sequence box, as tall as the staff with its scroll bar.
+    m_pView = new CStaffView(&dialog);
+    m_pView->setObjectName(QStringLiteral("staffView"));
+    const int height = m_pView->sizeHint().height();
+    int cy = 1;
+    while (dialog.MapDialogRect(0, 0, 0, cy).height() < height)
+        ++cy;
+    const QRect band = dialog.InsertBandBelowSequence(cy + kBandGapDu);
+    dialog.PlaceControl(m_pView, band.x(), band.y(), band.width(), band.height());
+
+    // Keyboard order: the staff after the sequence box, export after Hide.
+    if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE))
+        QWidget::setTabOrder(sequence, m_pView);
+    m_pShow = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDC_SHOW));
+    QWidget::setTabOrder(dialog.GetDlgItem(IDC_HIDE), m_pExport);
+
+    // Export is enabled exactly when Show is: a playback disables both (they must not be
+    // entered while it runs), a generation leaves both enabled.
+    m_pExport->setEnabled(m_pShow->isEnabledTo(&dialog));
+    m_pShow->installEventFilter(this);
+
+    connect(m_pExport, &QAbstractButton::clicked, this, [this] { OnExportClicked(); });
+    connect(&dialog, &CMainDlg::progressionGenerated, this, [this] { OnProgressionGenerated(); });
+    connect(&dialog, &CMainDlg::sequenceShown, this, [this] { OnSequenceShown(); });
+    connect(&dialog, &CMainDlg::sequenceHidden, m_pView, &CStaffView::Clear);
+    connect(&dialog, &CMainDlg::chordSounding, m_pView, &CStaffView::HighlightChord);
+}
+
+CStaffPanel* CStaffPanel::Of(const CMainDlg& dialog) {
+    return dialog.findChild<CStaffPanel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool CStaffPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pShow && event->type() == QEvent::EnabledChange)
+        m_pExport->setEnabled(m_pShow->isEnabledTo(&m_dialog));
+    return QObject::eventFilter(watched, event);
+}
+
+// What was composed ---------------------------------------------------------------------------
+
+void CStaffPanel::OnProgressionGenerated() {
+    m_composed =
+        CComposedWith{m_dialog.m_nTopic, m_dialog.m_nKey, m_dialog.m_nMode, m_dialog.m_nMeter};
+}
+
+CStaffPanel::CComposedWith CStaffPanel::ComposedWith() const {
+    // During a generation, and for a progression that no generation made, the settings are
+    // those the dialog holds; afterwards they are those of the last generation, whatever the
+    // lists show by now.
+    CComposedWith with = m_composed && !m_dialog.IsGenerating()
+                             ? *m_composed
+                             : CComposedWith{m_dialog.m_nTopic, m_dialog.m_nKey, m_dialog.m_nMode,
+                                             m_dialog.m_nMeter};
+    // The chords know their key best.
+    if (!m_dialog.m_progression.empty() && m_dialog.m_progression.front().m_tonic >= 0) {
+        with.key = m_dialog.m_progression.front().m_tonic;
+        with.mode = m_dialog.m_progression.front().m_minor;
+    }
+    with.topic = std::clamp(with.topic, 0, kTopicCount - 1);
+    with.meter = std::clamp(with.meter, 0, 1);
+    return with;
+}
+
+void CStaffPanel::OnSequenceShown() {
+    m_pView->SetProgression(m_dialog.m_progression, ComposedWith().meter);
+}
+
+// Export ---------------------------------------------------------------------------------------
+
+QStringList CStaffPanel::Filters() {
+    QStringList filters;
+    for (const CFileFormat& format : kFileFormats)
+        filters << QString::fromUtf8(format.filter);
+    return filters;
+}
+
+CStaffPanel::EFormat CStaffPanel::FormatFor(QString& path, const QString& filter) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (const CFileFormat& format : kFileFormats)
+        for (const char* known : format.suffixes)
+            if (suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+                return format.format;
+    const CFileFormat& chosen = FileFormatOfFilter(filter);
+    path += QLatin1Char('.') + QLatin1String(chosen.suffixes[0]);
+    return chosen.format;
+}
+
+CExportSettings CStaffPanel::ExportSettings() const {
+    const CComposedWith with = ComposedWith();
+    const CMainDlg& d = m_dialog;
+    CExportSettings settings;
+    settings.topic = with.topic;
+    settings.topicName = kTopicNames[with.topic];
+    settings.key = with.key;
+    settings.mode = with.mode;
+    settings.meter = with.meter;
+    settings.tempo = d.m_nTempo;
+    const int programs[4] = {d.m_nBassProgram, d.m_nTenorProgram, d.m_nAltoProgram,
+                             d.m_nSopranoProgram};
+    const int velocities[4] = {d.m_nBassVolume, d.m_nTenorVolume, d.m_nAltoVolume,
+                               d.m_nSopranoVolume};
+    for (int v = 0; v < 4; ++v) {
+        settings.programs[v] = std::clamp(programs[v], 0, 127);
+        settings.velocities[v] = std::clamp(velocities[v], 1, 127);
+    }
+    return settings;
+}
+
+QString CStaffPanel::ChooseFileInDialog(const QStringList& filters, QString& filter) {
+    const QString directory = m_lastDirectory.isEmpty() ? QDir::homePath() : m_lastDirectory;
+    QFileDialog dialog(&m_dialog, QString::fromUtf8(kExportCaption), directory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filter);
+    // The dialog adds the chosen format's suffix itself, so that its question before replacing
+    // a file is asked about the file that will be written.
+    const auto suffixOf = [](const QString& name) {
+        return QString::fromUtf8(FileFormatOfFilter(name).suffixes[0]);
+    };
+    dialog.setDefaultSuffix(suffixOf(filter));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, suffixOf](const QString& name) { dialog.setDefaultSuffix(suffixOf(name)); });
+    dialog.selectFile(QLatin1String(kDefaultBaseName) + QLatin1Char('.') + suffixOf(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    filter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().front();
+}
+
+void CStaffPanel::OnExportClicked() {
+    // The button is disabled during a playback; this is the last guard.
+    if (m_dialog.IsPlaying())
+        return;
+    if (m_dialog.m_progression.empty()) {
+        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        return;
+    }
+    // The playback settings as the controls show them, as Play reads them; on failure they
+    // stay as they were read.
+    m_dialog.UpdateData(true);
+
+    QString filter = m_lastFilter;
+    QString path =
+        m_chooseFile ? m_chooseFile(Filters(), filter) : ChooseFileInDialog(Filters(), filter);
+    if (path.isEmpty())
+        return;
+    const EFormat format = FormatFor(path, filter);
+    m_lastFilter =
+        QString::fromUtf8((format == EFormat::Midi ? kFileFormats[0] : kFileFormats[1]).filter);
+    m_lastDirectory = QFileInfo(path).absolutePath();
+
+    const std::vector<CChord>& chords = m_dialog.m_progression;
+    const CExportSettings settings = ExportSettings();
+    const std::string file = QFile::encodeName(path).toStdString();
+    std::string error;
+    const bool written = format == EFormat::Midi ? WriteMidiFile(file, chords, settings, error)
+                                                 : WriteMusicXmlFile(file, chords, settings, error);
+    if (!written)
+        m_dialog.ShowMessage(QString::fromUtf8(kCannotWriteText), QString::fromLocal8Bit(error));
+}
+
+} // namespace varto
