@@ -485,9 +485,17 @@ void CStaffCanvas::paintEvent(QPaintEvent* event) {
 
     // Staves, the line that joins them, the brace, bar lines and the final double bar.
     const double right = L.hasKey ? L.staffRight : std::max(L.staffRight, width() - sp);
+    // The staff lines lie on whole device pixels, a pixel thick at least, so that all five are
+    // equally sharp and dark at any staff space (the heads stay where the layout puts them,
+    // less than half a pixel away).
+    const double dpr = devicePixelRatioF();
+    const double staffLine = std::max(0.1 * sp, 1.0 / dpr);
+    const auto onPixel = [dpr](double y) { return (std::floor(y * dpr) + 0.5) / dpr; };
     for (const double staffTop : {L.trebleTop, L.bassTop})
-        for (int k = 0; k < 5; ++k)
-            fill(Line(L.staffLeft, staffTop + k * sp, right, staffTop + k * sp, 0.1 * sp));
+        for (int k = 0; k < 5; ++k) {
+            const double y = onPixel(staffTop + k * sp);
+            fill(Line(L.staffLeft, y, right, y, staffLine));
+        }
     const double systemBottom = L.bassTop + 4 * sp;
     fill(Line(L.staffLeft, L.trebleTop - 0.05 * sp, L.staffLeft, systemBottom + 0.05 * sp,
               0.16 * sp));
