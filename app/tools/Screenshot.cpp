@@ -1,7 +1,8 @@
 // varto-screenshot FILE.png [seed [topic key mode length [chord]]]: draws the window as a user
 // sees it after Generate and Show (and, given a chord number from 1, with that chord's symbol
-// selected as during Play), into a PNG file. topic is 1..12, key 0..11 (0 = C), mode 0 dur or
-// 1 moll. varto-screenshot FILE.png about: draws the About box.
+// selected and the chord highlighted on the staff, as during Play), into a PNG file. topic is
+// 1..12, key 0..11 (0 = C), mode 0 dur or 1 moll. varto-screenshot FILE.png about: draws the
+// About box.
 #include "AboutBox.h"
 #include "DialogTemplate.h"
 #include "MainDlg.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         }
         dlg.GetDlgItem(varto::IDC_STOP)->setFocus();
         dlg.SetSel(range.first, range.last);
+        emit dlg.chordSounding(static_cast<int>(chord - 1));
     }
     QApplication::processEvents();
     return dlg.grab().save(file) ? 0 : 1;
