@@ -10,13 +10,17 @@
 #include "model/Random.h"
 #include "output/MidiFile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -167,6 +171,7 @@ class CStaffPanelTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QApplication::setQuitOnLastWindowClosed(false);
+        QStandardPaths::setTestModeEnabled(true); // where the file dialog keeps its state
         m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
     }
     void cleanupTestCase() { m_scope.reset(); }
@@ -347,6 +352,30 @@ private Q_SLOTS:
             QCOMPARE(score.root, QStringLiteral("score-partwise"));
             QCOMPARE(score.pitchedNotes, 4 * 8);
         }
+    }
+
+    // The file dialog itself: it offers both filters, and the one the user picks there gives a
+    // bare name its suffix (so that the dialog asks before replacing the file that is written).
+    void theFileDialog() {
+        CTestDlg& dlg = Open();
+        dlg.m_progression = Cadences(1);
+        const QString bare = m_dir->filePath(QStringLiteral("w"));
+        QStringList offered;
+        QTimer::singleShot(0, this, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            offered = files->nameFilters();
+            // The user picks the second filter from the list.
+            if (auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                QTest::keyClick(types, Qt::Key_Down);
+            files->selectFile(bare);
+            static_cast<QDialog*>(files)->accept(); // the Save button
+        });
+        Click(Panel(dlg).ExportButton());
+        QCOMPARE(offered, CStaffPanel::Filters());
+        QVERIFY(Summarize(ReadAll(bare + QStringLiteral(".musicxml"))).wellFormed);
+        QCOMPARE(dlg.messages, QStringList());
     }
 
     // The file carries the playback settings as the controls show them, and the topic, key and
