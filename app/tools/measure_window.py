@@ -165,7 +165,8 @@ def play(action, env, window, size, pid):
             subprocess.run(["xdotool", "key"] + argument.split(), env=env, check=True)
         elif verb == "click":
             if argument.startswith("du:"):
-                # The main dialog is 517 by 237 dialog units.
+                # The main dialog's template is 517 by 237 dialog units; with the staff band
+                # below the sequence box the window is taller, and "du:" misses: use pixels.
                 x, y = (float(v) for v in argument[3:].split(","))
                 x, y = round(x * width / 517), round(y * height / 237)
             else:
