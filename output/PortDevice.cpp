@@ -3,6 +3,8 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace varto::detail {
@@ -53,13 +55,18 @@ void AppendPorts(EPortApi api, std::vector<CPortInfo>& list) {
 // A MIDI output port. Sends never fail loudly: a port that went away swallows them.
 class CPortOut final : public CMidiOut {
 public:
-    explicit CPortOut(EPortApi api) : m_out(ToRtMidi(api), kClientName) {
+    explicit CPortOut(EPortApi api)
+        : m_out(ToRtMidi(api), kClientName), m_jack(api == EPortApi::Jack) {
         m_out.setErrorCallback(&CPortOut::OnError, this);
     }
     ~CPortOut() override {
         // Nothing may go on sounding once the device is closed.
         if (m_sounding)
             Reset();
+        // JACK takes the messages from a buffer in its own cycle; closing the client before the
+        // next cycles have run would drop the last ones, the reset among them.
+        if (m_jack && m_wrote)
+            std::this_thread::sleep_until(m_lastWrite + kJackDrainTime);
     }
     CPortOut(const CPortOut&) = delete;
     CPortOut& operator=(const CPortOut&) = delete;
@@ -114,14 +121,21 @@ private:
             m_out.sendMessage(bytes, size);
         } catch (...) {
         }
+        m_wrote = true;
+        m_lastWrite = std::chrono::steady_clock::now();
     }
+    // Long enough for a few JACK cycles even with large periods.
+    static constexpr std::chrono::milliseconds kJackDrainTime{150};
     static void OnError(RtMidiError::Type, const std::string& text, void* self) {
         static_cast<CPortOut*>(self)->m_lastError = text;
     }
 
     RtMidiOut m_out;
     std::string m_lastError;
+    bool m_jack;
     bool m_sounding = false;
+    bool m_wrote = false;
+    std::chrono::steady_clock::time_point m_lastWrite;
 };
 
 } // namespace
