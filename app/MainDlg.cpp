@@ -42,7 +42,6 @@ namespace {
 constexpr const char* kReadyText = "Готовность";
 constexpr const char* kGeneratingFormat = "Генерация (прошло %d сек.)";
 constexpr const char* kPlayingFormat = "Проигрывание (прошло %d сек.)";
-constexpr const char* kNoProgressionText = "Последовательность аккордов не генерирована";
 constexpr const char* kCannotOpenDeviceText = "Невозможно открыть устройство вывода";
 
 constexpr int kGenerationTimer = 1;

@@ -27,6 +27,9 @@ class QTextEdit;
 
 namespace varto {
 
+// What Play (and Export) say when nothing has been generated yet.
+inline constexpr const char* kNoProgressionText = "Последовательность аккордов не генерирована";
+
 class CSpinButton;
 
 class CMainDlg : public QDialog, public CHarmonyCore {

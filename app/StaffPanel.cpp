@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kExportText = "Экспорт...";
 constexpr const char* kExportCaption = "Экспорт";
-constexpr const char* kNoProgressionText = "Последовательность аккордов не генерирована";
 constexpr const char* kCannotWriteText = "Невозможно записать файл";
 constexpr const char* kDefaultBaseName = "varto";
 

@@ -1,6 +1,8 @@
-// What the exported files (MIDI, MusicXML) carry besides the chords, and the safe writing of a
-// file: a temporary file beside the target, renamed into place once it is complete.
+// What the exported files (MIDI, MusicXML) carry besides the chords. They are written with
+// WriteFileAtomically (AtomicFile.h).
 #pragma once
+
+#include "output/AtomicFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,11 +28,5 @@ std::string ExportSubtitle(const CExportSettings& settings);
 
 // The voices' names, by voice index: "Basso", "Tenor", "Alto", "Soprano".
 extern const char* const kVoiceNames[4];
-
-// Writes `bytes` to `path` so that the file is either left as it was or holds all of `bytes`:
-// a new file in the same folder, flushed to disk and renamed over the target. Nothing but the
-// target is changed (the temporary file is removed on failure). On failure returns false and
-// says why in `error` ("cannot write /x/y.mid: Permission denied"); never throws, never prints.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
 } // namespace varto

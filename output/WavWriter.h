@@ -1,6 +1,8 @@
 // A 16-bit stereo PCM WAV file, written so that it appears whole or not at all: the samples go
-// to a temporary file beside the target, which Commit renames into place.
+// to a temporary file beside the target (a CAtomicFile), which Commit renames into place.
 #pragma once
+
+#include "output/AtomicFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +12,7 @@ namespace varto {
 
 class CWavWriter {
 public:
-    CWavWriter() = default;
-    ~CWavWriter(); // without Commit, the temporary file is removed
-    CWavWriter(const CWavWriter&) = delete;
-    CWavWriter& operator=(const CWavWriter&) = delete;
+    // Without Commit, the temporary file is removed.
 
     // Creates the temporary file in the target's folder; false, with the reason, when the
     // folder cannot be written.
@@ -27,12 +26,10 @@ public:
     std::uint64_t Frames() const { return m_dataBytes / 4; }
 
 private:
-    void Discard();
-    bool WriteAll(const void* data, std::size_t size);
-
-    int m_fd = -1;
+    CAtomicFile m_file;
+    bool m_open = false;
     int m_sampleRate = 0;
-    std::string m_path, m_temporary, m_error;
+    std::string m_error;
     std::uint64_t m_dataBytes = 0;
 };
 
