@@ -1,5 +1,8 @@
 // varto-cli: Varto's exercises from the command line.
 #include "GenerateCommand.h"
+#ifdef VARTO_HAVE_CHECK_COMMAND
+#include "CheckCommand.h"
+#endif
 #ifdef VARTO_HAVE_PLAY_COMMANDS
 #include "PlayCommands.h"
 #endif
@@ -19,11 +22,18 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "varto-cli " VARTO_VERSION);
     app.require_subcommand(1);
     varto::cli::AddGenerateCommand(app);
+#ifdef VARTO_HAVE_CHECK_COMMAND
+    varto::cli::AddCheckCommand(app);
+#endif
 #ifdef VARTO_HAVE_PLAY_COMMANDS
     varto::cli::AddPlayCommands(app);
 #endif
     try {
         app.parse(argc, argv);
+#ifdef VARTO_HAVE_CHECK_COMMAND
+    } catch (const varto::cli::CExitStatus& status) {
+        return status.code; // the command has said what it found
+#endif
     } catch (const CLI::Success& e) {
         return app.exit(e); // --help, --version
     } catch (const CLI::Error& e) {
