@@ -45,6 +45,22 @@ constexpr CRuleMask kDegreeRules = kNoteRules | RuleBit(EVoiceRule::kAugmentedMe
                                    RuleBit(EVoiceRule::kConsecutiveIntervals) |
                                    RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
 
+// A pair of voices that keeps its two pitches, each voice holding its note or leaping an octave,
+// moves in no parallel: the octave leap of the bass under a held soprano is not consecutive
+// octaves. The composer's rulebook refuses even that, to keep its progressions plain; a
+// student's work is not faulted for it.
+// In the same way the outer voices that both hold their notes reach no hidden interval.
+bool KeptByHeldOrOctave(const CVertical& p, const CVertical& c, const CVoiceFault& fault) {
+    if (fault.rule == EVoiceRule::kHiddenFifthsAndOctaves)
+        return p.notes[0].midi == c.notes[0].midi && p.notes[3].midi == c.notes[3].midi;
+    if (fault.rule != EVoiceRule::kConsecutiveIntervals)
+        return false;
+    for (int v = 0; v < 4; ++v)
+        if ((fault.voices & (1u << v)) && Mod(p.notes[v].midi - c.notes[v].midi, 12) != 0)
+            return false;
+    return true;
+}
+
 bool AllDegrees(const CChord& c) {
     for (std::int16_t d : c.m_voiceDegree)
         if (d < 0)
@@ -188,7 +204,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         ReportVoiceLeadingFaults(place, faults, rules);
         for (const CVoiceFault& fault : faults) {
             const CCheckRow* row = RowOfRule(fault.rule);
-            if (!row)
+            if (!row || KeptByHeldOrOctave(pv, cv, fault))
                 continue;
             CFinding f;
             f.check = row->check;

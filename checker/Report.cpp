@@ -134,9 +134,24 @@ std::string FindingName(const CCheckResult& r, const CFinding& f, ELanguage l) {
         default:
             return Ru(l) ? row.russian : row.english;
         }
+        // Consecutive intervals in contrary motion are named so: the rulebook refuses them too.
+        bool contrary = false;
+        if (!hidden && f.second >= 0) {
+            int dirs[2] = {0, 0}, k = 0;
+            const CVertical& a = r.work.verticals[static_cast<std::size_t>(f.first)];
+            const CVertical& b = r.work.verticals[static_cast<std::size_t>(f.second)];
+            for (int v = 0; v < 4 && k < 2; ++v)
+                if (f.voices & (1u << v)) {
+                    const int m = b.notes[v].midi - a.notes[v].midi;
+                    dirs[k++] = (m > 0) - (m < 0);
+                }
+            contrary = dirs[0] * dirs[1] < 0;
+        }
         if (Ru(l))
-            return std::string(hidden ? "скрытые " : "параллельные ") + what;
-        return std::string(hidden ? "hidden " : "consecutive ") + what;
+            return std::string(hidden ? "скрытые " : "параллельные ") + what +
+                   (contrary ? " противоположным движением" : "");
+        return std::string(hidden ? "hidden " : "consecutive ") + what +
+               (contrary ? " by contrary motion" : "");
     }
     return Ru(l) ? row.russian : row.english;
 }
@@ -165,7 +180,12 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ELanguage l) {
         return s;
     }
     if (f.second >= 0 && CheckRow(f.check).rule != EVoiceRule::kNone) {
-        if (f.voices != 0 && f.voices != 0x0F) {
+        const bool chordOnly = f.check == ECheck::kMinorSecondInSeventhChord ||
+                               f.check == ECheck::kClosingTonicKeptForTheEnd;
+        if (chordOnly) {
+            s += ", " + Voices(f.voices, l);
+            tail(NotesOf(r, f.second, f.voices, "–"));
+        } else if (f.voices != 0 && f.voices != 0x0F) {
             s += ", " + Voices(f.voices, l);
             const char* join = __builtin_popcount(f.voices) == 2 ? "–" : " ";
             tail(NotesOf(r, f.first, f.voices, join) + " → " +

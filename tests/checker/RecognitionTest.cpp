@@ -1,7 +1,7 @@
 // Naming verticals: every chord the chord draw makes, in every key and mode, is named back into
 // the fields the composer gave it; verticals that are no chord of the course are not.
-#include "checker/Readers.h"
 #include "checker/Recognition.h"
+#include "checker/Readers.h"
 #include "model/Random.h"
 #include "output/Notation.h"
 #include "output/Spelling.h"
@@ -214,7 +214,8 @@ TEST(Recognition, KeysKeepTheirOwnSpelling) {
     EXPECT_STREQ(KeyName(KeyFromTonic(3, true)), "es moll");
     // In Ges dur the tonic is spelled G flat, so G flat sounds degree I.
     const CReadNote notes[4] = {{54, 4, -1}, {61, 1, -1}, {66, 4, -1}, {70, 6, -1}};
-    EXPECT_EQ(RecogniseChord(notes, KeyFromSignature(-6, false)).status, ERecognition::kCourseChord);
+    EXPECT_EQ(RecogniseChord(notes, KeyFromSignature(-6, false)).status,
+              ERecognition::kCourseChord);
     EXPECT_EQ(RecogniseChord(notes, KeyFromSignature(6, false)).status, ERecognition::kNotInKey);
 }
 
