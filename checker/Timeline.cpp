@@ -57,7 +57,6 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
         for (CLineAtOnset& line : at[o]) {
             std::sort(line.notes.begin(), line.notes.end(),
                       [](const CReadNote& a, const CReadNote& b) { return a.midi > b.midi; });
-            line.notes.erase(std::unique(line.notes.begin(), line.notes.end()), line.notes.end());
             if (line.notes.size() > 1)
                 oneNoteALine = false;
         }
