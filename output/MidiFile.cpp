@@ -32,10 +32,6 @@ const std::string kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // Tracks 1..4, top staff first as a score lists them: voice index of each.
 constexpr std::array<int, 4> kTrackVoices = {3, 2, 1, 0};
 
-int Clamp7(int value, int low) {
-    return std::clamp(value, low, 127);
-}
-
 // One track's events, delta times written as they are added.
 class CTrackWriter {
 public:
@@ -109,7 +105,7 @@ CMidiTiming MidiTimingForTempo(int tempo) {
 }
 
 std::string BuildMidiFile(const CScore& score, const CExportSettings& settings) {
-    const CMidiTiming timing = MidiTimingForTempo(settings.tempo);
+    const CMidiTiming timing = MidiTimingForTempo(settings.voices.tempo);
     const auto tickOf = [&](std::size_t i) {
         return static_cast<std::uint32_t>(i) * static_cast<std::uint32_t>(timing.ticksPerChord);
     };
@@ -142,8 +138,9 @@ std::string BuildMidiFile(const CScore& score, const CExportSettings& settings) 
 
     for (const int voice : kTrackVoices) {
         const auto channel = static_cast<std::uint8_t>(voice);
-        const auto velocity = static_cast<std::uint8_t>(Clamp7(settings.velocities[voice], 1));
-        const int program = Clamp7(settings.programs[voice], 0);
+        const auto velocity =
+            static_cast<std::uint8_t>(kVelocitySetting.Clamp(settings.voices.velocities[voice]));
+        const int program = kProgramSetting.Clamp(settings.voices.programs[voice]);
         CTrackWriter track;
         track.Text(0, kMetaTrackName, kVoiceNames[voice]);
         track.Text(0, kMetaInstrument, kInstrumentNames[program]);
