@@ -59,6 +59,7 @@ Json CompositionJson(const CComposition& c, const std::string& text) {
           {"mode", core.m_nMode ? "moll" : "dur"},
           {"meter", core.m_nMeter ? "3/4" : "2/4"},
           {"length", core.m_nLength},
+          {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
           {"seed", c.seed}}},
         {"text", text},
         {"attempts", c.result.attempts},
@@ -84,9 +85,9 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.seed = c.seed;
     settings.voices.tempo = g.tempo;
     std::string error;
-    const bool written =
-        g.format == "midi" ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
-                           : WriteMusicXmlFile(g.output, c.core.m_progression, settings, error);
+    const bool written = g.format == "midi"
+                             ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
+                             : WriteMusicXmlFile(g.output, c.core.m_progression, settings, error);
     if (!written)
         throw CLI::Error("WriteError", error, 2);
 }

@@ -303,6 +303,11 @@ bool HasDegree(const CChord& c, int degree) {
     return false;
 }
 
+bool SameSymbol(const CChord& a, const CChord& b) {
+    return a.m_root == b.m_root && a.m_size == b.m_size && a.m_inversion == b.m_inversion &&
+           a.m_extra == b.m_extra;
+}
+
 // How rough the connection from p to c is: the semitones the upper voices move, leaps counted
 // heavily, and a wide bass leap a little.
 int ConnectionCost(const CChord& p, const CChord& c) {
@@ -417,6 +422,8 @@ private:
                 continue;
             if (needMark && p == m_lastMarkPosition && !h.marksTopic)
                 continue;
+            if (p > 0 && SameSymbol(h.proto, m_core.m_progression[static_cast<std::size_t>(p - 1)]))
+                continue; // the same chord again is a stutter, not a progression
             int w = 4;
             if (h.marksTopic)
                 w *= needMark && p >= m_lastMarkPosition - 2 ? 20 : 3;
