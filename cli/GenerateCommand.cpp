@@ -5,6 +5,7 @@
 #include "output/MidiFile.h"
 #include "output/MusicXml.h"
 #include "output/Notation.h"
+#include "output/Score.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,7 @@ Json CompositionJson(const CComposition& c, const std::string& text) {
           {"mode", core.m_nMode ? "moll" : "dur"},
           {"meter", core.m_nMeter ? "3/4" : "2/4"},
           {"length", core.m_nLength},
+          {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
           {"seed", c.seed}}},
         {"text", text},
         {"attempts", c.result.attempts},
@@ -70,7 +72,7 @@ struct CGenerateCommand {
     CGenerateOptions options;
     std::string format = "text";
     std::string output;
-    int tempo = 30;
+    int tempo = kTempoSetting.initial;
 };
 
 // Writes the progression as a MIDI file or a MusicXML score.
@@ -82,11 +84,13 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.mode = c.core.m_nMode;
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
-    settings.tempo = g.tempo;
+    settings.voices.tempo = g.tempo;
+    const CScore score =
+        BuildScore(c.core.m_progression,
+                   c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), c.core.m_nMeter);
     std::string error;
-    const bool written =
-        g.format == "midi" ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
-                           : WriteMusicXmlFile(g.output, c.core.m_progression, settings, error);
+    const bool written = g.format == "midi" ? WriteMidiFile(g.output, score, settings, error)
+                                            : WriteMusicXmlFile(g.output, score, settings, error);
     if (!written)
         throw CLI::Error("WriteError", error, 2);
 }
@@ -128,7 +132,7 @@ void AddGenerateCommand(CLI::App& app) {
         ->capture_default_str();
     cmd->add_option("-o,--output", state->output, "File to write (midi, musicxml)");
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file, as playback takes it")
-        ->check(CLI::Range(1, 999))
+        ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
     cmd->callback([state] { Run(*state); });
 }

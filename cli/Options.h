@@ -2,6 +2,8 @@
 #pragma once
 
 #include "generator/HarmonyCore.h"
+#include "model/Settings.h"
+#include "output/Spelling.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,18 +13,22 @@
 namespace varto::cli {
 
 struct CGenerateOptions {
-    int topic = 12; // as the topic list numbers it, 1..12
+    int topic = kTopicSetting.initial + 1; // as the topic list numbers it, 1..12
     std::string key = "C";
     std::string mode = "dur";
     std::string meter = "2/4";
-    int length = 7;
+    int length = kLengthSetting.initial;
     bool random = false;
+    std::string style = "spec"; // spec or strict
     std::uint32_t seed = 0;
     bool seedGiven = false;
     int count = 1;
 };
 
-// --topic, --key, --mode, --meter, --length, --random, --seed, --count.
+// The check of an option that takes a setting's range.
+CLI::Range RangeOf(const CSettingRange& range);
+
+// --topic, --key, --mode, --meter, --length, --random, --style, --seed, --count.
 void AddGenerateOptions(CLI::App& command, CGenerateOptions& options);
 
 // The tonic names of the key list, and their pitch classes.
@@ -33,7 +39,8 @@ std::string KeyName(int pitchClass);        // the first name of the pitch class
 struct CComposition {
     CHarmonyCore core;
     std::uint32_t seed = 0;
-    std::string keyName;
+    std::string keyName;               // as given, or as the drawn key is written
+    const CKeySpelling* key = nullptr; // how it is written
     CComposeResult result;
 };
 
