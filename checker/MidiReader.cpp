@@ -133,9 +133,13 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error) 
                 const std::string_view data = t.Take(n);
                 if (type == 0x2F)
                     break;
-                if ((type == 0x05 || type == 0x06) && !data.empty())
-                    symbols.push_back({tick, std::string(data)});
-                else if (type == 0x58 && n >= 2 && !work.beatsPerBar) {
+                if ((type == 0x05 || type == 0x06) && !data.empty()) {
+                    // A text beyond ASCII may start with the UTF-8 byte order mark.
+                    std::string_view text = data;
+                    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+                        text.remove_prefix(3);
+                    symbols.push_back({tick, std::string(text)});
+                } else if (type == 0x58 && n >= 2 && !work.beatsPerBar) {
                     if (data[0] > 0)
                         work.beatsPerBar = static_cast<std::uint8_t>(data[0]);
                     beatType = 1 << std::min(static_cast<int>(data[1]), 4);
