@@ -1,5 +1,7 @@
 #include "GenerateCommand.h"
 
+#include "StandardOutput.h"
+
 #include "generator/TopicRules.h"
 #include "output/Export.h"
 #include "output/MidiFile.h"
@@ -112,6 +114,8 @@ void Run(const CGenerateCommand& g) {
             std::cout << CompositionJson(c, text).dump() << '\n';
         else
             std::cout << text << '\n';
+        if (!StandardOutputGood())
+            break; // reported as the program ends
     }
     std::cout.flush();
 }

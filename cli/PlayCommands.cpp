@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,14 +76,11 @@ CLI::Validator FourVoices(int low, int high) {
             std::stringstream in(text);
             std::string item;
             while (std::getline(in, item, ',')) {
-                std::size_t used = 0;
-                int value = 0;
-                try {
-                    value = std::stoi(item, &used);
-                } catch (...) {
+                const std::optional<std::string> digits = NormalizeDecimal(item);
+                if (!digits || digits->size() > 3)
                     return what;
-                }
-                if (used != item.size() || value < low || value > high)
+                const int value = std::stoi(*digits);
+                if (value < low || value > high)
                     return what;
                 values.push_back(value);
             }
