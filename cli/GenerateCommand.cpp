@@ -85,10 +85,17 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
     settings.tempo = g.tempo;
+    if (IsStandardOutputPath(g.output)) { // checked as the program ends
+        const std::string bytes = g.format == "midi"
+                                      ? BuildMidiFile(c.core.m_progression, settings)
+                                      : BuildMusicXml(c.core.m_progression, settings);
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return;
+    }
     std::string error;
-    const bool written =
-        g.format == "midi" ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
-                           : WriteMusicXmlFile(g.output, c.core.m_progression, settings, error);
+    const bool written = g.format == "midi"
+                             ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
+                             : WriteMusicXmlFile(g.output, c.core.m_progression, settings, error);
     if (!written)
         throw CLI::Error("WriteError", error, 2);
 }
@@ -99,7 +106,7 @@ void Run(const CGenerateCommand& g) {
         throw CLI::ValidationError("--output", "--format " + g.format + " needs -o FILE");
     if (score && g.options.count != 1)
         throw CLI::ValidationError("--count", "--format " + g.format + " writes one exercise");
-    if (!score && !g.output.empty())
+    if (!score && !g.output.empty() && !IsStandardOutputPath(g.output))
         throw CLI::ValidationError("--output", "-o FILE goes with --format midi or musicxml");
 
     const std::uint32_t first = FirstSeed(g.options);

@@ -13,8 +13,22 @@ namespace {
 
 // Tonic names as the key list shows them ("Cis (Des)" is both Cis and Des).
 constexpr std::array<std::pair<const char*, int>, 17> kKeyNames = {{
-    {"C", 0}, {"Cis", 1}, {"Des", 1}, {"D", 2}, {"Dis", 3}, {"Es", 3}, {"E", 4}, {"F", 5},
-    {"Fis", 6}, {"Ges", 6}, {"G", 7}, {"Gis", 8}, {"As", 8}, {"A", 9}, {"Ais", 10}, {"B", 10},
+    {"C", 0},
+    {"Cis", 1},
+    {"Des", 1},
+    {"D", 2},
+    {"Dis", 3},
+    {"Es", 3},
+    {"E", 4},
+    {"F", 5},
+    {"Fis", 6},
+    {"Ges", 6},
+    {"G", 7},
+    {"Gis", 8},
+    {"As", 8},
+    {"A", 9},
+    {"Ais", 10},
+    {"B", 10},
     {"H", 11},
 }};
 

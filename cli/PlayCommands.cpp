@@ -53,6 +53,7 @@ bool InterruptPending() {
 }
 
 constexpr int kExitFailure = 2;
+constexpr int kExitOutputFailed = 1;  // what was printed did not reach its destination
 constexpr int kExitInterrupted = 130; // as a shell reports a program ended by Ctrl+C
 
 // Ends the command with a one-line message on stderr.
@@ -194,6 +195,8 @@ void RunRender(const CPlayOptions& o) {
                                 InterruptPending)) {
         if (InterruptPending())
             Fail("interrupted; nothing written", kExitInterrupted);
+        if (reason.rfind("cannot write to standard output", 0) == 0)
+            Fail(reason, kExitOutputFailed);
         Fail("cannot render " + o.output + ": " + reason);
     }
 }

@@ -51,8 +51,7 @@ int FinishStandardOutput(int status) {
     }
     if (!g_error || g_error == EPIPE)
         return status;
-    std::cerr << "varto-cli: cannot write to standard output: " << std::strerror(g_error)
-              << '\n';
+    std::cerr << "varto-cli: cannot write to standard output: " << std::strerror(g_error) << '\n';
     return 1;
 }
 
