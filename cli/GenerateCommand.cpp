@@ -72,7 +72,7 @@ struct CGenerateCommand {
     CGenerateOptions options;
     std::string format = "text";
     std::string output;
-    int tempo = 30;
+    int tempo = kTempoSetting.initial;
 };
 
 // Writes the progression as a MIDI file or a MusicXML score.
@@ -84,6 +84,7 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.mode = c.core.m_nMode;
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
+<<<<<<< HEAD
     settings.tempo = g.tempo;
     if (IsStandardOutputPath(g.output)) { // checked as the program ends
         const std::string bytes = g.format == "midi"
@@ -92,6 +93,9 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return;
     }
+=======
+    settings.voices.tempo = g.tempo;
+>>>>>>> main
     std::string error;
     const bool written = g.format == "midi"
                              ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
@@ -139,7 +143,7 @@ void AddGenerateCommand(CLI::App& app) {
         ->capture_default_str();
     cmd->add_option("-o,--output", state->output, "File to write (midi, musicxml)");
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file, as playback takes it")
-        ->check(CLI::Range(1, 999))
+        ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
     cmd->callback([state] { Run(*state); });
 }

@@ -2,7 +2,7 @@
 
 #ifdef VARTO_HAVE_FLUIDSYNTH
 #include "output/MidiMessage.h"
-#include "output/SynthDevice.h"
+#include "output/SoundModule.h"
 #include "output/WavWriter.h"
 
 #include <algorithm>
@@ -14,14 +14,13 @@ namespace varto {
 
 #ifdef VARTO_HAVE_FLUIDSYNTH
 
-bool RenderProgressionToWav(const std::vector<CChord>& progression,
-                            const CPlaybackSettings& settings, const std::string& path,
-                            std::string& reason, const std::function<bool()>& interrupted) {
+bool RenderProgressionToWav(const std::vector<CChord>& progression, const CVoiceSettings& voices,
+                            const std::string& path, std::string& reason,
+                            const std::function<bool()>& interrupted) {
     // The length is known before the first sample: every chord lasts one chord time, and the
     // clock below counts whole milliseconds of frames. A sound too long for the format is
     // refused before anything is written.
-    const std::uint64_t chordMs = ChordTimeMs(settings.tempo ? settings.tempo() : 30);
-    const std::uint64_t totalMs = chordMs * progression.size();
+    const std::uint64_t totalMs = std::uint64_t{ChordTimeMs(voices.tempo)} * progression.size();
     const std::uint64_t expectedFrames = (totalMs * kRenderSampleRate + 999) / 1000;
     if (!CWavWriter::Fits(expectedFrames)) {
         reason = CWavWriter::kTooLongText;
@@ -31,8 +30,13 @@ bool RenderProgressionToWav(const std::vector<CChord>& progression,
     CWavWriter wav;
     if (!wav.Open(path, kRenderSampleRate, reason, expectedFrames))
         return false;
-    auto synth =
-        detail::CSynthOut::Create({.audioDriver = false, .sampleRate = kRenderSampleRate}, reason);
+    std::string why;
+    const detail::CSynthApi* module = detail::SynthModule(why);
+    if (!module) {
+        reason = "the built-in synthesizer is not available: " + why;
+        return false;
+    }
+    auto synth = module->openOfflineSynth(kRenderSampleRate, reason);
     if (!synth)
         return false;
 
@@ -58,7 +62,7 @@ bool RenderProgressionToWav(const std::vector<CChord>& progression,
             frames += static_cast<std::uint64_t>(n);
         }
     };
-    PlayProgression(*synth, progression, {}, settings, stop, hooks);
+    PlayProgression(*synth, progression, {}, voices, stop, hooks);
 
     if (!wav.Error().empty()) {
         reason = wav.Error();
@@ -73,8 +77,8 @@ bool RenderProgressionToWav(const std::vector<CChord>& progression,
 
 #else
 
-bool RenderProgressionToWav(const std::vector<CChord>&, const CPlaybackSettings&,
-                            const std::string&, std::string& reason, const std::function<bool()>&) {
+bool RenderProgressionToWav(const std::vector<CChord>&, const CVoiceSettings&, const std::string&,
+                            std::string& reason, const std::function<bool()>&) {
     reason = "this build of Varto has no built-in synthesizer (built without FluidSynth)";
     return false;
 }
