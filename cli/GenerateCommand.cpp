@@ -84,8 +84,7 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.mode = c.core.m_nMode;
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
-<<<<<<< HEAD
-    settings.tempo = g.tempo;
+    settings.voices.tempo = g.tempo;
     if (IsStandardOutputPath(g.output)) { // checked as the program ends
         const std::string bytes = g.format == "midi"
                                       ? BuildMidiFile(c.core.m_progression, settings)
@@ -93,9 +92,6 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return;
     }
-=======
-    settings.voices.tempo = g.tempo;
->>>>>>> main
     std::string error;
     const bool written = g.format == "midi"
                              ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
