@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "model/Random.h"
+#include "output/Spelling.h"
 
 #include <array>
 #include <cstdlib>
@@ -142,7 +143,10 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     Srand(seed);
     if (core.m_bRandom)
         core.DrawRandomSettings();
-    c.keyName = core.m_bRandom ? KeyName(core.m_nKey) : options.key;
+    // Drawn keys are written with the fewer accidentals (Des dur, cis moll); a key given by
+    // name is written as named (Ges in flats, Fis in sharps).
+    c.keyName = core.m_bRandom ? SpellKey(core.m_nKey, core.m_nMode != 0).TonicName() : options.key;
+    c.key = KeyNamed(c.keyName, core.m_nMode != 0);
     c.result = core.ComposeProgression();
     return c;
 }
