@@ -388,7 +388,7 @@ class JackPort(unittest.TestCase):
         p = subprocess.Popen([CLI, "play", "--device", device, "--seed", "3", "--tempo", "1"],
                              env=self.jack.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True)
-        self.jack.wait_for(8)  # programs and the first chord's notes: a minute of sound
+        self.jack.wait_for(8, timeout=60)  # programs and the first chord's notes: a minute of sound
         p.send_signal(signal.SIGINT)
         out, err = p.communicate(timeout=10)
         self.assertEqual(p.returncode, 130, err)
