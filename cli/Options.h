@@ -20,6 +20,7 @@ struct CGenerateOptions {
     std::string meter = "2/4";
     int length = kLengthSetting.initial;
     bool random = false;
+    std::string style = "spec"; // spec or strict
     std::uint32_t seed = 0;
     bool seedGiven = false;
     int count = 1;
@@ -28,7 +29,7 @@ struct CGenerateOptions {
 // The check of an option that takes a setting's range.
 CLI::Range RangeOf(const CSettingRange& range);
 
-// --topic, --key, --mode, --meter, --length, --random, --seed, --count.
+// --topic, --key, --mode, --meter, --length, --random, --style, --seed, --count.
 void AddGenerateOptions(CLI::App& command, CGenerateOptions& options);
 
 // Every number on the command line is decimal: an optional sign, then digits, leading zeros
