@@ -195,9 +195,6 @@ void Run(const CCheckCommand& c) {
             out << "  " << SummaryText(r, language) << '\n';
         }
     }
-    out.flush();
-    if (!out)
-        throw CLI::Error("WriteError", "cannot write to standard output", 2);
     if (bad)
         throw CExitStatus{2};
     if (found)
