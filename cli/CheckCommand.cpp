@@ -1,6 +1,7 @@
 #include "CheckCommand.h"
 
 #include "Options.h"
+#include "StandardOutput.h"
 
 #include "checker/Checker.h"
 #include "checker/Readers.h"
@@ -160,6 +161,8 @@ void Run(const CCheckCommand& c) {
         out << '\n';
     }
     for (const CInput& input : inputs) {
+        if (!StandardOutputGood())
+            break; // main reports it
         CReadWork work;
         std::string error;
         const bool read =
