@@ -129,7 +129,7 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
                            : KeyOfFifths(0, false));
         const CScore score = BuildScore(e.chords, key, e.meter, answers ? kAllVoices : kind.given);
         CBlock block;
-        block.label = QStringLiteral("%1.  %2, %3, seed %4")
+        block.label = QStringLiteral("%1. %2, %3, seed %4")
                           .arg(i + 1)
                           .arg(QString::fromUtf8(key.name))
                           .arg(e.meter ? QStringLiteral("3/4") : QStringLiteral("2/4"))
