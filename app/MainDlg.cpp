@@ -7,6 +7,7 @@
 #include "SequenceBox.h"
 #include "SpinButton.h"
 #include "WaitForEvents.h"
+#include "WindowKeys.h"
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
 #include "output/Notation.h"
@@ -139,6 +140,7 @@ CMainDlg::CMainDlg(QWidget* parent)
 #ifdef VARTO_HAVE_STAFF_VIEW
     AttachStaffView(*this);
 #endif
+    InstallWindowKeys(*this);
 }
 
 void CMainDlg::ConnectHandlers() {

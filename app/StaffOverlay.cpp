@@ -50,10 +50,12 @@ void CBarNumbers::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::PlaceholderText));
     const QPoint origin = m_view.Canvas()->pos(); // negative as the staff scrolls
     const double baseline = origin.y() + NumberBaseline(layout);
-    // Bar i + 2 begins at bar line i; the first bar is numbered by the header, when it shows.
+    // Bar i + 2 begins at bar line i. Where the header shows, it numbers the bar at its edge, and
+    // no number stands under it or next to it.
+    const double hidden = origin.x() < 0 ? m_view.HeaderWidth() + 1.5 * layout.space : 0;
     for (std::size_t i = 0; i < layout.barLines.size(); ++i) {
         const double x = origin.x() + layout.barLines[i] + 0.25 * layout.space;
-        if (x < -4 * layout.space || x > width())
+        if (x < hidden || x > width())
             continue;
         p.drawText(QPointF(x, baseline), QString::number(static_cast<int>(i) + 2));
     }
@@ -104,7 +106,9 @@ void CStaffHeader::paintEvent(QPaintEvent*) {
     shadow.setAlpha(40);
     p.fillRect(w, 0, 2, height(), shadow);
 
-    const int first = BarAt(layout.barLines, m_view.horizontalScrollBar()->value() + w);
+    // The bar that begins at the header's edge or runs under it.
+    const int first =
+        BarAt(layout.barLines, m_view.horizontalScrollBar()->value() + w + 1.5 * layout.space);
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(NumberFont(*this, layout.space));
     p.setPen(palette().color(QPalette::PlaceholderText));
