@@ -5,6 +5,7 @@
 #include "output/MidiFile.h"
 #include "output/MusicXml.h"
 #include "output/Notation.h"
+#include "output/Score.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,7 @@ Json CompositionJson(const CComposition& c, const std::string& text) {
           {"mode", core.m_nMode ? "moll" : "dur"},
           {"meter", core.m_nMeter ? "3/4" : "2/4"},
           {"length", core.m_nLength},
+          {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
           {"seed", c.seed}}},
         {"text", text},
         {"attempts", c.result.attempts},
@@ -83,10 +85,12 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
     settings.voices.tempo = g.tempo;
+    const CScore score =
+        BuildScore(c.core.m_progression,
+                   c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), c.core.m_nMeter);
     std::string error;
-    const bool written =
-        g.format == "midi" ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
-                           : WriteMusicXmlFile(g.output, c.core.m_progression, settings, error);
+    const bool written = g.format == "midi" ? WriteMidiFile(g.output, score, settings, error)
+                                            : WriteMusicXmlFile(g.output, score, settings, error);
     if (!written)
         throw CLI::Error("WriteError", error, 2);
 }

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "model/Random.h"
+#include "output/Spelling.h"
 
 #include <array>
 #include <ctime>
@@ -12,8 +13,22 @@ namespace {
 
 // Tonic names as the key list shows them ("Cis (Des)" is both Cis and Des).
 constexpr std::array<std::pair<const char*, int>, 17> kKeyNames = {{
-    {"C", 0}, {"Cis", 1}, {"Des", 1}, {"D", 2}, {"Dis", 3}, {"Es", 3}, {"E", 4}, {"F", 5},
-    {"Fis", 6}, {"Ges", 6}, {"G", 7}, {"Gis", 8}, {"As", 8}, {"A", 9}, {"Ais", 10}, {"B", 10},
+    {"C", 0},
+    {"Cis", 1},
+    {"Des", 1},
+    {"D", 2},
+    {"Dis", 3},
+    {"Es", 3},
+    {"E", 4},
+    {"F", 5},
+    {"Fis", 6},
+    {"Ges", 6},
+    {"G", 7},
+    {"Gis", 8},
+    {"As", 8},
+    {"A", 9},
+    {"Ais", 10},
+    {"B", 10},
     {"H", 11},
 }};
 
@@ -56,6 +71,11 @@ void AddGenerateOptions(CLI::App& command, CGenerateOptions& o) {
         ->capture_default_str();
     command.add_flag("--random", o.random,
                      "Draw the length, key, mode and meter as the Generate command does");
+    command
+        .add_option("--style", o.style,
+                    "Style: spec (the rulebook) or strict (as a harmony teacher writes)")
+        ->check(CLI::IsMember({"spec", "strict"}))
+        ->capture_default_str();
     command.add_option("--seed", o.seed, "Seed of the random draws (default: the clock)")
         ->check(CLI::Range(std::uint32_t{0}, UINT32_MAX))
         ->each([&o](const std::string&) { o.seedGiven = true; });
@@ -78,11 +98,15 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     core.m_nMeter = options.meter == "3/4" ? 1 : 0;
     core.m_nLength = static_cast<std::int16_t>(options.length);
     core.m_bRandom = options.random;
+    core.m_nStyle = options.style == "strict" ? kStyleStrict : kStyleSpec;
 
     Srand(seed);
     if (core.m_bRandom)
         core.DrawRandomSettings();
-    c.keyName = core.m_bRandom ? KeyName(core.m_nKey) : options.key;
+    // Drawn keys are written with the fewer accidentals (Des dur, cis moll); a key given by
+    // name is written as named (Ges in flats, Fis in sharps).
+    c.keyName = core.m_bRandom ? SpellKey(core.m_nKey, core.m_nMode != 0).TonicName() : options.key;
+    c.key = KeyNamed(c.keyName, core.m_nMode != 0);
     c.result = core.ComposeProgression();
     return c;
 }
