@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSlider>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -158,6 +159,10 @@ void CMainDlg::ConnectHandlers() {
 }
 
 CMainDlg::~CMainDlg() {
+    // The focus moves as the controls go; the window no longer follows it.
+    disconnect(m_focusFollower);
+    for (QScrollBar* bar : {m_pHScroll, m_pVScroll})
+        bar->disconnect(this);
     m_onDraw = nullptr;
     DestroyWindow();
 }

@@ -220,6 +220,7 @@ private:
     QLabel* m_pStatus = nullptr;
     QScrollBar* m_pHScroll = nullptr; // the window's own, where it is smaller than its controls
     QScrollBar* m_pVScroll = nullptr;
+    QMetaObject::Connection m_focusFollower;
 
     bool m_bInitialized = false;
     // The first change notification of each edit box comes while the dialog opens; it is

@@ -394,8 +394,8 @@ void CMainDlg::CreateScrollBars() {
         connect(bar, &QScrollBar::valueChanged, this, [this] { Relayout(); });
     }
     // Tabbing into a control that lies outside the window's view scrolls it into view.
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { EnsureVisible(now); });
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this,
+                              [this](QWidget*, QWidget* now) { EnsureVisible(now); });
 }
 
 void CMainDlg::PlaceControl(QWidget* control, int x, int y, int cx, int cy) {
