@@ -1,6 +1,7 @@
 // varto-cli: Varto's exercises from the command line.
 #include "GenerateCommand.h"
 #include "StandardOutput.h"
+#include "WorksheetCommand.h"
 #ifdef VARTO_HAVE_CHECK_COMMAND
 #include "CheckCommand.h"
 #endif
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "varto-cli " VARTO_VERSION);
     app.require_subcommand(1);
     varto::cli::AddGenerateCommand(app);
+    varto::cli::AddWorksheetCommand(app);
 #ifdef VARTO_HAVE_CHECK_COMMAND
     varto::cli::AddCheckCommand(app);
 #endif
