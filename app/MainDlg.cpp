@@ -6,6 +6,7 @@
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
 #include "SpinButton.h"
+#include "StrictStyleBox.h"
 #include "WaitForEvents.h"
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
@@ -123,6 +124,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     CreateControls();
     Relayout();
     ConnectHandlers();
+    AttachStrictStyleBox(*this);
 
     m_onDraw = [this] { DispatchDuringGeneration(); };
 
