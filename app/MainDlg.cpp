@@ -8,6 +8,7 @@
 #include "SpinButton.h"
 #include "WaitForEvents.h"
 #include "WindowKeys.h"
+#include "WindowSettings.h"
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
 #include "output/Notation.h"
@@ -22,8 +23,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSlider>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSlider>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -40,6 +42,7 @@ namespace {
 constexpr const char* kReadyText = "Готовность";
 constexpr const char* kGeneratingFormat = "Генерация (прошло %d сек.)";
 constexpr const char* kPlayingFormat = "Проигрывание (прошло %d сек.)";
+constexpr const char* kDefaultSettingsText = "Настройки по умолчанию";
 constexpr const char* kCannotOpenDeviceText = "Невозможно открыть устройство вывода";
 
 constexpr int kGenerationTimer = 1;
@@ -210,6 +213,8 @@ void CMainDlg::OnInitDialog() {
 
     m_strStatus = kReadyText;
     UpdateData(false);
+    if (m_pSettings)
+        LoadWindowSettings(*this, *m_pSettings);
     m_pTopic->setFocus();
 }
 
@@ -546,11 +551,36 @@ void CMainDlg::OnSysCommand(int nID) {
         RunAboutBox();
 }
 
+QMenu* CMainDlg::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("contextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(AboutMenuText()), &QAction::triggered, this,
+            [this] { OnSysCommand(IDM_ABOUTBOX); });
+    menu->addSeparator();
+    QAction* defaults = menu->addAction(Utf8(kDefaultSettingsText));
+    defaults->setObjectName(QStringLiteral("defaultSettings"));
+    // Not while a command runs: it reads the settings where it needs them.
+    defaults->setEnabled(!IsGenerating() && !IsPlaying());
+    connect(defaults, &QAction::triggered, this, [this] { OnDefaultSettings(); });
+    return menu;
+}
+
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* about = menu.addAction(AboutMenuText());
-    if (menu.exec(event->globalPos()) == about)
-        OnSysCommand(IDM_ABOUTBOX);
+    CreateContextMenu()->popup(event->globalPos());
+}
+
+void CMainDlg::OnDefaultSettings() {
+    RestoreDefaultSettings(*this);
+}
+
+void CMainDlg::UseSettings(std::unique_ptr<QSettings> settings) {
+    m_pSettings = std::move(settings);
+}
+
+void CMainDlg::SaveSettings() {
+    if (m_pSettings)
+        SaveWindowSettings(*this, *m_pSettings);
 }
 
 // Closing ----------------------------------------------------------------------------------
@@ -601,6 +631,7 @@ void CMainDlg::DestroyWindow() {
 
 int CMainDlg::DoModal() {
     const int result = exec();
+    SaveSettings();
     DestroyWindow();
     return result;
 }
