@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "AppIcon.h"
 #include "DataExchange.h"
+#include "DeviceMessage.h"
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
 #include "SpinButton.h"
@@ -282,6 +283,13 @@ void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
     box.exec();
 }
 
+void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QString& detail) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box.setInformativeText(advice);
+    box.setDetailedText(detail);
+    box.exec();
+}
+
 void CMainDlg::RunAboutBox() {
     CAboutBox about(this);
     about.exec();
@@ -480,7 +488,11 @@ void CMainDlg::OnPlayClicked() {
         std::string reason;
         std::unique_ptr<CMidiOut> device = MidiSystem().Open(m_nDevice, reason);
         if (!device) {
-            ShowMessage(Utf8(kCannotOpenDeviceText), Utf8(reason));
+            // Device 0 is the built-in synthesizer.
+            if (m_nDevice == 0)
+                ShowAdvice(Utf8(kCannotOpenDeviceText), BuiltInSynthAdvice(reason), Utf8(reason));
+            else
+                ShowMessage(Utf8(kCannotOpenDeviceText), Utf8(reason));
             return;
         }
         m_midiOut.Attach(std::move(device));

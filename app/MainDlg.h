@@ -167,6 +167,9 @@ protected:
 
     // Every message to the user goes through here (tests override it).
     virtual void ShowMessage(const QString& text, const QString& detail = QString());
+    // A message with advice on what to do, in the window's language, and the details of a
+    // library's own (English) reason.
+    virtual void ShowAdvice(const QString& text, const QString& advice, const QString& detail);
     virtual void RunAboutBox();
 
     virtual void OnInitDialog();
