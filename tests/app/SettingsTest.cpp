@@ -178,7 +178,8 @@ private Q_SLOTS:
     void aDamagedFileIsIgnored_data() {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<int>("tempo"); // the tempo that shows, where the file has one
-        QTest::newRow("binary") << QByteArray("\x00\xff\xfe[[\x01=\x02\n\x00garbage", 24) << 30;
+        static const char binary[] = "\x00\xff\xfe[[\x01=\x02\n\x00garbage";
+        QTest::newRow("binary") << QByteArray(binary, sizeof binary - 1) << 30;
         QTest::newRow("out of range") << QByteArray("[generate]\ntopic=99\nkey=-1\nmode=7\n"
                                                     "length=0\nrandom=2\nstyle=9\n[play]\n"
                                                     "tempo=1000\nsoprano_velocity=0\n"
