@@ -10,7 +10,9 @@ namespace detail {
 CLcgSource g_defaultSource;
 CDrawSource* g_source = nullptr;
 
-void SeedFromClock() { Srand(static_cast<std::uint32_t>(std::time(nullptr))); }
+void SeedFromClock() {
+    Srand(static_cast<std::uint32_t>(std::time(nullptr)));
+}
 } // namespace detail
 
 void Srand(std::uint32_t seed) {
