@@ -1,6 +1,6 @@
 #include "output/MidiDevice.h"
 
-#include "output/Backends.h"
+#include "output/SoundModule.h"
 
 #include <atomic>
 #include <mutex>
@@ -33,26 +33,46 @@ public:
         if (number < 0 || static_cast<std::size_t>(number) > m_ports.size()) {
             reason = "there is no device " + std::to_string(number) + " (the devices are 0.." +
                      std::to_string(m_ports.size()) + ")";
+            if (!m_portsMissing.empty())
+                reason += "; the ALSA and JACK ports are not available: " + m_portsMissing;
             return nullptr;
         }
 #ifdef VARTO_HAVE_RTMIDI
-        return detail::OpenPort(m_ports[static_cast<std::size_t>(number) - 1], reason);
+        std::string why;
+        const detail::CPortsApi* ports = detail::PortsModule(why);
+        if (!ports) {
+            reason = "the ALSA and JACK ports are not available: " + why;
+            return nullptr;
+        }
+        return ports->openPort(m_ports[static_cast<std::size_t>(number) - 1], reason);
 #else
         return nullptr;
 #endif
     }
 
 private:
+    // Without the ports module the list is device 0 alone; opening another number then says
+    // why.
     void Refresh() {
 #ifdef VARTO_HAVE_RTMIDI
-        m_ports = detail::ListPorts();
+        m_portsMissing.clear();
+        if (const detail::CPortsApi* ports = detail::PortsModule(m_portsMissing))
+            m_ports = ports->listPorts();
+        else
+            m_ports.clear();
 #endif
         m_listed = true;
     }
 
     static std::unique_ptr<CMidiOut> OpenBuiltIn(std::string& reason) {
 #ifdef VARTO_HAVE_FLUIDSYNTH
-        return detail::OpenBuiltInSynth(reason);
+        std::string why;
+        const detail::CSynthApi* synth = detail::SynthModule(why);
+        if (!synth) {
+            reason = "the built-in synthesizer is not available: " + why;
+            return nullptr;
+        }
+        return synth->openBuiltInSynth(reason);
 #else
         reason = "this build of Varto has no built-in synthesizer (built without FluidSynth)";
         return nullptr;
@@ -61,6 +81,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<detail::CPortInfo> m_ports;
+    std::string m_portsMissing; // why the ports module cannot be loaded
     bool m_listed = false;
 };
 

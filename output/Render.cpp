@@ -1,7 +1,7 @@
 #include "output/Render.h"
 
 #ifdef VARTO_HAVE_FLUIDSYNTH
-#include "output/SynthDevice.h"
+#include "output/SoundModule.h"
 #include "output/WavWriter.h"
 
 #include <cstdint>
@@ -19,8 +19,13 @@ bool RenderProgressionToWav(const std::vector<CChord>& progression,
     CWavWriter wav;
     if (!wav.Open(path, kRenderSampleRate, reason))
         return false;
-    auto synth =
-        detail::CSynthOut::Create({.audioDriver = false, .sampleRate = kRenderSampleRate}, reason);
+    std::string why;
+    const detail::CSynthApi* module = detail::SynthModule(why);
+    if (!module) {
+        reason = "the built-in synthesizer is not available: " + why;
+        return false;
+    }
+    auto synth = module->openOfflineSynth(kRenderSampleRate, reason);
     if (!synth)
         return false;
 

@@ -1,8 +1,8 @@
 // FluidSynth as an output device: the live built-in synthesizer and the offline renderer share
-// it. Internal to the output library; compiled only with FluidSynth.
+// it. Part of the module varto-synth; compiled only with FluidSynth.
 #pragma once
 
-#include "output/MidiDevice.h"
+#include "output/SoundModule.h"
 
 #include <fluidsynth.h>
 
@@ -17,7 +17,7 @@ std::string TakeFluidError();
 
 // A synthesizer with a General MIDI SoundFont loaded, and optionally an audio driver that plays
 // it. Without a driver the caller renders its sound with Render().
-class CSynthOut final : public CMidiOut {
+class CSynthOut final : public COfflineSynth {
 public:
     struct COptions {
         bool audioDriver = true; // play through FluidSynth's audio driver
@@ -34,13 +34,10 @@ public:
     // All sound off on every channel: the voices stop at once; programs stay.
     void Reset() override;
 
-    // The next `frames` stereo frames as interleaved 16-bit samples.
-    void Render(std::int16_t* interleaved, int frames);
-    double SampleRate() const;
-    // The program in force on a channel; -1 for none.
-    int Program(int channel) const;
-    // How many voices sound now.
-    int ActiveVoices() const;
+    void Render(std::int16_t* interleaved, int frames) override;
+    double SampleRate() const override;
+    int Program(int channel) const override;
+    int ActiveVoices() const override;
 
 private:
     CSynthOut() = default;

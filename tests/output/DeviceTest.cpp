@@ -4,9 +4,7 @@
 #include "output/MidiDevice.h"
 #include "output/MidiMessage.h"
 #include "output/Render.h"
-#ifdef VARTO_HAVE_FLUIDSYNTH
-#include "output/SynthDevice.h"
-#endif
+#include "output/SoundModule.h"
 #include "output/WavWriter.h"
 #include "support/SoundingChord.h"
 
@@ -194,7 +192,9 @@ TEST(MidiSystem, BuiltInSynthesizerOpensOrSaysWhyQuietly) {
 // A reset silences every channel at once and keeps the programs.
 TEST(SynthDevice, ResetSilencesAllAndKeepsPrograms) {
     std::string reason;
-    auto synth = detail::CSynthOut::Create({.audioDriver = false, .sampleRate = 44100}, reason);
+    const detail::CSynthApi* module = detail::SynthModule(reason);
+    ASSERT_NE(module, nullptr) << reason;
+    auto synth = module->openOfflineSynth(44100, reason);
     ASSERT_NE(synth, nullptr) << reason;
     synth->Send(ProgramChange(0, 56));
     synth->Send(ProgramChange(9, 0));
