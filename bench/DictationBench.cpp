@@ -57,7 +57,7 @@ std::string TempFolder() {
 }
 
 CExerciseRecord MarkedRecord(const CHarmonyCore& core, std::int64_t time, int topic) {
-    const std::vector<CChordSymbol> right = RightSymbols(core.m_progression);
+    const std::vector<CDegreeSymbol> right = RightSymbols(core.m_progression);
     const std::string answer = Answer(core);
     const std::vector<CAnswerChord> heard = ParseAnswer(answer);
     CExerciseRecord r;

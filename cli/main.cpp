@@ -1,4 +1,5 @@
 // varto-cli: Varto's exercises from the command line.
+#include "DictationCommands.h"
 #include "GenerateCommand.h"
 #ifdef VARTO_HAVE_PLAY_COMMANDS
 #include "PlayCommands.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
 #ifdef VARTO_HAVE_PLAY_COMMANDS
     varto::cli::AddPlayCommands(app);
 #endif
+    varto::cli::AddDictationCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {

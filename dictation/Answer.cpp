@@ -162,7 +162,7 @@ bool IsAddedToneDigit(std::u32string_view digits) {
 // The digits after a numeral: a figure, a figure with its added tone's digit run on (74, 6/56),
 // or, when `addedAfterMarks` holds the digit typed after the marks (V7н4), a figure alone.
 bool ReadDigits(std::u32string_view figureRun, std::u32string_view afterMarks,
-                CChordSymbol& symbol) {
+                CDegreeSymbol& symbol) {
     if (figureRun.empty()) {
         // Marks typed before the figure (Vн7): the figure comes after them.
         if (afterMarks.empty())
@@ -206,8 +206,8 @@ std::size_t ReadRun(std::u32string_view s, std::size_t i) {
     return i;
 }
 
-CChordSymbol ParseDecoded(std::u32string_view s) {
-    CChordSymbol symbol;
+CDegreeSymbol ParseDecoded(std::u32string_view s) {
+    CDegreeSymbol symbol;
     // The numeral: the whole run of I and V letters must be one of the seven.
     std::u32string numeral;
     std::size_t i = 0;
@@ -239,12 +239,12 @@ CChordSymbol ParseDecoded(std::u32string_view s) {
 
 } // namespace
 
-CChordSymbol ParseSymbol(std::string_view token) {
+CDegreeSymbol ParseSymbol(std::string_view token) {
     const std::u32string s = Decode(token);
     return ParseDecoded(s);
 }
 
-std::string FormatSymbol(const CChordSymbol& symbol) {
+std::string FormatSymbol(const CDegreeSymbol& symbol) {
     if (!symbol.Readable() || symbol.degree > 6)
         return "?";
     std::string out;

@@ -21,32 +21,32 @@ namespace varto {
 // The figures in the order of the notation's table; kNone is a root-position triad.
 enum class EFigure : std::uint8_t { kNone, k6, k64, k7, k65, k43, k2, k9 };
 
-// The mode marks, as bits of CChordSymbol::marks.
+// The mode marks, as bits of CDegreeSymbol::marks.
 inline constexpr std::uint8_t kMarkLoweredSixth = 1;   // г
 inline constexpr std::uint8_t kMarkRaisedSixth = 2;    // м
 inline constexpr std::uint8_t kMarkNaturalSeventh = 4; // н
 
 // One chord symbol as a student names it.
-struct CChordSymbol {
+struct CDegreeSymbol {
     int degree = -1; // of the root, 0..6 for I..VII; -1 for a symbol that could not be read
     EFigure figure = EFigure::kNone;
     std::uint8_t marks = 0;
     int addedTone = 0; // the digit shown for an added tone, 4 or 6; 0 for none
 
     bool Readable() const { return degree >= 0; }
-    bool operator==(const CChordSymbol&) const = default;
+    bool operator==(const CDegreeSymbol&) const = default;
 };
 
 // Reads one symbol; an unreadable symbol (degree -1) when `token` is not one.
-CChordSymbol ParseSymbol(std::string_view token);
+CDegreeSymbol ParseSymbol(std::string_view token);
 
 // The symbol as the notation writes it (marks in the order г, м, н); "?" when unreadable.
-std::string FormatSymbol(const CChordSymbol& symbol);
+std::string FormatSymbol(const CDegreeSymbol& symbol);
 
 // One chord of a typed answer: what was typed for it and what that reads as.
 struct CAnswerChord {
     std::string typed;
-    CChordSymbol symbol;
+    CDegreeSymbol symbol;
 };
 
 // Splits a typed line at the separators and reads each piece as one chord. Anything that is not

@@ -228,7 +228,7 @@ std::string PointsText(std::int64_t halfPoints) {
 
 } // namespace
 
-void FillMarks(CExerciseRecord& record, const std::vector<CChordSymbol>& right,
+void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
                const std::string& answer, const std::vector<CAnswerChord>& heard,
                const CExerciseMark& mark) {
     record.rightSymbols.clear();
@@ -484,8 +484,8 @@ CTotals CHistory::Totals(int firstDay) {
     return t;
 }
 
-std::vector<CChordSymbol> CHistory::WeakChords(int topic, std::size_t count) {
-    std::vector<CChordSymbol> out;
+std::vector<CDegreeSymbol> CHistory::WeakChords(int topic, std::size_t count) {
+    std::vector<CDegreeSymbol> out;
     CStatement s(*m_db, R"(
         SELECT symbol, SUM(CASE WHEN heard <> symbol THEN count ELSE 0 END) AS wrong,
                SUM(count) AS heard_in_all
@@ -494,7 +494,7 @@ std::vector<CChordSymbol> CHistory::WeakChords(int topic, std::size_t count) {
         ORDER BY wrong DESC, CAST(wrong AS REAL) / heard_in_all DESC, symbol)");
     s.Bind(1, topic);
     while (out.size() < count && s.Step()) {
-        const CChordSymbol symbol = ParseSymbol(s.Text(0));
+        const CDegreeSymbol symbol = ParseSymbol(s.Text(0));
         if (symbol.Readable())
             out.push_back(symbol);
     }

@@ -53,7 +53,7 @@ struct CExerciseRecord {
 };
 
 // Fills the exercise and marks of a record (not the settings, time and hearings).
-void FillMarks(CExerciseRecord& record, const std::vector<CChordSymbol>& right,
+void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
                const std::string& answer, const std::vector<CAnswerChord>& heard,
                const CExerciseMark& mark);
 
@@ -133,7 +133,7 @@ public:
     CTotals Totals(int firstDay = std::numeric_limits<int>::min());
     // The chords most often got wrong at the topic, the most frequent first (ties: the larger
     // share of wrong answers first).
-    std::vector<CChordSymbol> WeakChords(int topic, std::size_t count = 3);
+    std::vector<CDegreeSymbol> WeakChords(int topic, std::size_t count = 3);
     // Every record as comma-separated values with a header line.
     void WriteCsv(std::ostream& out);
 

@@ -15,15 +15,15 @@ double CExerciseMark::Score() const {
     return maxHalfPoints ? static_cast<double>(halfPoints) / maxHalfPoints : 1.0;
 }
 
-std::vector<CChordSymbol> RightSymbols(const std::vector<CChord>& progression) {
-    std::vector<CChordSymbol> symbols;
+std::vector<CDegreeSymbol> RightSymbols(const std::vector<CChord>& progression) {
+    std::vector<CDegreeSymbol> symbols;
     symbols.reserve(progression.size());
     for (const CChord& chord : progression)
-        symbols.push_back(ParseSymbol(BuildSequenceText(&chord, 1).text));
+        symbols.push_back(ParseSymbol(ChordSymbol(chord).Text()));
     return symbols;
 }
 
-CExerciseMark MarkAnswer(const std::vector<CChordSymbol>& right,
+CExerciseMark MarkAnswer(const std::vector<CDegreeSymbol>& right,
                          const std::vector<CAnswerChord>& answer) {
     CExerciseMark mark;
     mark.chords.resize(right.size());
@@ -31,8 +31,8 @@ CExerciseMark MarkAnswer(const std::vector<CChordSymbol>& right,
     mark.surplus =
         answer.size() > right.size() ? static_cast<int>(answer.size() - right.size()) : 0;
     for (std::size_t i = 0; i < right.size() && i < answer.size(); ++i) {
-        const CChordSymbol& r = right[i];
-        const CChordSymbol& a = answer[i].symbol;
+        const CDegreeSymbol& r = right[i];
+        const CDegreeSymbol& a = answer[i].symbol;
         CChordMark& m = mark.chords[i];
         if (!a.Readable() || !r.Readable())
             continue;

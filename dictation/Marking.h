@@ -48,10 +48,10 @@ struct CExerciseMark {
 };
 
 // The symbols of the progression, as the sequence box shows them.
-std::vector<CChordSymbol> RightSymbols(const std::vector<CChord>& progression);
+std::vector<CDegreeSymbol> RightSymbols(const std::vector<CChord>& progression);
 
 // Marks an answer against the right symbols, place by place.
-CExerciseMark MarkAnswer(const std::vector<CChordSymbol>& right,
+CExerciseMark MarkAnswer(const std::vector<CDegreeSymbol>& right,
                          const std::vector<CAnswerChord>& answer);
 
 // Points as a reader expects them: "9", "9½".

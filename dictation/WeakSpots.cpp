@@ -7,14 +7,14 @@
 namespace varto {
 
 bool ContainsAnySymbol(const std::vector<CChord>& progression,
-                       const std::vector<CChordSymbol>& symbols) {
-    for (const CChordSymbol& s : RightSymbols(progression))
+                       const std::vector<CDegreeSymbol>& symbols) {
+    for (const CDegreeSymbol& s : RightSymbols(progression))
         if (std::find(symbols.begin(), symbols.end(), s) != symbols.end())
             return true;
     return false;
 }
 
-CWeakSpotResult ComposeWithWeakSpot(CHarmonyCore& core, const std::vector<CChordSymbol>& weak,
+CWeakSpotResult ComposeWithWeakSpot(CHarmonyCore& core, const std::vector<CDegreeSymbol>& weak,
                                     int maxCompositions) {
     CWeakSpotResult r;
     do {

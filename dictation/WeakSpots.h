@@ -23,11 +23,11 @@ inline constexpr int kWeakSpotCompositions = 300;
 // Composes with the core's settings, again and again while no chord of the progression has one
 // of the `weak` symbols. The draws continue one sequence, so a seed set before gives the same
 // exercise every time. With no weak symbols it is one plain composition.
-CWeakSpotResult ComposeWithWeakSpot(CHarmonyCore& core, const std::vector<CChordSymbol>& weak,
+CWeakSpotResult ComposeWithWeakSpot(CHarmonyCore& core, const std::vector<CDegreeSymbol>& weak,
                                     int maxCompositions = kWeakSpotCompositions);
 
 // Does the progression contain a chord with one of the symbols?
 bool ContainsAnySymbol(const std::vector<CChord>& progression,
-                       const std::vector<CChordSymbol>& symbols);
+                       const std::vector<CDegreeSymbol>& symbols);
 
 } // namespace varto

@@ -70,14 +70,14 @@ TEST(ParseAnswer, KeepsWhatWasTypedForEachChord) {
 }
 
 TEST(ParseSymbol, PartsOfASymbol) {
-    const CChordSymbol s = ParseSymbol("VII4/3мн4");
+    const CDegreeSymbol s = ParseSymbol("VII4/3мн4");
     EXPECT_EQ(s.degree, 6);
     EXPECT_EQ(s.figure, EFigure::k43);
     EXPECT_EQ(s.marks, kMarkRaisedSixth | kMarkNaturalSeventh);
     EXPECT_EQ(s.addedTone, 4);
     EXPECT_EQ(ParseSymbol("V64"), ParseSymbol("V6/4"));
     EXPECT_FALSE(ParseSymbol("").Readable());
-    EXPECT_EQ(FormatSymbol(CChordSymbol{}), "?");
+    EXPECT_EQ(FormatSymbol(CDegreeSymbol{}), "?");
 }
 
 } // namespace

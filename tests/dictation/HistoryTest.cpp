@@ -44,7 +44,7 @@ protected:
 
 // A marked exercise: the right symbols and the answer, marked as the window marks them.
 CExerciseRecord Record(int topic, std::int64_t time, const char* right, const char* answer) {
-    std::vector<CChordSymbol> symbols;
+    std::vector<CDegreeSymbol> symbols;
     for (const CAnswerChord& c : ParseAnswer(right))
         symbols.push_back(c.symbol);
     const std::vector<CAnswerChord> heard = ParseAnswer(answer);
@@ -140,7 +140,7 @@ TEST_F(HistoryTest, Statistics) {
     EXPECT_DOUBLE_EQ(ever.seconds, 5 * 42.5);
 
     // II6 was heard wrongly three times, IV once: II6 is the weakest chord of the topic.
-    const std::vector<CChordSymbol> weak = h->WeakChords(5);
+    const std::vector<CDegreeSymbol> weak = h->WeakChords(5);
     ASSERT_EQ(weak.size(), 2u);
     EXPECT_EQ(FormatSymbol(weak[0]), "II6");
     EXPECT_EQ(FormatSymbol(weak[1]), "IV");

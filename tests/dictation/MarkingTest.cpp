@@ -13,8 +13,8 @@
 namespace varto {
 namespace {
 
-std::vector<CChordSymbol> Symbols(const char* text) {
-    std::vector<CChordSymbol> out;
+std::vector<CDegreeSymbol> Symbols(const char* text) {
+    std::vector<CDegreeSymbol> out;
     for (const CAnswerChord& c : ParseAnswer(text))
         out.push_back(c.symbol);
     return out;
@@ -46,7 +46,7 @@ class MarkAnswerTable : public testing::TestWithParam<CMarkCase> {};
 
 TEST_P(MarkAnswerTable, MarksAndPoints) {
     const CMarkCase& c = GetParam();
-    const std::vector<CChordSymbol> right = Symbols(c.right);
+    const std::vector<CDegreeSymbol> right = Symbols(c.right);
     const CExerciseMark m = MarkAnswer(right, ParseAnswer(c.answer));
     EXPECT_EQ(Signs(m), c.signs);
     EXPECT_EQ(m.halfPoints, c.halfPoints);
@@ -105,13 +105,13 @@ TEST(MarkAnswer, TheShownTextTypedBackIsRightInFull) {
             core.ComposeProgression();
             const std::string shown = BuildSequenceText(core.m_progression).text;
             SCOPED_TRACE(shown);
-            const std::vector<CChordSymbol> right = RightSymbols(core.m_progression);
-            for (const CChordSymbol& s : right)
+            const std::vector<CDegreeSymbol> right = RightSymbols(core.m_progression);
+            for (const CDegreeSymbol& s : right)
                 EXPECT_TRUE(s.Readable());
             const CExerciseMark m = MarkAnswer(right, ParseAnswer(shown));
             EXPECT_EQ(m.halfPoints, m.maxHalfPoints);
             std::string formatted;
-            for (const CChordSymbol& s : right)
+            for (const CDegreeSymbol& s : right)
                 formatted += (formatted.empty() ? "" : " - ") + FormatSymbol(s);
             EXPECT_EQ(formatted, shown);
         }

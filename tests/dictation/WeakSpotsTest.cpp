@@ -20,7 +20,7 @@ CHarmonyCore Settings(int topic, int mode) {
     return core;
 }
 
-std::string Compose(CHarmonyCore& core, std::uint32_t seed, const std::vector<CChordSymbol>& weak,
+std::string Compose(CHarmonyCore& core, std::uint32_t seed, const std::vector<CDegreeSymbol>& weak,
                     CWeakSpotResult& r) {
     Srand(seed);
     r = ComposeWithWeakSpot(core, weak);
@@ -28,7 +28,7 @@ std::string Compose(CHarmonyCore& core, std::uint32_t seed, const std::vector<CC
 }
 
 TEST(WeakSpots, ProgressionContainsAWeakChordAndIsReproducible) {
-    const std::vector<CChordSymbol> weak = {ParseSymbol("II6"), ParseSymbol("VI")};
+    const std::vector<CDegreeSymbol> weak = {ParseSymbol("II6"), ParseSymbol("VI")};
     for (std::uint32_t seed : {1u, 2u, 3u, 77u}) {
         CHarmonyCore a = Settings(7, 0), b = Settings(7, 0);
         CWeakSpotResult ra, rb;
