@@ -60,6 +60,7 @@ Json CompositionJson(const CComposition& c, const std::string& text) {
           {"mode", core.m_nMode ? "moll" : "dur"},
           {"meter", core.m_nMeter ? "3/4" : "2/4"},
           {"length", core.m_nLength},
+          {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
           {"seed", c.seed}}},
         {"text", text},
         {"attempts", c.result.attempts},
