@@ -118,6 +118,7 @@ Json SettingsJson(const CComposition& c) {
                 {"mode", core.m_nMode ? "moll" : "dur"},
                 {"meter", core.m_nMeter ? "3/4" : "2/4"},
                 {"length", core.m_nLength},
+                {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
                 {"seed", c.seed}};
 }
 
