@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "PlayCommands.h"
+#include "StandardOutput.h"
 
 #include "dictation/Answer.h"
 #include "dictation/Marking.h"
@@ -236,8 +237,11 @@ void RunHistory(const std::string& format) {
     if (format == "csv") {
         history->WriteCsv(std::cout);
     } else if (format == "json") {
-        for (const CExerciseRecord& r : history->Records())
+        for (const CExerciseRecord& r : history->Records()) {
             std::cout << RecordJson(r).dump() << '\n';
+            if (!StandardOutputGood())
+                break;
+        }
     } else {
         const std::vector<CExerciseRecord> records = history->Records();
         for (const CExerciseRecord& r : records)
@@ -248,9 +252,6 @@ void RunHistory(const std::string& format) {
         if (records.empty())
             std::cout << "No exercises stored yet (" << CHistory::DefaultPath() << ")\n";
     }
-    std::cout.flush();
-    if (!std::cout)
-        Fail("cannot write the history to the standard output");
 }
 
 #endif

@@ -1,6 +1,7 @@
 // varto-cli: Varto's exercises from the command line.
 #include "DictationCommands.h"
 #include "GenerateCommand.h"
+#include "StandardOutput.h"
 #ifdef VARTO_HAVE_PLAY_COMMANDS
 #include "PlayCommands.h"
 #endif
@@ -15,6 +16,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    varto::cli::GuardStandardStreams();
     CLI::App app{"Varto: four-part harmony progressions, composed, printed and played"};
     app.name("varto-cli");
     app.set_version_flag("--version", "varto-cli " VARTO_VERSION);
@@ -24,10 +26,11 @@ int main(int argc, char** argv) {
     varto::cli::AddPlayCommands(app);
 #endif
     varto::cli::AddDictationCommands(app);
+    varto::cli::RequireDecimalNumbers(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e); // --help, --version
+        return varto::cli::FinishStandardOutput(app.exit(e)); // --help, --version
     } catch (const CLI::Error& e) {
         // Bad options, and a file that cannot be written: one line, status 2.
         std::string message = e.what();
@@ -37,5 +40,5 @@ int main(int argc, char** argv) {
         std::cerr << "varto-cli: " << message << '\n';
         return 2;
     }
-    return 0;
+    return varto::cli::FinishStandardOutput(0);
 }
