@@ -299,6 +299,9 @@ void CDictationPanel::OnProgressionGenerated() {
 }
 
 void CDictationPanel::OnNextClicked() {
+    // Like Generate, whose button a playback disables: not inside a playback or a generation.
+    if (m_dialog.IsPlaying() || m_dialog.IsGenerating())
+        return;
     m_dialog.OnOK();
     m_pAnswer->setFocus();
 }
@@ -484,6 +487,9 @@ void CDictationPanel::OnCheckClicked() {
     }
     if (m_checked || m_dialog.IsGenerating())
         return;
+    // The answer is in: a playback still running stops, and the progression is shown.
+    if (m_dialog.IsPlaying())
+        m_dialog.OnStopClicked();
     const std::string answer = m_pAnswer->text().toStdString();
     const std::vector<CDegreeSymbol> right = RightSymbols(m_dialog.m_progression);
     const std::vector<CAnswerChord> heard = ParseAnswer(answer);
@@ -558,6 +564,7 @@ void CDictationPanel::StoreResult(const std::vector<CDegreeSymbol>& right,
     r.seed = m_exercise.seed;
     r.tempo = m_dialog.m_nTempo;
     r.weakSpots = m_exercise.weakSpots;
+    r.style = m_exercise.style;
     r.source = "window";
     r.hearings = m_hearings;
     r.seconds = m_sinceFirstHearing.isValid() ? m_sinceFirstHearing.elapsed() / 1000.0 : 0.0;

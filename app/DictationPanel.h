@@ -87,6 +87,7 @@ private:
         bool random = false;
         bool weakSpots = false;
         std::uint32_t seed = 0;
+        int style = 0;
     };
 
     void OnGenerateStart();

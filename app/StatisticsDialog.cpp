@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <sstream>
@@ -61,6 +62,8 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
     m_totals->setVerticalHeaderLabels({tr("Упражнений"), tr("Аккордов верно"), tr("Точность")});
     m_totals->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_totals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_totals->setSelectionMode(QAbstractItemView::NoSelection);
+    m_totals->setFocusPolicy(Qt::NoFocus);
     m_totals->setMaximumHeight(m_totals->verticalHeader()->length() +
                                m_totals->horizontalHeader()->height() + 6);
     layout->addWidget(m_totals);
@@ -156,9 +159,15 @@ void CStatisticsDialog::FillChart() {
         series->attachAxis(y);
     }
     if (first) {
-        // A day on either side, so that a single day is not a point on the frame.
-        x->setRange(QDateTime::fromMSecsSinceEpoch(first - 86400000),
-                    QDateTime::fromMSecsSinceEpoch(last + 86400000));
+        // A day on either side, so that a single day is not a point on the frame; a tick a day
+        // while the days fit, else no day named twice.
+        constexpr qint64 kDayMs = 86400000;
+        x->setRange(QDateTime::fromMSecsSinceEpoch(first - kDayMs),
+                    QDateTime::fromMSecsSinceEpoch(last + kDayMs));
+        const qint64 days = (last - first) / kDayMs + 2;
+        x->setTickCount(static_cast<int>(std::min<qint64>(days + 1, 8)));
+        if (days + 1 > 8)
+            x->setFormat(QStringLiteral("dd.MM.yy"));
     }
     m_status->setText(byTopic.empty() ? tr("В журнале ещё нет упражнений.") : QString());
 }

@@ -217,6 +217,7 @@ Json RecordJson(const CExerciseRecord& r) {
           {"random", r.random},
           {"seed", r.seed},
           {"tempo", r.tempo},
+          {"style", r.style == kStyleStrict ? "strict" : "spec"},
           {"weakSpots", r.weakSpots}}},
         {"source", r.source},
         {"right", r.rightSymbols},
@@ -432,6 +433,7 @@ void RunQuiz(const CQuizOptions& o) {
     record.random = c.core.m_bRandom != 0;
     record.seed = c.seed;
     record.tempo = o.play.tempo;
+    record.style = c.core.m_nStyle;
     record.weakSpots = o.weakSpots;
     record.source = "quiz";
     record.hearings = hearings;

@@ -108,11 +108,17 @@ void CreateChordStats(CSqlite& db) {
             .Run();
 }
 
+// The third: the style the exercise was composed in; what came before is of the rulebook's.
+void AddStyle(CSqlite& db) {
+    db.Exec("ALTER TABLE exercises ADD COLUMN style INTEGER NOT NULL DEFAULT 0");
+}
+
 // Migration i brings a database of version i to version i + 1.
 using Migration = void (*)(CSqlite&);
 constexpr std::array<Migration, CHistory::kSchemaVersion> kMigrations = {
     CreateExercises,
     CreateChordStats,
+    AddStyle,
 };
 
 int UserVersion(CSqlite& db) {
@@ -280,9 +286,10 @@ void CHistory::Prepare() {
     m_insert = std::make_unique<CStatement>(*m_db, R"(
         INSERT INTO exercises (time, day, topic, key, mode, meter, length, random, seed, tempo,
                                weak_spots, source, right_symbols, answer, heard_symbols, marks,
-                               right_chords, half_points, max_half_points, hearings, seconds)
+                               right_chords, half_points, max_half_points, hearings, seconds,
+                               style)
         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
-                ?19, ?20, ?21))");
+                ?19, ?20, ?21, ?22))");
     m_countChord = std::make_unique<CStatement>(*m_db, kCountChordSql);
 }
 
@@ -370,6 +377,7 @@ void CHistory::Insert(CExerciseRecord& r) {
         .Bind(19, r.maxHalfPoints)
         .Bind(20, r.hearings)
         .Bind(21, r.seconds)
+        .Bind(22, r.style)
         .Run();
     r.id = m_db->LastInsertId();
     const std::vector<std::string> right = SplitSymbols(r.rightSymbols);
@@ -412,7 +420,7 @@ std::vector<CExerciseRecord> CHistory::Records() {
     CStatement s(*m_db, R"(
         SELECT id, time, topic, key, mode, meter, length, random, seed, tempo, weak_spots, source,
                right_symbols, answer, heard_symbols, marks, right_chords, half_points,
-               max_half_points, hearings, seconds
+               max_half_points, hearings, seconds, style
         FROM exercises ORDER BY id)");
     while (s.Step()) {
         CExerciseRecord r;
@@ -437,6 +445,7 @@ std::vector<CExerciseRecord> CHistory::Records() {
         r.maxHalfPoints = static_cast<int>(s.Int(18));
         r.hearings = static_cast<int>(s.Int(19));
         r.seconds = s.Double(20);
+        r.style = static_cast<int>(s.Int(21));
         out.push_back(std::move(r));
     }
     return out;
@@ -508,7 +517,7 @@ std::int64_t CHistory::Count() {
 
 void CHistory::WriteCsv(std::ostream& out) {
     out << "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
-           "answer,heard,marks,right_chords,points,max_points,hearings,seconds\n";
+           "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n";
     for (const CExerciseRecord& r : Records()) {
         out << r.id << ',' << UtcText(r.time) << ',' << r.topic + 1 << ',' << r.key << ','
             << (r.mode ? "moll" : "dur") << ',' << (r.meter ? "3/4" : "2/4") << ',' << r.length
@@ -522,7 +531,8 @@ void CHistory::WriteCsv(std::ostream& out) {
         out << ',';
         WriteCsvField(out, r.heardSymbols);
         out << ',' << r.marks << ',' << r.rightChords << ',' << PointsText(r.halfPoints) << ','
-            << PointsText(r.maxHalfPoints) << ',' << r.hearings << ',' << r.seconds << '\n';
+            << PointsText(r.maxHalfPoints) << ',' << r.hearings << ',' << r.seconds << ','
+            << (r.style ? "strict" : "spec") << '\n';
     }
 }
 

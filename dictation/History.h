@@ -35,6 +35,7 @@ struct CExerciseRecord {
     bool random = false;
     std::uint32_t seed = 0;
     int tempo = 30;
+    int style = 0;          // kStyleSpec or kStyleStrict
     bool weakSpots = false; // composed to contain a chord often got wrong
     std::string source;     // the program that asked: "window", "quiz"
     // The exercise and its marks.
@@ -95,7 +96,7 @@ struct CTotals {
 
 class CHistory {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     static constexpr int kBusyTimeoutMs = 15000;
     static constexpr int kAllTopics = -1;
 

@@ -3,11 +3,16 @@
 // selected and the chord highlighted on the staff, as during Play), into a PNG file. topic is
 // 1..12, key 0..11 (0 = C), mode 0 dur or 1 moll. varto-screenshot FILE.png about: draws the
 // About box. With VARTO_SCREENSHOT_ANSWER set, the window after that answer was checked.
+// varto-screenshot FILE.png statistics: the statistics window of the history.
 #include "AboutBox.h"
 #include "DialogTemplate.h"
 #include "MainDlg.h"
 #ifdef VARTO_HAVE_DICTATION
 #include "DictationPanel.h"
+#ifdef VARTO_HAVE_HISTORY
+#include "StatisticsDialog.h"
+#include "dictation/History.h"
+#endif
 
 #include <QLineEdit>
 #endif
@@ -36,6 +41,16 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         return about.grab().save(file) ? 0 : 1;
     }
+#if defined(VARTO_HAVE_DICTATION) && defined(VARTO_HAVE_HISTORY)
+    if (argc > 2 && std::strcmp(argv[2], "statistics") == 0) {
+        varto::CHistory::COpened opened = varto::CHistory::Open(varto::CHistory::DefaultPath());
+        varto::CStatisticsDialog statistics(*opened.history);
+        statistics.resize(statistics.sizeHint().expandedTo(QSize(720, 640)));
+        statistics.show();
+        QApplication::processEvents();
+        return statistics.grab().save(file) ? 0 : 1;
+    }
+#endif
     auto number = [&](int i, long fallback) {
         return argc > i ? std::strtol(argv[i], nullptr, 10) : fallback;
     };

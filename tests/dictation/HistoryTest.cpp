@@ -76,6 +76,7 @@ TEST_F(HistoryTest, StoredRecordsReadBackAfterReopening) {
         Record(5, kNow - 3 * kDay, "I - II6 - V7 - I", "I IV6 V7 I"),
         Record(11, kNow, "I - VII4/3мн4 - I", "I, VII4/3mn4, \"I\""),
     };
+    stored[1].style = 1; // strict
     {
         auto h = OpenOk();
         for (CExerciseRecord& r : stored)
@@ -155,9 +156,9 @@ TEST_F(HistoryTest, CsvExport) {
     h->WriteCsv(csv);
     EXPECT_EQ(csv.str(),
               "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
-              "answer,heard,marks,right_chords,points,max_points,hearings,seconds\n"
+              "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n"
               "1,2023-11-14T22:13:20Z,1,9,moll,3/4,3,0,4000000000,60,0,window,I - IV - V,"
-              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5\n");
+              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5,spec\n");
 }
 
 // A history written by the first version of the program: exercises only, without the counts of
@@ -190,6 +191,7 @@ TEST_F(HistoryTest, OlderSchemaIsBroughtUpToDate) {
     auto h = OpenOk();
     EXPECT_EQ(h->Count(), 2);
     EXPECT_EQ(h->Records()[1].heardSymbols, "I - ? - ?");
+    EXPECT_EQ(h->Records()[1].style, 0); // before styles: the rulebook's
     const std::vector<CConfusion> c = h->Confusions(5);
     ASSERT_EQ(c.size(), 3u);
     EXPECT_EQ(c[0].right + " as " + c[0].heard + " " + std::to_string(c[0].count), "I as ? 1");
