@@ -294,6 +294,11 @@ void CDictationPanel::OnProgressionGenerated() {
     m_pAnswer->setReadOnly(false);
     m_pCheck->setEnabled(true);
     m_pResult->clear();
+    if (m_exercise.weakSpots)
+        m_pResult->setText(m_aimed ? tr("В упражнении есть аккорд, в котором вы чаще всего "
+                                        "ошибались в этой теме.")
+                                   : tr("Слабых мест в этой теме пока нет (или с этими "
+                                        "настройками их не сочинить): обычное упражнение."));
     BuildPalette(m_exercise.topic, m_exercise.mode);
     UpdateHearings();
 }

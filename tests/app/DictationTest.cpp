@@ -311,6 +311,7 @@ private Q_SLOTS:
             Generate(dlg);
             QVERIFY2(ContainsAnySymbol(dlg.m_progression, weak),
                      BuildSequenceText(dlg.m_progression).text.c_str());
+            QVERIFY(panel.ResultLabel()->text().contains(QStringLiteral("есть аккорд")));
             // The same seed and settings give the same exercise.
             CHarmonyCore again;
             again.m_nTopic = 5;
