@@ -20,6 +20,12 @@ void Srand(std::uint32_t seed) {
     g_bSeedRandom = false;
 }
 
+std::uint32_t DrawState() {
+    if (g_bSeedRandom)
+        detail::SeedFromClock();
+    return detail::g_defaultSource.State();
+}
+
 CDrawSource* SetDrawSource(CDrawSource* source) {
     CDrawSource* previous = detail::g_source;
     detail::g_source = source;
