@@ -320,4 +320,218 @@
         <translation>Varto built-in synthesizer (FluidSynth)</translation>
     </message>
 </context>
+<context>
+    <name>varto::CDictationPanel</name>
+    <message>
+        <source>Ответ:</source>
+        <translation>Answer:</translation>
+    </message>
+    <message>
+        <source>I - IV6 - V7 - I</source>
+        <translation>I - IV6 - V7 - I</translation>
+    </message>
+    <message>
+        <source>Аккорды через пробел или дефис; обращения как 6, 6/4, 7, 6/5, 4/3, 2, 9; знаки н, м, г (или n, m, h)</source>
+        <translation>Chords separated by spaces or hyphens; inversions as 6, 6/4, 7, 6/5, 4/3, 2, 9; the marks н, м, г (or n, m, h)</translation>
+    </message>
+    <message>
+        <source>Проверить ответ</source>
+        <translation>Check answer</translation>
+    </message>
+    <message>
+        <source>Тоника</source>
+        <translation>Tonic</translation>
+    </message>
+    <message>
+        <source>I–IV–V–I</source>
+        <translation>I–IV–V–I</translation>
+    </message>
+    <message>
+        <source>«Тоника» играет каденцию вместо тонического трезвучия</source>
+        <translation>“Tonic” plays a cadence instead of the tonic triad</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>Вся последовательность; один аккорд: клавиши 1–9 или щелчок по его месту в ответе или на нотном стане</source>
+        <translation>The whole progression; one chord: keys 1–9 or a click on its place in the answer or on the staff</translation>
+    </message>
+    <message>
+        <source>Слабые места</source>
+        <translation>Weak spots</translation>
+    </message>
+    <message>
+        <source>Сочинять, пока в последовательности нет аккорда, в котором чаще всего ошибались</source>
+        <translation>Compose until the progression holds a chord that was most often got wrong</translation>
+    </message>
+    <message>
+        <source>Следующее</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Статистика...</source>
+        <translation>Statistics...</translation>
+    </message>
+    <message>
+        <source>Журнал упражнений не читается. Он перенесён в %1, начат новый журнал.</source>
+        <translation>The exercise log cannot be read. It was moved to %1 and a new log was started.</translation>
+    </message>
+    <message>
+        <source>Журнал упражнений %1 записан более новой версией Varto и оставлен как есть; результаты этого сеанса не сохранятся.</source>
+        <translation>The exercise log %1 was written by a newer version of Varto and is left as it is; the results of this session will not be kept.</translation>
+    </message>
+    <message>
+        <source>Журнал упражнений недоступен; результаты этого сеанса не сохранятся.</source>
+        <translation>The exercise log is not available; the results of this session will not be kept.</translation>
+    </message>
+    <message>
+        <source>В упражнении есть аккорд, в котором вы чаще всего ошибались в этой теме.</source>
+        <translation>The exercise holds a chord you most often got wrong in this topic.</translation>
+    </message>
+    <message>
+        <source>Слабых мест в этой теме пока нет (или с этими настройками их не сочинить): обычное упражнение.</source>
+        <translation>No weak spots in this topic yet (or none can be composed with these settings): an ordinary exercise.</translation>
+    </message>
+    <message>
+        <source>Прослушиваний: %1</source>
+        <translation>Hearings: %1</translation>
+    </message>
+    <message>
+        <source>повышенная VI ступень</source>
+        <translation>raised sixth degree</translation>
+    </message>
+    <message>
+        <source>натуральная VII ступень</source>
+        <translation>natural seventh degree</translation>
+    </message>
+    <message>
+        <source>пониженная VI ступень</source>
+        <translation>lowered sixth degree</translation>
+    </message>
+    <message>
+        <source>с квартой</source>
+        <translation>with an added fourth</translation>
+    </message>
+    <message>
+        <source>с секстой</source>
+        <translation>with an added sixth</translation>
+    </message>
+    <message>
+        <source>убрать последний аккорд</source>
+        <translation>remove the last chord</translation>
+    </message>
+    <message>
+        <source>Баллы: %1 из %2 (%3%), верных аккордов: %4 из %5</source>
+        <translation>Score: %1 of %2 (%3%), chords right: %4 of %5</translation>
+    </message>
+    <message>
+        <source>; лишних аккордов: %1</source>
+        <translation>; chords too many: %1</translation>
+    </message>
+    <message>
+        <source>Ваш ответ: %1</source>
+        <translation>Your answer: %1</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить результат в журнал упражнений.</source>
+        <translation>The result could not be saved in the exercise log.</translation>
+    </message>
+</context>
+<context>
+    <name>varto::CStatisticsDialog</name>
+    <message>
+        <source>Статистика диктантов</source>
+        <translation>Dictation statistics</translation>
+    </message>
+    <message>
+        <source>Сегодня</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>7 дней</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>Всего</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Упражнений</source>
+        <translation>Exercises</translation>
+    </message>
+    <message>
+        <source>Аккордов верно</source>
+        <translation>Chords right</translation>
+    </message>
+    <message>
+        <source>Точность</source>
+        <translation>Accuracy</translation>
+    </message>
+    <message>
+        <source>Точность по темам</source>
+        <translation>Accuracy by topic</translation>
+    </message>
+    <message>
+        <source>Что за что услышано:</source>
+        <translation>What was heard as what:</translation>
+    </message>
+    <message>
+        <source>Все темы</source>
+        <translation>All topics</translation>
+    </message>
+    <message>
+        <source>Аккорд</source>
+        <translation>Chord</translation>
+    </message>
+    <message>
+        <source>Услышан как</source>
+        <translation>Heard as</translation>
+    </message>
+    <message>
+        <source>Раз</source>
+        <translation>Times</translation>
+    </message>
+    <message>
+        <source>Экспорт CSV...</source>
+        <translation>Export CSV...</translation>
+    </message>
+    <message>
+        <source>%1 из %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>День</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>Тема %1</source>
+        <translation>Topic %1</translation>
+    </message>
+    <message>
+        <source>В журнале ещё нет упражнений.</source>
+        <translation>The log holds no exercises yet.</translation>
+    </message>
+    <message>
+        <source>нет ответа</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>Экспорт журнала</source>
+        <translation>Export the log</translation>
+    </message>
+    <message>
+        <source>Таблица CSV (*.csv)</source>
+        <translation>CSV table (*.csv)</translation>
+    </message>
+    <message>
+        <source>Записано: %1</source>
+        <translation>Written: %1</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл: %1</source>
+        <translation>The file could not be written: %1</translation>
+    </message>
+</context>
 </TS>

@@ -102,7 +102,10 @@ QStringList Wrong(const QList<CText>& texts) {
     QStringList wrong;
     for (const CText& t : texts) {
         if (English()) {
-            if (t.text.contains(cyrillic))
+            // The degree symbols' marks are the same in both languages.
+            static const QRegularExpression mark(
+                QStringLiteral("(?<![\\x{0400}-\\x{04FF}])[нмг](?![\\x{0400}-\\x{04FF}])"));
+            if (QString(t.text).remove(mark).contains(cyrillic))
                 wrong << t.where + QStringLiteral(": ") + t.text;
             continue;
         }
@@ -111,8 +114,8 @@ QStringList Wrong(const QList<CText>& texts) {
         auto words = latinWord.globalMatch(text);
         while (words.hasNext()) {
             const QString word = words.next().captured();
-            // Roman numerals name the degrees in both languages.
-            static const QRegularExpression roman(QStringLiteral("^[IVX]+$"));
+            // Roman numerals name the degrees in both languages, with their figures.
+            static const QRegularExpression roman(QStringLiteral("^[IVX]+[0-9]*$"));
             if (!kKeptInRussian.contains(word) && !roman.match(word).hasMatch())
                 wrong << t.where + QStringLiteral(": ") + t.text + QStringLiteral(" [") + word +
                              QLatin1Char(']');
