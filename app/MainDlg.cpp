@@ -4,7 +4,6 @@
 #include "AppIcon.h"
 #include "DataExchange.h"
 #include "DialogTemplate.h"
-#include "LeftTextCheckBox.h"
 #include "SequenceBox.h"
 #include "SpinButton.h"
 #include "WaitForEvents.h"
@@ -13,18 +12,15 @@
 #include "output/Notation.h"
 #include "output/Playback.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QScrollBar>
 #include <QSlider>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -81,11 +77,6 @@ constexpr qint64 kDispatchIntervalMs = 5;
 // How long the closing window goes on answering events before it lets go of the device.
 constexpr std::uint32_t kClosePumpMs = 500;
 
-// The closed height of a drop-down list is that of one line of text, whatever the template says
-// (its height there is that of the opened list).
-constexpr int kComboClosedHeightDu = 14;
-constexpr int kComboItemHeightDu = 8;
-
 std::string FormatCount(const char* format, int count) {
     char text[128];
     std::snprintf(text, sizeof text, format, count);
@@ -113,29 +104,6 @@ void SetTextIfChanged(QLabel* label, const QString& text) {
         label->setText(text);
 }
 
-// The opened list is as wide as its widest item, even where the closed box is narrower.
-void FitPopupWidth(QComboBox* combo) {
-    const QFontMetrics metrics(combo->view()->font());
-    int widest = 0;
-    for (int i = 0; i < combo->count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
-    QAbstractItemView* view = combo->view();
-    constexpr int kItemMargins = 16; // the item's own padding and the list's frame
-    const int scrollBar = combo->count() > combo->maxVisibleItems()
-                              ? view->verticalScrollBar()->sizeHint().width()
-                              : 0;
-    view->setMinimumWidth(std::max(widest + kItemMargins + scrollBar, combo->width()));
-}
-
-void SetItemText(QWidget* control, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(text);
-    else if (auto* group = qobject_cast<QGroupBox*>(control))
-        group->setTitle(text);
-}
-
 } // namespace
 
 CMainDlg::CMainDlg(QWidget* parent)
@@ -154,6 +122,7 @@ CMainDlg::CMainDlg(QWidget* parent)
 
     CreateControls();
     Relayout();
+    ConnectHandlers();
 
     m_onDraw = [this] { DispatchDuringGeneration(); };
 
@@ -162,119 +131,8 @@ CMainDlg::CMainDlg(QWidget* parent)
 #endif
 }
 
-CMainDlg::~CMainDlg() {
-    m_onDraw = nullptr;
-    DestroyWindow();
-}
-
-void CMainDlg::CreateControls() {
-    QLineEdit* lastEdit = nullptr;
-    for (const CDlgItem& item : MainDialogItems()) {
-        const QString text = Utf8(item.text);
-        QWidget* control = nullptr;
-        switch (item.kind) {
-        case EItemKind::ComboBox: {
-            auto* combo = new QComboBox(this);
-            combo->setMaxVisibleItems(
-                std::max(1, (item.cy - kComboClosedHeightDu) / kComboItemHeightDu));
-            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            control = combo;
-            break;
-        }
-        case EItemKind::CheckBox:
-            control = new CLeftTextCheckBox(text, this);
-            break;
-        case EItemKind::Edit:
-            lastEdit = new QLineEdit(text, this);
-            control = lastEdit;
-            break;
-        case EItemKind::Spin:
-            control = new CSpinButton(lastEdit, this);
-            break;
-        case EItemKind::PushButton: {
-            auto* button = new QPushButton(text, this);
-            button->setAutoDefault(true);
-            control = button;
-            break;
-        }
-        case EItemKind::GroupBox: {
-            auto* group = new QGroupBox(text, this);
-            group->setAlignment(Qt::AlignHCenter);
-            group->setFocusPolicy(Qt::NoFocus);
-            control = group;
-            break;
-        }
-        case EItemKind::Static: {
-            auto* label = new QLabel(text, this);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            control = label;
-            break;
-        }
-        case EItemKind::Slider:
-            control = new QSlider(Qt::Horizontal, this);
-            break;
-        case EItemKind::RichEdit: {
-            auto* box = new QTextEdit(this);
-            SetUpSequenceBox(*box);
-            box->setFont(SequenceFont());
-            control = box;
-            break;
-        }
-        case EItemKind::Icon:
-            control = new QLabel(this);
-            break;
-        }
-        control->setObjectName(QStringLiteral("dlgItem%1").arg(item.id));
-        if (item.id != IDC_STATIC)
-            m_controls[item.id] = control;
-        m_placed.push_back({control, item.x, item.y, item.cx, item.cy});
-    }
-    // Group boxes are frames around controls that lie on top of them.
-    for (int id : {IDC_GENERATION_GROUP, IDC_PLAYBACK_GROUP})
-        m_controls[id]->lower();
-
-    auto combo = [this](int id) { return qobject_cast<QComboBox*>(m_controls.at(id)); };
-    auto slider = [this](int id) { return qobject_cast<QSlider*>(m_controls.at(id)); };
-    auto edit = [this](int id) { return qobject_cast<QLineEdit*>(m_controls.at(id)); };
-    auto spin = [this](int id) { return qobject_cast<CSpinButton*>(m_controls.at(id)); };
+void CMainDlg::ConnectHandlers() {
     auto button = [this](int id) { return qobject_cast<QAbstractButton*>(m_controls.at(id)); };
-    m_pTopic = combo(IDC_TOPIC);
-    m_pRandom = qobject_cast<QCheckBox*>(m_controls.at(IDC_RANDOM));
-    m_pMode = combo(IDC_MODE);
-    m_pMeter = combo(IDC_METER);
-    m_pLength = edit(IDC_LENGTH);
-    m_pLengthSpin = spin(IDC_LENGTH_SPIN);
-    m_pKey = combo(IDC_KEY);
-    m_pDevice = combo(IDC_DEVICE);
-    m_pSopranoProgram = combo(IDC_SOPRANO_PROGRAM);
-    m_pAltoProgram = combo(IDC_ALTO_PROGRAM);
-    m_pTenorProgram = combo(IDC_TENOR_PROGRAM);
-    m_pBassProgram = combo(IDC_BASS_PROGRAM);
-    m_pSopranoVolume = slider(IDC_SOPRANO_VOLUME);
-    m_pAltoVolume = slider(IDC_ALTO_VOLUME);
-    m_pTenorVolume = slider(IDC_TENOR_VOLUME);
-    m_pBassVolume = slider(IDC_BASS_VOLUME);
-    m_pTempo = edit(IDC_TEMPO);
-    m_pTempoSpin = spin(IDC_TEMPO_SPIN);
-    m_pSequence = qobject_cast<QTextEdit*>(m_controls.at(IDC_SEQUENCE));
-    m_pStatus = qobject_cast<QLabel*>(m_controls.at(IDC_STATUS));
-
-    // The lists that come with the dialog.
-    for (const char* name : TopicNames())
-        m_pTopic->addItem(Utf8(name));
-    for (const char* name : KeyNames())
-        m_pKey->addItem(Utf8(name));
-    for (const char* name : ModeNames())
-        m_pMode->addItem(Utf8(name));
-    for (const char* name : MeterNames())
-        m_pMeter->addItem(Utf8(name));
-    for (QComboBox* list : {m_pTopic, m_pKey, m_pMode, m_pMeter})
-        list->setCurrentIndex(-1);
-
-    // Generate is the dialog's default button: Enter anywhere in the dialog presses it.
-    qobject_cast<QPushButton*>(m_controls.at(IDOK))->setDefault(true);
-
     connect(button(IDOK), &QAbstractButton::clicked, this, [this] { OnOK(); });
     connect(button(IDC_RANDOM), &QAbstractButton::clicked, this, [this] { OnRandomClicked(); });
     connect(button(IDC_STOP), &QAbstractButton::clicked, this, [this] { OnStopClicked(); });
@@ -287,61 +145,9 @@ void CMainDlg::CreateControls() {
     connect(m_pTempo, &QLineEdit::textChanged, this, [this] { OnTempoChanged(); });
 }
 
-QRect CMainDlg::MapDialogRect(int x, int y, int cx, int cy) const {
-    return varto::MapDialogRect(m_units, x, y, cx, cy);
-}
-
-void CMainDlg::Relayout() {
-    const int comboHeight = MapDialogRect(0, 0, 0, kComboClosedHeightDu).height();
-    for (const CPlacedControl& placed : m_placed) {
-        QRect rect = MapDialogRect(placed.x, placed.y, placed.cx, placed.cy);
-        if (auto* combo = qobject_cast<QComboBox*>(placed.widget))
-            rect.setHeight(std::min(combo->sizeHint().height(), comboHeight));
-        // A label keeps its place; where the desktop's face is wider than the template's, it
-        // grows to the right so that no text is cut off.
-        if (qobject_cast<QLabel*>(placed.widget) || qobject_cast<QCheckBox*>(placed.widget)) {
-            const int needed = placed.widget->sizeHint().width();
-            if (needed > rect.width())
-                rect.setWidth(needed);
-        }
-        placed.widget->setGeometry(rect);
-    }
-    setFixedSize(MapDialogRect(0, 0, kMainDialogWidth, m_nHeightDu).size());
-}
-
-void CMainDlg::PlaceControl(QWidget* control, int x, int y, int cx, int cy) {
-    control->setParent(this);
-    m_placed.push_back({control, x, y, cx, cy});
-    Relayout();
-    control->show();
-}
-
-void CMainDlg::MoveControl(int id, int x, int y, int cx, int cy) {
-    QWidget* control = GetDlgItem(id);
-    for (CPlacedControl& placed : m_placed)
-        if (placed.widget == control)
-            placed = {control, x, y, cx, cy};
-    Relayout();
-}
-
-QRect CMainDlg::InsertBandBelowSequence(int cy) {
-    const CDlgItem* box = FindMainDialogItem(IDC_SEQUENCE);
-    int bottom = box->y + box->cy;
-    for (const CPlacedControl& placed : m_placed)
-        if (placed.widget == m_pSequence)
-            bottom = placed.y + placed.cy;
-    for (CPlacedControl& placed : m_placed)
-        if (placed.y >= bottom)
-            placed.y += cy;
-    m_nHeightDu += cy;
-    Relayout();
-    constexpr int kGap = 3;
-    return QRect(box->x, bottom + kGap, box->cx, cy - kGap);
-}
-
-QWidget* CMainDlg::GetDlgItem(int id) const {
-    auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+CMainDlg::~CMainDlg() {
+    m_onDraw = nullptr;
+    DestroyWindow();
 }
 
 QString CMainDlg::AboutMenuText() {
@@ -357,9 +163,7 @@ void CMainDlg::setVisible(bool visible) {
 }
 
 void CMainDlg::OnInitDialog() {
-    for (int id : RelabelOrder())
-        SetItemText(m_controls.at(id), Utf8(FindMainDialogItem(id)->shown));
-    Relayout();
+    RelabelControls();
 
     // Device numbers are list positions: item i is device i.
     for (const std::string& name : MidiSystem().List())
@@ -371,15 +175,14 @@ void CMainDlg::OnInitDialog() {
         for (QComboBox* list : {m_pSopranoProgram, m_pAltoProgram, m_pTenorProgram, m_pBassProgram})
             list->addItem(text);
     }
-    m_nSopranoProgram = m_nAltoProgram = m_nTenorProgram = m_nBassProgram = 56; // 57 - Trumpet
-    for (QComboBox* list : {m_pTopic, m_pMode, m_pMeter, m_pKey, m_pDevice, m_pSopranoProgram,
-                            m_pAltoProgram, m_pTenorProgram, m_pBassProgram})
-        FitPopupWidth(list);
+    m_nSopranoProgram = m_nAltoProgram = m_nTenorProgram = m_nBassProgram =
+        kProgramSetting.initial; // 57 - Trumpet
+    FitPopupWidths();
 
     for (QSlider* volume : {m_pSopranoVolume, m_pAltoVolume, m_pTenorVolume, m_pBassVolume})
-        volume->setRange(1, 127);
-    for (CSpinButton* spin : {m_pLengthSpin, m_pTempoSpin})
-        spin->SetRange(1, 999);
+        volume->setRange(kVelocitySetting.low, kVelocitySetting.high);
+    m_pLengthSpin->SetRange(kLengthSetting.low, kLengthSetting.high);
+    m_pTempoSpin->SetRange(kTempoSetting.low, kTempoSetting.high);
 
     m_strStatus = kReadyText;
     UpdateData(false);
@@ -493,9 +296,9 @@ void CMainDlg::OnTimer(int nIDEvent) {
 
 // Settings handlers ------------------------------------------------------------------------
 
-void CMainDlg::ClampEdit(std::int16_t& member) {
+void CMainDlg::ClampEdit(std::int16_t& member, const CSettingRange& range) {
     UpdateData(true);
-    member = std::clamp<std::int16_t>(member, 1, 999);
+    member = static_cast<std::int16_t>(range.Clamp(member));
     UpdateData(false);
 }
 
@@ -506,7 +309,7 @@ void CMainDlg::OnLengthChanged() {
     }
     if (m_pLength->text().isEmpty())
         return;
-    ClampEdit(m_nLength);
+    ClampEdit(m_nLength, kLengthSetting);
 }
 
 void CMainDlg::OnTempoChanged() {
@@ -516,7 +319,7 @@ void CMainDlg::OnTempoChanged() {
     }
     if (m_pTempo->text().isEmpty())
         return;
-    ClampEdit(m_nTempo);
+    ClampEdit(m_nTempo, kTempoSetting);
 }
 
 void CMainDlg::OnRandomClicked() {
@@ -657,12 +460,7 @@ void CMainDlg::OnPlayClicked() {
     EnableControls(kPlaybackControls, false);
     m_bStop = false;
 
-    CPlaybackSettings settings{};
-    const int programs[4] = {m_nBassProgram, m_nTenorProgram, m_nAltoProgram, m_nSopranoProgram};
-    const int velocities[4] = {m_nBassVolume, m_nTenorVolume, m_nAltoVolume, m_nSopranoVolume};
-    std::copy(std::begin(programs), std::end(programs), settings.programs);
-    std::copy(std::begin(velocities), std::end(velocities), settings.velocities);
-    settings.tempo = [this] { return static_cast<int>(m_nTempo); };
+    const CVoiceSettings voices = VoiceSettings();
 
     m_strStatus = FormatCount(kPlayingFormat, 0);
     UpdateData(false);
@@ -675,13 +473,14 @@ void CMainDlg::OnPlayClicked() {
     hooks.wait = [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
     hooks.highlight = [this](int first, int last) { SetSel(first, last); };
     hooks.chordStarted = [this](int index) { emit chordSounding(index); };
+    hooks.tempo = [this] { return static_cast<int>(m_nTempo); };
 
     // What plays is fixed when Play starts; the handlers that run during the playback may read
     // the controls into the members again.
     const std::vector<CChord> progression = m_progression;
     const std::string sequence = m_strSequence;
     ++m_nPlaying;
-    PlayProgression(m_midiOut, progression, sequence, settings, m_bStop, hooks);
+    PlayProgression(m_midiOut, progression, sequence, voices, m_bStop, hooks);
     --m_nPlaying;
 
     m_nSeconds = 0;
@@ -695,6 +494,16 @@ void CMainDlg::OnPlayClicked() {
     if (IsGenerating())
         GetDlgItem(IDOK)->setEnabled(false);
     emit chordSounding(-1);
+}
+
+CVoiceSettings CMainDlg::VoiceSettings() const {
+    CVoiceSettings voices;
+    const int programs[4] = {m_nBassProgram, m_nTenorProgram, m_nAltoProgram, m_nSopranoProgram};
+    const int velocities[4] = {m_nBassVolume, m_nTenorVolume, m_nAltoVolume, m_nSopranoVolume};
+    std::copy(std::begin(programs), std::end(programs), voices.programs);
+    std::copy(std::begin(velocities), std::end(velocities), voices.velocities);
+    voices.tempo = m_nTempo;
+    return voices;
 }
 
 void CMainDlg::OnStopClicked() {

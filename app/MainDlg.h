@@ -1,12 +1,14 @@
 // The main window: the settings of a generation and of a playback, the sequence box, the status
-// line, and the commands Generate, Show, Hide, Play and Stop. The settings and the composer are
-// those of CHarmonyCore; the window adds the controls, the exchange of values between controls
-// and settings, and keeps itself alive while a command runs.
+// line, and the commands Generate, Show, Hide, Play and Stop. The generation settings and the
+// composer are those of CHarmonyCore; the window adds the playback settings, the texts it shows,
+// the controls, the exchange of values between controls and settings, and keeps itself alive
+// while a command runs.
 #pragma once
 
 #include "DialogUnits.h"
 #include "MidiHandle.h"
 #include "generator/HarmonyCore.h"
+#include "output/VoiceSettings.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -37,6 +40,32 @@ class CMainDlg : public QDialog, public CHarmonyCore {
 public:
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
+
+    // Playback settings. The device and the instruments are not set until the dialog opens,
+    // which chooses the first device and kProgramSetting.initial for every voice.
+    std::int16_t m_nTempo = static_cast<std::int16_t>(kTempoSetting.initial);
+    int m_nDevice = -1;         // MIDI output device number: its place in the device list
+    int m_nSopranoProgram = -1; // General MIDI program number minus one
+    int m_nAltoProgram = -1;
+    int m_nTenorProgram = -1;
+    int m_nBassProgram = -1;
+    int m_nSopranoVolume = kVelocitySetting.initial; // note-on velocities
+    int m_nAltoVolume = kVelocitySetting.initial;
+    int m_nTenorVolume = kVelocitySetting.initial;
+    int m_nBassVolume = kVelocitySetting.initial;
+
+    // What the window shows (UTF-8): the progression in degree notation, when shown, and the
+    // status line.
+    std::string m_strSequence;
+    std::string m_strStatus;
+
+    // Working state.
+    bool m_bStop = false;        // ends a playback
+    std::int16_t m_nSeconds = 0; // seconds shown in the status line
+
+    // The playback settings as the members hold them, bass first (Clamped() brings them into
+    // their ranges).
+    CVoiceSettings VoiceSettings() const;
 
     // Runs the dialog until it ends, then lets go of the device and the timers.
     int DoModal();
@@ -119,8 +148,12 @@ private:
         int x, y, cx, cy; // dialog units
     };
 
+    // MainDlgControls.cpp: the controls and their places.
     void CreateControls();
     void Relayout();
+    void RelabelControls(); // the texts that replace the template's as the dialog opens
+    void FitPopupWidths();  // once the lists are filled
+    void ConnectHandlers();
     void SetTimer(int nIDEvent, int ms);
     void KillTimer(int nIDEvent);
     void EnableControls(std::span<const int> ids, bool enable);
@@ -130,7 +163,7 @@ private:
     void AbortCommands();
     void DispatchDuringGeneration();
     void PumpMessages(std::uint32_t ms);
-    void ClampEdit(std::int16_t& member);
+    void ClampEdit(std::int16_t& member, const CSettingRange& range);
     bool ReadShort(QLineEdit* edit, std::int16_t& member);
 
     CDialogBaseUnits m_units;

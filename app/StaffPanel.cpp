@@ -184,15 +184,7 @@ CExportSettings CStaffPanel::ExportSettings() const {
     settings.key = with.key;
     settings.mode = with.mode;
     settings.meter = with.meter;
-    settings.tempo = d.m_nTempo;
-    const int programs[4] = {d.m_nBassProgram, d.m_nTenorProgram, d.m_nAltoProgram,
-                             d.m_nSopranoProgram};
-    const int velocities[4] = {d.m_nBassVolume, d.m_nTenorVolume, d.m_nAltoVolume,
-                               d.m_nSopranoVolume};
-    for (int v = 0; v < 4; ++v) {
-        settings.programs[v] = std::clamp(programs[v], 0, 127);
-        settings.velocities[v] = std::clamp(velocities[v], 1, 127);
-    }
+    settings.voices = d.VoiceSettings().Clamped();
     return settings;
 }
 

@@ -90,7 +90,8 @@ void BM_PlaybackWait(benchmark::State& state) {
     CMainDlg dlg;
     dlg.show();
     std::vector<varto::CChord> chords(2);
-    varto::CPlaybackSettings settings{{56, 56, 56, 56}, {127, 127, 127, 127}, [] { return 60; }};
+    varto::CVoiceSettings settings;
+    settings.tempo = 60;
     varto::CPlaybackHooks hooks;
     hooks.wait = [](std::uint32_t ms) { varto::WaitForEvents(ms); };
     CNullOut out;

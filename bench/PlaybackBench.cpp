@@ -61,7 +61,8 @@ void BM_RealTimePlayback(benchmark::State& state) {
     const double chordMs = static_cast<double>(ChordTimeMs(tempo));
     const int n = std::max(2, static_cast<int>(std::lround(10000.0 / chordMs)));
     const std::vector<CChord> chords = Chords(n);
-    CPlaybackSettings settings{{56, 56, 56, 56}, {127, 127, 127, 127}, [tempo] { return tempo; }};
+    CVoiceSettings settings;
+    settings.tempo = tempo;
     double cpu = 0, wall = 0, maxGrid = 0, maxStep = 0, p99Grid = 0;
     for (auto _ : state) {
         COnsetOut out;
@@ -107,7 +108,8 @@ BENCHMARK(BM_RealTimePlayback)
 void BM_RenderOneMinute(benchmark::State& state) {
     const int tempo = 30; // 1980 ms a chord
     const std::vector<CChord> chords = Chords(30);
-    CPlaybackSettings settings{{56, 56, 56, 56}, {127, 127, 127, 127}, [] { return tempo; }};
+    CVoiceSettings settings;
+    settings.tempo = tempo;
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("varto-bench-" + std::to_string(::getpid()) + ".wav"))
                                  .string();

@@ -19,7 +19,7 @@ struct CGenerateCommand {
     CGenerateOptions options;
     std::string format = "text";
     std::string output;
-    int tempo = 30;
+    int tempo = kTempoSetting.initial;
 };
 
 // Writes the progression as a MIDI file or a MusicXML score.
@@ -31,7 +31,7 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.mode = c.core.m_nMode;
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
-    settings.tempo = g.tempo;
+    settings.voices.tempo = g.tempo;
     std::string error;
     const bool written = g.format == "midi"
                              ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
@@ -82,7 +82,7 @@ void AddGenerateCommand(CLI::App& app) {
         ->capture_default_str();
     cmd->add_option("-o,--output", state->output, "File to write (midi, musicxml)");
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file, as playback takes it")
-        ->check(CLI::Range(1, 999))
+        ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
     cmd->callback([state] { Run(*state); });
 }

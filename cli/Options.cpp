@@ -33,12 +33,16 @@ std::string KeyName(int pitchClass) {
     return "?";
 }
 
+CLI::Range RangeOf(const CSettingRange& range) {
+    return CLI::Range(range.low, range.high);
+}
+
 void AddGenerateOptions(CLI::App& command, CGenerateOptions& o) {
     std::vector<std::string> keys;
     for (const auto& k : kKeyNames)
         keys.emplace_back(k.first);
     command.add_option("--topic", o.topic, "Topic as the topic list numbers it")
-        ->check(CLI::Range(1, 12))
+        ->check(CLI::Range(kTopicSetting.low + 1, kTopicSetting.high + 1))
         ->capture_default_str();
     command.add_option("--key", o.key, "Tonic")->check(CLI::IsMember(keys))->capture_default_str();
     command.add_option("--mode", o.mode, "Mode")
@@ -48,7 +52,7 @@ void AddGenerateOptions(CLI::App& command, CGenerateOptions& o) {
         ->check(CLI::IsMember({"2/4", "3/4"}))
         ->capture_default_str();
     command.add_option("--length", o.length, "Number of chords")
-        ->check(CLI::Range(1, 999))
+        ->check(RangeOf(kLengthSetting))
         ->capture_default_str();
     command.add_flag("--random", o.random,
                      "Draw the length, key, mode and meter as the Generate command does");

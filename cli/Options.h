@@ -2,6 +2,7 @@
 #pragma once
 
 #include "generator/HarmonyCore.h"
+#include "model/Settings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,16 +12,19 @@
 namespace varto::cli {
 
 struct CGenerateOptions {
-    int topic = 12; // as the topic list numbers it, 1..12
+    int topic = kTopicSetting.initial + 1; // as the topic list numbers it, 1..12
     std::string key = "C";
     std::string mode = "dur";
     std::string meter = "2/4";
-    int length = 7;
+    int length = kLengthSetting.initial;
     bool random = false;
     std::uint32_t seed = 0;
     bool seedGiven = false;
     int count = 1;
 };
+
+// The check of an option that takes a setting's range.
+CLI::Range RangeOf(const CSettingRange& range);
 
 // --topic, --key, --mode, --meter, --length, --random, --seed, --count.
 void AddGenerateOptions(CLI::App& command, CGenerateOptions& options);

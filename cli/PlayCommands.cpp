@@ -102,41 +102,47 @@ std::vector<int> ParseFour(const std::string& text) {
     return values;
 }
 
+// "n,n,n,n": the same number for all four voices.
+std::string FourTimes(int n) {
+    const std::string one = std::to_string(n);
+    return one + ',' + one + ',' + one + ',' + one;
+}
+
 struct CPlayOptions {
     CGenerateOptions generate;
     int device = 0;
-    int tempo = 30;
-    std::string programs = "57,57,57,57"; // as the instrument lists number them: 57 Trumpet
-    std::string velocities = "127,127,127,127";
+    int tempo = kTempoSetting.initial;
+    // As the instrument lists number them (program + 1): 57 Trumpet.
+    std::string programs = FourTimes(kProgramSetting.initial + 1);
+    std::string velocities = FourTimes(kVelocitySetting.initial);
     std::string output;
 };
 
 void AddPlaybackOptions(CLI::App& cmd, CPlayOptions& o) {
     AddGenerateOptions(cmd, o.generate);
     cmd.add_option("--tempo", o.tempo, "Tempo; one chord lasts 1000 / tempo * 60 ms")
-        ->check(CLI::Range(1, 999))
+        ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
     cmd.add_option("--programs", o.programs,
                    "Instruments of soprano, alto, tenor and bass (General MIDI 1..128)")
-        ->check(FourVoices(1, 128))
+        ->check(FourVoices(kProgramSetting.low + 1, kProgramSetting.high + 1))
         ->capture_default_str();
     cmd.add_option("--velocities", o.velocities,
                    "Note-on velocities of soprano, alto, tenor and bass (1..127)")
-        ->check(FourVoices(1, 127))
+        ->check(FourVoices(kVelocitySetting.low, kVelocitySetting.high))
         ->capture_default_str();
 }
 
 // The command line names the voices from the top (S,A,T,B); the playback counts from the bass.
-CPlaybackSettings PlaybackSettings(const CPlayOptions& o) {
+CVoiceSettings VoiceSettings(const CPlayOptions& o) {
     const std::vector<int> programs = ParseFour(o.programs);
     const std::vector<int> velocities = ParseFour(o.velocities);
-    CPlaybackSettings s{};
+    CVoiceSettings s;
     for (int v = 0; v < 4; ++v) {
         s.programs[v] = programs[static_cast<std::size_t>(3 - v)] - 1; // sent as number - 1
         s.velocities[v] = velocities[static_cast<std::size_t>(3 - v)];
     }
-    const int tempo = o.tempo;
-    s.tempo = [tempo] { return tempo; };
+    s.tempo = o.tempo;
     return s;
 }
 
@@ -151,7 +157,7 @@ void RunPlay(const CPlayOptions& o) {
     BlockInterrupts();
     // A closed pipe on stdout must not end the program with notes still sounding on a port.
     std::signal(SIGPIPE, SIG_IGN);
-    const CPlaybackSettings settings = PlaybackSettings(o);
+    const CVoiceSettings voices = VoiceSettings(o);
 
     std::string reason;
     std::unique_ptr<CMidiOut> out = MidiSystem().Open(o.device, reason);
@@ -177,7 +183,7 @@ void RunPlay(const CPlayOptions& o) {
             if (WaitForInterrupt(ms))
                 stop = true; // the playback resets the device at once and ends
         };
-        PlayProgression(*out, chords, text, settings, stop, hooks);
+        PlayProgression(*out, chords, text, voices, stop, hooks);
         std::cout << '\n' << std::flush;
         interrupted = stop;
     }
@@ -192,7 +198,7 @@ void RunRender(const CPlayOptions& o) {
         Fail("--count: render writes one progression (leave --count at 1)");
     const CComposition c = Compose(o.generate, FirstSeed(o.generate));
     std::string reason;
-    if (!RenderProgressionToWav(c.core.m_progression, PlaybackSettings(o), o.output, reason,
+    if (!RenderProgressionToWav(c.core.m_progression, VoiceSettings(o), o.output, reason,
                                 InterruptPending)) {
         if (InterruptPending())
             Fail("interrupted; nothing written", kExitInterrupted);

@@ -1,13 +1,12 @@
-// The settings and working state of the main window, and the composer that works on them,
-// without any window: the window class owns one of these (by deriving from it), the command-line
-// program uses it directly.
+// The settings of a generation and the composer that works on them, without any window: the
+// window class derives from it, the command-line program uses it directly.
 #pragma once
 
 #include "model/Chord.h"
+#include "model/Settings.h"
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace varto {
@@ -21,31 +20,18 @@ struct CComposeResult {
 
 class CHarmonyCore {
 public:
-    // Settings, with their defaults. Ranges are those of the window's controls.
-    int m_nTopic = 11;          // topic index 0..11
-    int m_nKey = 0;             // tonic pitch class 0..11 ("C" .. "H")
-    int m_nMode = 0;            // 0 dur, 1 moll
-    int m_nMeter = 0;           // 0 2/4, 1 3/4
-    std::int16_t m_nLength = 7; // chords, 1..999
-    int m_bRandom = 0;          // draw length, key, mode and meter on Generate
-    std::int16_t m_nTempo = 30; // 1..999
-    int m_nDevice = -1;         // MIDI output device number; the window sets 0 when it opens
-    int m_nSopranoProgram = -1; // General MIDI program number minus one; 56 once opened
-    int m_nAltoProgram = -1;
-    int m_nTenorProgram = -1;
-    int m_nBassProgram = -1;
-    int m_nSopranoVolume = 127; // note-on velocities 1..127
-    int m_nAltoVolume = 127;
-    int m_nTenorVolume = 127;
-    int m_nBassVolume = 127;
-    std::string m_strSequence; // the progression in degree notation (UTF-8), when shown
-    std::string m_strStatus;   // the status line (UTF-8)
+    // The settings of a generation, with the values of a first start (ranges in
+    // model/Settings.h).
+    int m_nTopic = kTopicSetting.initial;                                       // topic index
+    int m_nKey = kKeySetting.initial;                                           // tonic pitch class
+    int m_nMode = kModeSetting.initial;                                         // 0 dur, 1 moll
+    int m_nMeter = kMeterSetting.initial;                                       // 0 2/4, 1 3/4
+    std::int16_t m_nLength = static_cast<std::int16_t>(kLengthSetting.initial); // chords
+    int m_bRandom = 0; // draw length, key, mode and meter on Generate
 
-    // Working state.
+    // The composed progression, chord 0 first.
     std::vector<CChord> m_progression;
-    bool m_bStop = false;        // ends a playback
-    std::int16_t m_nSeconds = 0; // seconds shown in the status line
-    bool m_bAbort = false;       // ends a composition at its next draw (the window is closing)
+    bool m_bAbort = false; // ends a composition at its next draw (the window is closing)
 
     // Called before every chord draw of the builder; a window dispatches its pending events
     // here. Settings changed meanwhile take effect where the builder reads them.

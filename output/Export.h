@@ -2,7 +2,9 @@
 // WriteFileAtomically (AtomicFile.h).
 #pragma once
 
+#include "model/Settings.h"
 #include "output/AtomicFile.h"
+#include "output/VoiceSettings.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,15 +13,15 @@
 namespace varto {
 
 struct CExportSettings {
-    int topic = 11;        // topic index 0..11
+    int topic = kTopicSetting.initial; // topic index 0..11
     std::string topicName; // as the topic list shows it (UTF-8); empty: "Тема <topic + 1>"
-    int key = 0;           // tonic pitch class 0..11
-    int mode = 0;          // 0 dur, 1 moll
-    int meter = 0;         // 0 2/4, 1 3/4: a bar holds meter + 2 chords
+    int key = kKeySetting.initial;     // tonic pitch class 0..11
+    int mode = kModeSetting.initial;   // 0 dur, 1 moll
+    int meter = kMeterSetting.initial; // 0 2/4, 1 3/4: a bar holds meter + 2 chords
     std::optional<std::uint32_t> seed; // the seed of the draws, when it is known
-    int tempo = 30; // as the playback takes it: one chord lasts ChordTimeMs(tempo)
-    int programs[4] = {56, 56, 56, 56};       // by voice: bass, tenor, alto, soprano; 0..127
-    int velocities[4] = {127, 127, 127, 127}; // by voice, 1..127
+    // Instruments, velocities and the tempo, as the playback takes them: one chord lasts
+    // ChordTimeMs(voices.tempo).
+    CVoiceSettings voices;
 };
 
 // The texts that name an exercise: "Varto: 12 - Полная диатоника" and "Des dur, 2/4, seed 42".

@@ -31,10 +31,6 @@ enum : std::uint8_t {
 // Tracks 1..4, top staff first as a score lists them: voice index of each.
 constexpr std::array<int, 4> kTrackVoices = {3, 2, 1, 0};
 
-int Clamp7(int value, int low) {
-    return std::clamp(value, low, 127);
-}
-
 // One track's events, delta times written as they are added.
 class CTrackWriter {
 public:
@@ -99,7 +95,7 @@ CMidiTiming MidiTimingForTempo(int tempo) {
 }
 
 std::string BuildMidiFile(const std::vector<CChord>& chords, const CExportSettings& settings) {
-    const CMidiTiming timing = MidiTimingForTempo(settings.tempo);
+    const CMidiTiming timing = MidiTimingForTempo(settings.voices.tempo);
     const auto tickOf = [&](std::size_t i) {
         return static_cast<std::uint32_t>(i) * static_cast<std::uint32_t>(timing.ticksPerChord);
     };
@@ -132,8 +128,9 @@ std::string BuildMidiFile(const std::vector<CChord>& chords, const CExportSettin
 
     for (const int voice : kTrackVoices) {
         const auto channel = static_cast<std::uint8_t>(voice);
-        const auto velocity = static_cast<std::uint8_t>(Clamp7(settings.velocities[voice], 1));
-        const int program = Clamp7(settings.programs[voice], 0);
+        const auto velocity =
+            static_cast<std::uint8_t>(kVelocitySetting.Clamp(settings.voices.velocities[voice]));
+        const int program = kProgramSetting.Clamp(settings.voices.programs[voice]);
         CTrackWriter track;
         track.Meta(0, kMetaTrackName, kVoiceNames[voice]);
         track.Meta(0, kMetaInstrument, kInstrumentNames[program]);

@@ -92,7 +92,7 @@ void WriteHeader(CXmlWriter& w, const CExportSettings& s) {
     field("meter", s.meter ? "3/4" : "2/4");
     if (s.seed)
         field("seed", std::to_string(*s.seed));
-    field("tempo", std::to_string(s.tempo));
+    field("tempo", std::to_string(s.voices.tempo));
     w.Line(2, "</miscellaneous>");
     w.Line(1, "</identification>");
 
@@ -112,7 +112,7 @@ void WriteHeader(CXmlWriter& w, const CExportSettings& s) {
     w.Line(2, R"(<score-part id="P1">)");
     w.Element(3, "part-name", "Хор");
     // One instrument for the part: the soprano's, which carries the tune.
-    const int program = std::clamp(s.programs[3], 0, 127);
+    const int program = kProgramSetting.Clamp(s.voices.programs[3]);
     w.Line(3, R"(<score-instrument id="P1-I1">)");
     w.Element(4, "instrument-name", kInstrumentNames[program]);
     w.Line(3, "</score-instrument>");
@@ -139,10 +139,10 @@ void WriteAttributes(CXmlWriter& w, const CExportSettings& s) {
     // The tempo as set, and as the playback keeps it: one chord, one quarter note, lasts the
     // chord time (tempo 30 sounds at 60000 / 1980 = 30.3 beats a minute).
     char tempo[32];
-    std::snprintf(tempo, sizeof tempo, "%.6g", 60000.0 / ChordTimeMs(s.tempo));
+    std::snprintf(tempo, sizeof tempo, "%.6g", 60000.0 / ChordTimeMs(s.voices.tempo));
     w.Line(3, R"(<direction placement="above"><direction-type>)");
-    w.Line(4, "<metronome><beat-unit>quarter</beat-unit><per-minute>" + std::to_string(s.tempo) +
-                  "</per-minute></metronome>");
+    w.Line(4, "<metronome><beat-unit>quarter</beat-unit><per-minute>" +
+                  std::to_string(s.voices.tempo) + "</per-minute></metronome>");
     w.Line(3, "</direction-type><sound tempo=\"" + std::string(tempo) + "\"/></direction>");
 }
 

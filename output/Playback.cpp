@@ -43,14 +43,14 @@ void SleepingWait(std::uint32_t maxMs) {
 }
 
 void PlayProgression(CMidiOut& out, const std::vector<CChord>& progression,
-                     const std::string& sequence, const CPlaybackSettings& settings,
-                     const bool& stop, const CPlaybackHooks& hooks) {
+                     const std::string& sequence, const CVoiceSettings& voices, const bool& stop,
+                     const CPlaybackHooks& hooks) {
     const auto tick = hooks.tick ? hooks.tick : std::function<std::uint32_t()>(SteadyTickMs);
     const auto wait = hooks.wait ? hooks.wait : std::function<void(std::uint32_t)>(SleepingWait);
 
     // Program changes, bass first: voice v plays on channel v.
     for (int v = 0; v < 4; ++v)
-        SafeSend(out, ProgramChange(v, settings.programs[v]));
+        SafeSend(out, ProgramChange(v, voices.programs[v]));
 
     const std::u32string text = DecodeUtf8(sequence);
     int pos = 0;
@@ -61,8 +61,8 @@ void PlayProgression(CMidiOut& out, const std::vector<CChord>& progression,
         const CChord& chord = progression[static_cast<std::size_t>(i)];
         // Every voice sounds, a unison too: two voices on one note are two note-ons.
         for (int v = 0; v < 4; ++v)
-            SafeSend(out, NoteOn(v, chord.GetNote(static_cast<std::int16_t>(v)),
-                                 settings.velocities[v]));
+            SafeSend(out,
+                     NoteOn(v, chord.GetNote(static_cast<std::int16_t>(v)), voices.velocities[v]));
 
         // The chord's symbol runs up to the next blank; the next one starts after " - ".
         const CCharRange range = SymbolRangeAt(text, pos);
@@ -83,7 +83,7 @@ void PlayProgression(CMidiOut& out, const std::vector<CChord>& progression,
         for (;;) {
             if (stop)
                 break;
-            length = ChordTimeMs(settings.tempo ? settings.tempo() : 30);
+            length = ChordTimeMs(hooks.tempo ? hooks.tempo() : voices.tempo);
             const std::uint32_t elapsed = tick() - start;
             if (elapsed >= length)
                 break;

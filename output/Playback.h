@@ -5,6 +5,7 @@
 
 #include "model/Chord.h"
 #include "output/MidiDevice.h"
+#include "output/VoiceSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,22 +32,18 @@ struct CPlaybackHooks {
     std::function<void(int first, int last)> highlight;
     // Called as chord i starts to sound (after its note-ons).
     std::function<void(int index)> chordStarted;
-};
-
-struct CPlaybackSettings {
-    int programs[4];   // by voice: bass, tenor, alto, soprano; 0..127
-    int velocities[4]; // by voice, 1..127
-    // The tempo, read afresh at every pass of the wait (it may change meanwhile); empty: 30.
+    // The tempo as it is now, read afresh at every pass of the wait (the window's tempo may
+    // change while a chord sounds); empty: the tempo of the voice settings.
     std::function<int()> tempo;
 };
 
-// Sends the four program changes (bass first), then for each chord, while `stop` is clear: four
-// note-ons, the highlight of its symbol in `sequence` (UTF-8; may be empty), the wait of one
-// chord time, a device reset. `stop` is read before every chord and at every pass of the wait;
-// it is the caller's to clear before and to set (from a hook) to end the playback. A device that
-// throws is ignored: the playback runs to its end with its timing unchanged.
+// Sends the four program changes of `voices` (bass first), then for each chord, while `stop` is
+// clear: four note-ons, the highlight of its symbol in `sequence` (UTF-8; may be empty), the wait
+// of one chord time, a device reset. `stop` is read before every chord and at every pass of the
+// wait; it is the caller's to clear before and to set (from a hook) to end the playback. A device
+// that throws is ignored: the playback runs to its end with its timing unchanged.
 void PlayProgression(CMidiOut& out, const std::vector<CChord>& progression,
-                     const std::string& sequence, const CPlaybackSettings& settings,
-                     const bool& stop, const CPlaybackHooks& hooks);
+                     const std::string& sequence, const CVoiceSettings& voices, const bool& stop,
+                     const CPlaybackHooks& hooks);
 
 } // namespace varto

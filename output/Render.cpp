@@ -12,9 +12,9 @@ namespace varto {
 
 #ifdef VARTO_HAVE_FLUIDSYNTH
 
-bool RenderProgressionToWav(const std::vector<CChord>& progression,
-                            const CPlaybackSettings& settings, const std::string& path,
-                            std::string& reason, const std::function<bool()>& interrupted) {
+bool RenderProgressionToWav(const std::vector<CChord>& progression, const CVoiceSettings& voices,
+                            const std::string& path, std::string& reason,
+                            const std::function<bool()>& interrupted) {
     // The file first: a path that cannot be written fails before the SoundFont is loaded.
     CWavWriter wav;
     if (!wav.Open(path, kRenderSampleRate, reason))
@@ -51,7 +51,7 @@ bool RenderProgressionToWav(const std::vector<CChord>& progression,
             frames += static_cast<std::uint64_t>(n);
         }
     };
-    PlayProgression(*synth, progression, {}, settings, stop, hooks);
+    PlayProgression(*synth, progression, {}, voices, stop, hooks);
 
     if (!wav.Error().empty()) {
         reason = wav.Error();
@@ -66,8 +66,8 @@ bool RenderProgressionToWav(const std::vector<CChord>& progression,
 
 #else
 
-bool RenderProgressionToWav(const std::vector<CChord>&, const CPlaybackSettings&,
-                            const std::string&, std::string& reason, const std::function<bool()>&) {
+bool RenderProgressionToWav(const std::vector<CChord>&, const CVoiceSettings&, const std::string&,
+                            std::string& reason, const std::function<bool()>&) {
     reason = "this build of Varto has no built-in synthesizer (built without FluidSynth)";
     return false;
 }

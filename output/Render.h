@@ -18,8 +18,8 @@ inline constexpr int kRenderSampleRate = 44100;
 // False with the reason on failure (no SoundFont, a folder that cannot be written, a build
 // without FluidSynth, an interruption); then no file is left behind and a file that was there
 // stays as it was.
-bool RenderProgressionToWav(const std::vector<CChord>& progression,
-                            const CPlaybackSettings& settings, const std::string& path,
-                            std::string& reason, const std::function<bool()>& interrupted = {});
+bool RenderProgressionToWav(const std::vector<CChord>& progression, const CVoiceSettings& voices,
+                            const std::string& path, std::string& reason,
+                            const std::function<bool()>& interrupted = {});
 
 } // namespace varto

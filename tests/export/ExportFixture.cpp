@@ -105,16 +105,16 @@ int main(int argc, char** argv) {
         } else if (a == "--length") {
             length = std::atoi(next());
         } else if (a == "--tempo") {
-            s.tempo = std::atoi(next());
+            s.voices.tempo = std::atoi(next());
         } else if (a == "--topic") {
             s.topic = std::atoi(next()) - 1;
         } else if (a == "--topic-name") {
             s.topicName = next();
         } else if (a == "--programs") {
-            if (!ParseFour(next(), s.programs))
+            if (!ParseFour(next(), s.voices.programs))
                 return Usage("--programs takes four numbers");
         } else if (a == "--velocities") {
-            if (!ParseFour(next(), s.velocities))
+            if (!ParseFour(next(), s.voices.velocities))
                 return Usage("--velocities takes four numbers");
         } else {
             return Usage(("unknown option " + a).c_str());
@@ -153,30 +153,24 @@ int main(int argc, char** argv) {
     // What the playback sends for the same chords, on a clock that the waits move on.
     std::uint32_t clock = 0;
     CRecordingMidiOut device([&] { return clock; });
-    CPlaybackSettings play{};
-    for (int v = 0; v < 4; ++v) {
-        play.programs[v] = s.programs[v];
-        play.velocities[v] = s.velocities[v];
-    }
-    const int tempo = s.tempo;
-    play.tempo = [tempo] { return tempo; };
     CPlaybackHooks hooks;
     hooks.tick = [&] { return clock; };
     hooks.wait = [&](std::uint32_t ms) { clock += ms; };
     const bool stop = false;
-    PlayProgression(device, chords, BuildSequenceText(chords).text, play, stop, hooks);
+    PlayProgression(device, chords, BuildSequenceText(chords).text, s.voices, stop, hooks);
 
     const CKeySpelling& key = SpellKey(s.key, s.mode != 0);
-    const CMidiTiming timing = MidiTimingForTempo(s.tempo);
+    const CMidiTiming timing = MidiTimingForTempo(s.voices.tempo);
     std::ostringstream j;
     j << "{\"title\":" << JsonString(ExportTitle(s))
       << ",\"subtitle\":" << JsonString(ExportSubtitle(s)) << ",\"key\":" << JsonString(key.name)
       << ",\"fifths\":" << key.fifths << ",\"mode\":" << JsonString(s.mode ? "minor" : "major")
       << ",\"beats\":" << s.meter + 2 << ",\"beatUnit\":" << timing.beatUnit
-      << ",\"chordMs\":" << ChordTimeMs(s.tempo) << ",\"ticksPerChord\":" << timing.ticksPerChord
+      << ",\"chordMs\":" << ChordTimeMs(s.voices.tempo)
+      << ",\"ticksPerChord\":" << timing.ticksPerChord
       << ",\"microsPerQuarter\":" << timing.microsPerQuarter
-      << ",\"programs\":" << JsonList(s.programs, 4)
-      << ",\"velocities\":" << JsonList(s.velocities, 4) << ",\"playback\":[";
+      << ",\"programs\":" << JsonList(s.voices.programs, 4)
+      << ",\"velocities\":" << JsonList(s.voices.velocities, 4) << ",\"playback\":[";
     // [time, -1] for a reset, [time, status, data1, data2] for a message.
     for (std::size_t i = 0; i < device.Events().size(); ++i) {
         const CRecordedEvent& e = device.Events()[i];

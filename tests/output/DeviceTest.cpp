@@ -283,8 +283,9 @@ TEST(WavWriter, LeavesNothingBehindWithoutCommitOrWhereItCannotWrite) {
 
 using test::Sounding;
 
-CPlaybackSettings RenderSettings(int tempo) {
-    CPlaybackSettings s{{56, 56, 56, 56}, {127, 127, 127, 127}, [tempo] { return tempo; }};
+CVoiceSettings RenderSettings(int tempo) {
+    CVoiceSettings s;
+    s.tempo = tempo;
     return s;
 }
 

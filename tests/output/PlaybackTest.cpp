@@ -40,13 +40,13 @@ struct CFakeClock {
     }
 };
 
-CPlaybackSettings Settings(int program = 56, int velocity = 127, int tempo = 30) {
-    CPlaybackSettings s{};
+CVoiceSettings Settings(int program = 56, int velocity = 127, int tempo = 30) {
+    CVoiceSettings s;
     for (int v = 0; v < 4; ++v) {
         s.programs[v] = program;
         s.velocities[v] = velocity;
     }
-    s.tempo = [tempo] { return tempo; };
+    s.tempo = tempo;
     return s;
 }
 
@@ -71,7 +71,7 @@ TEST(Playback, SendsProgramsThenEachChordEndedByAReset) {
 
 TEST(Playback, ProgramsGoBassFirstAndVelocitiesByVoice) {
     CRecordingMidiOut out;
-    CPlaybackSettings s = Settings();
+    CVoiceSettings s = Settings();
     // bass, tenor, alto, soprano
     const int programs[4] = {32, 42, 41, 73};
     const int velocities[4] = {100, 90, 80, 127};
@@ -136,9 +136,9 @@ TEST(Playback, WaitRereadsTheTempo) {
     clock.step = 100;
     CRecordingMidiOut out([&clock] { return clock.now; });
     int tempo = 30; // 1980 ms
-    CPlaybackSettings s = Settings();
-    s.tempo = [&tempo] { return tempo; };
+    const CVoiceSettings s = Settings();
     CPlaybackHooks hooks = clock.Hooks();
+    hooks.tempo = [&tempo] { return tempo; };
     auto wait = hooks.wait;
     hooks.wait = [&](std::uint32_t ms) {
         wait(ms);

@@ -1,0 +1,25 @@
+// The user's settings: the range of each and the value a first start shows. The composer, the
+// window and the command line all take them from here.
+#pragma once
+
+namespace varto {
+
+struct CSettingRange {
+    int low;     // smallest value
+    int high;    // largest value
+    int initial; // what a first start shows
+
+    constexpr bool Holds(int value) const { return value >= low && value <= high; }
+    constexpr int Clamp(int value) const { return value < low ? low : value > high ? high : value; }
+};
+
+inline constexpr CSettingRange kTopicSetting{0, 11, 11}; // topic index: "12 - Полная диатоника"
+inline constexpr CSettingRange kKeySetting{0, 11, 0};       // tonic pitch class: "C"
+inline constexpr CSettingRange kModeSetting{0, 1, 0};       // 0 dur, 1 moll
+inline constexpr CSettingRange kMeterSetting{0, 1, 0};      // 0 2/4, 1 3/4
+inline constexpr CSettingRange kLengthSetting{1, 999, 7};   // chords
+inline constexpr CSettingRange kTempoSetting{1, 999, 30};   // one chord lasts 1000 / tempo * 60 ms
+inline constexpr CSettingRange kProgramSetting{0, 127, 56}; // General MIDI program - 1: Trumpet
+inline constexpr CSettingRange kVelocitySetting{1, 127, 127}; // note-on velocity
+
+} // namespace varto
