@@ -7,12 +7,14 @@
 #include "output/Export.h"
 #include "output/MidiFile.h"
 #include "output/MusicXml.h"
+#include "output/Score.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -27,6 +29,12 @@ constexpr const char* kExportText = "Экспорт...";
 constexpr const char* kExportCaption = "Экспорт";
 constexpr const char* kCannotWriteText = "Невозможно записать файл";
 constexpr const char* kDefaultBaseName = "varto";
+
+// The context menu's choices for the keys of six accidentals.
+constexpr const char* kFisDurText = "Fis dur (6 диезов)";
+constexpr const char* kGesDurText = "Ges dur (6 бемолей)";
+constexpr const char* kDisMollText = "dis moll (6 диезов)";
+constexpr const char* kEsMollText = "es moll (6 бемолей)";
 
 // The formats a progression is written in: the file dialog's filter, and the suffixes that name
 // the format (the first is added to a name that has none of them).
@@ -114,6 +122,13 @@ CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     connect(&dialog, &CMainDlg::sequenceShown, this, [this] { OnSequenceShown(); });
     connect(&dialog, &CMainDlg::sequenceHidden, m_pView, &CStaffView::Clear);
     connect(&dialog, &CMainDlg::chordSounding, m_pView, &CStaffView::HighlightChord);
+
+    m_pView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = CreateContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_pView->mapToGlobal(at));
+    });
 }
 
 CStaffPanel* CStaffPanel::Of(const CMainDlg& dialog) {
@@ -129,8 +144,7 @@ bool CStaffPanel::eventFilter(QObject* watched, QEvent* event) {
 // What was composed ---------------------------------------------------------------------------
 
 void CStaffPanel::OnProgressionGenerated() {
-    m_composed =
-        CComposedWith{m_dialog.m_nTopic, m_dialog.m_nKey, m_dialog.m_nMode, m_dialog.m_nMeter};
+    m_composed = CComposedWith{m_dialog.m_nTopic, m_dialog.m_nMeter};
 }
 
 CStaffPanel::CComposedWith CStaffPanel::ComposedWith() const {
@@ -139,20 +153,59 @@ CStaffPanel::CComposedWith CStaffPanel::ComposedWith() const {
     // lists show by now.
     CComposedWith with = m_composed && !m_dialog.IsGenerating()
                              ? *m_composed
-                             : CComposedWith{m_dialog.m_nTopic, m_dialog.m_nKey, m_dialog.m_nMode,
-                                             m_dialog.m_nMeter};
-    // The chords know their key best.
-    if (!m_dialog.m_progression.empty() && m_dialog.m_progression.front().m_tonic >= 0) {
-        with.key = m_dialog.m_progression.front().m_tonic;
-        with.mode = m_dialog.m_progression.front().m_minor;
-    }
+                             : CComposedWith{m_dialog.m_nTopic, m_dialog.m_nMeter};
     with.topic = std::clamp(with.topic, 0, kTopicCount - 1);
     with.meter = std::clamp(with.meter, 0, 1);
     return with;
 }
 
+CScore CStaffPanel::Score() const {
+    const std::vector<CChord>& chords = m_dialog.m_progression;
+    const int meter = ComposedWith().meter;
+    if (chords.empty() || chords.front().m_tonic < 0) {
+        CScore empty;
+        empty.beats = meter + 2;
+        return empty;
+    }
+    return BuildScore(chords, meter, m_keyChoice);
+}
+
 void CStaffPanel::OnSequenceShown() {
-    m_pView->SetProgression(m_dialog.m_progression, ComposedWith().meter);
+    m_pView->SetScore(Score());
+}
+
+void CStaffPanel::SetKeyChoice(CKeyChoice choice) {
+    if (choice == m_keyChoice)
+        return;
+    m_keyChoice = choice;
+    // A shown staff is written anew, keeping the sounding chord marked.
+    if (m_pView->Canvas()->Layout().hasKey) {
+        const int sounding = m_pView->Canvas()->HighlightedChord();
+        m_pView->Canvas()->SetScore(Score());
+        m_pView->Canvas()->HighlightChord(sounding);
+    }
+    emit keyChoiceChanged();
+}
+
+QMenu* CStaffPanel::CreateContextMenu() {
+    auto* menu = new QMenu(m_pView);
+    menu->setObjectName(QStringLiteral("staffMenu"));
+    const auto add = [&](const char* text, bool checked, auto set) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setCheckable(true);
+        action->setChecked(checked);
+        connect(action, &QAction::triggered, this, [this, set] {
+            CKeyChoice choice = m_keyChoice;
+            set(choice);
+            SetKeyChoice(choice);
+        });
+    };
+    add(kFisDurText, !m_keyChoice.gesDur, [](CKeyChoice& c) { c.gesDur = false; });
+    add(kGesDurText, m_keyChoice.gesDur, [](CKeyChoice& c) { c.gesDur = true; });
+    menu->addSeparator();
+    add(kDisMollText, m_keyChoice.disMoll, [](CKeyChoice& c) { c.disMoll = true; });
+    add(kEsMollText, !m_keyChoice.disMoll, [](CKeyChoice& c) { c.disMoll = false; });
+    return menu;
 }
 
 // Export ---------------------------------------------------------------------------------------
@@ -181,8 +234,6 @@ CExportSettings CStaffPanel::ExportSettings() const {
     CExportSettings settings;
     settings.topic = with.topic;
     settings.topicName = kTopicNames[with.topic];
-    settings.key = with.key;
-    settings.mode = with.mode;
     settings.meter = with.meter;
     settings.voices = d.VoiceSettings().Clamped();
     return settings;
@@ -232,12 +283,14 @@ void CStaffPanel::OnExportClicked() {
         QString::fromUtf8((format == EFormat::Midi ? kFileFormats[0] : kFileFormats[1]).filter);
     m_lastDirectory = QFileInfo(path).absolutePath();
 
-    const std::vector<CChord>& chords = m_dialog.m_progression;
-    const CExportSettings settings = ExportSettings();
+    const CScore score = Score();
+    CExportSettings settings = ExportSettings();
+    settings.key = score.key.Tonic();
+    settings.mode = score.key.minor ? 1 : 0;
     const std::string file = QFile::encodeName(path).toStdString();
     std::string error;
-    const bool written = format == EFormat::Midi ? WriteMidiFile(file, chords, settings, error)
-                                                 : WriteMusicXmlFile(file, chords, settings, error);
+    const bool written = format == EFormat::Midi ? WriteMidiFile(file, score, settings, error)
+                                                 : WriteMusicXmlFile(file, score, settings, error);
     if (!written)
         m_dialog.ShowMessage(QString::fromUtf8(kCannotWriteText), QString::fromLocal8Bit(error));
 }

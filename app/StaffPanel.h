@@ -4,6 +4,8 @@
 // a MusicXML score.
 #pragma once
 
+#include "output/Spelling.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QPushButton;
 
 namespace varto {
@@ -18,6 +21,7 @@ namespace varto {
 class CMainDlg;
 class CStaffView;
 struct CExportSettings;
+struct CScore;
 
 class CStaffPanel : public QObject {
     Q_OBJECT
@@ -42,6 +46,22 @@ public:
     // The export button.
     void OnExportClicked();
 
+    // How the keys of six sharps or flats are written (Fis or Ges dur, dis or es moll), on the
+    // staff and in the exported files. Chosen in the staff's context menu; keyChoiceChanged
+    // tells whoever keeps the settings.
+    CKeyChoice KeyChoice() const { return m_keyChoice; }
+    void SetKeyChoice(CKeyChoice choice);
+    // The staff's context menu, as it opens at a right click (the caller owns it).
+    QMenu* CreateContextMenu();
+
+    // The progression as it is shown and exported: its chords' key as chosen, the meter it was
+    // composed in.
+    CScore Score() const;
+
+signals:
+    void keyChoiceChanged();
+
+public:
     // The file dialog's filters, MIDI first.
     static QStringList Filters();
     // The format of a chosen file: its suffix decides where it is one of the filters' ("mid",
@@ -53,9 +73,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What the progression was composed with (the controls may have moved on since).
+    // What the progression was composed with (the controls may have moved on since); its key
+    // is the chords' own.
     struct CComposedWith {
-        int topic, key, mode, meter;
+        int topic, meter;
     };
 
     void OnProgressionGenerated();
@@ -72,6 +93,7 @@ private:
     QString m_lastFilter;
     QString m_lastDirectory;
     std::optional<CComposedWith> m_composed;
+    CKeyChoice m_keyChoice;
 };
 
 // While one of these lives, new main dialogs are made as their template alone, without the

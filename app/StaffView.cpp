@@ -260,20 +260,30 @@ CStaffCanvas::CStaffCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void CStaffCanvas::SetProgression(const std::vector<CChord>& chords, int meter) {
-    m_chords = chords;
-    m_meter = meter;
+    // A progression whose first chord is not composed yet has no key to show: the empty staff.
+    if (chords.empty() || chords.front().m_tonic < 0) {
+        CScore empty;
+        empty.beats = meter + 2;
+        SetScore(empty);
+    } else {
+        SetScore(BuildScore(chords, meter));
+    }
+}
+
+void CStaffCanvas::SetScore(const CScore& score) {
+    m_score = score;
     m_highlight = -1;
     Relayout();
 }
 
 void CStaffCanvas::Clear() {
-    m_chords.clear();
+    m_score.chords.clear();
     m_highlight = -1;
     Relayout();
 }
 
 void CStaffCanvas::HighlightChord(int index) {
-    const int valid = index >= 0 && index < static_cast<int>(m_chords.size()) ? index : -1;
+    const int valid = index >= 0 && index < static_cast<int>(m_score.chords.size()) ? index : -1;
     if (valid == m_highlight)
         return;
     const auto repaint = [this](int chord) {
@@ -322,12 +332,11 @@ void CStaffCanvas::Relayout() {
     L.bassTop = L.trebleTop + (4 + kStaffGap) * sp;
     L.staffLeft = kStaffLeft * sp;
     L.clefX = L.staffLeft + 0.5 * sp;
-    L.beats = m_meter + 2;
+    L.beats = m_score.beats;
     const double symbolBaseline = L.bassTop + (4 + kSymbolBelow) * sp;
 
     double x = L.clefX + kClefWidth * sp;
-    const CChord* first = m_chords.empty() ? nullptr : &m_chords.front();
-    L.hasKey = first && first->m_tonic >= 0;
+    L.hasKey = !m_score.chords.empty();
     if (!L.hasKey) {
         L.staffRight = x + kEmptyWidth * sp;
         L.size = QSizeF(L.staffRight + sp, symbolBaseline + kBelowSymbol * sp);
@@ -337,8 +346,7 @@ void CStaffCanvas::Relayout() {
         return;
     }
 
-    const CKeySpelling& key = SpellKey(first->m_tonic, first->m_minor != 0);
-    L.fifths = key.fifths;
+    L.fifths = m_score.key.fifths;
     x += 0.5 * sp;
     const double keyStep = (L.fifths < 0 ? 0.9 : 1.0) * sp;
     for (int i = 0; i < std::abs(L.fifths); ++i) {
@@ -353,19 +361,13 @@ void CStaffCanvas::Relayout() {
     const QFontMetricsF numeralMetrics(SymbolFont(font(), kNumeralSize * sp));
     const QFontMetricsF figureMetrics(SymbolFont(font(), kFigureSize * sp));
     double widest = 0;
-    L.chords.resize(m_chords.size());
-    for (std::size_t i = 0; i < m_chords.size(); ++i) {
-        const CSequenceText t = BuildSequenceText(&m_chords[i], 1);
-        const QString text = QString::fromUtf8(t.text.c_str());
+    L.chords.resize(m_score.chords.size());
+    for (std::size_t i = 0; i < m_score.chords.size(); ++i) {
+        const CChordSymbol& symbol = m_score.chords[i].symbol;
         CStaffLayout::CChordColumn& c = L.chords[i];
-        for (int k = 0; k < text.size(); ++k) {
-            const auto is = [k](const std::vector<std::int16_t>& positions) {
-                return std::find(positions.begin(), positions.end(), k) != positions.end();
-            };
-            (is(t.figurePositions) ? c.figure
-             : is(t.markPositions) ? c.marks
-                                   : c.numeral) += text[k];
-        }
+        c.numeral = QString::fromStdString(symbol.numeral);
+        c.figure = QString::fromStdString(symbol.figure);
+        c.marks = QString::fromStdString(symbol.marks);
         double figureWidth = 0;
         for (const QString& part : c.figure.split(QLatin1Char('/')))
             figureWidth = std::max(figureWidth, figureMetrics.horizontalAdvance(part));
@@ -375,7 +377,7 @@ void CStaffCanvas::Relayout() {
     const double column = std::max(kMinColumn * sp, widest + 1.2 * sp);
 
     // Columns, bar by bar; the last bar is filled with rests.
-    const std::size_t n = m_chords.size();
+    const std::size_t n = m_score.chords.size();
     const std::size_t beats = static_cast<std::size_t>(L.beats);
     const std::size_t places = std::max<std::size_t>(1, (n + beats - 1) / beats) * beats;
     const double top = L.trebleTop - (kStaffTop - 0.5) * sp;
@@ -398,25 +400,21 @@ void CStaffCanvas::Relayout() {
 
     // Noteheads and accidentals, staff by staff: the upper voice has its stem up, the lower its
     // stem down. A second between them puts the upper head to the right; a unison shares one.
-    std::array<CAccidentalTracker, 2> trackers = {CAccidentalTracker(L.fifths),
-                                                  CAccidentalTracker(L.fifths)};
     for (std::size_t i = 0; i < n; ++i) {
         CStaffLayout::CChordColumn& c = L.chords[i];
-        if (i % beats == 0)
-            for (auto& t : trackers)
-                t.NewBar();
         const double centreX = c.rect.left() + column / 2 + 0.4 * sp;
         for (int staff = 0; staff < 2; ++staff) {
             const bool treble = staff == 0;
             const int upper = treble ? 3 : 1, lower = treble ? 2 : 0;
             for (const int v : {upper, lower}) {
                 CStaffLayout::CHead& h = c.heads[static_cast<std::size_t>(v)];
-                h.present = m_chords[i].m_voices[v].m_pitch >= 0;
+                const CScoreNote& written = m_score.chords[i].voices[static_cast<std::size_t>(v)];
+                h.present = written.present;
                 if (!h.present)
                     continue;
-                h.note = SpellVoice(m_chords[i], v);
+                h.note = written.note;
                 h.centre = QPointF(centreX, L.StepY(h.note.Step(), treble));
-                h.sign = trackers[static_cast<std::size_t>(staff)].SignFor(h.note);
+                h.sign = written.sign;
             }
             CStaffLayout::CHead& up = c.heads[static_cast<std::size_t>(upper)];
             CStaffLayout::CHead& down = c.heads[static_cast<std::size_t>(lower)];
@@ -640,6 +638,12 @@ CStaffView::CStaffView(QWidget* parent) : QScrollArea(parent), m_canvas(new CSta
 
 void CStaffView::SetProgression(const std::vector<CChord>& chords, int meter) {
     m_canvas->SetProgression(chords, meter);
+    horizontalScrollBar()->setValue(0);
+    FitHeight();
+}
+
+void CStaffView::SetScore(const CScore& score) {
+    m_canvas->SetScore(score);
     horizontalScrollBar()->setValue(0);
     FitHeight();
 }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "model/Chord.h"
-#include "output/Spelling.h"
+#include "output/Score.h"
 
 #include <QPainterPath>
 #include <QPointF>
@@ -63,8 +63,11 @@ class CStaffCanvas : public QWidget {
 public:
     explicit CStaffCanvas(QWidget* parent = nullptr);
 
-    // Shows the chords (their key from the first of them) in 2/4 (meter 0) or 3/4 (meter 1).
+    // Shows the chords (their key from the first of them, with fewer accidentals) in 2/4
+    // (meter 0) or 3/4 (meter 1).
     void SetProgression(const std::vector<CChord>& chords, int meter);
+    // Shows a score as it is written.
+    void SetScore(const CScore& score);
     // The empty grand staff: clefs only.
     void Clear();
     // Marks chord `index` as the sounding one; -1 marks none.
@@ -87,8 +90,7 @@ private:
     void Relayout();
     double Space() const;
 
-    std::vector<CChord> m_chords;
-    int m_meter = 0;
+    CScore m_score;
     int m_highlight = -1;
     double m_fixedSpace = 0;
     CStaffLayout m_layout;
@@ -100,6 +102,7 @@ public:
     explicit CStaffView(QWidget* parent = nullptr);
 
     void SetProgression(const std::vector<CChord>& chords, int meter);
+    void SetScore(const CScore& score);
     void Clear();
     // Highlights chord `index` and scrolls it into view; -1 clears the highlight.
     void HighlightChord(int index);

@@ -7,6 +7,7 @@
 #include "output/MidiFile.h"
 #include "output/MusicXml.h"
 #include "output/Notation.h"
+#include "output/Score.h"
 
 #include <iostream>
 #include <memory>
@@ -32,10 +33,12 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
     settings.voices.tempo = g.tempo;
+    const CScore score =
+        BuildScore(c.core.m_progression,
+                   c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), c.core.m_nMeter);
     std::string error;
-    const bool written = g.format == "midi"
-                             ? WriteMidiFile(g.output, c.core.m_progression, settings, error)
-                             : WriteMusicXmlFile(g.output, c.core.m_progression, settings, error);
+    const bool written = g.format == "midi" ? WriteMidiFile(g.output, score, settings, error)
+                                            : WriteMusicXmlFile(g.output, score, settings, error);
     if (!written)
         throw CLI::Error("WriteError", error, 2);
 }

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "model/Random.h"
+#include "output/Spelling.h"
 
 #include <array>
 #include <ctime>
@@ -12,8 +13,22 @@ namespace {
 
 // Tonic names as the key list shows them ("Cis (Des)" is both Cis and Des).
 constexpr std::array<std::pair<const char*, int>, 17> kKeyNames = {{
-    {"C", 0}, {"Cis", 1}, {"Des", 1}, {"D", 2}, {"Dis", 3}, {"Es", 3}, {"E", 4}, {"F", 5},
-    {"Fis", 6}, {"Ges", 6}, {"G", 7}, {"Gis", 8}, {"As", 8}, {"A", 9}, {"Ais", 10}, {"B", 10},
+    {"C", 0},
+    {"Cis", 1},
+    {"Des", 1},
+    {"D", 2},
+    {"Dis", 3},
+    {"Es", 3},
+    {"E", 4},
+    {"F", 5},
+    {"Fis", 6},
+    {"Ges", 6},
+    {"G", 7},
+    {"Gis", 8},
+    {"As", 8},
+    {"A", 9},
+    {"Ais", 10},
+    {"B", 10},
     {"H", 11},
 }};
 
@@ -82,7 +97,10 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     Srand(seed);
     if (core.m_bRandom)
         core.DrawRandomSettings();
-    c.keyName = core.m_bRandom ? KeyName(core.m_nKey) : options.key;
+    // Drawn keys are written with the fewer accidentals (Des dur, cis moll); a key given by
+    // name is written as named (Ges in flats, Fis in sharps).
+    c.keyName = core.m_bRandom ? SpellKey(core.m_nKey, core.m_nMode != 0).TonicName() : options.key;
+    c.key = KeyNamed(c.keyName, core.m_nMode != 0);
     c.result = core.ComposeProgression();
     return c;
 }

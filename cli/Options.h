@@ -3,6 +3,7 @@
 
 #include "generator/HarmonyCore.h"
 #include "model/Settings.h"
+#include "output/Spelling.h"
 
 #include <CLI/CLI.hpp>
 
@@ -37,7 +38,8 @@ std::string KeyName(int pitchClass);        // the first name of the pitch class
 struct CComposition {
     CHarmonyCore core;
     std::uint32_t seed = 0;
-    std::string keyName;
+    std::string keyName;               // as given, or as the drawn key is written
+    const CKeySpelling* key = nullptr; // how it is written
     CComposeResult result;
 };
 

@@ -1,6 +1,9 @@
 #include "output/Export.h"
 
+#include "output/MidiMessage.h"
 #include "output/Spelling.h"
+
+#include <cmath>
 
 namespace varto {
 
@@ -11,11 +14,19 @@ std::string ExportTitle(const CExportSettings& s) {
 }
 
 std::string ExportSubtitle(const CExportSettings& s) {
-    std::string text = SpellKey(s.key, s.mode != 0).name;
+    return ExportSubtitle(s, SpellKey(s.key, s.mode != 0));
+}
+
+std::string ExportSubtitle(const CExportSettings& s, const CKeySpelling& key) {
+    std::string text = key.name;
     text += s.meter ? ", 3/4" : ", 2/4";
     if (s.seed)
         text += ", seed " + std::to_string(*s.seed);
     return text;
+}
+
+int SoundingTempo(int tempo) {
+    return static_cast<int>(std::lround(60000.0 / ChordTimeMs(tempo)));
 }
 
 } // namespace varto

@@ -12,6 +12,10 @@
 
 namespace varto {
 
+struct CKeySpelling;
+
+// The exercise's settings. A file written from a score (Score.h) takes its key and meter from
+// the score; one written from bare chords spells them in SpellKey(key, mode).
 struct CExportSettings {
     int topic = kTopicSetting.initial; // topic index 0..11
     std::string topicName; // as the topic list shows it (UTF-8); empty: "Тема <topic + 1>"
@@ -27,6 +31,11 @@ struct CExportSettings {
 // The texts that name an exercise: "Varto: 12 - Полная диатоника" and "Des dur, 2/4, seed 42".
 std::string ExportTitle(const CExportSettings& settings);
 std::string ExportSubtitle(const CExportSettings& settings);
+std::string ExportSubtitle(const CExportSettings& settings, const CKeySpelling& key);
+
+// The tempo a listener hears, in quarter notes (chords) a minute, rounded: the chord time is
+// a whole number of 60 ms steps, so tempo 400 sounds at 500 and tempo 30 at 30.3.
+int SoundingTempo(int tempo);
 
 // The voices' names, by voice index: "Basso", "Tenor", "Alto", "Soprano".
 extern const char* const kVoiceNames[4];

@@ -2,8 +2,7 @@
 
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
-#include "output/Notation.h"
-#include "output/Spelling.h"
+#include "output/Score.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +27,8 @@ enum : std::uint8_t {
     kMetaKeySignature = 0x59,
 };
 
+const std::string kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Tracks 1..4, top staff first as a score lists them: voice index of each.
 constexpr std::array<int, 4> kTrackVoices = {3, 2, 1, 0};
 
@@ -38,6 +39,15 @@ public:
         Delta(tick);
         for (const std::uint8_t b : bytes)
             m_data += static_cast<char>(b);
+    }
+    // A text event: UTF-8, marked by a byte order mark at its start when it holds anything
+    // beyond ASCII, so that a reader that follows the MIDI Association's practice for
+    // lyric and display text takes it as Unicode. ASCII texts ("V7") stay as they are.
+    void Text(std::uint32_t tick, std::uint8_t type, const std::string& utf8) {
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x80;
+        });
+        Meta(tick, type, ascii ? utf8 : kUtf8ByteOrderMark + utf8);
     }
     void Meta(std::uint32_t tick, std::uint8_t type, const std::string& payload) {
         Delta(tick);
@@ -94,36 +104,36 @@ CMidiTiming MidiTimingForTempo(int tempo) {
             4 / quarters};
 }
 
-std::string BuildMidiFile(const std::vector<CChord>& chords, const CExportSettings& settings) {
+std::string BuildMidiFile(const CScore& score, const CExportSettings& settings) {
     const CMidiTiming timing = MidiTimingForTempo(settings.voices.tempo);
     const auto tickOf = [&](std::size_t i) {
         return static_cast<std::uint32_t>(i) * static_cast<std::uint32_t>(timing.ticksPerChord);
     };
-    const std::uint32_t end = tickOf(chords.size());
+    const std::size_t n = score.chords.size();
+    const std::uint32_t end = tickOf(n);
 
     std::vector<std::string> symbols;
-    symbols.reserve(chords.size());
-    for (const CChord& chord : chords)
-        symbols.push_back(BuildSequenceText(&chord, 1).text);
+    symbols.reserve(n);
+    for (const CScoreChord& chord : score.chords)
+        symbols.push_back(chord.symbol.Text());
 
     std::vector<std::string> tracks;
 
     CTrackWriter conductor;
-    conductor.Meta(0, kMetaTrackName, ExportTitle(settings));
-    conductor.Meta(0, kMetaText, ExportSubtitle(settings));
+    conductor.Text(0, kMetaTrackName, ExportTitle(settings));
+    conductor.Text(0, kMetaText, ExportSubtitle(settings, score.key));
     const int beatUnitPower = timing.beatUnit == 4 ? 2 : timing.beatUnit == 2 ? 1 : 0;
     conductor.Meta(0, kMetaTimeSignature,
-                   Bytes({static_cast<std::uint8_t>(settings.meter ? 3 : 2),
+                   Bytes({static_cast<std::uint8_t>(score.beats),
                           static_cast<std::uint8_t>(beatUnitPower), 24, 8}));
-    const CKeySpelling& key = SpellKey(settings.key, settings.mode != 0);
     conductor.Meta(0, kMetaKeySignature,
-                   Bytes({static_cast<std::uint8_t>(static_cast<std::int8_t>(key.fifths)),
-                          static_cast<std::uint8_t>(settings.mode ? 1 : 0)}));
+                   Bytes({static_cast<std::uint8_t>(static_cast<std::int8_t>(score.key.fifths)),
+                          static_cast<std::uint8_t>(score.key.minor ? 1 : 0)}));
     std::string tempo;
     CTrackWriter::AppendBigEndian(tempo, timing.microsPerQuarter, 3);
     conductor.Meta(0, kMetaTempo, tempo);
-    for (std::size_t i = 0; i < chords.size(); ++i)
-        conductor.Meta(tickOf(i), kMetaMarker, symbols[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        conductor.Text(tickOf(i), kMetaMarker, symbols[i]);
     tracks.push_back(conductor.Chunk(end));
 
     for (const int voice : kTrackVoices) {
@@ -132,18 +142,17 @@ std::string BuildMidiFile(const std::vector<CChord>& chords, const CExportSettin
             static_cast<std::uint8_t>(kVelocitySetting.Clamp(settings.voices.velocities[voice]));
         const int program = kProgramSetting.Clamp(settings.voices.programs[voice]);
         CTrackWriter track;
-        track.Meta(0, kMetaTrackName, kVoiceNames[voice]);
-        track.Meta(0, kMetaInstrument, kInstrumentNames[program]);
+        track.Text(0, kMetaTrackName, kVoiceNames[voice]);
+        track.Text(0, kMetaInstrument, kInstrumentNames[program]);
         track.Event(
             0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(program)});
-        for (std::size_t i = 0; i < chords.size(); ++i) {
-            const CChord& chord = chords[i];
+        for (std::size_t i = 0; i < n; ++i) {
+            const CScoreNote& written = score.chords[i].voices[static_cast<std::size_t>(voice)];
             if (voice == 0)
-                track.Meta(tickOf(i), kMetaLyric, symbols[i]);
-            if (chord.m_voices[voice].m_pitch < 0)
+                track.Text(tickOf(i), kMetaLyric, symbols[i]);
+            if (!written.present)
                 continue; // not composed yet: a rest
-            const auto note = static_cast<std::uint8_t>(
-                std::clamp(chord.GetNote(static_cast<std::int16_t>(voice)), 0, 127));
+            const auto note = static_cast<std::uint8_t>(std::clamp(written.midi, 0, 127));
             track.Event(tickOf(i), {static_cast<std::uint8_t>(0x90 | channel), note, velocity});
             track.Event(tickOf(i + 1), {static_cast<std::uint8_t>(0x80 | channel), note, 64});
         }
@@ -158,6 +167,21 @@ std::string BuildMidiFile(const std::vector<CChord>& chords, const CExportSettin
     for (const std::string& t : tracks)
         file += t;
     return file;
+}
+
+std::string BuildMidiFile(const std::vector<CChord>& chords, const CExportSettings& settings) {
+    return BuildMidiFile(
+        BuildScore(chords, SpellKey(settings.key, settings.mode != 0), settings.meter), settings);
+}
+
+bool WriteMidiFile(const std::string& path, const CScore& score, const CExportSettings& settings,
+                   std::string& error) {
+    try {
+        return WriteFileAtomically(path, BuildMidiFile(score, settings), error);
+    } catch (...) {
+        error = "cannot write " + path + ": out of memory";
+        return false;
+    }
 }
 
 bool WriteMidiFile(const std::string& path, const std::vector<CChord>& chords,

@@ -25,11 +25,19 @@ struct CMidiTiming {
 };
 CMidiTiming MidiTimingForTempo(int tempo);
 
-// The bytes of the file. Chords not composed yet (voices without pitch) sound nothing.
+struct CScore;
+
+// The bytes of the file. Chords not composed yet (voices without pitch) sound nothing. Texts
+// are UTF-8; those beyond ASCII (the Cyrillic marks and topic names) begin with a UTF-8 byte
+// order mark, which marks Unicode text in a MIDI file.
+std::string BuildMidiFile(const CScore& score, const CExportSettings& settings);
+// The chords' score in the settings' key (SpellKey) and meter.
 std::string BuildMidiFile(const std::vector<CChord>& chords, const CExportSettings& settings);
 
 // Builds the file and writes it atomically (see WriteFileAtomically); false with a reason in
 // `error` when it cannot be written.
+bool WriteMidiFile(const std::string& path, const CScore& score, const CExportSettings& settings,
+                   std::string& error);
 bool WriteMidiFile(const std::string& path, const std::vector<CChord>& chords,
                    const CExportSettings& settings, std::string& error);
 

@@ -2,8 +2,7 @@
 
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
-#include "output/Notation.h"
-#include "output/Spelling.h"
+#include "output/Score.h"
 
 #include <algorithm>
 #include <array>
@@ -61,9 +60,9 @@ std::string Attr(const std::string& value) {
     return quoted;
 }
 
-void WriteHeader(CXmlWriter& w, const CExportSettings& s) {
+void WriteHeader(CXmlWriter& w, const CScore& score, const CExportSettings& s) {
     const std::string title = ExportTitle(s);
-    const std::string subtitle = ExportSubtitle(s);
+    const std::string subtitle = ExportSubtitle(s, score.key);
     w.Line(0, R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)");
     w.Line(0, R"(<!DOCTYPE score-partwise PUBLIC "-//Recordare//DTD MusicXML 4.0 Partwise//EN" )"
               R"("http://www.musicxml.org/dtds/partwise.dtd">)");
@@ -87,9 +86,9 @@ void WriteHeader(CXmlWriter& w, const CExportSettings& s) {
                       "</miscellaneous-field>");
     };
     field("topic", s.topicName.empty() ? std::to_string(s.topic + 1) : s.topicName);
-    field("key", SpellKey(s.key, s.mode != 0).name);
-    field("mode", s.mode ? "moll" : "dur");
-    field("meter", s.meter ? "3/4" : "2/4");
+    field("key", score.key.name);
+    field("mode", score.key.minor ? "moll" : "dur");
+    field("meter", score.beats == 3 ? "3/4" : "2/4");
     if (s.seed)
         field("seed", std::to_string(*s.seed));
     field("tempo", std::to_string(s.voices.tempo));
@@ -124,25 +123,25 @@ void WriteHeader(CXmlWriter& w, const CExportSettings& s) {
     w.Line(1, "</part-list>");
 }
 
-void WriteAttributes(CXmlWriter& w, const CExportSettings& s) {
-    const CKeySpelling& key = SpellKey(s.key, s.mode != 0);
+void WriteAttributes(CXmlWriter& w, const CScore& score, const CExportSettings& s) {
     w.Line(3, "<attributes>");
     w.Line(4, "<divisions>1</divisions>");
-    w.Line(4, "<key><fifths>" + std::to_string(key.fifths) + "</fifths><mode>" +
-                  (s.mode ? "minor" : "major") + "</mode></key>");
-    w.Line(4, "<time><beats>" + std::to_string(s.meter + 2) +
+    w.Line(4, "<key><fifths>" + std::to_string(score.key.fifths) + "</fifths><mode>" +
+                  (score.key.minor ? "minor" : "major") + "</mode></key>");
+    w.Line(4, "<time><beats>" + std::to_string(score.beats) +
                   "</beats><beat-type>4</beat-type></time>");
     w.Line(4, "<staves>2</staves>");
     w.Line(4, R"(<clef number="1"><sign>G</sign><line>2</line></clef>)");
     w.Line(4, R"(<clef number="2"><sign>F</sign><line>4</line></clef>)");
     w.Line(3, "</attributes>");
-    // The tempo as set, and as the playback keeps it: one chord, one quarter note, lasts the
-    // chord time (tempo 30 sounds at 60000 / 1980 = 30.3 beats a minute).
+    // The tempo as the playback keeps it: one chord, one quarter note, lasts the chord time
+    // (tempo 30 sounds at 60000 / 1980 = 30.3 beats a minute, tempo 400 at 500). The mark
+    // shows it rounded, the sound carries it exactly.
     char tempo[32];
     std::snprintf(tempo, sizeof tempo, "%.6g", 60000.0 / ChordTimeMs(s.voices.tempo));
     w.Line(3, R"(<direction placement="above"><direction-type>)");
     w.Line(4, "<metronome><beat-unit>quarter</beat-unit><per-minute>" +
-                  std::to_string(s.voices.tempo) + "</per-minute></metronome>");
+                  std::to_string(SoundingTempo(s.voices.tempo)) + "</per-minute></metronome>");
     w.Line(3, "</direction-type><sound tempo=\"" + std::string(tempo) + "\"/></direction>");
 }
 
@@ -156,8 +155,10 @@ void WriteRest(CXmlWriter& w, const CVoiceLine& line) {
     w.Line(3, "</note>");
 }
 
-void WriteNote(CXmlWriter& w, const CVoiceLine& line, const CSpelledNote& note, int sign,
+void WriteNote(CXmlWriter& w, const CVoiceLine& line, const CScoreNote& written,
                const std::string* lyric) {
+    const CSpelledNote& note = written.note;
+    const int sign = written.sign;
     w.Line(3, "<note>");
     std::string pitch = "<pitch><step>" + std::string(1, "CDEFGAB"[note.letter]) + "</step>";
     if (note.alter != 0)
@@ -215,55 +216,36 @@ std::string XmlEscape(const std::string& text) {
     return out;
 }
 
-std::string BuildMusicXml(const std::vector<CChord>& chords, const CExportSettings& settings) {
+std::string BuildMusicXml(const CScore& score, const CExportSettings& settings) {
     CXmlWriter w;
-    WriteHeader(w, settings);
+    WriteHeader(w, score, settings);
 
-    const int beats = settings.meter + 2;
-    const std::size_t bars = chords.empty() ? 1 : (chords.size() + beats - 1) / beats;
-    const int fifths = SpellKey(settings.key, settings.mode != 0).fifths;
-    std::array<CAccidentalTracker, 2> staves = {CAccidentalTracker(fifths),
-                                                CAccidentalTracker(fifths)};
-
-    // Spell the chords once: the signs of a bar depend on the voices in score order.
-    std::vector<std::array<CSpelledNote, 4>> notes(chords.size());
-    for (std::size_t i = 0; i < chords.size(); ++i)
-        for (int v = 0; v < 4; ++v)
-            notes[i][v] = SpellVoice(chords[i], v);
+    const int beats = score.beats;
+    const std::size_t n = score.chords.size();
     std::vector<std::string> symbols;
-    symbols.reserve(chords.size());
-    for (const CChord& chord : chords)
-        symbols.push_back(BuildSequenceText(&chord, 1).text);
+    symbols.reserve(n);
+    for (const CScoreChord& chord : score.chords)
+        symbols.push_back(chord.symbol.Text());
 
     w.Line(1, R"(<part id="P1">)");
-    for (std::size_t bar = 0; bar < bars; ++bar) {
+    const int bars = score.Bars();
+    for (int bar = 0; bar < bars; ++bar) {
         w.Line(2, "<measure number=\"" + std::to_string(bar + 1) + "\">");
         if (bar == 0)
-            WriteAttributes(w, settings);
-        const std::size_t first = bar * beats;
-
-        // Signs are decided chord by chord, top voice first, as a reader meets them.
-        std::vector<std::array<int, 4>> signs(static_cast<std::size_t>(beats));
-        for (auto& staff : staves)
-            staff.NewBar();
-        for (int b = 0; b < beats; ++b) {
-            const std::size_t i = first + static_cast<std::size_t>(b);
-            for (const CVoiceLine& line : kLines)
-                if (i < chords.size() && chords[i].m_voices[line.voice].m_pitch >= 0)
-                    signs[b][line.voice] = staves[line.staff - 1].SignFor(notes[i][line.voice]);
-        }
-
+            WriteAttributes(w, score, settings);
+        const std::size_t first = static_cast<std::size_t>(bar * beats);
         for (std::size_t l = 0; l < kLines.size(); ++l) {
             const CVoiceLine& line = kLines[l];
             if (l > 0)
                 w.Line(3, "<backup><duration>" + std::to_string(beats) + "</duration></backup>");
             for (int b = 0; b < beats; ++b) {
                 const std::size_t i = first + static_cast<std::size_t>(b);
-                if (i >= chords.size() || chords[i].m_voices[line.voice].m_pitch < 0)
+                const CScoreNote* note =
+                    i < n ? &score.chords[i].voices[static_cast<std::size_t>(line.voice)] : nullptr;
+                if (!note || !note->present)
                     WriteRest(w, line);
                 else
-                    WriteNote(w, line, notes[i][line.voice], signs[b][line.voice],
-                              line.voice == 0 ? &symbols[i] : nullptr);
+                    WriteNote(w, line, *note, line.voice == 0 ? &symbols[i] : nullptr);
             }
         }
         if (bar + 1 == bars)
@@ -275,10 +257,27 @@ std::string BuildMusicXml(const std::vector<CChord>& chords, const CExportSettin
     return std::move(w.Text());
 }
 
+std::string BuildMusicXml(const std::vector<CChord>& chords, const CExportSettings& settings) {
+    return BuildMusicXml(
+        BuildScore(chords, SpellKey(settings.key, settings.mode != 0), settings.meter), settings);
+}
+
+bool WriteMusicXmlFile(const std::string& path, const CScore& score,
+                       const CExportSettings& settings, std::string& error) {
+    try {
+        return WriteFileAtomically(path, BuildMusicXml(score, settings), error);
+    } catch (...) {
+        error = "cannot write " + path + ": out of memory";
+        return false;
+    }
+}
+
 bool WriteMusicXmlFile(const std::string& path, const std::vector<CChord>& chords,
                        const CExportSettings& settings, std::string& error) {
     try {
-        return WriteFileAtomically(path, BuildMusicXml(chords, settings), error);
+        return WriteMusicXmlFile(
+            path, BuildScore(chords, SpellKey(settings.key, settings.mode != 0), settings.meter),
+            settings, error);
     } catch (...) {
         error = "cannot write " + path + ": out of memory";
         return false;

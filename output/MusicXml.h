@@ -13,11 +13,17 @@
 
 namespace varto {
 
+struct CScore;
+
 // The score as UTF-8 text. A last bar that the chords do not fill is filled with rests.
+std::string BuildMusicXml(const CScore& score, const CExportSettings& settings);
+// The chords' score in the settings' key (SpellKey) and meter.
 std::string BuildMusicXml(const std::vector<CChord>& chords, const CExportSettings& settings);
 
 // Builds the score and writes it atomically (see WriteFileAtomically); false with a reason in
 // `error` when it cannot be written.
+bool WriteMusicXmlFile(const std::string& path, const CScore& score,
+                       const CExportSettings& settings, std::string& error);
 bool WriteMusicXmlFile(const std::string& path, const std::vector<CChord>& chords,
                        const CExportSettings& settings, std::string& error);
 

@@ -77,42 +77,45 @@ void AppendPositions(std::vector<std::int16_t>& list, int from, int to) {
 
 } // namespace
 
+CChordSymbol ChordSymbol(const CChord& c) {
+    CChordSymbol symbol;
+    // A chord the builder has not reached yet (root -1) has no numeral.
+    if (c.m_root >= 0 && c.m_root < 7)
+        symbol.numeral = kNumerals[static_cast<std::size_t>(c.m_root)];
+    symbol.figure = Figure(c.m_size, c.m_inversion);
+
+    // A mark says that a voice sings an altered sixth or an unraised seventh degree; the
+    // chord's scale is compared with the plain scale of its own key.
+    if (!c.m_minor) {
+        if (c.m_scale[kDegreeVI] != (c.m_tonic + 9) % 12 && SomeVoiceSings(c, kDegreeVI))
+            symbol.marks += kLoweredSixthInMajor;
+    } else {
+        if (c.m_scale[kDegreeVI] != (c.m_tonic + 8) % 12 && SomeVoiceSings(c, kDegreeVI))
+            symbol.marks += kRaisedSixthInMinor;
+        if (c.m_scale[kDegreeVII] == (c.m_tonic + 10) % 12 && SomeVoiceSings(c, kDegreeVII))
+            symbol.marks += kNaturalSeventhInMinor;
+    }
+    // The added tone's digit: its step offset counted from 1 (the fourth 3 shows "4").
+    if (c.m_extra != -1) {
+        const int code = '1' + c.m_extra;
+        if (code > ' ' && code < 0x7F)
+            symbol.marks += static_cast<char>(code);
+    }
+    return symbol;
+}
+
 CSequenceText BuildSequenceText(const CChord* chords, std::size_t count) {
     CSequenceText out;
     CTextBuilder text(out.text);
     for (std::size_t i = 0; i < count; ++i) {
-        const CChord& c = chords[i];
-
-        // A chord the builder has not reached yet (root -1) has no numeral.
-        if (c.m_root >= 0 && c.m_root < 7)
-            text.Append(kNumerals[static_cast<std::size_t>(c.m_root)]);
-
+        const CChordSymbol symbol = ChordSymbol(chords[i]);
+        text.Append(symbol.numeral);
         int p = text.Length();
-        text.Append(Figure(c.m_size, c.m_inversion));
+        text.Append(symbol.figure);
         AppendPositions(out.figurePositions, p, text.Length());
-
-        // A mark says that a voice sings an altered sixth or an unraised seventh degree; the
-        // chord's scale is compared with the plain scale of its own key.
         p = text.Length();
-        if (!c.m_minor) {
-            if (c.m_scale[kDegreeVI] != (c.m_tonic + 9) % 12 && SomeVoiceSings(c, kDegreeVI))
-                text.Append(kLoweredSixthInMajor);
-        } else {
-            if (c.m_scale[kDegreeVI] != (c.m_tonic + 8) % 12 && SomeVoiceSings(c, kDegreeVI))
-                text.Append(kRaisedSixthInMinor);
-            if (c.m_scale[kDegreeVII] == (c.m_tonic + 10) % 12 && SomeVoiceSings(c, kDegreeVII))
-                text.Append(kNaturalSeventhInMinor);
-        }
-        // The added tone's digit: its step offset counted from 1 (the fourth 3 shows "4").
-        if (c.m_extra != -1) {
-            const int code = '1' + c.m_extra;
-            if (code > ' ' && code < 0x7F) {
-                const char digit = static_cast<char>(code);
-                text.Append(std::string_view(&digit, 1));
-            }
-        }
+        text.Append(symbol.marks);
         AppendPositions(out.markPositions, p, text.Length());
-
         if (i + 1 < count)
             text.Append(" - ");
     }

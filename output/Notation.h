@@ -11,6 +11,15 @@
 
 namespace varto {
 
+// One chord's degree symbol in its parts: the numeral ("II"), the figure to set low ("6/5") and
+// the marks to set high (the mode marks and the added tone's digit: "м", "н", "4").
+struct CChordSymbol {
+    std::string numeral, figure, marks;
+    std::string Text() const { return numeral + figure + marks; }
+    bool operator==(const CChordSymbol&) const = default;
+};
+CChordSymbol ChordSymbol(const CChord& chord);
+
 struct CSequenceText {
     std::string text;                          // UTF-8; symbols joined by " - "
     std::vector<std::int16_t> figurePositions; // characters to lower, in increasing order

@@ -1,6 +1,9 @@
 #include "output/Spelling.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdlib>
 
 namespace varto {
 
@@ -9,56 +12,54 @@ namespace {
 // Semitones above C of the natural letters C D E F G A B.
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 
-// The written keys. Where a tonic has two names, a harmony textbook takes the one with fewer
-// accidentals in its signature: Des dur (5 flats) rather than Cis dur (7 sharps), cis moll
-// (4 sharps) rather than des moll (8 flats), gis moll rather than as moll, b moll rather than
-// ais moll. The two ties of six against six are settled by the altered degrees the exercises
-// use: Fis dur lowers its sixth to D (Ges dur would need E double flat), es moll raises its
-// seventh to D and its sixth to C (dis moll would need C double sharp and H sharp).
+// The written keys, by their signatures. A tonic with two names is written in the one with
+// fewer accidentals (SpellKey); the name a user gives is written as given (KeyNamed).
 //
-//  tonic  dur                 moll
-//    0    C dur     0         c moll    3 flats
-//    1    Des dur   5 flats   cis moll  4 sharps
-//    2    D dur     2 sharps  d moll    1 flat
-//    3    Es dur    3 flats   es moll   6 flats
-//    4    E dur     4 sharps  e moll    1 sharp
-//    5    F dur     1 flat    f moll    4 flats
-//    6    Fis dur   6 sharps  fis moll  3 sharps
-//    7    G dur     1 sharp   g moll    2 flats
-//    8    As dur    4 flats   gis moll  5 sharps
-//    9    A dur     3 sharps  a moll    0
-//   10    B dur     2 flats   b moll    5 flats
-//   11    H dur     5 sharps  h moll    2 sharps
-//
-// Each entry: {tonic letter, tonic alteration, fifths of the signature, name}.
-constexpr std::array<CKeySpelling, 12> kMajorKeys = {{
-    {0, 0, 0, "C dur"},
-    {1, -1, -5, "Des dur"},
-    {1, 0, 2, "D dur"},
-    {2, -1, -3, "Es dur"},
-    {2, 0, 4, "E dur"},
-    {3, 0, -1, "F dur"},
-    {3, 1, 6, "Fis dur"},
-    {4, 0, 1, "G dur"},
-    {5, -1, -4, "As dur"},
-    {5, 0, 3, "A dur"},
-    {6, -1, -2, "B dur"},
-    {6, 0, 5, "H dur"},
+// Each entry: {tonic letter, tonic alteration, fifths of the signature, minor, name}.
+constexpr std::array<CKeySpelling, 15> kMajorKeys = {{
+    {0, -1, -7, false, "Ces dur"},
+    {4, -1, -6, false, "Ges dur"},
+    {1, -1, -5, false, "Des dur"},
+    {5, -1, -4, false, "As dur"},
+    {2, -1, -3, false, "Es dur"},
+    {6, -1, -2, false, "B dur"},
+    {3, 0, -1, false, "F dur"},
+    {0, 0, 0, false, "C dur"},
+    {4, 0, 1, false, "G dur"},
+    {1, 0, 2, false, "D dur"},
+    {5, 0, 3, false, "A dur"},
+    {2, 0, 4, false, "E dur"},
+    {6, 0, 5, false, "H dur"},
+    {3, 1, 6, false, "Fis dur"},
+    {0, 1, 7, false, "Cis dur"},
 }};
-constexpr std::array<CKeySpelling, 12> kMinorKeys = {{
-    {0, 0, -3, "c moll"},
-    {0, 1, 4, "cis moll"},
-    {1, 0, -1, "d moll"},
-    {2, -1, -6, "es moll"},
-    {2, 0, 1, "e moll"},
-    {3, 0, -4, "f moll"},
-    {3, 1, 3, "fis moll"},
-    {4, 0, -2, "g moll"},
-    {4, 1, 5, "gis moll"},
-    {5, 0, 0, "a moll"},
-    {6, -1, -5, "b moll"},
-    {6, 0, 2, "h moll"},
+constexpr std::array<CKeySpelling, 15> kMinorKeys = {{
+    {5, -1, -7, true, "as moll"},
+    {2, -1, -6, true, "es moll"},
+    {6, -1, -5, true, "b moll"},
+    {3, 0, -4, true, "f moll"},
+    {0, 0, -3, true, "c moll"},
+    {4, 0, -2, true, "g moll"},
+    {1, 0, -1, true, "d moll"},
+    {5, 0, 0, true, "a moll"},
+    {2, 0, 1, true, "e moll"},
+    {6, 0, 2, true, "h moll"},
+    {3, 1, 3, true, "fis moll"},
+    {0, 1, 4, true, "cis moll"},
+    {4, 1, 5, true, "gis moll"},
+    {1, 1, 6, true, "dis moll"},
+    {5, 1, 7, true, "ais moll"},
 }};
+
+// German names of the tonics, by letter and alteration (flat, natural, sharp).
+constexpr const char* kTonicNames[7][3] = {
+    {"Ces", "C", "Cis"}, {"Des", "D", "Dis"}, {"Es", "E", "Eis"}, {"Fes", "F", "Fis"},
+    {"Ges", "G", "Gis"}, {"As", "A", "Ais"},  {"B", "H", "His"},
+};
+
+// The signature of the major key on each natural letter C D E F G A B; a sharp on the tonic
+// adds seven sharps, a flat seven flats, and the minor key has three flats more.
+constexpr std::array<int, 7> kNaturalMajorFifths = {0, 2, 4, -1, 1, 3, 5};
 
 // Letters in the order sharps enter a signature: F C G D A E B; flats enter in reverse.
 constexpr std::array<int, 7> kSharpOrder = {3, 0, 4, 1, 5, 2, 6};
@@ -90,9 +91,54 @@ CSpelledNote SpellPitch(const CKeySpelling& key, int midi) {
 
 } // namespace
 
-const CKeySpelling& SpellKey(int tonic, bool minor) {
+int CKeySpelling::Tonic() const {
+    return Mod(kLetterPitch[tonicLetter] + tonicAlter, 12);
+}
+
+std::string CKeySpelling::TonicName() const {
+    return kTonicNames[tonicLetter][tonicAlter + 1];
+}
+
+const CKeySpelling& KeyOfFifths(int fifths, bool minor) {
+    const auto i = static_cast<std::size_t>(std::clamp(fifths, -7, 7) + 7);
+    return minor ? kMinorKeys[i] : kMajorKeys[i];
+}
+
+const CKeySpelling& SpellKey(int tonic, bool minor, CKeyChoice choice) {
     const int t = Mod(tonic, 12);
-    return minor ? kMinorKeys[t] : kMajorKeys[t];
+    const CKeySpelling* best = nullptr;
+    for (const CKeySpelling& key : minor ? kMinorKeys : kMajorKeys) {
+        if (key.Tonic() != t)
+            continue;
+        const bool tie = best && std::abs(key.fifths) == std::abs(best->fifths);
+        if (!best || std::abs(key.fifths) < std::abs(best->fifths))
+            best = &key;
+        else if (tie && (minor ? choice.disMoll : !choice.gesDur))
+            best = &key; // a tie: the key of six sharps, which comes second in the table
+    }
+    return *best; // every pitch class is the tonic of a key of at most six accidentals
+}
+
+const CKeySpelling* KeyNamed(std::string_view tonicName, bool minor) {
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (int letter = 0; letter < 7; ++letter)
+        for (int alter = -1; alter <= 1; ++alter) {
+            if (!same(tonicName, kTonicNames[letter][alter + 1]))
+                continue;
+            int fifths = kNaturalMajorFifths[letter] + 7 * alter - (minor ? 3 : 0);
+            if (fifths > 7)
+                fifths -= 12; // Dis dur (9 sharps) is written as Es dur
+            else if (fifths < -7)
+                fifths += 12; // des moll (8 flats) as cis moll
+            return &KeyOfFifths(fifths, minor);
+        }
+    return nullptr;
 }
 
 int CSpelledNote::Midi() const {
@@ -112,7 +158,16 @@ CSpelledNote SpellDegree(const CKeySpelling& key, int degree, int midi) {
 }
 
 CSpelledNote SpellVoice(const CChord& chord, int voice) {
-    const CKeySpelling& key = SpellKey(chord.m_tonic < 0 ? 0 : chord.m_tonic, chord.m_minor != 0);
+    return SpellVoice(chord, voice,
+                      SpellKey(chord.m_tonic < 0 ? 0 : chord.m_tonic, chord.m_minor != 0));
+}
+
+CSpelledNote SpellVoice(const CChord& chord, int voice, const CKeySpelling& written) {
+    // A chord of another key than the score's (the key was changed during a generation) is
+    // written in its own key.
+    const bool ownKey = chord.m_tonic < 0 ||
+                        (written.Tonic() == chord.m_tonic && written.minor == (chord.m_minor != 0));
+    const CKeySpelling& key = ownKey ? written : SpellKey(chord.m_tonic, chord.m_minor != 0);
     const int midi = chord.GetNote(static_cast<std::int16_t>(voice));
     const int degree = chord.m_voiceDegree[voice];
     if (degree < 0 || degree > 6 || chord.m_voices[voice].m_pitch < 0)

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace varto {
 
@@ -17,13 +18,38 @@ namespace varto {
 struct CKeySpelling {
     int tonicLetter;  // 0..6, C..B
     int tonicAlter;   // -1 flat, 0, +1 sharp
-    int fifths;       // the key signature: sharps when positive, flats when negative
+    int fifths;       // the key signature: sharps when positive, flats when negative, -7..7
+    bool minor;       // moll
     const char* name; // as a harmony textbook names it: "Des dur", "cis moll"
+
+    // The tonic's pitch class, 0..11.
+    int Tonic() const;
+    // The tonic as the key list names it: "Ges", "Cis", "B".
+    std::string TonicName() const;
 };
 
-// The spelling chosen for a tonic (pitch class 0..11) and mode; an out-of-range tonic is
-// taken mod 12.
-const CKeySpelling& SpellKey(int tonic, bool minor);
+// The key of a mode with a given signature (-7..7 fifths; beyond that clamped).
+const CKeySpelling& KeyOfFifths(int fifths, bool minor);
+
+// Which way the two keys of six sharps or six flats are written: Fis dur or Ges dur, dis moll
+// or es moll. The other tonics have one spelling with fewer accidentals.
+struct CKeyChoice {
+    bool gesDur = false;  // Ges dur (6 flats) rather than Fis dur (6 sharps)
+    bool disMoll = false; // dis moll (6 sharps) rather than es moll (6 flats)
+    bool operator==(const CKeyChoice&) const = default;
+};
+
+// The spelling of a tonic (pitch class, taken mod 12) and mode with the fewer accidentals, as a
+// harmony textbook writes it: Des dur but cis moll, As dur but gis moll, B dur and b moll. The
+// two ties of six against six follow `choice`.
+const CKeySpelling& SpellKey(int tonic, bool minor, CKeyChoice choice = {});
+
+// The key that a tonic's name spells: "Ges" in flats, "Fis" in sharps, in the given mode. The
+// names are the German ones of the key list (C, Cis, Des, D, Dis, Es, E, F, Fis, Ges, G, Gis,
+// As, A, Ais, B, H; any case). A name whose key would need more than seven accidentals (Dis
+// dur, Gis dur, Ais dur, des moll, ges moll) is written in its enharmonic key, as a textbook
+// does. Null for a name that is not a tonic.
+const CKeySpelling* KeyNamed(std::string_view tonicName, bool minor);
 
 // One written note.
 struct CSpelledNote {
@@ -43,8 +69,10 @@ struct CSpelledNote {
 CSpelledNote SpellDegree(const CKeySpelling& key, int degree, int midi);
 
 // A voice's note of a chord (voice 0 bass .. 3 soprano), from the degree it sings, the chord's
-// altered scale and its key. A voice without a degree (a chord not composed yet) is spelled
-// from its pitch alone, with the key's kind of accidentals.
+// altered scale and its key, written in `key` when that is the chord's key (same tonic and
+// mode), else in SpellKey of the chord's own key. A voice without a degree (a chord not
+// composed yet) is spelled from its pitch alone, with the key's kind of accidentals.
+CSpelledNote SpellVoice(const CChord& chord, int voice, const CKeySpelling& key);
 CSpelledNote SpellVoice(const CChord& chord, int voice);
 
 // The alteration that a key signature gives to a letter: +1, -1 or 0.

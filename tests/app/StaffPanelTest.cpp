@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -82,7 +83,7 @@ int MidiTracks(const QByteArray& file) {
 // What a MusicXML score says of itself.
 struct CScoreSummary {
     bool wellFormed = false;
-    QString root, title;
+    QString root, title, subtitle;
     int fifths = 99, beats = 0;
     int pitchedNotes = 0;
 };
@@ -106,6 +107,8 @@ CScoreSummary Summarize(const QByteArray& file) {
             ++s.pitchedNotes;
         else if (name == QLatin1String("work-title"))
             s.title = xml.readElementText();
+        else if (name == QLatin1String("work-number"))
+            s.subtitle = xml.readElementText();
         else if (name == QLatin1String("fifths") && s.fifths == 99)
             s.fifths = xml.readElementText().toInt();
         else if (name == QLatin1String("beats") && s.beats == 0)
@@ -427,6 +430,51 @@ private Q_SLOTS:
             QVERIFY2(midi.contains(QByteArray(change, 2)), qPrintable(QString::number(channel)));
         }
         QCOMPARE(dlg.messages, QStringList());
+    }
+
+    // The keys of six sharps or flats are written as the staff's context menu chooses, on the
+    // staff at once and in the exported file; the choice is told to whoever keeps settings.
+    void contextMenuChoosesTheSpellingOfSixAccidentals() {
+        CTestDlg& dlg = Open();
+        Srand(8);
+        dlg.Item<QComboBox>(IDC_KEY)->setCurrentIndex(6); // Fis (Ges)
+        dlg.Item<QComboBox>(IDC_MODE)->setCurrentIndex(0);
+        Retype(dlg.Item<QLineEdit>(IDC_LENGTH), QStringLiteral("6"));
+        Click(dlg.GetDlgItem(IDOK));
+        Click(dlg.GetDlgItem(IDC_SHOW));
+        QCOMPARE(Staff(dlg).fifths, 6);
+
+        int told = 0;
+        connect(&Panel(dlg), &CStaffPanel::keyChoiceChanged, this, [&told] { ++told; });
+        std::unique_ptr<QMenu> menu(Panel(dlg).CreateContextMenu());
+        const QList<QAction*> actions = menu->actions();
+        QStringList texts;
+        for (const QAction* a : actions)
+            if (!a->isSeparator())
+                texts << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+        QCOMPARE(texts, (QStringList{QStringLiteral("Fis dur (6 диезов) *"),
+                                     QStringLiteral("Ges dur (6 бемолей)"),
+                                     QStringLiteral("dis moll (6 диезов)"),
+                                     QStringLiteral("es moll (6 бемолей) *")}));
+        actions[1]->trigger(); // Ges dur
+        QCOMPARE(told, 1);
+        QCOMPARE(Panel(dlg).KeyChoice(), (CKeyChoice{.gesDur = true, .disMoll = false}));
+        QCOMPARE(Staff(dlg).fifths, -6);
+        QCOMPARE(Staff(dlg).chords.size(), std::size_t{6});
+
+        AnswerFileDialog(dlg, QStringLiteral("ges.musicxml"), QString());
+        Click(Panel(dlg).ExportButton());
+        const CScoreSummary score =
+            Summarize(ReadAll(m_dir->filePath(QStringLiteral("ges.musicxml"))));
+        QCOMPARE(score.fifths, -6);
+        QVERIFY2(score.subtitle.startsWith(QStringLiteral("Ges dur")), qPrintable(score.subtitle));
+
+        Panel(dlg).SetKeyChoice({.gesDur = true, .disMoll = false}); // unchanged: not told again
+        QCOMPARE(told, 1);
+        Click(dlg.GetDlgItem(IDC_HIDE));
+        Panel(dlg).SetKeyChoice({}); // a hidden staff stays empty
+        QVERIFY(!Staff(dlg).hasKey);
+        QCOMPARE(told, 2);
     }
 
     // Nothing to export: Play's message, and no file dialog. Cancelling the dialog writes

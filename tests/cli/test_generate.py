@@ -78,9 +78,10 @@ class JsonFormat(unittest.TestCase):
             self.assertEqual(len(o["chords"]), s["length"])
             self.assertEqual(s["mode"], "dur")  # the topic of harmonic major draws no mode
             self.assertEqual(s["topic"], 7)
+            # Named as it is written: the spelling with fewer accidentals (Des dur, As dur).
             tonic = o["chords"][0]["tonic"]
             self.assertEqual(
-                ["C", "Cis", "D", "Dis", "E", "F", "Fis", "G", "Gis", "A", "Ais", "H"][tonic],
+                ["C", "Des", "D", "Es", "E", "F", "Fis", "G", "As", "A", "B", "H"][tonic],
                 s["key"])
 
     def test_key_names_choose_the_tonic(self):

@@ -2,12 +2,15 @@
 // folder, with expected.json listing what the files must hold, for the checks that read them
 // back with other programs.
 //
-//   export_fixture --out DIR [--seed N] [--key 0..11] [--mode 0|1] [--meter 0|1] [--length N]
+//   export_fixture --out DIR [--seed N] [--key 0..11] [--key-name Ges] [--mode 0|1]
+//                  [--meter 0|1] [--length N]
 //                  [--tempo N] [--programs B,T,A,S] [--velocities B,T,A,S]
 //                  [--compose --topic 1..12] [--topic-name TEXT]
 //
 // Without --compose the chords are drawn one by one with CChord::Randomize (every kind of chord
-// and alteration, no voice leading); with it the composer makes a whole exercise.
+// and alteration, no voice leading); with it the composer makes a whole exercise. --key-name
+// writes the key as named (Ges dur rather than Fis dur); without it the key with fewer
+// accidentals is taken.
 #include "generator/HarmonyCore.h"
 #include "model/Random.h"
 #include "output/MidiFile.h"
@@ -15,6 +18,7 @@
 #include "output/MusicXml.h"
 #include "output/Notation.h"
 #include "output/Playback.h"
+#include "output/Score.h"
 #include "output/Spelling.h"
 
 #include <cstdio>
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     bool compose = false;
     CExportSettings s;
     s.seed = seed;
+    std::string keyName;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -98,6 +103,8 @@ int main(int argc, char** argv) {
             s.seed = seed;
         } else if (a == "--key") {
             s.key = std::atoi(next());
+        } else if (a == "--key-name") {
+            keyName = next();
         } else if (a == "--mode") {
             s.mode = std::atoi(next());
         } else if (a == "--meter") {
@@ -143,9 +150,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    const CKeySpelling* named = keyName.empty() ? nullptr : KeyNamed(keyName, s.mode != 0);
+    if (!keyName.empty() && (!named || named->Tonic() != s.key))
+        return Usage("--key-name does not name the tonic of --key");
+    const CScore score = BuildScore(chords, named ? *named : SpellKey(s.key, s.mode != 0), s.meter);
     std::string error;
-    if (!WriteMidiFile(out + "/progression.mid", chords, s, error) ||
-        !WriteMusicXmlFile(out + "/progression.musicxml", chords, s, error)) {
+    if (!WriteMidiFile(out + "/progression.mid", score, s, error) ||
+        !WriteMusicXmlFile(out + "/progression.musicxml", score, s, error)) {
         std::cerr << "export_fixture: " << error << "\n";
         return 1;
     }
@@ -159,14 +170,15 @@ int main(int argc, char** argv) {
     const bool stop = false;
     PlayProgression(device, chords, BuildSequenceText(chords).text, s.voices, stop, hooks);
 
-    const CKeySpelling& key = SpellKey(s.key, s.mode != 0);
+    const CKeySpelling& key = score.key;
     const CMidiTiming timing = MidiTimingForTempo(s.voices.tempo);
     std::ostringstream j;
     j << "{\"title\":" << JsonString(ExportTitle(s))
-      << ",\"subtitle\":" << JsonString(ExportSubtitle(s)) << ",\"key\":" << JsonString(key.name)
-      << ",\"fifths\":" << key.fifths << ",\"mode\":" << JsonString(s.mode ? "minor" : "major")
-      << ",\"beats\":" << s.meter + 2 << ",\"beatUnit\":" << timing.beatUnit
-      << ",\"chordMs\":" << ChordTimeMs(s.voices.tempo)
+      << ",\"subtitle\":" << JsonString(ExportSubtitle(s, key))
+      << ",\"key\":" << JsonString(key.name) << ",\"fifths\":" << key.fifths
+      << ",\"mode\":" << JsonString(s.mode ? "minor" : "major") << ",\"beats\":" << s.meter + 2
+      << ",\"beatUnit\":" << timing.beatUnit << ",\"chordMs\":" << ChordTimeMs(s.voices.tempo)
+      << ",\"soundingTempo\":" << SoundingTempo(s.voices.tempo)
       << ",\"ticksPerChord\":" << timing.ticksPerChord
       << ",\"microsPerQuarter\":" << timing.microsPerQuarter
       << ",\"programs\":" << JsonList(s.voices.programs, 4)
@@ -188,7 +200,7 @@ int main(int argc, char** argv) {
         std::string spelled = "[";
         for (int v = 0; v < 4; ++v) {
             notes[v] = c.GetNote(static_cast<std::int16_t>(v));
-            const CSpelledNote n = SpellVoice(c, v);
+            const CSpelledNote& n = score.chords[i].voices[static_cast<std::size_t>(v)].note;
             spelled += std::string(v ? "," : "") + "[\"" + "CDEFGAB"[n.letter] + "\"," +
                        std::to_string(n.alter) + "," + std::to_string(n.octave) + "]";
         }

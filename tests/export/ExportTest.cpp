@@ -45,6 +45,14 @@ TEST(MidiTiming, OneChordIsOneBeatOfThePlaybacksChordTime) {
     }
 }
 
+// The metronome mark: the tempo that the rounded chord time really gives.
+TEST(MidiTiming, SoundingTempo) {
+    const int cases[][2] = {{30, 30},   {60, 63},    {70, 71}, {100, 100},
+                            {400, 500}, {999, 1000}, {1, 1}};
+    for (const auto& [tempo, sounds] : cases)
+        EXPECT_EQ(SoundingTempo(tempo), sounds) << "tempo " << tempo;
+}
+
 TEST(MidiFile, HeaderAndTrackChunks) {
     CChord c;
     c.m_tonic = 0;
@@ -77,7 +85,7 @@ TEST(MusicXml, EscapesText) {
 
     CExportSettings s;
     s.topicName = "<&> \"x\"";
-    const std::string xml = BuildMusicXml({}, s);
+    const std::string xml = BuildMusicXml(std::vector<CChord>{}, s);
     EXPECT_NE(xml.find("Varto: &lt;&amp;&gt; &quot;x&quot;"), std::string::npos);
     EXPECT_EQ(xml.find("<&>"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // Spelling of the notes from their degree and key: every key and mode, the altered degrees, the
 // octaves of notes written across an octave boundary, and the signs a bar needs.
 #include "output/Spelling.h"
+#include "output/Score.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,161 @@ INSTANTIATE_TEST_SUITE_P(AllKeys, SpellingByKey, testing::ValuesIn(kKeys),
                                      ch = '_';
                              return n;
                          });
+
+// Every tonic name of the key list in both modes, written as named: the score of a chord on each
+// degree spells it in that key, with the key's signature. Names whose key would need more than
+// seven accidentals (Dis dur, Gis dur, Ais dur, des moll, ges moll) are written enharmonically.
+struct CNamedKeyCase {
+    const char* tonicName;
+    bool minor;
+    const char* key;
+    int fifths;
+    const char* scale;   // degrees I..VII unaltered
+    const char* altered; // dur: the lowered VI; moll: the raised VI and the raised VII
+};
+
+// clang-format off
+const CNamedKeyCase kNamedKeys[] = {
+    {"C", false, "C dur", 0, "C D E F G A B", "Ab"},
+    {"C", true, "c moll", -3, "C D Eb F G Ab Bb", "A B"},
+    {"Cis", false, "Cis dur", 7, "C# D# E# F# G# A# B#", "A"},
+    {"Cis", true, "cis moll", 4, "C# D# E F# G# A B", "A# B#"},
+    {"Des", false, "Des dur", -5, "Db Eb F Gb Ab Bb C", "Bbb"},
+    {"Des", true, "cis moll", 4, "C# D# E F# G# A B", "A# B#"},
+    {"D", false, "D dur", 2, "D E F# G A B C#", "Bb"},
+    {"D", true, "d moll", -1, "D E F G A Bb C", "B C#"},
+    {"Dis", false, "Es dur", -3, "Eb F G Ab Bb C D", "Cb"},
+    {"Dis", true, "dis moll", 6, "D# E# F# G# A# B C#", "B# C##"},
+    {"Es", false, "Es dur", -3, "Eb F G Ab Bb C D", "Cb"},
+    {"Es", true, "es moll", -6, "Eb F Gb Ab Bb Cb Db", "C D"},
+    {"E", false, "E dur", 4, "E F# G# A B C# D#", "C"},
+    {"E", true, "e moll", 1, "E F# G A B C D", "C# D#"},
+    {"F", false, "F dur", -1, "F G A Bb C D E", "Db"},
+    {"F", true, "f moll", -4, "F G Ab Bb C Db Eb", "D E"},
+    {"Fis", false, "Fis dur", 6, "F# G# A# B C# D# E#", "D"},
+    {"Fis", true, "fis moll", 3, "F# G# A B C# D E", "D# E#"},
+    {"Ges", false, "Ges dur", -6, "Gb Ab Bb Cb Db Eb F", "Ebb"},
+    {"Ges", true, "fis moll", 3, "F# G# A B C# D E", "D# E#"},
+    {"G", false, "G dur", 1, "G A B C D E F#", "Eb"},
+    {"G", true, "g moll", -2, "G A Bb C D Eb F", "E F#"},
+    {"Gis", false, "As dur", -4, "Ab Bb C Db Eb F G", "Fb"},
+    {"Gis", true, "gis moll", 5, "G# A# B C# D# E F#", "E# F##"},
+    {"As", false, "As dur", -4, "Ab Bb C Db Eb F G", "Fb"},
+    {"As", true, "as moll", -7, "Ab Bb Cb Db Eb Fb Gb", "F G"},
+    {"A", false, "A dur", 3, "A B C# D E F# G#", "F"},
+    {"A", true, "a moll", 0, "A B C D E F G", "F# G#"},
+    {"Ais", false, "B dur", -2, "Bb C D Eb F G A", "Gb"},
+    {"Ais", true, "ais moll", 7, "A# B# C# D# E# F# G#", "F## G##"},
+    {"B", false, "B dur", -2, "Bb C D Eb F G A", "Gb"},
+    {"B", true, "b moll", -5, "Bb C Db Eb F Gb Ab", "G A"},
+    {"H", false, "H dur", 5, "B C# D# E F# G# A#", "G"},
+    {"H", true, "h moll", 2, "B C# D E F# G A", "G# A#"},
+};
+// clang-format on
+
+class ScoreByKeyName : public testing::TestWithParam<CNamedKeyCase> {};
+
+TEST_P(ScoreByKeyName, WritesEveryDegreeInTheNamedKey) {
+    const CNamedKeyCase& k = GetParam();
+    const CKeySpelling* key = KeyNamed(k.tonicName, k.minor);
+    ASSERT_NE(key, nullptr);
+    EXPECT_STREQ(key->name, k.key);
+    EXPECT_EQ(key->fifths, k.fifths);
+    EXPECT_EQ(key->minor, k.minor);
+
+    const auto written = [&](int degree, int alter) {
+        const CChord c = ChordSinging(key->Tonic(), k.minor, degree, alter);
+        const CScore score = BuildScore({c}, *key, 0);
+        EXPECT_EQ(score.key.fifths, k.fifths);
+        const CScoreNote& n = score.chords[0].voices[3];
+        EXPECT_TRUE(n.present);
+        EXPECT_EQ(n.note.Midi(), c.GetNote(3));
+        EXPECT_EQ(n.midi, c.GetNote(3));
+        // A sign only where the signature does not give the note.
+        EXPECT_EQ(n.sign == CAccidentalTracker::kNoSign,
+                  n.note.alter == KeySignatureAlter(key->fifths, n.note.letter));
+        return NameWithoutOctave(n.note);
+    };
+    const std::vector<std::string> scale = Words(k.scale);
+    for (int d = 0; d < 7; ++d) {
+        SCOPED_TRACE("degree " + std::to_string(d + 1));
+        EXPECT_EQ(written(d, 0), scale[static_cast<std::size_t>(d)]);
+    }
+    const std::vector<std::string> altered = Words(k.altered);
+    if (k.minor) {
+        EXPECT_EQ(written(5, +1), altered[0]);
+        EXPECT_EQ(written(6, +1), altered[1]);
+    } else {
+        EXPECT_EQ(written(5, -1), altered[0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKeyNames, ScoreByKeyName, testing::ValuesIn(kNamedKeys),
+                         [](const testing::TestParamInfo<CNamedKeyCase>& param) {
+                             return std::string(param.param.tonicName) +
+                                    (param.param.minor ? "_moll" : "_dur");
+                         });
+
+TEST(Spelling, KeyNamesAndTheTwoWaysOfSixAccidentals) {
+    EXPECT_EQ(KeyNamed("X", false), nullptr);
+    EXPECT_EQ(KeyNamed("", true), nullptr);
+    EXPECT_STREQ(KeyNamed("ges", false)->name, "Ges dur"); // any case
+    EXPECT_EQ(KeyNamed("Fis", false)->TonicName(), "Fis");
+    EXPECT_EQ(KeyNamed("B", true)->TonicName(), "B");
+    EXPECT_EQ(KeyNamed("Es", true)->Tonic(), 3);
+
+    // Fewer accidentals for drawn and listed keys; the ties as chosen, sharps in dur and flats
+    // in moll when nothing is chosen.
+    EXPECT_STREQ(SpellKey(6, false).name, "Fis dur");
+    EXPECT_STREQ(SpellKey(6, false, {.gesDur = true}).name, "Ges dur");
+    EXPECT_STREQ(SpellKey(3, true).name, "es moll");
+    EXPECT_STREQ(SpellKey(3, true, {.disMoll = true}).name, "dis moll");
+    EXPECT_STREQ(SpellKey(3, false, {.gesDur = true, .disMoll = true}).name, "Es dur");
+    EXPECT_STREQ(SpellKey(1, false).name, "Des dur");
+    EXPECT_STREQ(SpellKey(1, true).name, "cis moll");
+    EXPECT_STREQ(SpellKey(8, false).name, "As dur");
+    EXPECT_STREQ(SpellKey(8, true).name, "gis moll");
+    EXPECT_STREQ(SpellKey(10, true).name, "b moll");
+    EXPECT_STREQ(SpellKey(-1, false).name, "H dur"); // taken mod 12
+    EXPECT_STREQ(KeyOfFifths(99, true).name, "ais moll");
+}
+
+// The score's bars and rests, and signs that hold to the bar line of their own staff only.
+TEST(Score, BarsRestsAndSignsByStaff) {
+    // a moll, 3/4: V with G sharp in the alto, then the same chord twice more, then a fourth
+    // chord in bar 2.
+    CChord v = ChordSinging(9, true, 6, +1, 1); // soprano G sharp 3 on the bass clef's side
+    v.m_voiceDegree[2] = 6;
+    v.m_voices[2] = {1, 8}; // alto G sharp 3 as well
+    v.m_voiceDegree[1] = 6;
+    v.m_voices[1] = {1, 8}; // and the tenor, on the other staff
+    std::vector<CChord> chords = {v, v, v, v};
+    CScore score = BuildScore(chords, *KeyNamed("A", true), 1);
+    EXPECT_EQ(score.beats, 3);
+    EXPECT_EQ(score.Bars(), 2);
+    EXPECT_EQ(score.RestsAtEnd(), 2);
+    EXPECT_EQ(score.chords[3].bar, 1);
+    EXPECT_EQ(score.chords[3].beat, 0);
+    EXPECT_EQ(score.chords[2].beat, 2);
+    const int none = CAccidentalTracker::kNoSign;
+    EXPECT_EQ(score.chords[0].voices[3].sign, 1);    // the soprano's G sharp
+    EXPECT_EQ(score.chords[0].voices[2].sign, none); // the alto's, on the same line, after it
+    EXPECT_EQ(score.chords[0].voices[1].sign, 1);    // the tenor's: another staff
+    EXPECT_EQ(score.chords[1].voices[3].sign, none);
+    EXPECT_EQ(score.chords[3].voices[3].sign, 1);    // a new bar
+    EXPECT_FALSE(score.chords[0].voices[0].present); // no bass: a rest
+    EXPECT_EQ(score.chords[0].symbol.Text(), "");
+
+    score = BuildScore({}, 0);
+    EXPECT_EQ(score.Bars(), 1);
+    EXPECT_EQ(score.RestsAtEnd(), 2);
+    EXPECT_STREQ(score.key.name, "C dur");
+
+    // A chord of another key than the score's is written in its own.
+    const CChord es = ChordSinging(3, false, 0, 0);
+    score = BuildScore({es}, *KeyNamed("A", true), 0);
+    EXPECT_EQ(NameWithoutOctave(score.chords[0].voices[3].note), "Eb");
+}
 
 // Octaves follow the letter, not the sound: a note written across the octave boundary keeps
 // the octave of its letter.

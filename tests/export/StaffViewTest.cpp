@@ -4,12 +4,16 @@
 // view, and Clear leaves the empty staff.
 #include "app/StaffView.h"
 
+#include "model/Random.h"
+#include "output/MusicXml.h"
 #include "output/Notation.h"
+#include "output/Score.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
 #include <QScrollBar>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <string>
@@ -104,6 +108,7 @@ private slots:
     void BarsRestsAndSymbols();
     void HighlightShowsAndScrollsAndClears();
     void ClearShowsTheEmptyStaff();
+    void MusicXmlAndStaffAgreeInEveryKey();
 };
 
 void StaffViewTest::NoteheadsStandOnTheirLinesAndSpaces() {
@@ -288,6 +293,98 @@ void StaffViewTest::ClearShowsTheEmptyStaff() {
         view.Canvas()->SetStaffSpace(12);
         view.SetProgression(AMinorProgression(), 0);
         Render(*view.Canvas(), 2).save(QString::fromLocal8Bit(out));
+    }
+}
+
+// One score, two writers: every note of a score, with its accidental, is the same in the
+// MusicXML file and on the staff, in every key as named (both spellings of each pair).
+void StaffViewTest::MusicXmlAndStaffAgreeInEveryKey() {
+    struct CWritten {
+        QString name; // "G#4"
+        int sign;
+        bool operator==(const CWritten&) const = default;
+    };
+    const char* const names[] = {"C",   "Cis", "Des", "D",  "Dis", "Es",  "E", "F", "Fis",
+                                 "Ges", "G",   "Gis", "As", "A",   "Ais", "B", "H"};
+    CStaffCanvas canvas;
+    canvas.SetStaffSpace(8);
+    std::uint32_t seed = 100;
+    for (const char* name : names) {
+        for (const bool minor : {false, true}) {
+            const CKeySpelling& key = *KeyNamed(name, minor);
+            Srand(seed++);
+            std::vector<CChord> chords(13);
+            for (CChord& c : chords) {
+                c.m_tonic = static_cast<std::int16_t>(key.Tonic());
+                c.m_minor = minor ? 1 : 0;
+                c.Randomize();
+            }
+            const CScore score = BuildScore(chords, key, minor ? 1 : 0);
+            canvas.SetScore(score);
+
+            // The MusicXML notes, by voice (numbers 1..4 are soprano..bass), in order.
+            std::vector<CWritten> xml[4], staff[4];
+            QXmlStreamReader r(QByteArray::fromStdString(BuildMusicXml(score, CExportSettings{})));
+            QString step, alter, octave, voice, accidental;
+            bool rest = false;
+            int fifths = 99;
+            while (!r.atEnd()) {
+                r.readNext();
+                if (r.isStartElement()) {
+                    const QStringView tag = r.name();
+                    if (tag == u"note") {
+                        step = alter = octave = voice = accidental = QString();
+                        rest = false;
+                    } else if (tag == u"rest") {
+                        rest = true;
+                    } else if (tag == u"step" || tag == u"alter" || tag == u"octave" ||
+                               tag == u"voice" || tag == u"accidental" || tag == u"fifths") {
+                        const QString text = r.readElementText();
+                        (tag == u"step"         ? step
+                         : tag == u"alter"      ? alter
+                         : tag == u"octave"     ? octave
+                         : tag == u"voice"      ? voice
+                         : tag == u"accidental" ? accidental
+                                                : step) = text;
+                        if (tag == u"fifths")
+                            fifths = text.toInt();
+                    }
+                } else if (r.isEndElement() && r.name() == u"note" && !rest) {
+                    QString written = step;
+                    for (int a = alter.toInt(); a > 0; --a)
+                        written += QLatin1Char('#');
+                    for (int a = alter.toInt(); a < 0; ++a)
+                        written += QLatin1Char('b');
+                    static const QStringList kSigns = {
+                        QStringLiteral("flat-flat"), QStringLiteral("flat"),
+                        QStringLiteral("natural"), QStringLiteral("sharp"),
+                        QStringLiteral("double-sharp")};
+                    const int sign = accidental.isEmpty()
+                                         ? CAccidentalTracker::kNoSign
+                                         : static_cast<int>(kSigns.indexOf(accidental)) - 2;
+                    xml[voice.toInt() - 1].push_back({written + octave, sign});
+                }
+            }
+            QVERIFY(!r.hasError());
+            QCOMPARE(fifths, key.fifths);
+            QCOMPARE(canvas.Layout().fifths, key.fifths);
+            for (const CStaffLayout::CChordColumn& c : canvas.Layout().chords)
+                for (int v = 0; v < 4; ++v)
+                    staff[3 - v].push_back({QString::fromStdString(NoteName(
+                                                c.heads[static_cast<std::size_t>(v)].note)),
+                                            c.heads[static_cast<std::size_t>(v)].sign});
+            for (int line = 0; line < 4; ++line) {
+                QCOMPARE(xml[line].size(), chords.size());
+                for (std::size_t i = 0; i < chords.size(); ++i) {
+                    const QString where =
+                        QStringLiteral("%1 %2, chord %3 voice %4")
+                            .arg(QLatin1String(name), QLatin1String(minor ? "moll" : "dur"))
+                            .arg(i)
+                            .arg(line);
+                    QVERIFY2(xml[line][i] == staff[line][i], qPrintable(where));
+                }
+            }
+        }
     }
 }
 

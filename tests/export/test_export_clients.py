@@ -50,7 +50,26 @@ CASES = {
     "composed": ["--compose", "--topic", "12", "--seed", "77", "--key", "10", "--mode", "1",
                  "--length", "40", "--topic-name", "12 - Полная диатоника"],
     "escaped_title": ["--seed", "2", "--length", "3", "--topic-name", 'Тема <&> "x" \'y\''],
+    # The keys as named: the other spelling of each pair, and a tempo that sounds faster.
+    "ges_dur": ["--seed", "21", "--key", "6", "--key-name", "Ges", "--mode", "0", "--length", "14",
+                "--tempo", "400"],
+    "dis_moll": ["--seed", "22", "--key", "3", "--key-name", "Dis", "--mode", "1", "--length", "14"],
+    "cis_dur": ["--seed", "23", "--key", "1", "--key-name", "Cis", "--mode", "0", "--length", "12"],
+    "as_moll": ["--seed", "24", "--key", "8", "--key-name", "As", "--mode", "1", "--length", "12"],
+    "ais_moll": ["--seed", "25", "--key", "10", "--key-name", "Ais", "--mode", "1", "--length", "12"],
 }
+
+UTF8_BOM = b"\xef\xbb\xbf"
+
+
+def smf_text(test, text):
+    """A MIDI text event as mido gives it (bytes as Latin-1), read as its UTF-8: marked by a byte
+    order mark when it holds more than ASCII."""
+    raw = text.encode("latin-1")
+    if any(b >= 0x80 for b in raw):
+        test.assertTrue(raw.startswith(UTF8_BOM), raw)
+        raw = raw[len(UTF8_BOM):]
+    return raw.decode("utf-8")
 
 
 def midi_of(step, alter, octave):
@@ -157,12 +176,12 @@ class ExportedFiles(unittest.TestCase):
 
         # The symbols, at the start of their chords; SMF text is bytes, ours UTF-8.
         symbols = [(float(i * e["chordMs"]), c["symbol"]) for i, c in enumerate(e["chords"])]
-        utf8 = [(t, s.encode("latin-1").decode("utf-8")) for t, s in markers]
+        utf8 = [(t, smf_text(self, s)) for t, s in markers]
         self.assertEqual(utf8, symbols)
-        self.assertEqual([(t, s.encode("latin-1").decode("utf-8")) for t, s in lyrics], symbols)
+        self.assertEqual([(t, smf_text(self, s)) for t, s in lyrics], symbols)
 
         names = [t.name for t in f.tracks]
-        self.assertEqual(names[0].encode("latin-1").decode("utf-8"), e["title"])
+        self.assertEqual(smf_text(self, names[0]), e["title"])
         self.assertEqual(names[1:], ["Soprano", "Alto", "Tenor", "Basso"])
 
     # --- MusicXML, read by xml.etree -----------------------------------------------------------
@@ -192,6 +211,12 @@ class ExportedFiles(unittest.TestCase):
         clefs = {c.get("number"): c.findtext("sign") + c.findtext("line")
                  for c in attributes.findall("clef")}
         self.assertEqual(clefs, {"1": "G2", "2": "F4"})
+        # The metronome mark is the tempo that sounds, the sound's tempo its exact value.
+        direction = parts[0].find("measure/direction")
+        self.assertEqual(int(direction.findtext("direction-type/metronome/per-minute")),
+                         e["soundingTempo"])
+        self.assertAlmostEqual(float(direction.find("sound").get("tempo")),
+                               60000 / e["chordMs"], places=3)
 
         beats = e["beats"]
         voices = {v: [] for v in range(4)}

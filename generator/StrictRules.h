@@ -1,0 +1,100 @@
+// The strict style: the rules a harmony teacher marks beyond the rulebook of four-part writing.
+//
+// Each rule is a refusal with a short name, so that a finding can say what is wrong and where:
+// the composer of strict progressions refuses every candidate they refuse, the checker of a
+// student's work reports them. The rules read chords as CChord values (their description and
+// their four voiced notes) in a key, a mode and a meter; they change nothing, draw nothing and
+// allocate nothing, except FindStrictFaults, which collects findings into a vector.
+//
+// Three kinds of rule:
+//   chord rules       (ranges, spacing, complete chords, doubling) judge one chord alone;
+//   succession rules  judge a chord after the one before it (and, where the rule looks further,
+//                     the one before that: the six-four chord between its neighbours, the
+//                     soprano turning back after a leap);
+//   the frame         (beginning and end) judges the first and the last two chords.
+// A fault is found at the position of the chord whose arrival completes it: the six-four chord
+// that its successor does not explain is found when the successor is placed. So walking the
+// positions of a finished progression from the first to the last finds every fault once, and a
+// composer that works left to right can test each position as it fills it.
+#pragma once
+
+#include "model/Chord.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace varto {
+
+enum class EStrictRule : std::uint8_t {
+    kNone = 0, // no rule refused
+    kVoiceRanges = 1,
+    kSpacing,
+    kCompleteChord,
+    kDoubling,
+    kLeadingTone,
+    kSeventhResolution,
+    kFunctionalOrder,
+    kRaisedSeventhInMinor,
+    kMelody,
+    kSixFourUse,
+    kBassOverBarLine,
+    kBeginningAndEnd,
+    kSmoothConnection,
+};
+inline constexpr int kStrictRuleCount = 13;
+
+// The short names a finding shows: Russian (UTF-8) and English.
+const char* StrictRuleName(EStrictRule rule);   // English, "doubling"
+const char* StrictRuleNameRu(EStrictRule rule); // Russian, "удвоение"
+
+// Sets of rules, one bit per rule (1 << rule number).
+using CStrictMask = std::uint32_t;
+constexpr CStrictMask StrictBit(EStrictRule rule) {
+    return CStrictMask{1} << static_cast<int>(rule);
+}
+
+// The voice ranges, in MIDI notes, by voice (0 bass .. 3 soprano).
+inline constexpr int kStrictLowest[4] = {40, 48, 55, 60};  // E2, C3, G3, C4
+inline constexpr int kStrictHighest[4] = {62, 67, 74, 81}; // D4, G4, D5, A5
+
+// The progression and what the rules need to know about it. `count` is its number of chords
+// (its final size): the last chord ends it. The key is each chord's own (m_tonic); mode 0 dur,
+// 1 moll; meter 0 2/4, 1 3/4, one chord per beat, the first chord on a strong beat.
+struct CStrictContext {
+    const CChord* chords; // chord 0 first
+    int count;
+    int mode;
+    int meter;
+};
+
+// One fault: which rule, at which chord, and which voices, where the rule can tell.
+struct CStrictFinding {
+    EStrictRule rule = EStrictRule::kNone;
+    int index = -1;          // the chord at fault (for a wrong cadence, the chord that is wrong)
+    std::uint8_t voices = 0; // bit v: voice v (0 bass .. 3 soprano) is at fault; 0: the chord
+};
+
+// The chord rules on chord `index` alone (ranges, spacing, complete chords, doubling). The
+// position matters only for the closing tonic, which may triple its root.
+CStrictMask FindStrictChordFaults(const CStrictContext& context, int index);
+
+// Every other rule that refuses chord `index` (the successions into it and the frame).
+CStrictMask FindStrictSuccessionFaults(const CStrictContext& context, int index);
+
+// Both of the above: every strict rule that refuses chord `index`. 0 when none does.
+CStrictMask FindStrictFaultMask(const CStrictContext& context, int index);
+
+// The findings at position `index`, with voices, appended to `out`.
+void FindStrictFaults(const CStrictContext& context, int index, std::vector<CStrictFinding>& out);
+
+// The findings of a whole progression, position by position.
+std::vector<CStrictFinding> FindStrictFaults(const CStrictContext& context);
+
+// Questions the rules ask, for the composer and the checker.
+bool IsStrongPosition(int index, int meter);   // the chord falls on the first beat of a bar
+bool IsSixFourChord(const CChord& c);          // a triad in second inversion
+bool IsDominantChord(const CChord& c);         // any chord on V or VII
+bool IsAuthenticCadenceChord(const CChord& c); // V or V7 in root position, or VII7
+bool IsClosingTonic(const CChord& c);          // I in root position, the tonic in the soprano
+
+} // namespace varto
