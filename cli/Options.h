@@ -19,6 +19,7 @@ struct CGenerateOptions {
     std::string meter = "2/4";
     int length = kLengthSetting.initial;
     bool random = false;
+    std::string style = "spec"; // spec or strict
     std::uint32_t seed = 0;
     bool seedGiven = false;
     int count = 1;
@@ -27,7 +28,7 @@ struct CGenerateOptions {
 // The check of an option that takes a setting's range.
 CLI::Range RangeOf(const CSettingRange& range);
 
-// --topic, --key, --mode, --meter, --length, --random, --seed, --count.
+// --topic, --key, --mode, --meter, --length, --random, --style, --seed, --count.
 void AddGenerateOptions(CLI::App& command, CGenerateOptions& options);
 
 // The tonic names of the key list, and their pitch classes.

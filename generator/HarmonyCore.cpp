@@ -1,5 +1,6 @@
 #include "HarmonyCore.h"
 
+#include "StrictComposer.h"
 #include "TopicRules.h"
 #include "VoiceLeading.h"
 #include "model/Random.h"
@@ -140,6 +141,8 @@ void CHarmonyCore::DrawRandomSettings() {
 }
 
 CComposeResult CHarmonyCore::ComposeProgression() {
+    if (m_nStyle == kStyleStrict)
+        return ComposeStrictProgression(*this);
     CComposeResult result;
     // Long progressions run into chords that no chord can follow, and an attempt that never
     // steps back then spends its budget at the next position. When attempt after attempt has

@@ -18,6 +18,10 @@ struct CComposeResult {
     bool aborted = false;   // m_bAbort ended it; the progression is then incomplete
 };
 
+// The styles of composition: the rulebook alone, or the strict style of a harmony teacher.
+inline constexpr int kStyleSpec = 0;
+inline constexpr int kStyleStrict = 1;
+
 class CHarmonyCore {
 public:
     // The settings of a generation, with the values of a first start (ranges in
@@ -28,6 +32,7 @@ public:
     int m_nMeter = kMeterSetting.initial;                                       // 0 2/4, 1 3/4
     std::int16_t m_nLength = static_cast<std::int16_t>(kLengthSetting.initial); // chords
     int m_bRandom = 0; // draw length, key, mode and meter on Generate
+    int m_nStyle = 0;  // kStyleSpec or kStyleStrict; random settings leave it alone
 
     // The composed progression, chord 0 first.
     std::vector<CChord> m_progression;
@@ -65,7 +70,8 @@ public:
     void DrawRandomSettings();
     // Builds until an attempt succeeds, and again while the topic's chord is missing from a
     // progression longer than one chord. Long progressions that the plain builder cannot finish
-    // are completed by a builder that steps back.
+    // are completed by a builder that steps back. In the strict style the strict composer
+    // (StrictComposer.h) composes instead.
     CComposeResult ComposeProgression();
 
 private:

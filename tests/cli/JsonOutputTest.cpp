@@ -59,6 +59,7 @@ Json TreeComposition(const CComposition& c, const std::string& text) {
           {"mode", core.m_nMode ? "moll" : "dur"},
           {"meter", core.m_nMeter ? "3/4" : "2/4"},
           {"length", core.m_nLength},
+          {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
           {"seed", c.seed}}},
         {"text", text},
         {"attempts", c.result.attempts},
@@ -88,8 +89,9 @@ TEST_P(JsonOutput, SameBytesAsTheTree) {
 }
 
 CGenerateOptions Options(int topic, const char* key, const char* mode, const char* meter,
-                         int length, bool random) {
+                         int length, bool random, const char* style = "spec") {
     CGenerateOptions o;
+    o.style = style;
     o.topic = topic;
     o.key = key;
     o.mode = mode;
@@ -108,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                     COptionsCase{"RandomTopic5", Options(5, "C", "dur", "2/4", 7, true), 300},
                     COptionsCase{"RandomTopic8", Options(8, "C", "dur", "2/4", 7, true), 300},
                     COptionsCase{"FisMoll34", Options(10, "Fis", "moll", "3/4", 30, false), 100},
-                    COptionsCase{"OneChord", Options(3, "Des", "dur", "2/4", 1, false), 50}),
+                    COptionsCase{"OneChord", Options(3, "Des", "dur", "2/4", 1, false), 50},
+                    COptionsCase{"StrictRandom", Options(12, "C", "dur", "2/4", 7, true, "strict"),
+                                 200}),
     [](const testing::TestParamInfo<COptionsCase>& p) { return p.param.name; });
 
 // Strings with every kind of character the escaping treats apart.

@@ -56,7 +56,7 @@ class JsonFormat(unittest.TestCase):
         (o,) = self.objects("--seed", "1234")
         self.assertEqual(list(o), ["settings", "text", "attempts", "chords"])
         self.assertEqual(o["settings"], {"topic": 12, "key": "C", "mode": "dur", "meter": "2/4",
-                                         "length": 7, "seed": 1234})
+                                         "length": 7, "style": "spec", "seed": 1234})
         self.assertGreaterEqual(o["attempts"], 1)
         self.assertEqual(len(o["chords"]), 7)
         self.assertEqual(" - ".join(c["symbol"] for c in o["chords"]), o["text"])
@@ -91,6 +91,32 @@ class JsonFormat(unittest.TestCase):
             self.assertEqual({(c["tonic"], c["minor"]) for c in o["chords"]}, {(pc, 1)})
 
 
+class StrictStyle(unittest.TestCase):
+    def test_same_seed_same_progression_with_a_cadence(self):
+        for topic in (1, 5, 10, 12):
+            args = ("--style", "strict", "--topic", str(topic), "--seed", "9", "--length", "12")
+            out = generate(*args).strip()
+            self.assertEqual(out, generate(*args).strip())
+            symbols = out.split(" - ")
+            self.assertEqual(len(symbols), 12)
+            self.assertEqual(symbols[0], "I")
+            self.assertEqual(symbols[-1], "I")
+            self.assertRegex(symbols[-2], r"^(V|V7|VII7|VII6/5|VII4/3|VII2)[гмн]*$")
+
+    def test_json_names_the_style(self):
+        line = generate("--style", "strict", "--random", "--seed", "4", "--format", "json")
+        o = json.loads(line)
+        self.assertEqual(o["settings"]["style"], "strict")
+        self.assertEqual(len(o["chords"]), o["settings"]["length"])
+        for c in o["chords"]:
+            self.assertTrue(all(lo <= n <= hi for n, lo, hi in
+                                zip(c["notes"], (40, 48, 55, 60), (62, 67, 74, 81))))
+
+    def test_spec_is_the_default(self):
+        args = ("--seed", "31", "--topic", "8", "--length", "20")
+        self.assertEqual(generate(*args), generate("--style", "spec", *args))
+
+
 class BadInput(unittest.TestCase):
     CASES = [
         (["generate", "--bogus"], "--bogus"),
@@ -102,6 +128,7 @@ class BadInput(unittest.TestCase):
         (["generate", "--key", "X"], "--key"),
         (["generate", "--mode", "minor"], "--mode"),
         (["generate", "--meter", "4/4"], "--meter"),
+        (["generate", "--style", "free"], "--style"),
         (["generate", "--seed", "-1"], "--seed"),
         (["generate", "--seed", "4294967296"], "--seed"),
         (["generate", "--count", "0"], "--count"),

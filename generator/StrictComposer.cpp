@@ -1,0 +1,588 @@
+#include "StrictComposer.h"
+
+#include "StrictRules.h"
+#include "TopicRules.h"
+#include "VoiceLeading.h"
+#include "model/Random.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace varto {
+
+namespace {
+
+using i16 = std::int16_t;
+
+constexpr int kBass = 0;
+constexpr int kSoprano = 3;
+
+int Mod7(int x) {
+    const int r = x % 7;
+    return r < 0 ? r + 7 : r;
+}
+int Mod12(int x) {
+    const int r = x % 12;
+    return r < 0 ? r + 12 : r;
+}
+
+// Where an offset above the root stands in a chord's list of tones: root, third, fifth, seventh,
+// ninth, then the added tone.
+int ToneOrder(int offset) {
+    switch (offset) {
+    case 0:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 6:
+        return 3;
+    case 1:
+        return 4;
+    default:
+        return 5;
+    }
+}
+
+// One harmony the topic admits: a chord's description with its scale, and the voicings of it
+// that the strict chord rules accept, worked out when the harmony is first wanted.
+struct CHarmony {
+    CChord proto;           // description, key and scale; no voices
+    std::vector<int> tones; // the offsets it sounds, in four voices, the bass tone among them
+    bool marksTopic = false;
+    bool closingOnly = false; // the tonic with its root tripled ends a progression only
+    bool hasSixthDegree = false;
+    bool voiced = false;
+    std::vector<CChord> voicings;
+};
+
+bool IsLeadingToneDegree(const CChord& c, int offset) {
+    const int degree = Mod7(c.m_root + offset);
+    return degree == 6 && c.m_scale[6] == (c.m_tonic + 11) % 12;
+}
+
+// Fills a voicing's description fields from the offsets its voices sing.
+void Describe(CChord& c, const int (&offsets)[4]) {
+    int sorted[4] = {offsets[0], offsets[1], offsets[2], offsets[3]};
+    std::sort(std::begin(sorted), std::end(sorted),
+              [](int a, int b) { return ToneOrder(a) < ToneOrder(b); });
+    for (int k = 0; k < 4; ++k)
+        c.m_tones[k] = static_cast<i16>(Mod7(c.m_root + sorted[k]));
+    c.m_doubled[0] = c.m_doubled[1] = -1;
+    int d = 0;
+    for (int k = 1; k < 4 && d < 2; ++k)
+        if (sorted[k] == sorted[k - 1])
+            c.m_doubled[d++] = static_cast<i16>(sorted[k]);
+    const int soprano = offsets[kSoprano];
+    c.m_melody = static_cast<i16>(soprano == 1 ? 8 : soprano);
+}
+
+// Every voicing of the harmony within the ranges and spacing, the voices in order without
+// unisons, that the chord rules of the rulebook and the strict style accept.
+void Voice(CHarmony& h) {
+    h.voiced = true;
+    const CChord& proto = h.proto;
+    const int bassOffset = Mod7(2 * proto.m_inversion);
+
+    // The sets of tones: a triad doubles one of its tones (a principal triad in root position
+    // its root; never the leading tone); other chords sound their tones as listed.
+    std::vector<std::array<int, 4>> sets;
+    if (proto.m_size == 3) {
+        const bool principal =
+            proto.m_inversion == 0 && (proto.m_root == 0 || proto.m_root == 3 || proto.m_root == 4);
+        for (int doubled : {0, 2, 4}) {
+            if ((principal && doubled != 0) || IsLeadingToneDegree(proto, doubled))
+                continue;
+            sets.push_back({0, 2, 4, doubled});
+        }
+    } else {
+        sets.push_back({h.tones[0], h.tones[1], h.tones[2], h.tones[3]});
+    }
+
+    for (const auto& set : sets) {
+        // The bass takes its tone; the other three go to tenor, alto and soprano in every order.
+        std::array<int, 3> upper{};
+        int u = 0;
+        bool bassTaken = false;
+        for (int o : set) {
+            if (o == bassOffset && !bassTaken)
+                bassTaken = true;
+            else if (u < 3)
+                upper[static_cast<std::size_t>(u++)] = o;
+        }
+        if (!bassTaken || u != 3)
+            continue;
+        std::sort(upper.begin(), upper.end());
+        do {
+            const int offsets[4] = {bassOffset, upper[0], upper[1], upper[2]};
+            int pc[4], degree[4];
+            for (int v = 0; v < 4; ++v) {
+                degree[v] = Mod7(proto.m_root + offsets[v]);
+                pc[v] = proto.m_scale[degree[v]];
+            }
+            const auto first = [&](int v, int low) { return low + Mod12(pc[v] - low); };
+            for (int b = first(0, kStrictLowest[0]); b <= kStrictHighest[0]; b += 12)
+                for (int t = first(1, std::max(kStrictLowest[1], b + 1));
+                     t <= std::min(kStrictHighest[1], b + 19); t += 12)
+                    for (int a = first(2, std::max(kStrictLowest[2], t + 1));
+                         a <= std::min(kStrictHighest[2], t + 12); a += 12)
+                        for (int s = first(3, std::max(kStrictLowest[3], a + 1));
+                             s <= std::min(kStrictHighest[3], a + 12); s += 12) {
+                            const int notes[4] = {b, t, a, s};
+                            bool refused = false;
+                            for (int v = 1; v < 4 && !refused; ++v) {
+                                // a ninth sounds a ninth above the bass, not a second
+                                if (proto.m_size == 5 && offsets[v] == 1 && notes[v] - b < 13)
+                                    refused = true;
+                                // no minor second or minor ninth in a seventh chord
+                                for (int w = 0; w < v && proto.m_size == 4; ++w)
+                                    if (Mod12(notes[v] - notes[w]) == 1)
+                                        refused = true;
+                            }
+                            if (refused)
+                                continue;
+                            CChord c = proto;
+                            for (int v = 0; v < 4; ++v) {
+                                c.m_voiceDegree[v] = static_cast<i16>(degree[v]);
+                                c.m_voices[v].m_pitch = static_cast<i16>(pc[v]);
+                                c.m_voices[v].m_octave = static_cast<i16>((notes[v] - 36) / 12);
+                            }
+                            Describe(c, offsets);
+                            h.voicings.push_back(c);
+                        }
+        } while (std::next_permutation(upper.begin(), upper.end()));
+    }
+}
+
+// The harmonies of the chord vocabulary in the key that the topic admits.
+std::vector<CHarmony> AdmittedHarmonies(int topic, int key, bool minor) {
+    std::vector<CHarmony> out;
+    for (int root = 0; root < 7; ++root) {
+        std::vector<int> sizes;
+        switch (root) {
+        case 0:
+            sizes = {2, 3, 4};
+            break;
+        case 1:
+            sizes = minor ? std::vector<int>{3, 4} : std::vector<int>{3, 4, 5};
+            break;
+        case 4:
+            sizes = {3, 4, 5};
+            break;
+        default:
+            sizes = {3, 4};
+            break;
+        }
+        for (int size : sizes) {
+            const int inversions = size == 2 || size == 5 ? 1 : size;
+            for (int inversion = 0; inversion < inversions; ++inversion) {
+                const bool addedTones = (root == 4 || root == 6) && size >= 4;
+                for (int extra : {-1, 3, 5}) {
+                    if (extra != -1 && (!addedTones || (inversion == 1 && extra == 3) ||
+                                        (inversion == 2 && extra == 5)))
+                        continue;
+                    const bool mayLeaveFifth =
+                        root == 4 && size == 4 && inversion == 0 && extra == -1;
+                    for (int incomplete = 0; incomplete <= (mayLeaveFifth ? 1 : 0); ++incomplete) {
+                        std::vector<int> tones;
+                        CChord c;
+                        c.m_tonic = static_cast<i16>(key);
+                        c.m_minor = minor ? 1 : 0;
+                        c.m_root = static_cast<i16>(root);
+                        c.m_size = static_cast<i16>(size);
+                        c.m_inversion = static_cast<i16>(inversion);
+                        c.m_extra = static_cast<i16>(extra);
+                        switch (size) {
+                        case 2:
+                            tones = {0, 0, 0, 2};
+                            break;
+                        case 3:
+                            tones = {0, 2, 4, 0};
+                            break;
+                        case 4:
+                            if (extra == 3) {
+                                tones = {0, 3, 4, 6};
+                                c.m_omit[0] = 2;
+                            } else if (extra == 5) {
+                                tones = {0, 2, 5, 6};
+                                c.m_omit[1] = 4;
+                            } else if (incomplete) {
+                                tones = {0, 0, 2, 6};
+                                c.m_omit[1] = 4;
+                            } else {
+                                tones = {0, 2, 4, 6};
+                            }
+                            break;
+                        default:
+                            c.m_omit[1] = 4;
+                            if (extra == -1) {
+                                tones = {0, 2, 6, 1};
+                            } else {
+                                tones = {0, 6, 1, extra};
+                                c.m_omit[0] = 2;
+                            }
+                            break;
+                        }
+                        // The alterations of the draw, varied only where a tone shows them: the
+                        // lowered sixth in major (always with an added tone), the raised
+                        // seventh and sixth in minor (the seventh always when the fifth is out).
+                        bool sixth = false, seventh = false;
+                        for (int o : tones) {
+                            sixth = sixth || Mod7(root + o) == 5;
+                            seventh = seventh || Mod7(root + o) == 6;
+                        }
+                        const bool forceLowered = !minor && extra != -1;
+                        const bool forceRaised = minor && c.m_omit[1] == 4;
+                        std::vector<int> sixths = {0}, sevenths = {0};
+                        if (forceLowered)
+                            sixths = {1};
+                        else if (sixth)
+                            sixths = {0, 1};
+                        if (forceRaised)
+                            sevenths = {1};
+                        else if (minor && seventh)
+                            sevenths = {0, 1};
+                        for (int alteration = 0; alteration < 4; ++alteration) {
+                            const bool raiseOrLowerSixth = alteration & 1;
+                            const bool raiseSeventh = alteration & 2;
+                            if (std::find(sixths.begin(), sixths.end(), raiseOrLowerSixth) ==
+                                    sixths.end() ||
+                                std::find(sevenths.begin(), sevenths.end(), raiseSeventh) ==
+                                    sevenths.end())
+                                continue;
+                            CChord a = c;
+                            a.FillScale();
+                            if (minor) {
+                                if (raiseSeventh)
+                                    a.m_scale[6] = static_cast<i16>((a.m_scale[6] + 1) % 12);
+                                if (raiseOrLowerSixth)
+                                    a.m_scale[5] = static_cast<i16>((a.m_scale[5] + 1) % 12);
+                            } else if (raiseOrLowerSixth) {
+                                a.m_scale[5] = static_cast<i16>((a.m_scale[5] + 11) % 12);
+                            }
+                            const int fifth = Mod12(a.m_scale[(root + 4) % 7] - a.m_scale[root]);
+                            if (fifth == 8)
+                                continue; // no augmented triad
+                            if (size == 3 && inversion == 0 && fifth == 6)
+                                continue; // a diminished triad stands as a sixth chord
+                            int offsets[4] = {tones[0], tones[1], tones[2], tones[3]};
+                            Describe(a, offsets);
+                            if (!IsAllowedInTopic(a, static_cast<i16>(topic)))
+                                continue;
+                            CHarmony h;
+                            h.proto = a;
+                            h.tones = tones;
+                            h.marksTopic = MarksTopic(a, topic);
+                            h.closingOnly = size == 2;
+                            h.hasSixthDegree = sixth;
+                            out.push_back(std::move(h));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+bool SingsNaturalSeventh(const CChord& c) {
+    for (int v = 0; v < 4; ++v)
+        if (c.m_voiceDegree[v] == 6 && c.m_voices[v].m_pitch == (c.m_tonic + 10) % 12)
+            return true;
+    return false;
+}
+
+bool HasDegree(const CChord& c, int degree) {
+    for (i16 t : c.m_tones)
+        if (t == degree)
+            return true;
+    return false;
+}
+
+bool SameSymbol(const CChord& a, const CChord& b) {
+    return a.m_root == b.m_root && a.m_size == b.m_size && a.m_inversion == b.m_inversion &&
+           a.m_extra == b.m_extra;
+}
+
+// How rough the connection from p to c is: the semitones the upper voices move, leaps counted
+// heavily, and a wide bass leap a little.
+int ConnectionCost(const CChord& p, const CChord& c) {
+    int cost = 0;
+    for (i16 v = 1; v < 4; ++v) {
+        const int m = std::abs(c.GetNote(v) - p.GetNote(v));
+        cost += m + (m > 4 ? 3 * (m - 4) : 0);
+    }
+    const int bass = std::abs(c.GetNote(kBass) - p.GetNote(kBass));
+    return cost + (bass > 7 ? bass - 7 : 0);
+}
+
+// Picks an index by weight with one draw; weights sum to `total` > 0.
+int DrawWeighted(const std::vector<int>& weights, int total) {
+    int r = Rand() % total;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        if (r < weights[i])
+            return static_cast<int>(i);
+        r -= weights[i];
+    }
+    return static_cast<int>(weights.size()) - 1;
+}
+
+class CStrictSearch {
+public:
+    static constexpr int kAttemptsBeforeTopicChordGivenUp = 50;
+
+    explicit CStrictSearch(CHarmonyCore& core)
+        : m_core(core), m_n(core.m_nLength), m_topic(core.m_nTopic), m_mode(core.m_nMode),
+          m_meter(core.m_nMeter),
+          m_harmonies(AdmittedHarmonies(core.m_nTopic, core.m_nKey, core.m_nMode != 0)) {
+        m_required = m_topic != 0 && m_n >= StrictTopicChordLength(m_topic, m_mode, m_meter);
+        if (!m_required)
+            m_lastMarkPosition = -1;
+        else if (m_n <= 2)
+            m_lastMarkPosition = m_n - 1;
+        else if (m_topic == 3 || m_topic == 9) // V7 and VII7 can stand in the cadence
+            m_lastMarkPosition = m_n - 2;
+        else
+            m_lastMarkPosition = m_n - 3;
+    }
+
+    CComposeResult Run() {
+        CComposeResult result;
+        for (;;) {
+            ++result.attempts;
+            // A topic's chord that no search has found room for is given up rather than
+            // searched for without end (the lengths of StrictTopicChordLength leave room).
+            if (result.attempts > kAttemptsBeforeTopicChordGivenUp && m_required) {
+                m_required = false;
+                m_lastMarkPosition = -1;
+            }
+            const int outcome = Attempt();
+            if (outcome > 0)
+                return result;
+            if (outcome < 0) {
+                result.aborted = true;
+                return result;
+            }
+        }
+    }
+
+private:
+    struct CFrame {
+        std::vector<int> harmonies; // still to try, by index
+        std::vector<int> weights;
+        int total = 0;
+        std::vector<CChord> accepted; // voicings of the harmony in hand, not yet tried
+        std::size_t nextAccepted = 0;
+    };
+
+    // One search from the first chord. 1 done, 0 out of budget, -1 aborted.
+    int Attempt() {
+        const int n = m_n;
+        m_core.m_progression.assign(static_cast<std::size_t>(std::max(n, 0)), CChord());
+        m_frames.assign(static_cast<std::size_t>(std::max(n, 0)), CFrame());
+        m_marked.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+        if (n <= 0)
+            return 1;
+        long budget = 200 + 40L * n;
+        int p = 0;
+        OpenFrame(p);
+        while (p < n) {
+            if (m_core.m_onDraw)
+                m_core.m_onDraw();
+            if (m_core.m_bAbort)
+                return -1;
+            if (Fill(p)) {
+                m_marked[static_cast<std::size_t>(p) + 1] =
+                    m_marked[static_cast<std::size_t>(p)] ||
+                    MarksTopic(m_core.m_progression[static_cast<std::size_t>(p)], m_topic);
+                if (++p < n)
+                    OpenFrame(p);
+                continue;
+            }
+            if (p == 0 || --budget <= 0)
+                return 0;
+            --p; // nothing fits here: the position before tries its next choice
+        }
+        return 1;
+    }
+
+    // The harmonies that may stand at position p after the chords before it, as far as their
+    // descriptions tell; each with its weight.
+    void OpenFrame(int p) {
+        CFrame& f = m_frames[static_cast<std::size_t>(p)];
+        f = CFrame();
+        const bool needMark = m_required && !m_marked[static_cast<std::size_t>(p)];
+        for (std::size_t i = 0; i < m_harmonies.size(); ++i) {
+            const CHarmony& h = m_harmonies[i];
+            if (!MayStand(h, p))
+                continue;
+            if (needMark && p == m_lastMarkPosition && !h.marksTopic)
+                continue;
+            if (p > 0 && SameSymbol(h.proto, m_core.m_progression[static_cast<std::size_t>(p - 1)]))
+                continue; // the same chord again is a stutter, not a progression
+            int w = 4;
+            if (h.marksTopic)
+                w *= needMark && p >= m_lastMarkPosition - 2 ? 20 : 3;
+            if (p > 0 &&
+                h.proto.m_root == m_core.m_progression[static_cast<std::size_t>(p - 1)].m_root)
+                w = std::max(1, w / 4); // a change of position, now and then
+            f.harmonies.push_back(static_cast<int>(i));
+            f.weights.push_back(w);
+            f.total += w;
+        }
+    }
+
+    bool MayStand(const CHarmony& h, int p) const {
+        const CChord& c = h.proto;
+        const int n = m_n;
+        if (h.closingOnly && p != n - 1)
+            return false;
+        if (p == 0)
+            return c.m_root == 0 && c.m_inversion == 0 && c.m_size == 3;
+        if (n >= 3 && p == n - 1 && !(c.m_root == 0 && c.m_inversion == 0 && c.m_size <= 3))
+            return false;
+        if (n >= 3 && p == n - 2 && !IsAuthenticCadenceChord(c))
+            return false;
+        if (n == 2 && !(c.m_root == 0 && c.m_size <= 3 && c.m_inversion <= 1))
+            return false;
+        const CChord& P = m_core.m_progression[static_cast<std::size_t>(p - 1)];
+        const bool strong = IsStrongPosition(p, m_meter);
+        // The rulebook's harmonic refusals.
+        if (P.m_root == 1 && c.m_root == 3)
+            return false;
+        if (strong && (c.m_root == P.m_root || (P.m_root == 4 && c.m_root == 6) ||
+                       (P.m_root == 6 && c.m_root == 4)))
+            return false;
+        if (IsSixFourChord(c) && strong)
+            return false;
+        if (m_mode == 0 && HasDegree(P, 5) && h.hasSixthDegree &&
+            P.m_scale[5] == (P.m_tonic + 8) % 12 && c.m_scale[5] == (c.m_tonic + 9) % 12)
+            return false;
+        // The strict ones.
+        if (IsDominantChord(P) && (c.m_root == 1 || c.m_root == 3))
+            return false;
+        if (m_mode != 0 && IsDominantChord(P) && (c.m_root == 0 || c.m_root == 5) &&
+            SingsNaturalSeventh(P))
+            return false;
+        if (IsSixFourChord(c)) {
+            if (p >= n - 2)
+                return false;
+            // Its successor has P's harmony; before the cadence that is a dominant one.
+            if (p == n - 3 && !IsDominantChord(P))
+                return false;
+        }
+        if (p >= 2 && IsSixFourChord(P)) {
+            const CChord& PP = m_core.m_progression[static_cast<std::size_t>(p - 2)];
+            const bool cadential = P.m_root == 0 && IsStrongPosition(p - 1, m_meter) &&
+                                   c.m_root == 4 && c.m_inversion == 0 &&
+                                   (c.m_size == 3 || c.m_size == 4);
+            if (!cadential && PP.m_root != c.m_root)
+                return false;
+        }
+        return true;
+    }
+
+    // Puts the next choice of position p in place; false when there is none left.
+    bool Fill(int p) {
+        CFrame& f = m_frames[static_cast<std::size_t>(p)];
+        std::vector<CChord>& prog = m_core.m_progression;
+        for (;;) {
+            if (f.nextAccepted < f.accepted.size()) {
+                prog[static_cast<std::size_t>(p)] = f.accepted[f.nextAccepted++];
+                return true;
+            }
+            if (f.total <= 0)
+                return false;
+            const int k = DrawWeighted(f.weights, f.total);
+            const int chosen = f.harmonies[static_cast<std::size_t>(k)];
+            f.total -= f.weights[static_cast<std::size_t>(k)];
+            f.harmonies.erase(f.harmonies.begin() + k);
+            f.weights.erase(f.weights.begin() + k);
+            Accept(m_harmonies[static_cast<std::size_t>(chosen)], p, f);
+        }
+    }
+
+    // The voicings of h at position p that no rule refuses, the smoothest first: up to three,
+    // the first of them drawn with a preference for the smoothest.
+    void Accept(CHarmony& h, int p, CFrame& f) {
+        if (!h.voiced)
+            Voice(h);
+        f.accepted.clear();
+        f.nextAccepted = 0;
+        std::vector<CChord>& prog = m_core.m_progression;
+        const auto at = static_cast<std::size_t>(p);
+        if (h.voicings.empty())
+            return;
+        if (p == 0) {
+            f.accepted.push_back(h.voicings[static_cast<std::size_t>(Rand()) % h.voicings.size()]);
+            return;
+        }
+        const CChord& P = prog[at - 1];
+        m_ranked.clear();
+        for (std::size_t i = 0; i < h.voicings.size(); ++i)
+            m_ranked.emplace_back(ConnectionCost(P, h.voicings[i]), static_cast<int>(i));
+        std::sort(m_ranked.begin(), m_ranked.end());
+        const CLeadingContext leading{prog.data(), m_n, m_mode, m_meter};
+        const CStrictContext strict{prog.data(), m_n, m_mode, m_meter};
+        int best = -1;
+        for (const auto& [cost, i] : m_ranked) {
+            if (best >= 0 && cost > best + 8)
+                break;
+            prog[at] = h.voicings[static_cast<std::size_t>(i)];
+            if (!CheckVoiceLeading(leading, p) || FindStrictSuccessionFaults(strict, p) != 0)
+                continue;
+            if (best < 0)
+                best = cost;
+            f.accepted.push_back(prog[at]);
+            if (f.accepted.size() == 3)
+                break;
+        }
+        if (f.accepted.size() > 1) {
+            // The smoothest twice as often as the next, and so on.
+            static const std::vector<int> kRankWeights = {4, 2, 1};
+            const std::vector<int> weights(kRankWeights.begin(),
+                                           kRankWeights.begin() +
+                                               static_cast<std::ptrdiff_t>(f.accepted.size()));
+            int total = 0;
+            for (int w : weights)
+                total += w;
+            const int first = DrawWeighted(weights, total);
+            std::rotate(f.accepted.begin(), f.accepted.begin() + first,
+                        f.accepted.begin() + first + 1);
+        }
+    }
+
+    CHarmonyCore& m_core;
+    int m_n, m_topic, m_mode, m_meter;
+    std::vector<CHarmony> m_harmonies;
+    bool m_required = false;
+    int m_lastMarkPosition = -1;
+    std::vector<CFrame> m_frames;
+    std::vector<char> m_marked; // m_marked[p]: a chord before position p marks the topic
+    std::vector<std::pair<int, int>> m_ranked;
+};
+
+} // namespace
+
+int StrictTopicChordLength(int topic, int mode, int meter) {
+    (void)mode;
+    (void)meter;
+    // Between the opening tonic and the cadence (V or V7 or VII7, then I) the topic's chord
+    // needs room: a dominant seventh chord or VII7 may itself make the cadence; a six-four
+    // chord or an inverted V7 needs its neighbours of one harmony.
+    static constexpr int kLength[kTopicCount] = {1, 4, 5, 3, 5, 4, 4, 4, 4, 3, 5, 4};
+    if (topic < 0 || topic >= kTopicCount)
+        return 1;
+    return kLength[topic];
+}
+
+CComposeResult ComposeStrictProgression(CHarmonyCore& core) {
+    CStrictSearch search(core);
+    return search.Run();
+}
+
+} // namespace varto

@@ -1,0 +1,153 @@
+// The strict composer: what every progression it composes obeys, at every topic, mode and meter,
+// and that the chords a topic admits do occur.
+#include "generator/HarmonyCore.h"
+#include "generator/StrictComposer.h"
+#include "generator/StrictRules.h"
+#include "generator/TopicRules.h"
+#include "generator/VoiceLeading.h"
+#include "model/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace varto {
+namespace {
+
+CHarmonyCore StrictCore(int topic, int key, int mode, int meter, int length) {
+    CHarmonyCore core;
+    core.m_nStyle = kStyleStrict;
+    core.m_nTopic = topic;
+    core.m_nKey = key;
+    core.m_nMode = mode;
+    core.m_nMeter = meter;
+    core.m_nLength = static_cast<std::int16_t>(length);
+    return core;
+}
+
+int Mod7(int x) {
+    return ((x % 7) + 7) % 7;
+}
+
+// The offsets above the root that the symbol of a chord names, and those it may leave out,
+// worked out here from the degree notation itself: triads need root and third, V7 may leave
+// out its fifth, a ninth chord leaves out its fifth, an added tone replaces its neighbour.
+std::string SymbolFault(const CChord& c) {
+    std::set<int> named, optional;
+    switch (c.m_size) {
+    case 2:
+    case 3:
+        named = {0, 2, 4}, optional = {4};
+        break;
+    case 4:
+        named = {0, 2, 4, 6};
+        if (c.m_extra == 3)
+            named = {0, 3, 4, 6};
+        else if (c.m_extra == 5)
+            named = {0, 2, 5, 6};
+        else if (c.m_root == 4 && c.m_inversion == 0)
+            optional = {4};
+        break;
+    case 5:
+        named = c.m_extra < 0 ? std::set<int>{0, 1, 2, 6} : std::set<int>{0, 1, 6, c.m_extra};
+        break;
+    default:
+        return "no kind";
+    }
+    std::set<int> sung;
+    std::multiset<int> voiceDegrees, tones;
+    for (int v = 0; v < 4; ++v) {
+        sung.insert(Mod7(c.m_voiceDegree[v] - c.m_root));
+        voiceDegrees.insert(c.m_voiceDegree[v]);
+        tones.insert(c.m_tones[v]);
+        if (c.m_voices[v].m_pitch != c.m_scale[c.m_voiceDegree[v]])
+            return "a voice off its scale";
+    }
+    for (int o : sung)
+        if (!named.count(o))
+            return "sings a tone the symbol does not name";
+    for (int o : named)
+        if (!sung.count(o) && !optional.count(o))
+            return "leaves out a named tone";
+    if (Mod7(c.m_voiceDegree[0] - c.m_root) != Mod7(2 * c.m_inversion))
+        return "the bass is not the inversion's";
+    if (voiceDegrees != tones)
+        return "the chord's tones are not the voices'";
+    return {};
+}
+
+// Everything a strict progression must be. Empty when it is.
+std::string StrictFault(const CHarmonyCore& core) {
+    const auto& prog = core.m_progression;
+    const int n = static_cast<int>(prog.size());
+    if (n != core.m_nLength)
+        return "length " + std::to_string(n);
+    const CLeadingContext leading{prog.data(), n, core.m_nMode, core.m_nMeter};
+    const CStrictContext strict{prog.data(), n, core.m_nMode, core.m_nMeter};
+    for (int i = 0; i < n; ++i) {
+        const CChord& c = prog[static_cast<std::size_t>(i)];
+        const std::string at = " at chord " + std::to_string(i);
+        if (!IsAllowedInTopic(c, static_cast<std::int16_t>(core.m_nTopic)))
+            return "not admitted" + at;
+        if (const EVoiceRule r = FindVoiceLeadingFault(leading, i); r != EVoiceRule::kNone)
+            return std::string("rulebook: ") + RuleName(r) + at;
+        std::vector<CStrictFinding> found;
+        FindStrictFaults(strict, i, found);
+        if (!found.empty())
+            return std::string("strict: ") + StrictRuleName(found.front().rule) + at;
+        if (const std::string s = SymbolFault(c); !s.empty())
+            return s + at;
+    }
+    const CChord& first = prog.front();
+    if (first.m_root != 0 || first.m_inversion != 0)
+        return "does not open with I";
+    const CChord& last = prog.back();
+    if (n >= 3 && !(IsClosingTonic(last) && IsAuthenticCadenceChord(prog[prog.size() - 2])))
+        return "no authentic cadence";
+    if (last.m_root != 0)
+        return "does not end on I";
+    if (n >= StrictTopicChordLength(core.m_nTopic, core.m_nMode, core.m_nMeter) &&
+        !core.HasTopicFeature())
+        return "without the topic's chord";
+    return {};
+}
+
+// topic, mode, meter
+using CSetting = std::tuple<int, int, int>;
+
+class StrictEverySetting : public testing::TestWithParam<CSetting> {};
+
+TEST_P(StrictEverySetting, ProgressionsKeepEveryRule) {
+    const auto [topic, mode, meter] = GetParam();
+    const int lengths[] = {1, 2, 3, 4, 5, 7, 16, 50, 200, 999};
+    for (int length : lengths)
+        for (std::uint32_t seed = 1; seed <= (length >= 200 ? 2u : 6u); ++seed) {
+            CHarmonyCore core =
+                StrictCore(topic, static_cast<int>(seed * 5 + length) % 12, mode, meter, length);
+            Srand(seed);
+            const CComposeResult result = core.ComposeProgression();
+            ASSERT_FALSE(result.aborted);
+            const std::string fault = StrictFault(core);
+            ASSERT_TRUE(fault.empty()) << fault << " (length " << length << ", seed " << seed
+                                       << ", key " << core.m_nKey << ")";
+        }
+}
+
+std::string SettingName(const testing::TestParamInfo<CSetting>& param) {
+    const int topic = std::get<0>(param.param), mode = std::get<1>(param.param);
+    return "Topic" + std::to_string(topic + 1) + (mode ? "Moll" : "Dur") +
+           (std::get<2>(param.param) ? "ThreeFour" : "TwoFour");
+}
+
+INSTANTIATE_TEST_SUITE_P(TopicModeMeter, StrictEverySetting,
+                         testing::Combine(testing::Range(0, kTopicCount), testing::Values(0, 1),
+                                          testing::Values(0, 1)),
+                         SettingName);
+
+} // namespace
+} // namespace varto
