@@ -4,6 +4,7 @@
 #include "JsonWriter.h"
 
 #include "output/Notation.h"
+#include "support/JsonTree.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,57 +16,7 @@ namespace varto::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The tree the command used to build for each exercise, kept as the reference.
-template <typename T, std::size_t N> Json TreeArray(const T (&values)[N]) {
-    Json a = Json::array();
-    for (const T& v : values)
-        a.push_back(v);
-    return a;
-}
-
-Json TreeChord(const CChord& c) {
-    Json notes = Json::array();
-    for (short v = 0; v < 4; ++v)
-        notes.push_back(c.GetNote(v));
-    return Json{
-        {"symbol", BuildSequenceText(&c, 1).text},
-        {"root", c.m_root},
-        {"size", c.m_size},
-        {"inversion", c.m_inversion},
-        {"extra", c.m_extra},
-        {"melody", c.m_melody},
-        {"spacing", c.m_spacing},
-        {"omit", TreeArray(c.m_omit)},
-        {"doubled", TreeArray(c.m_doubled)},
-        {"tones", TreeArray(c.m_tones)},
-        {"voiceDegree", TreeArray(c.m_voiceDegree)},
-        {"scale", TreeArray(c.m_scale)},
-        {"tonic", c.m_tonic},
-        {"minor", c.m_minor},
-        {"notes", notes},
-    };
-}
-
-Json TreeComposition(const CComposition& c, const std::string& text) {
-    const CHarmonyCore& core = c.core;
-    Json chords = Json::array();
-    for (const CChord& chord : core.m_progression)
-        chords.push_back(TreeChord(chord));
-    return Json{
-        {"settings",
-         {{"topic", core.m_nTopic + 1},
-          {"key", c.keyName},
-          {"mode", core.m_nMode ? "moll" : "dur"},
-          {"meter", core.m_nMeter ? "3/4" : "2/4"},
-          {"length", core.m_nLength},
-          {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
-          {"seed", c.seed}}},
-        {"text", text},
-        {"attempts", c.result.attempts},
-        {"chords", chords},
-    };
-}
+using test::TreeComposition;
 
 struct COptionsCase {
     const char* name;
