@@ -1,10 +1,9 @@
-// The progression on a grand staff: soprano (stems up) and alto (stems down) in the treble
-// clef, tenor (up) and bass (down) in the bass clef, the key signature, the accidentals that
-// the altered degrees need, bar lines from the meter (one chord a beat) and each chord's degree
-// symbol under the bass staff. Drawn as vectors in the palette's colours, so it stays sharp on
-// any screen and readable with a dark palette; long progressions scroll sideways.
+// The progression on a grand staff in the window, engraved by engrave/Engraver.h in the
+// palette's colours, so it stays sharp on any screen and readable with a dark palette; long
+// progressions scroll sideways.
 #pragma once
 
+#include "engrave/Engraver.h"
 #include "model/Chord.h"
 #include "output/Score.h"
 
@@ -21,41 +20,6 @@
 #include <vector>
 
 namespace varto {
-
-// Where everything stands, in the canvas's coordinates (logical pixels).
-struct CStaffLayout {
-    struct CHead {
-        bool present = false; // false: the voice has no note in this chord
-        QPointF centre;       // of the notehead
-        CSpelledNote note;
-        int sign = CAccidentalTracker::kNoSign; // the accidental shown, as an alteration
-        QPointF signCentre;                     // where it is drawn, when shown
-    };
-    struct CChordColumn {
-        QRectF rect;                    // the chord's column, from above the treble to the symbol
-        std::array<CHead, 4> heads;     // by voice: 0 bass .. 3 soprano
-        QString numeral, figure, marks; // the degree symbol in its three parts
-        QPointF symbolOrigin;           // baseline start of the numeral
-    };
-
-    double space = 0;     // distance between two staff lines
-    double trebleTop = 0; // y of the treble staff's top line (F5)
-    double bassTop = 0;   // y of the bass staff's top line (A3)
-    double staffLeft = 0, staffRight = 0;
-    double clefX = 0;               // left edge of the clefs
-    std::vector<double> keySharpsX; // x of each accidental of the key signature
-    int fifths = 0;
-    bool hasKey = false; // false when no progression is shown: clefs only
-    int beats = 2;
-    double timeX = 0; // centre of the time signature
-    std::vector<CChordColumn> chords;
-    std::vector<double> barLines; // x of the bar lines between bars
-    std::vector<QPointF> rests;   // centres of the quarter rests that fill the last bar, by staff
-    QSizeF size;
-
-    // The y of a note's line or space: treble staff for soprano and alto, bass for the others.
-    double StepY(int step, bool treble) const;
-};
 
 // The painted staff. Usually used through CStaffView, which scrolls it.
 class CStaffCanvas : public QWidget {

@@ -1,6 +1,7 @@
 #include "GenerateCommand.h"
 
 #include "JsonOutput.h"
+#include "StandardOutput.h"
 
 #include "generator/TopicRules.h"
 #include "output/Export.h"
@@ -36,6 +37,12 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     const CScore score =
         BuildScore(c.core.m_progression,
                    c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), c.core.m_nMeter);
+    if (IsStandardOutputPath(g.output)) { // checked as the program ends
+        const std::string bytes =
+            g.format == "midi" ? BuildMidiFile(score, settings) : BuildMusicXml(score, settings);
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return;
+    }
     std::string error;
     const bool written = g.format == "midi" ? WriteMidiFile(g.output, score, settings, error)
                                             : WriteMusicXmlFile(g.output, score, settings, error);
@@ -49,7 +56,7 @@ void Run(const CGenerateCommand& g) {
         throw CLI::ValidationError("--output", "--format " + g.format + " needs -o FILE");
     if (score && g.options.count != 1)
         throw CLI::ValidationError("--count", "--format " + g.format + " writes one exercise");
-    if (!score && !g.output.empty())
+    if (!score && !g.output.empty() && !IsStandardOutputPath(g.output))
         throw CLI::ValidationError("--output", "-o FILE goes with --format midi or musicxml");
 
     const std::uint32_t first = FirstSeed(g.options);
@@ -69,6 +76,8 @@ void Run(const CGenerateCommand& g) {
             line += text;
         line += '\n';
         std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+        if (!StandardOutputGood())
+            break; // reported as the program ends
     }
     std::cout.flush();
 }

@@ -4,6 +4,7 @@
 #include "output/Spelling.h"
 
 #include <array>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -33,6 +34,51 @@ constexpr std::array<std::pair<const char*, int>, 17> kKeyNames = {{
 }};
 
 } // namespace
+
+std::optional<std::string> NormalizeDecimal(const std::string& text) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        i = 1;
+    if (i == text.size())
+        return std::nullopt;
+    for (std::size_t k = i; k < text.size(); ++k)
+        if (text[k] < '0' || text[k] > '9')
+            return std::nullopt;
+    while (i + 1 < text.size() && text[i] == '0')
+        ++i;
+    std::string digits = text.substr(i);
+    if (negative && digits != "0")
+        digits.insert(digits.begin(), '-');
+    return digits;
+}
+
+void RequireDecimalNumbers(CLI::App& app) {
+    // Runs before the option's own checks and its conversion, both of which read numbers the
+    // way strtol does with base 0. A text that is no number at all is left to them, so that
+    // their messages stay; one that they would take for another number is refused here.
+    const CLI::Validator decimal(
+        [](std::string& text) -> std::string {
+            if (auto digits = NormalizeDecimal(text)) {
+                text = *digits;
+                return {};
+            }
+            char* end = nullptr;
+            (void)std::strtoll(text.c_str(), &end, 0);
+            if (!text.empty() && end == text.c_str() + text.size())
+                return "Value " + text + " is not a decimal number";
+            return {};
+        },
+        "");
+    for (CLI::Option* option : app.get_options()) {
+        const std::string type = option->get_type_name();
+        if (option->get_items_expected_max() > 0 &&
+            (type.rfind("INT", 0) == 0 || type.rfind("UINT", 0) == 0))
+            option->transform(decimal);
+    }
+    for (CLI::App* command : app.get_subcommands({}))
+        RequireDecimalNumbers(*command);
+}
 
 int KeyPitchClass(const std::string& name) {
     for (const auto& [n, pc] : kKeyNames)

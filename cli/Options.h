@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace varto::cli {
@@ -30,6 +31,15 @@ CLI::Range RangeOf(const CSettingRange& range);
 
 // --topic, --key, --mode, --meter, --length, --random, --style, --seed, --count.
 void AddGenerateOptions(CLI::App& command, CGenerateOptions& options);
+
+// Every number on the command line is decimal: an optional sign, then digits, leading zeros
+// allowed ("0042" is 42). NormalizeDecimal gives the same number without its zeros and a '+'
+// ("-007" is "-7"), or nothing for any other text.
+std::optional<std::string> NormalizeDecimal(const std::string& text);
+// Makes every integer option of `app` and of its commands decimal: a number the C library would
+// read as octal ("010") or hexadecimal ("0x10") is read as decimal or refused. Called once all
+// the options are there.
+void RequireDecimalNumbers(CLI::App& app);
 
 // The tonic names of the key list, and their pitch classes.
 int KeyPitchClass(const std::string& name); // -1 for an unknown name

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ bool InterruptPending() {
 }
 
 constexpr int kExitFailure = 2;
+constexpr int kExitOutputFailed = 1;  // what was printed did not reach its destination
 constexpr int kExitInterrupted = 130; // as a shell reports a program ended by Ctrl+C
 
 // Ends the command with a one-line message on stderr.
@@ -75,14 +77,11 @@ CLI::Validator FourVoices(int low, int high) {
             std::stringstream in(text);
             std::string item;
             while (std::getline(in, item, ',')) {
-                std::size_t used = 0;
-                int value = 0;
-                try {
-                    value = std::stoi(item, &used);
-                } catch (...) {
+                const std::optional<std::string> digits = NormalizeDecimal(item);
+                if (!digits || digits->size() > 3)
                     return what;
-                }
-                if (used != item.size() || value < low || value > high)
+                const int value = std::stoi(*digits);
+                if (value < low || value > high)
                     return what;
                 values.push_back(value);
             }
@@ -202,6 +201,8 @@ void RunRender(const CPlayOptions& o) {
                                 InterruptPending)) {
         if (InterruptPending())
             Fail("interrupted; nothing written", kExitInterrupted);
+        if (reason.rfind("cannot write to standard output", 0) == 0)
+            Fail(reason, kExitOutputFailed);
         Fail("cannot render " + o.output + ": " + reason);
     }
 }

@@ -1,5 +1,6 @@
 // varto-cli: Varto's exercises from the command line.
 #include "GenerateCommand.h"
+#include "StandardOutput.h"
 #ifdef VARTO_HAVE_PLAY_COMMANDS
 #include "PlayCommands.h"
 #endif
@@ -14,6 +15,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    varto::cli::GuardStandardStreams();
     CLI::App app{"Varto: four-part harmony progressions, composed, printed and played"};
     app.name("varto-cli");
     app.set_version_flag("--version", "varto-cli " VARTO_VERSION);
@@ -22,10 +24,11 @@ int main(int argc, char** argv) {
 #ifdef VARTO_HAVE_PLAY_COMMANDS
     varto::cli::AddPlayCommands(app);
 #endif
+    varto::cli::RequireDecimalNumbers(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e); // --help, --version
+        return varto::cli::FinishStandardOutput(app.exit(e)); // --help, --version
     } catch (const CLI::Error& e) {
         // Bad options, and a file that cannot be written: one line, status 2.
         std::string message = e.what();
@@ -35,5 +38,5 @@ int main(int argc, char** argv) {
         std::cerr << "varto-cli: " << message << '\n';
         return 2;
     }
-    return 0;
+    return varto::cli::FinishStandardOutput(0);
 }

@@ -1,9 +1,11 @@
 #include "output/Render.h"
 
 #ifdef VARTO_HAVE_FLUIDSYNTH
+#include "output/MidiMessage.h"
 #include "output/SoundModule.h"
 #include "output/WavWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #endif
@@ -15,9 +17,18 @@ namespace varto {
 bool RenderProgressionToWav(const std::vector<CChord>& progression, const CVoiceSettings& voices,
                             const std::string& path, std::string& reason,
                             const std::function<bool()>& interrupted) {
+    // The length is known before the first sample: every chord lasts one chord time, and the
+    // clock below counts whole milliseconds of frames. A sound too long for the format is
+    // refused before anything is written.
+    const std::uint64_t totalMs = std::uint64_t{ChordTimeMs(voices.tempo)} * progression.size();
+    const std::uint64_t expectedFrames = (totalMs * kRenderSampleRate + 999) / 1000;
+    if (!CWavWriter::Fits(expectedFrames)) {
+        reason = CWavWriter::kTooLongText;
+        return false;
+    }
     // The file first: a path that cannot be written fails before the SoundFont is loaded.
     CWavWriter wav;
-    if (!wav.Open(path, kRenderSampleRate, reason))
+    if (!wav.Open(path, kRenderSampleRate, reason, expectedFrames))
         return false;
     std::string why;
     const detail::CSynthApi* module = detail::SynthModule(why);

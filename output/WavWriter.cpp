@@ -42,11 +42,19 @@ std::array<unsigned char, kHeaderBytes> Header(int sampleRate, std::uint32_t dat
 
 } // namespace
 
-bool CWavWriter::Open(const std::string& path, int sampleRate, std::string& reason) {
+const char* const CWavWriter::kTooLongText = "the sound is too long for a WAV file (4 GiB at most)";
+
+bool CWavWriter::Fits(std::uint64_t frames) {
+    return frames <= kMaxDataBytes / 4;
+}
+
+bool CWavWriter::Open(const std::string& path, int sampleRate, std::string& reason,
+                      std::uint64_t expectedFrames) {
     m_open = false;
     m_dataBytes = 0;
     m_error.clear();
-    const auto header = Header(sampleRate, 0);
+    m_headerBytes = Fits(expectedFrames) ? expectedFrames * 4 : 0;
+    const auto header = Header(sampleRate, static_cast<std::uint32_t>(m_headerBytes));
     if (!m_file.Open(path, reason) || !m_file.Write(header.data(), header.size(), reason))
         return false;
     m_sampleRate = sampleRate;
@@ -59,7 +67,7 @@ bool CWavWriter::Write(const std::int16_t* interleaved, std::size_t frames) {
         return false;
     const std::uint64_t bytes = static_cast<std::uint64_t>(frames) * 4;
     if (m_dataBytes + bytes > kMaxDataBytes) {
-        m_error = "the sound is too long for a WAV file (4 GiB at most)";
+        m_error = kTooLongText;
         m_file.Discard();
         return false;
     }
@@ -89,8 +97,12 @@ bool CWavWriter::Commit(std::string& reason) {
         m_file.Discard();
         return false;
     }
-    const auto header = Header(m_sampleRate, static_cast<std::uint32_t>(m_dataBytes));
-    return m_file.WriteAt(0, header.data(), header.size(), reason) && m_file.Commit(reason);
+    if (m_dataBytes != m_headerBytes) {
+        const auto header = Header(m_sampleRate, static_cast<std::uint32_t>(m_dataBytes));
+        if (!m_file.WriteAt(0, header.data(), header.size(), reason))
+            return false;
+    }
+    return m_file.Commit(reason);
 }
 
 } // namespace varto

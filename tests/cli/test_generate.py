@@ -3,6 +3,7 @@ import json
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -179,6 +180,162 @@ class ScoreFiles(unittest.TestCase):
                 self.assertIn(target, r.stderr)
             self.assertEqual(os.listdir(d), ["a-folder"])
             self.assertEqual(os.listdir(targets[1]), [])
+
+
+class DecimalNumbers(unittest.TestCase):
+    """Every number is decimal: leading zeros change nothing, other notations are refused."""
+
+    SAME = [
+        (["--seed", "0042"], ["--seed", "42"]),
+        (["--seed", "08", "--length", "010"], ["--seed", "8", "--length", "10"]),
+        (["--seed", "+7", "--topic", "05"], ["--seed", "7", "--topic", "5"]),
+        (["--seed", "3", "--count", "003", "--random"], ["--seed", "3", "--count", "3", "--random"]),
+        (["--seed", "1", "--format", "midi", "-o", "-", "--tempo", "060"],
+         ["--seed", "1", "--format", "midi", "-o", "-", "--tempo", "60"]),
+    ]
+    REFUSED = [
+        ["--seed", "0x10"],
+        ["--seed", "1e3"],
+        ["--seed", "+-5"],
+        ["--seed", " 5"],
+        ["--length", "0x5"],
+        ["--topic", "0X1"],
+        ["--count", "1.0"],
+        ["--tempo", "0x3c"],
+    ]
+
+    def test_leading_zeros_give_the_same_exercise(self):
+        for args, plain in self.SAME:
+            with self.subTest(args=args):
+                a = subprocess.run([CLI, "generate", *args], capture_output=True, timeout=120)
+                b = subprocess.run([CLI, "generate", *plain], capture_output=True, timeout=120)
+                self.assertEqual((a.returncode, a.stderr), (0, b""))
+                self.assertEqual(a.stdout, b.stdout)
+
+    def test_other_notations_are_refused(self):
+        for args in self.REFUSED:
+            with self.subTest(args=args):
+                r = run("generate", *args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                self.assertIn(args[0], r.stderr)
+
+
+def full_disk():
+    """A folder on a 64 KiB tmpfs (a context manager), or None where none can be mounted."""
+    import contextlib
+
+    @contextlib.contextmanager
+    def mounted(d):
+        try:
+            yield d
+        finally:
+            subprocess.run(["umount", d], capture_output=True)
+
+    if os.geteuid() != 0:
+        return None
+    d = tempfile.mkdtemp()
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", d],
+                       capture_output=True)
+    if r.returncode != 0:
+        os.rmdir(d)
+        return None
+    return mounted(d)
+
+
+class StandardOutput(unittest.TestCase):
+    """What a command prints must reach stdout: else one line on stderr and status 1."""
+
+    COMMANDS = [
+        ["generate", "--seed", "1"],
+        ["generate", "--seed", "1", "--count", "20000", "--format", "json"],
+        ["generate", "--seed", "1", "--format", "midi", "-o", "-"],
+        ["generate", "--seed", "1", "--format", "musicxml", "-o", "/dev/stdout"],
+        ["--help"],
+        ["generate", "--help"],
+        ["--version"],
+    ]
+
+    def check_failed(self, r, args):
+        self.assertEqual(r.returncode, 1, (args, r.stderr))
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, r.stderr)
+        self.assertIn("cannot write to standard output", lines[0])
+
+    def test_dev_full_and_a_closed_stdout(self):
+        for args in self.COMMANDS:
+            with self.subTest(args=args, to="/dev/full"), open("/dev/full", "wb") as full:
+                r = subprocess.run([CLI, *args], stdout=full, stderr=subprocess.PIPE,
+                                   timeout=120)
+                self.check_failed(r, args)
+            with self.subTest(args=args, to="closed"):
+                r = subprocess.run([CLI, *args], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, timeout=120,
+                                   preexec_fn=lambda: os.close(1))
+                self.check_failed(r, args)
+
+    def test_full_disk_stops_with_one_line(self):
+        disk = full_disk()
+        if disk is None:
+            print("no tmpfs can be mounted here: the full disk is /dev/full only",
+                  file=sys.stderr)
+            self.skipTest("no tmpfs can be mounted here")
+        print("full disk: a 64 KiB tmpfs", file=sys.stderr)
+        with disk as d:
+            path = os.path.join(d, "out.jsonl")
+            args = ["generate", "--seed", "1", "--count", "20000", "--format", "json"]
+            with open(path, "wb") as out:
+                r = subprocess.run([CLI, *args], stdout=out, stderr=subprocess.PIPE,
+                                   timeout=120)
+            self.check_failed(r, args)
+
+    def test_a_reader_that_stops_early_is_no_error(self):
+        p = subprocess.Popen([CLI, "generate", "--count", "20000", "--format", "json"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = p.stdout.readline()
+        p.stdout.close()
+        err = p.stderr.read()
+        p.stderr.close()
+        p.wait(120)
+        self.assertTrue(json.loads(first))
+        self.assertEqual(err, b"")
+
+
+class OutputTargets(unittest.TestCase):
+    def test_dash_is_standard_output_for_every_format(self):
+        with tempfile.TemporaryDirectory() as d:
+            for fmt in ("text", "json", "midi", "musicxml"):
+                with self.subTest(format=fmt):
+                    args = ["generate", "--seed", "9", "--format", fmt]
+                    r = subprocess.run([CLI, *args, "-o", "-"], capture_output=True, timeout=120)
+                    self.assertEqual((r.returncode, r.stderr), (0, b""))
+                    if fmt in ("midi", "musicxml"):
+                        path = os.path.join(d, "x." + fmt)
+                        self.assertEqual(run(*args, "-o", path).returncode, 0)
+                        with open(path, "rb") as f:
+                            self.assertEqual(r.stdout, f.read())
+                    else:
+                        self.assertEqual(r.stdout, subprocess.run(
+                            [CLI, *args], capture_output=True, timeout=120).stdout)
+
+    def test_a_link_is_written_through_and_stays(self):
+        with tempfile.TemporaryDirectory() as d:
+            real = os.path.join(d, "real.mid")
+            with open(real, "w") as f:
+                f.write("old")
+            os.symlink("real.mid", os.path.join(d, "link.mid"))
+            os.symlink("new.mid", os.path.join(d, "dangling.mid"))
+            for link in ("link.mid", "dangling.mid"):
+                r = run("generate", "--seed", "9", "--format", "midi", "-o",
+                        os.path.join(d, link))
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                self.assertTrue(os.path.islink(os.path.join(d, link)))
+            for target in ("real.mid", "new.mid"):
+                with open(os.path.join(d, target), "rb") as f:
+                    self.assertTrue(f.read().startswith(b"MThd"))
+            self.assertEqual(sorted(os.listdir(d)),
+                             ["dangling.mid", "link.mid", "new.mid", "real.mid"])
 
 
 class HelpAndVersion(unittest.TestCase):

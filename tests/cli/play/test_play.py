@@ -79,6 +79,16 @@ class Devices(unittest.TestCase):
             self.assertTrue(line.startswith(f"{i}: "), line)
         self.assertIn("built-in synthesizer", lines[0])
 
+    def test_a_list_that_cannot_be_written_is_an_error(self):
+        for to in ("/dev/full", "closed"):
+            with self.subTest(to=to), open("/dev/full", "wb") as full:
+                r = subprocess.run([CLI, "devices"], stdout=full, stderr=subprocess.PIPE,
+                                   timeout=60,
+                                   preexec_fn=(lambda: os.close(1)) if to == "closed" else None)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                self.assertIn(b"cannot write to standard output", r.stderr)
+
 
 class BadInput(unittest.TestCase):
     """One line on stderr, exit status 2, nothing on stdout, no file."""
@@ -163,6 +173,65 @@ class Render(unittest.TestCase):
         if np is not None:
             samples = np.frombuffer(data, dtype="<i2").astype(float)
             self.assertGreater(np.sqrt(np.mean(samples ** 2)), 300)
+
+    def test_dash_writes_the_same_file_to_standard_output(self):
+        args = ["render", "--seed", "4", "--length", "3", "--tempo", "200"]
+        fmt, data = self.render(*args[1:])
+        r = subprocess.run([CLI, *args, "-o", "-"], capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(r.stdout[44:], data)
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "x.wav")
+            self.assertEqual(run(*args, "-o", path).returncode, 0)
+            with open(path, "rb") as f:
+                self.assertEqual(r.stdout, f.read())
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([CLI, *args, "-o", "-"], stdout=full, stderr=subprocess.PIPE,
+                               timeout=60)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr, b"varto-cli: cannot write to standard output: "
+                                   b"No space left on device\n")
+
+    def test_too_long_for_a_wav_file_is_refused_before_the_first_sample(self):
+        # Files are limited to 1 MiB: a render that starts writing fails on that limit
+        # instead of with the length message.
+        import resource
+
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
+
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "long.wav")
+            r = subprocess.run([CLI, "render", "--length", "999", "--tempo", "1", "-o", path],
+                               capture_output=True, text=True, timeout=120, preexec_fn=limit)
+            self.assertEqual(r.returncode, 2, r.stderr)
+            self.assertEqual(r.stderr, f"varto-cli: cannot render {path}: the sound is too long "
+                                       "for a WAV file (4 GiB at most)\n")
+            self.assertEqual(os.listdir(d), [])
+
+    def test_killed_render_leaves_nothing(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "long.wav")
+            p = subprocess.Popen([CLI, "render", "--length", "200", "--tempo", "10", "-o", path],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # Killed once it has its file open and has written some of it.
+            deadline = time.monotonic() + 60
+            written = False
+            while not written and p.poll() is None and time.monotonic() < deadline:
+                for fd in os.listdir(f"/proc/{p.pid}/fd"):
+                    try:
+                        target = os.readlink(f"/proc/{p.pid}/fd/{fd}")
+                        size = os.stat(f"/proc/{p.pid}/fd/{fd}").st_size
+                    except OSError:
+                        continue
+                    if target.startswith(d) and size > 1 << 20:
+                        written = True
+                time.sleep(0.01)
+            p.kill()
+            p.wait()
+            self.assertTrue(written)
+            self.assertEqual(os.listdir(d), [])
 
     @unittest.skipIf(np is None, "numpy is not installed")
     def test_strongest_frequencies_are_the_loud_voices(self):
@@ -319,7 +388,7 @@ class JackPort(unittest.TestCase):
         p = subprocess.Popen([CLI, "play", "--device", device, "--seed", "3", "--tempo", "1"],
                              env=self.jack.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True)
-        self.jack.wait_for(8)  # programs and the first chord's notes: a minute of sound
+        self.jack.wait_for(8, timeout=60)  # programs and the first chord's notes: a minute of sound
         p.send_signal(signal.SIGINT)
         out, err = p.communicate(timeout=10)
         self.assertEqual(p.returncode, 130, err)
