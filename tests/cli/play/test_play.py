@@ -278,8 +278,11 @@ class JackServer:
     def __init__(self):
         self.name = f"varto-test-{os.getpid()}"
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name)
+        # Synchronous: on a busy machine a client late for its cycle delays the cycle instead
+        # of losing what it wrote in it (an xrun drops whole cycles of MIDI messages).
         self.server = subprocess.Popen(
-            ["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", "48000", "-p", "256"],
+            ["jackd", "--no-realtime", "--sync", "-n", self.name, "-d", "dummy", "-r", "48000",
+             "-p", "256"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.words = []
         self.receiver = None
