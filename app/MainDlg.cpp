@@ -6,6 +6,7 @@
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
 #include "SpinButton.h"
+#include "StrictStyleBox.h"
 #include "WaitForEvents.h"
 #include "WindowKeys.h"
 #include "output/Instruments.h"
@@ -135,6 +136,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     setMinimumSize(MapDialogRect(0, 0, kMinimumWidthDu, kMinimumHeightDu).size());
     Relayout();
     ConnectHandlers();
+    AttachStrictStyleBox(*this);
 
     m_onDraw = [this] { DispatchDuringGeneration(); };
 
