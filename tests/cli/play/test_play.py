@@ -420,9 +420,11 @@ class JackPort(unittest.TestCase):
         play = subprocess.Popen([CLI, "play", "--device", device, "--seed", "2", "--length",
                                  "25", "--tempo", "999"], env=self.jack.env, text=True,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(0.5)
+        first = play.stdout.read(1)  # the first chord's symbol: the port is open and sounding
+        time.sleep(0.2)
         p.kill()
         out, err = play.communicate(timeout=30)
+        out = first + out
         self.assertEqual(play.returncode, 0, err)
         self.assertEqual(err, "")
         self.assertEqual(len(out.split(" - ")), 25)
