@@ -5,6 +5,7 @@
 #include "DataExchange.h"
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
+#include "SignalClose.h"
 #include "SpinButton.h"
 #include "WaitForEvents.h"
 #include "output/Instruments.h"
@@ -39,6 +40,8 @@ constexpr const char* kReadyText = "Готовность";
 constexpr const char* kGeneratingFormat = "Генерация (прошло %d сек.)";
 constexpr const char* kPlayingFormat = "Проигрывание (прошло %d сек.)";
 constexpr const char* kCannotOpenDeviceText = "Невозможно открыть устройство вывода";
+constexpr const char* kDeviceLostFormat =
+    "Устройство вывода перестало принимать сообщения (аккорд %d из %d)";
 
 constexpr int kGenerationTimer = 1;
 constexpr int kPlaybackTimer = 2;
@@ -80,6 +83,14 @@ constexpr std::uint32_t kClosePumpMs = 500;
 std::string FormatCount(const char* format, int count) {
     char text[128];
     std::snprintf(text, sizeof text, format, count);
+    return text;
+}
+
+// The status after a playback whose device stopped taking messages (its JACK server or the
+// port's program ended) at chord `at` of `of`.
+std::string DeviceLostText(int at, int of) {
+    char text[160];
+    std::snprintf(text, sizeof text, kDeviceLostFormat, at, of);
     return text;
 }
 
@@ -166,8 +177,7 @@ void CMainDlg::OnInitDialog() {
     RelabelControls();
 
     // Device numbers are list positions: item i is device i.
-    for (const std::string& name : MidiSystem().List())
-        m_pDevice->addItem(Utf8(name));
+    FillDeviceList();
     m_nDevice = 0;
 
     for (int i = 0; i < 128; ++i) {
@@ -472,7 +482,12 @@ void CMainDlg::OnPlayClicked() {
     hooks.tick = [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
     hooks.wait = [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
     hooks.highlight = [this](int first, int last) { SetSel(first, last); };
-    hooks.chordStarted = [this](int index) { emit chordSounding(index); };
+    int lostAt = 0; // the first chord that found the device no longer taking messages
+    hooks.chordStarted = [this, &lostAt](int index) {
+        if (!lostAt && m_midiOut.Lost())
+            lostAt = index + 1;
+        emit chordSounding(index);
+    };
     hooks.tempo = [this] { return static_cast<int>(m_nTempo); };
 
     // What plays is fixed when Play starts; the handlers that run during the playback may read
@@ -483,9 +498,13 @@ void CMainDlg::OnPlayClicked() {
     PlayProgression(m_midiOut, progression, sequence, voices, m_bStop, hooks);
     --m_nPlaying;
 
+    const int chords = static_cast<int>(progression.size());
+    if (!lostAt && !m_bStop && m_midiOut.Lost())
+        lostAt = chords; // during the last chord
+
     m_nSeconds = 0;
     KillTimer(kPlaybackTimer);
-    m_strStatus = kReadyText;
+    m_strStatus = lostAt ? DeviceLostText(lostAt, chords) : kReadyText;
     UpdateData(false);
     SetSel(0, 0);
     EnableControls(kPlaybackControls, true);
@@ -576,6 +595,8 @@ void CMainDlg::DestroyWindow() {
 }
 
 int CMainDlg::DoModal() {
+    // A logout, a kill or Ctrl+C in the terminal end the window as its close button does.
+    const CSignalClose closeOnSignal([this] { close(); });
     const int result = exec();
     DestroyWindow();
     return result;

@@ -91,6 +91,9 @@ std::unique_ptr<CSynthOut> CSynthOut::Create(const COptions& options, std::strin
     }
 
     if (options.audioDriver) {
+        // Through JACK the synthesizer's outputs are connected to the speakers, as through any
+        // other driver; unconnected ports would play into nothing.
+        fluid_settings_setint(out->m_settings, "audio.jack.autoconnect", 1);
         const char* chosen = std::getenv("VARTO_AUDIO_DRIVER");
         if (chosen && *chosen)
             fluid_settings_setstr(out->m_settings, "audio.driver", chosen);
@@ -102,8 +105,7 @@ std::unique_ptr<CSynthOut> CSynthOut::Create(const COptions& options, std::strin
             // still plays through the server's own driver. A driver the user chose is kept.
             if (!(chosen && *chosen)) {
                 for (const char* other : {"pulseaudio", "sdl2"}) {
-                    if (fluid_settings_setstr(out->m_settings, "audio.driver", other) !=
-                        FLUID_OK)
+                    if (fluid_settings_setstr(out->m_settings, "audio.driver", other) != FLUID_OK)
                         continue; // not built into this FluidSynth
                     out->m_driver = new_fluid_audio_driver(out->m_settings, out->m_synth);
                     TakeFluidError();
