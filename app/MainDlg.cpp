@@ -8,6 +8,7 @@
 #include "SignalClose.h"
 #include "SpinButton.h"
 #include "WaitForEvents.h"
+#include "WindowKeys.h"
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
 #include "output/Notation.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSlider>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -77,6 +79,10 @@ constexpr int kPlaybackControls[] = {
 constexpr unsigned kDrawsPerClockCheck = 32;
 constexpr qint64 kDispatchIntervalMs = 5;
 
+// The smallest the window can be made; whatever does not fit scrolls.
+constexpr int kMinimumWidthDu = 160;
+constexpr int kMinimumHeightDu = 100;
+
 // How long the closing window goes on answering events before it lets go of the device.
 constexpr std::uint32_t kClosePumpMs = 500;
 
@@ -119,7 +125,8 @@ void SetTextIfChanged(QLabel* label, const QString& text) {
 
 CMainDlg::CMainDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::CustomizeWindowHint) {
     setWindowTitle(QStringLiteral("Varto"));
     setWindowIcon(AppIcon());
 
@@ -132,6 +139,11 @@ CMainDlg::CMainDlg(QWidget* parent)
     m_nHeightDu = kMainDialogHeight;
 
     CreateControls();
+    CreateScrollBars();
+    // The sequence box takes what room the window has beyond the template's.
+    SetGrowth(m_pSequence, {});
+    resize(NaturalSize());
+    setMinimumSize(MapDialogRect(0, 0, kMinimumWidthDu, kMinimumHeightDu).size());
     Relayout();
     ConnectHandlers();
 
@@ -140,6 +152,7 @@ CMainDlg::CMainDlg(QWidget* parent)
 #ifdef VARTO_HAVE_STAFF_VIEW
     AttachStaffView(*this);
 #endif
+    InstallWindowKeys(*this);
 }
 
 void CMainDlg::ConnectHandlers() {
@@ -157,6 +170,10 @@ void CMainDlg::ConnectHandlers() {
 }
 
 CMainDlg::~CMainDlg() {
+    // The focus moves as the controls go; the window no longer follows it.
+    disconnect(m_focusFollower);
+    for (QScrollBar* bar : {m_pHScroll, m_pVScroll})
+        bar->disconnect(this);
     m_onDraw = nullptr;
     DestroyWindow();
 }
@@ -169,8 +186,15 @@ void CMainDlg::setVisible(bool visible) {
     if (visible && !m_bInitialized) {
         m_bInitialized = true;
         OnInitDialog();
+        FitToScreen();
     }
     QDialog::setVisible(visible);
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The window manager's frame is known only now.
+    QMetaObject::invokeMethod(this, &CMainDlg::FitToScreen, Qt::QueuedConnection);
 }
 
 void CMainDlg::OnInitDialog() {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
 class QSlider;
 class QTextEdit;
 
@@ -113,6 +115,24 @@ public:
     void PlaceControl(QWidget* control, int x, int y, int cx, int cy);
     // Gives a control of the dialog (by identifier) another place, in dialog units.
     void MoveControl(int id, int x, int y, int cx, int cy);
+    // How a placed control takes part where the window is larger or smaller than its natural
+    // size. Controls that grow widen with the window and share its extra height (each at most
+    // maxGrowPx, -1 without limit); where the window is shorter, they give up to maxShrinkPx of
+    // their height before anything scrolls. Without one, a control keeps its size (the
+    // template's layout above the sequence box keeps its place too).
+    struct CGrowth {
+        int maxGrowPx = -1;
+        int maxShrinkPx = 0;
+        bool naturalFromSizeHint = false; // its natural height is its size hint's
+    };
+    void SetGrowth(QWidget* control, const CGrowth& growth);
+    // The window's size with every control at its natural size.
+    QSize NaturalSize() const;
+    // Scrolls the window so that the control (one of its own) is in view.
+    void EnsureVisible(QWidget* control);
+    // Makes the window no larger than the free area of its screen, and moves it onto it.
+    void FitToScreen();
+
     // Makes room below the sequence box: whatever lies below it moves down by `cy` dialog
     // units, the window grows by as much, and the freed band (the sequence box's width) is
     // returned, in dialog units.
@@ -138,14 +158,18 @@ protected:
 
     virtual void OnInitDialog();
     void setVisible(bool visible) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct CPlacedControl {
         QWidget* widget;
         int x, y, cx, cy; // dialog units
+        std::optional<CGrowth> growth;
     };
 
     // MainDlgControls.cpp: the controls and their places.
@@ -157,6 +181,9 @@ private:
     void RelabelControls(); // the texts that replace the template's as the dialog opens
     void FitPopupWidths();  // once the lists are filled
     void ConnectHandlers();
+    void CreateScrollBars();
+    int NaturalHeight(const CPlacedControl& placed) const;
+    std::vector<int> DistributeHeight(int extraHeight) const;
     void SetTimer(int nIDEvent, int ms);
     void KillTimer(int nIDEvent);
     void EnableControls(std::span<const int> ids, bool enable);
@@ -194,6 +221,9 @@ private:
     CSpinButton* m_pTempoSpin = nullptr;
     QTextEdit* m_pSequence = nullptr;
     QLabel* m_pStatus = nullptr;
+    QScrollBar* m_pHScroll = nullptr; // the window's own, where it is smaller than its controls
+    QScrollBar* m_pVScroll = nullptr;
+    QMetaObject::Connection m_focusFollower;
 
     bool m_bInitialized = false;
     // The first change notification of each edit box comes while the dialog opens; it is

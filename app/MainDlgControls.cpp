@@ -8,17 +8,24 @@
 #include "SpinButton.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTextEdit>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace varto {
 
@@ -119,7 +126,7 @@ void CMainDlg::CreateControls() {
         control->setObjectName(QStringLiteral("dlgItem%1").arg(item.id));
         if (item.id != IDC_STATIC)
             m_controls[item.id] = control;
-        m_placed.push_back({control, item.x, item.y, item.cx, item.cy});
+        m_placed.push_back({control, item.x, item.y, item.cx, item.cy, std::nullopt});
     }
     // Group boxes are frames around controls that lie on top of them.
     for (int id : {IDC_GENERATION_GROUP, IDC_PLAYBACK_GROUP})
@@ -170,10 +177,134 @@ QRect CMainDlg::MapDialogRect(int x, int y, int cx, int cy) const {
     return varto::MapDialogRect(m_units, x, y, cx, cy);
 }
 
+QSize CMainDlg::NaturalSize() const {
+    return MapDialogRect(0, 0, kMainDialogWidth, m_nHeightDu).size();
+}
+
+void CMainDlg::SetGrowth(QWidget* control, const CGrowth& growth) {
+    for (CPlacedControl& placed : m_placed)
+        if (placed.widget == control)
+            placed.growth = growth;
+    Relayout();
+}
+
+int CMainDlg::NaturalHeight(const CPlacedControl& placed) const {
+    if (placed.growth && placed.growth->naturalFromSizeHint)
+        return placed.widget->sizeHint().height();
+    return MapDialogRect(placed.x, placed.y, placed.cx, placed.cy).height();
+}
+
+// The window's extra height goes to the controls that grow, in equal shares as far as each may
+// take them; where the window is shorter than the template, those that can shrink give up their
+// height in proportion to what they can give. `extra` is by position in m_placed.
+std::vector<int> CMainDlg::DistributeHeight(int extraHeight) const {
+    std::vector<int> extra(m_placed.size(), 0);
+    std::vector<std::size_t> growers;
+    for (std::size_t i = 0; i < m_placed.size(); ++i)
+        if (m_placed[i].growth)
+            growers.push_back(i);
+    if (growers.empty() || extraHeight == 0)
+        return extra;
+    if (extraHeight > 0) {
+        int left = extraHeight;
+        for (std::size_t round = 0; round < growers.size() && left > 0; ++round) {
+            std::vector<std::size_t> open;
+            for (std::size_t i : growers) {
+                const int cap = m_placed[i].growth->maxGrowPx;
+                if (cap < 0 || extra[i] < cap)
+                    open.push_back(i);
+            }
+            if (open.empty())
+                break;
+            const int share = left / static_cast<int>(open.size());
+            int remainder = left % static_cast<int>(open.size());
+            for (std::size_t i : open) {
+                int add = share + (remainder > 0 ? 1 : 0);
+                if (remainder > 0)
+                    --remainder;
+                const int cap = m_placed[i].growth->maxGrowPx;
+                if (cap >= 0)
+                    add = std::min(add, cap - extra[i]);
+                extra[i] += add;
+                left -= add;
+            }
+        }
+        return extra;
+    }
+    int total = 0;
+    for (std::size_t i : growers)
+        total += m_placed[i].growth->maxShrinkPx;
+    const int deficit = std::min(-extraHeight, total);
+    int given = 0;
+    for (std::size_t k = 0; k < growers.size() && total > 0; ++k) {
+        const std::size_t i = growers[k];
+        const int shrink = m_placed[i].growth->maxShrinkPx;
+        const int take = k + 1 == growers.size()
+                             ? deficit - given
+                             : static_cast<int>(static_cast<long long>(deficit) * shrink / total);
+        extra[i] = -take;
+        given += take;
+    }
+    return extra;
+}
+
 void CMainDlg::Relayout() {
-    const int comboHeight = MapDialogRect(0, 0, 0, kComboClosedHeightDu).height();
+    const QSize natural = NaturalSize();
+    int shrinkable = 0;
+    int firstGrowerY = m_nHeightDu;
     for (const CPlacedControl& placed : m_placed) {
+        if (!placed.growth)
+            continue;
+        shrinkable += placed.growth->maxShrinkPx;
+        firstGrowerY = std::min(firstGrowerY, placed.y);
+    }
+
+    // Scroll bars only where the window is smaller than its controls can be.
+    const int least = natural.height() - shrinkable;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool vertical = height() < least;
+    bool horizontal = width() < natural.width();
+    if (vertical && !horizontal)
+        horizontal = width() - bar < natural.width();
+    if (horizontal && !vertical)
+        vertical = height() - bar < least;
+    const int viewWidth = width() - (vertical ? bar : 0);
+    const int viewHeight = height() - (horizontal ? bar : 0);
+    const QSize content(std::max(natural.width(), viewWidth), std::max(least, viewHeight));
+
+    m_pHScroll->setVisible(horizontal);
+    m_pVScroll->setVisible(vertical);
+    m_pHScroll->setRange(0, horizontal ? content.width() - viewWidth : 0);
+    m_pHScroll->setPageStep(std::max(1, viewWidth));
+    m_pHScroll->setSingleStep(std::max(1, m_units.cy));
+    m_pVScroll->setRange(0, vertical ? content.height() - viewHeight : 0);
+    m_pVScroll->setPageStep(std::max(1, viewHeight));
+    m_pVScroll->setSingleStep(std::max(1, m_units.cy));
+    m_pHScroll->setGeometry(0, height() - bar, viewWidth, bar);
+    m_pVScroll->setGeometry(width() - bar, 0, bar, viewHeight);
+    m_pHScroll->raise();
+    m_pVScroll->raise();
+    const QPoint offset(m_pHScroll->value(), m_pVScroll->value());
+
+    const int extraWidth = content.width() - natural.width();
+    const std::vector<int> extra = DistributeHeight(content.height() - natural.height());
+    const int comboHeight = MapDialogRect(0, 0, 0, kComboClosedHeightDu).height();
+    for (std::size_t i = 0; i < m_placed.size(); ++i) {
+        const CPlacedControl& placed = m_placed[i];
         QRect rect = MapDialogRect(placed.x, placed.y, placed.cx, placed.cy);
+        // Below a control that grows, everything moves down by as much as it grew.
+        int dy = 0;
+        for (std::size_t g = 0; g < m_placed.size(); ++g)
+            if (m_placed[g].growth && m_placed[g].y + m_placed[g].cy <= placed.y)
+                dy += extra[g];
+        rect.translate(0, dy);
+        if (placed.growth) {
+            rect.setHeight(NaturalHeight(placed) + extra[i]);
+            rect.setWidth(rect.width() + extraWidth);
+        } else if (placed.y >= firstGrowerY && placed.x + placed.cx >= kMainDialogWidth - 10) {
+            // What stands at the right margin below them stays there.
+            rect.translate(extraWidth, 0);
+        }
         if (auto* combo = qobject_cast<QComboBox*>(placed.widget))
             rect.setHeight(std::min(combo->sizeHint().height(), comboHeight));
         // A label keeps its place; where the desktop's face is wider than the template's, it
@@ -183,23 +314,107 @@ void CMainDlg::Relayout() {
             if (needed > rect.width())
                 rect.setWidth(needed);
         }
-        placed.widget->setGeometry(rect);
+        placed.widget->setGeometry(rect.translated(-offset));
     }
-    setFixedSize(MapDialogRect(0, 0, kMainDialogWidth, m_nHeightDu).size());
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Relayout();
+}
+
+void CMainDlg::wheelEvent(QWheelEvent* event) {
+    // What no control took scrolls the window, where it scrolls.
+    QScrollBar* bar = std::abs(event->angleDelta().x()) > std::abs(event->angleDelta().y())
+                          ? m_pHScroll
+                          : m_pVScroll;
+    if (bar->maximum() <= 0)
+        bar = bar == m_pVScroll ? m_pHScroll : m_pVScroll;
+    if (bar->maximum() <= 0) {
+        QDialog::wheelEvent(event);
+        return;
+    }
+    QCoreApplication::sendEvent(bar, event);
+}
+
+void CMainDlg::EnsureVisible(QWidget* control) {
+    if (!control || control == this || !isAncestorOf(control) || control->window() != this)
+        return;
+    if (control == m_pHScroll || control == m_pVScroll)
+        return;
+    // The control's place within the scrolled controls, and the part of the window they show.
+    const QRect rect(control->mapTo(this, QPoint(0, 0)), control->size());
+    const int viewWidth = width() - (m_pVScroll->isVisible() ? m_pVScroll->width() : 0);
+    const int viewHeight = height() - (m_pHScroll->isVisible() ? m_pHScroll->height() : 0);
+    const auto scrollBy = [](QScrollBar* bar, int low, int high, int view) {
+        if (bar->maximum() <= 0)
+            return;
+        if (high > view)
+            bar->setValue(bar->value() + std::min(high - view, low));
+        else if (low < 0)
+            bar->setValue(bar->value() + low);
+    };
+    scrollBy(m_pHScroll, rect.left(), rect.right() + 1, viewWidth);
+    scrollBy(m_pVScroll, rect.top(), rect.bottom() + 1, viewHeight);
+}
+
+void CMainDlg::FitToScreen() {
+    QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize room(area.width() - frame.left() - frame.right(),
+                     area.height() - frame.top() - frame.bottom());
+    if (room.width() <= 0 || room.height() <= 0)
+        return;
+    setMinimumSize(minimumSize().boundedTo(room));
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    // Wholly on the screen's free area, title bar included.
+    const QRect outer = frameGeometry();
+    if (!area.contains(outer)) {
+        QPoint at = outer.topLeft();
+        at.setX(std::clamp(at.x(), area.left(),
+                           std::max(area.left(), area.right() + 1 - outer.width())));
+        at.setY(std::clamp(at.y(), area.top(),
+                           std::max(area.top(), area.bottom() + 1 - outer.height())));
+        move(at);
+    }
+}
+
+void CMainDlg::CreateScrollBars() {
+    m_pHScroll = new QScrollBar(Qt::Horizontal, this);
+    m_pVScroll = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {m_pHScroll, m_pVScroll}) {
+        bar->setObjectName(bar == m_pHScroll ? QStringLiteral("windowHScroll")
+                                             : QStringLiteral("windowVScroll"));
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, [this] { Relayout(); });
+    }
+    // Tabbing into a control that lies outside the window's view scrolls it into view.
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this,
+                              [this](QWidget*, QWidget* now) { EnsureVisible(now); });
 }
 
 void CMainDlg::PlaceControl(QWidget* control, int x, int y, int cx, int cy) {
     control->setParent(this);
-    m_placed.push_back({control, x, y, cx, cy});
+    m_placed.push_back({control, x, y, cx, cy, std::nullopt});
     Relayout();
     control->show();
 }
 
 void CMainDlg::MoveControl(int id, int x, int y, int cx, int cy) {
     QWidget* control = GetDlgItem(id);
-    for (CPlacedControl& placed : m_placed)
-        if (placed.widget == control)
-            placed = {control, x, y, cx, cy};
+    for (CPlacedControl& placed : m_placed) {
+        if (placed.widget == control) {
+            placed.x = x;
+            placed.y = y;
+            placed.cx = cx;
+            placed.cy = cy;
+        }
+    }
     Relayout();
 }
 
@@ -212,7 +427,11 @@ QRect CMainDlg::InsertBandBelowSequence(int cy) {
     for (CPlacedControl& placed : m_placed)
         if (placed.y >= bottom)
             placed.y += cy;
+    const QSize before = NaturalSize();
     m_nHeightDu += cy;
+    // A window not yet shown, or shown at its natural size, grows by the band.
+    if (!isVisible() || size() == before)
+        resize(NaturalSize());
     Relayout();
     constexpr int kGap = 3;
     return QRect(box->x, bottom + kGap, box->cx, cy - kGap);

@@ -105,6 +105,11 @@ CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
         ++cy;
     const QRect band = dialog.InsertBandBelowSequence(cy + kBandGapDu);
     dialog.PlaceControl(m_pView, band.x(), band.y(), band.width(), band.height());
+    // The staff shares the window's extra height with the sequence box, and is the first to
+    // give up height where the window is short.
+    const int natural = m_pView->sizeHint().height();
+    dialog.SetGrowth(m_pView, {m_pView->HeightAtScale(CStaffView::kMaxScale) - natural,
+                               natural - m_pView->HeightAtScale(CStaffView::kMinScale), true});
 
     // Keyboard order: the staff after the sequence box, export after Hide.
     if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE))

@@ -5,5 +5,7 @@ target_sources(varto_app PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/StaffView.h
     ${CMAKE_CURRENT_LIST_DIR}/StaffPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StaffPanel.h
+    ${CMAKE_CURRENT_LIST_DIR}/StaffOverlay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StaffOverlay.h
 )
 target_compile_definitions(varto_app PUBLIC VARTO_HAVE_STAFF_VIEW)

@@ -41,6 +41,8 @@ public:
     // The distance between two staff lines in logical pixels; 0 (the default) derives it from
     // the font.
     void SetStaffSpace(double space);
+    // The distance that the font gives.
+    double NaturalSpace() const;
 
     const CStaffLayout& Layout() const { return m_layout; }
     QSize sizeHint() const override;
@@ -60,9 +62,19 @@ private:
     CStaffLayout m_layout;
 };
 
+class CBarNumbers;
+class CStaffHeader;
+
+// The canvas in a scroll area. The mouse wheel and a touchpad's sideways swipe scroll it; while
+// it is scrolled, its opening stays at the left edge; bars are numbered; the sounding chord is
+// kept in the left third of the view. Given more or less height than its natural size, the staff
+// grows or shrinks with it (within kMinScale..kMaxScale of its natural staff space).
 class CStaffView : public QScrollArea {
     Q_OBJECT
 public:
+    static constexpr double kMinScale = 0.6;
+    static constexpr double kMaxScale = 1.6;
+
     explicit CStaffView(QWidget* parent = nullptr);
 
     void SetProgression(const std::vector<CChord>& chords, int meter);
@@ -73,15 +85,27 @@ public:
     void ClearHighlight() { HighlightChord(-1); }
 
     CStaffCanvas* Canvas() const { return m_canvas; }
+    // The width of the opening that stays in view at the left while the staff is scrolled.
+    int HeaderWidth() const;
+    // The view's height with the staff at `scale` times its natural staff space.
+    int HeightAtScale(double scale) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void FitHeight();
+    void UpdateOverlays();
+    // Canvas pixels per staff space of height, and the room the frame and scroll bar take.
+    double HeightPerSpace() const;
+    int Chrome() const;
     CStaffCanvas* m_canvas;
+    CBarNumbers* m_pBarNumbers = nullptr;
+    CStaffHeader* m_pHeader = nullptr;
 };
 
 } // namespace varto

@@ -1,6 +1,7 @@
 // varto-cli: Varto's exercises from the command line.
 #include "GenerateCommand.h"
 #include "StandardOutput.h"
+#include "WorksheetCommand.h"
 #ifdef VARTO_HAVE_PLAY_COMMANDS
 #include "PlayCommands.h"
 #endif
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "varto-cli " VARTO_VERSION);
     app.require_subcommand(1);
     varto::cli::AddGenerateCommand(app);
+    varto::cli::AddWorksheetCommand(app);
 #ifdef VARTO_HAVE_PLAY_COMMANDS
     varto::cli::AddPlayCommands(app);
 #endif

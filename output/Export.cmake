@@ -6,4 +6,5 @@ target_sources(varto_output PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Export.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MidiFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MusicXml.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Worksheet.cpp
 )

@@ -14,6 +14,11 @@ int CScore::RestsAtEnd() const {
 }
 
 CScore BuildScore(const std::vector<CChord>& chords, const CKeySpelling& key, int meter) {
+    return BuildScore(chords, key, meter, kAllVoices);
+}
+
+CScore BuildScore(const std::vector<CChord>& chords, const CKeySpelling& key, int meter,
+                  const CVoiceMask& written) {
     CScore score;
     score.key = key;
     score.beats = std::clamp(meter, 0, 1) + 2;
@@ -32,7 +37,7 @@ CScore BuildScore(const std::vector<CChord>& chords, const CKeySpelling& key, in
         for (int v = 3; v >= 0; --v) {
             CScoreNote& note = out.voices[static_cast<std::size_t>(v)];
             note.midi = chord.GetNote(static_cast<std::int16_t>(v));
-            note.present = chord.m_voices[v].m_pitch >= 0;
+            note.present = written[static_cast<std::size_t>(v)] && chord.m_voices[v].m_pitch >= 0;
             if (!note.present)
                 continue;
             note.note = SpellVoice(chord, v, key);

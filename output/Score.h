@@ -54,6 +54,13 @@ struct CScore {
 // the bar line; the signs of a chord are decided top voice first on each staff.
 CScore BuildScore(const std::vector<CChord>& chords, const CKeySpelling& key, int meter);
 
+// The voices a sheet writes (bass first); the others have no notes, and the signs are those a
+// reader of the written voices needs.
+using CVoiceMask = std::array<bool, 4>;
+inline constexpr CVoiceMask kAllVoices = {true, true, true, true};
+CScore BuildScore(const std::vector<CChord>& chords, const CKeySpelling& key, int meter,
+                  const CVoiceMask& written);
+
 // The same with the key of the first chord, in the spelling with fewer accidentals.
 CScore BuildScore(const std::vector<CChord>& chords, int meter, CKeyChoice choice = {});
 

@@ -1,0 +1,56 @@
+// Worksheets: a set of exercises printed for a class, and its answer key (drawn by
+// engrave/Worksheet.h). These are the sheet's data, and the way a program without Qt of its own
+// (varto-cli) reaches the drawing: the module `varto-print`, loaded at its first use.
+//
+// What the student's sheet gives, by kind:
+//   dictation  empty grand staves (clefs, key, meter, bar lines) and a line for the symbols;
+//   bass       the bass with its degree symbols; the student writes the upper voices;
+//   soprano    the melody, and a line for the symbols;
+//   degrees    the symbols; the student writes all four voices.
+// The answer key writes every exercise in full, with its symbols.
+#pragma once
+
+#include "model/Chord.h"
+#include "output/Spelling.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varto {
+
+enum class EWorksheetKind { Dictation, Bass, Soprano, Degrees };
+
+// "dictation", "bass", "soprano", "degrees"; false for another name.
+bool WorksheetKindNamed(const std::string& name, EWorksheetKind& kind);
+// The names, in that order.
+std::vector<std::string> WorksheetKindNames();
+
+struct CWorksheetExercise {
+    std::vector<CChord> chords;
+    const CKeySpelling* key = nullptr; // as written; null: the chords' key, fewer accidentals
+    int meter = 0;                     // 0 2/4, 1 3/4
+    std::uint32_t seed = 0;
+};
+
+struct CWorksheet {
+    EWorksheetKind kind = EWorksheetKind::Dictation;
+    std::string title;     // UTF-8; empty: "Varto"
+    std::string topicName; // as the topic list shows it
+    bool letter = false;   // US Letter rather than A4
+    std::vector<CWorksheetExercise> exercises;
+};
+
+// What `varto-print` exports, as `varto_print_api`: the sheet (or with `answers` its key) as a
+// PDF file, written atomically; false with the reason when it cannot be written. It draws on
+// Qt's offscreen platform unless QT_QPA_PLATFORM names another, so it needs no display.
+struct CPrintApi {
+    bool (*writeWorksheetPdf)(const CWorksheet& sheet, const std::string& path, bool answers,
+                              std::string& error);
+};
+
+// The module, loaded at the first call; null with the reason when it cannot be loaded (a build
+// without Qt has none).
+const CPrintApi* PrintModule(std::string& reason);
+
+} // namespace varto

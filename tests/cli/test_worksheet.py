@@ -1,0 +1,151 @@
+"""varto-cli worksheet read by real programs: pdfinfo (pages for N exercises on both papers),
+pdffonts (every font embedded), pdftotext (titles, topics, keys, seeds and, in the answer key
+only, the symbols); a dictation's sound files beside the sheet; no display needed, and the
+other commands still map no Qt."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import test_libraries
+
+CLI = os.environ.get("VARTO_CLI", "varto-cli")
+POPPLER = all(shutil.which(p) for p in ("pdfinfo", "pdffonts", "pdftotext"))
+ROMAN = re.compile(r"\b(?:I|II|III|IV|V|VI|VII)(?:\d|\b)")
+
+
+def run(*args, env=None):
+    return subprocess.run([CLI, *args], capture_output=True, text=True, timeout=300, env=env)
+
+
+def tool(*args):
+    r = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    if r.returncode != 0:
+        raise AssertionError(f"{' '.join(args)}: {r.stderr}")
+    return r.stdout
+
+
+def pages(pdf):
+    return int(re.search(r"^Pages:\s+(\d+)", tool("pdfinfo", pdf), re.M).group(1))
+
+
+def page_size(pdf):
+    return re.search(r"^Page size:\s+(.*)$", tool("pdfinfo", pdf), re.M).group(1)
+
+
+def symbols(seed, *settings):
+    """The exercise's symbols as generate composes them, figures without their slash."""
+    out = subprocess.run([CLI, "generate", "--seed", str(seed), "--format", "json", *settings],
+                         capture_output=True, text=True, timeout=60, check=True).stdout
+    return [c["symbol"].replace("/", "") for c in json.loads(out)["chords"]]
+
+
+@unittest.skipUnless(POPPLER, "poppler-utils is not installed")
+class Worksheet(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        # No display: the command draws offscreen by itself.
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def sheet(self, *args):
+        sheet = os.path.join(self.dir, "sheet.pdf")
+        key = os.path.join(self.dir, "key.pdf")
+        r = run("worksheet", *args, "-o", sheet, "--answers", key, env=self.env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        return sheet, key
+
+    def test_pages_for_the_number_of_exercises_on_both_papers(self):
+        for paper, size, per_page in (("a4", "595 x 842 pts (A4)", 4),
+                                      ("letter", "612 x 792 pts (letter)", 3)):
+            for count in (1, per_page, per_page + 1, 3 * per_page):
+                with self.subTest(paper=paper, count=count):
+                    sheet, key = self.sheet("--kind", "bass", "--count", str(count), "--length",
+                                            "12", "--seed", "3", "--paper", paper)
+                    want = -(-count // per_page)
+                    self.assertEqual(pages(sheet), want)
+                    self.assertEqual(pages(key), want)
+                    self.assertEqual(page_size(sheet), size)
+
+    def test_fonts_are_embedded(self):
+        sheet, key = self.sheet("--kind", "degrees", "--count", "2", "--seed", "9")
+        for pdf in (sheet, key):
+            rows = tool("pdffonts", pdf).splitlines()[2:]
+            self.assertTrue(rows)
+            for row in rows:
+                self.assertEqual(row.split()[-5], "yes", row)  # the "emb" column
+
+    def test_text_names_the_sheet_and_each_exercise_and_only_the_key_answers(self):
+        settings = ("--topic", "5", "--key", "Ges", "--length", "10")
+        for kind, symbols_given in (("dictation", False), ("bass", True), ("soprano", False),
+                                    ("degrees", True)):
+            with self.subTest(kind=kind):
+                sheet, key = self.sheet("--kind", kind, "--count", "5", "--seed", "40",
+                                        "--title", "Домашнее задание № 3", *settings)
+                for pdf, answers in ((sheet, False), (key, True)):
+                    text = tool("pdftotext", "-raw", pdf, "-")  # in the order it is drawn
+                    n = pages(pdf)
+                    self.assertEqual(text.count("Домашнее задание № 3"), n)
+                    self.assertEqual(text.count("5 - Обращения доминантсептаккорда"), n)
+                    self.assertEqual(text.count("Ответы"), n if answers else 0)
+                    for p in range(1, n + 1):
+                        self.assertIn(f"Страница {p} из {n}", text)
+                    flat = re.sub(r"\s+", "", text)
+                    for i in range(5):
+                        self.assertIn(f"{i + 1}. Ges dur, 2/4, seed {40 + i}", text)
+                        want = "".join(symbols(40 + i, *settings))
+                        if answers or symbols_given:
+                            self.assertIn(want, flat)
+                    if not (answers or symbols_given):
+                        self.assertIsNone(ROMAN.search(text), text)
+
+    def test_dictation_writes_each_exercise_as_sound(self):
+        sheet, _ = self.sheet("--kind", "dictation", "--count", "3", "--length", "4",
+                              "--seed", "5", "--tempo", "240")
+        names = sorted(os.listdir(self.dir))
+        self.assertEqual(names, ["key.pdf", "sheet-01.mid", "sheet-01.wav", "sheet-02.mid",
+                                 "sheet-02.wav", "sheet-03.mid", "sheet-03.wav", "sheet.pdf"])
+        for i in range(1, 4):
+            with open(os.path.join(self.dir, f"sheet-{i:02}.wav"), "rb") as f:
+                head = f.read(12)
+            self.assertEqual((head[:4], head[8:12]), (b"RIFF", b"WAVE"))
+            with open(os.path.join(self.dir, f"sheet-{i:02}.mid"), "rb") as f:
+                self.assertEqual(f.read(4), b"MThd")
+
+    def test_bad_input_is_one_line_and_writes_nothing(self):
+        cases = [
+            (["--kind", "essay", "-o", "{dir}/a.pdf"], "--kind"),
+            (["--paper", "a3", "-o", "{dir}/a.pdf"], "--paper"),
+            ([], "--output"),
+            (["-o", "{dir}/no/such/folder/a.pdf"], "no/such/folder"),
+        ]
+        for args, says in cases:
+            with self.subTest(args=args):
+                r = run("worksheet", *[a.replace("{dir}", self.dir) for a in args],
+                        env=self.env)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(says, r.stderr)
+                self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_only_the_worksheet_maps_qt(self):
+        r, names = test_libraries.mapped(["generate", "--seed", "1", "--count", "3"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(test_libraries.has(names, ("libQt6",)), [])
+        r, names = test_libraries.mapped(["worksheet", "--kind", "bass", "--seed", "1",
+                                          "-o", "{dir}/a.pdf"], env=self.env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(test_libraries.has(names, ("libQt6Gui",)))
+        self.assertEqual(test_libraries.has(names, test_libraries.SYNTH_LIBS +
+                                            test_libraries.PORT_LIBS), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
