@@ -19,8 +19,9 @@ namespace varto::detail {
 namespace {
 
 #ifdef VARTO_HAVE_JACK
-// How long a JACK server may take to answer the probe.
-constexpr std::chrono::milliseconds kJackProbeLimit{1000};
+// How long a JACK server may take to answer the probe: a healthy one answers within some tens
+// of milliseconds, a busy machine may take a good part of a second.
+constexpr std::chrono::milliseconds kJackProbeLimit{2000};
 #endif
 
 #ifdef VARTO_HAVE_ALSA
