@@ -200,8 +200,9 @@ private:
         m_wrote = true;
         m_lastWrite = std::chrono::steady_clock::now();
     }
-    // Long enough for a few JACK cycles even with large periods.
-    static constexpr std::chrono::milliseconds kJackDrainTime{150};
+    // Long enough for a few JACK cycles even with large periods, and on a machine under load,
+    // which may hold the cycles back for a while.
+    static constexpr std::chrono::milliseconds kJackDrainTime{500};
     static void OnError(RtMidiError::Type, const std::string& text, void* self) {
         static_cast<CPortOut*>(self)->m_lastError = text;
     }

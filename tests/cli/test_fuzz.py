@@ -118,13 +118,24 @@ def limits():
     resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, FILE_LIMIT))
 
 
-def run_one(argv, folder):
-    """(status, stdout bytes (at most the first 4 KiB) and their count, stderr text)."""
+def decimal_twin(argv):
+    """The same command line with every zero-padded or '+' number written plainly, or None
+    where there is none: both must give the same output."""
+    twin = [re.sub(r"^\+?0*(\d)", r"\1", a) if re.fullmatch(r"\+?0*\d+", a) else a
+            for a in argv]
+    return twin if twin != argv else None
+
+
+def run_one(argv, folder, stdout_path=None):
+    """(status, stdout bytes (at most the first 4 KiB) and their count, stderr text, whether it
+    was interrupted). `stdout_path` replaces the file that takes stdout (/dev/full)."""
     with tempfile.TemporaryDirectory(dir=folder) as d:
         os.mkdir(os.path.join(d, "dir"))
         os.symlink("out.mid", os.path.join(d, "link"))
         os.symlink("nowhere/x.mid", os.path.join(d, "dangling"))
         out_path, err_path = os.path.join(d, ".stdout"), os.path.join(d, ".stderr")
+        if stdout_path:
+            out_path = stdout_path
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             p = subprocess.Popen([CLI, *argv], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
                                  cwd=d, preexec_fn=limits)
@@ -140,9 +151,11 @@ def run_one(argv, folder):
                     p.kill()
                     p.wait()
                     return None, b"", 0, "did not end after Ctrl+C", interrupted
-        with open(out_path, "rb") as f:
-            head = f.read(4096)
-        size = os.path.getsize(out_path)
+        head, size = b"", 0
+        if not stdout_path:
+            with open(out_path, "rb") as f:
+                head = f.read(4096)
+            size = os.path.getsize(out_path)
         with open(err_path, "rb") as f:
             err_text = f.read(1 << 20).decode("utf-8", "replace")
         return p.returncode, head, size, err_text, interrupted
@@ -178,6 +191,19 @@ class RandomCommandLines(unittest.TestCase):
                 if word in err:
                     found.append(f"sanitizer: {err[:2000]}")
                     break
+            # What a command printed must have reached stdout: the same run into /dev/full
+            # fails with status 1.
+            if status == 0 and size and not interrupted and argv and argv[0] != "play":
+                full = run_one(argv, folder, "/dev/full")
+                if full[0] != 1 and not full[4]:
+                    found.append(f"into /dev/full: status {full[0]}, {full[3][:200]!r}")
+            # Numbers are decimal: 0042 is 42.
+            twin = decimal_twin(argv)
+            if (status == 0 and twin and argv[0] == "generate" and "--seed" in argv
+                    and not interrupted):
+                again = run_one(twin, folder)
+                if (again[0], again[1], again[2]) != (status, head, size):
+                    found.append(f"differs from {twin!r}: status {again[0]}")
             with lock:
                 done[0] += 1
                 statuses[status] = statuses.get(status, 0) + 1

@@ -469,12 +469,13 @@ class JackPort(unittest.TestCase):
         # stopped taking messages, and fails.
         p = self.second_receiver()
         device = self.device_number("varto-second")
+        # 25 chords of 180 ms: time enough for the server to notice the receiver's end.
         play = subprocess.Popen([CLI, "play", "--device", device, "--seed", "2", "--length",
-                                 "25", "--tempo", "999"], env=self.jack.env, text=True,
+                                 "25", "--tempo", "300"], env=self.jack.env, text=True,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         time.sleep(0.5)
         p.kill()
-        out, err = play.communicate(timeout=30)
+        out, err = play.communicate(timeout=60)
         self.assertEqual(play.returncode, 1, err)
         self.assertRegex(err, rf"^varto-cli: device {device} stopped taking messages at chord "
                               r"\d+ of 25\n$")
