@@ -7,6 +7,7 @@
 #include "SequenceBox.h"
 #include "SignalClose.h"
 #include "SpinButton.h"
+#include "StrictStyleBox.h"
 #include "WaitForEvents.h"
 #include "WindowKeys.h"
 #include "output/Instruments.h"
@@ -146,6 +147,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     setMinimumSize(MapDialogRect(0, 0, kMinimumWidthDu, kMinimumHeightDu).size());
     Relayout();
     ConnectHandlers();
+    AttachStrictStyleBox(*this);
 
     m_onDraw = [this] { DispatchDuringGeneration(); };
 

@@ -3,6 +3,7 @@
 #include "DialogTemplate.h"
 #include "MainDlg.h"
 #include "StaffView.h"
+#include "engrave/Worksheet.h"
 #include "generator/TopicRules.h"
 #include "output/Export.h"
 #include "output/MidiFile.h"
@@ -15,6 +16,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -27,6 +30,8 @@ namespace {
 
 constexpr const char* kExportText = "Экспорт...";
 constexpr const char* kExportCaption = "Экспорт";
+constexpr const char* kPrintText = "Печать...";
+constexpr const char* kCannotPrintText = "Невозможно напечатать";
 constexpr const char* kCannotWriteText = "Невозможно записать файл";
 constexpr const char* kDefaultBaseName = "varto";
 
@@ -80,16 +85,23 @@ CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     m_lastFilter = QString::fromUtf8(kFileFormats[0].filter);
 
     // The export button takes the place of About's width at the right end of the row of Show
-    // and Hide, which share the rest; it then stands right above About.
+    // and Hide, and the print button as much left of it; Show and Hide share the rest. Export
+    // then stands right above About.
     const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
     const CDlgItem& hide = *FindMainDialogItem(IDC_HIDE);
     const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
     const int gap = hide.x - (show.x + show.cx);
     const int exportX = about.x;
-    const int showCx = (exportX - gap - show.x - gap + 1) / 2;
+    const int printX = exportX - gap - about.cx;
+    const int showCx = (printX - gap - show.x - gap + 1) / 2;
     const int hideX = show.x + showCx + gap;
     dialog.MoveControl(IDC_SHOW, show.x, show.y, showCx, show.cy);
-    dialog.MoveControl(IDC_HIDE, hideX, hide.y, exportX - gap - hideX, hide.cy);
+    dialog.MoveControl(IDC_HIDE, hideX, hide.y, printX - gap - hideX, hide.cy);
+
+    m_pPrint = new QPushButton(QString::fromUtf8(kPrintText), &dialog);
+    m_pPrint->setObjectName(QStringLiteral("printButton"));
+    m_pPrint->setAutoDefault(true);
+    dialog.PlaceControl(m_pPrint, printX, show.y, about.cx, show.cy);
 
     m_pExport = new QPushButton(QString::fromUtf8(kExportText), &dialog);
     m_pExport->setObjectName(QStringLiteral("exportButton"));
@@ -115,14 +127,17 @@ CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE))
         QWidget::setTabOrder(sequence, m_pView);
     m_pShow = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDC_SHOW));
-    QWidget::setTabOrder(dialog.GetDlgItem(IDC_HIDE), m_pExport);
+    QWidget::setTabOrder(dialog.GetDlgItem(IDC_HIDE), m_pPrint);
+    QWidget::setTabOrder(m_pPrint, m_pExport);
 
     // Export is enabled exactly when Show is: a playback disables both (they must not be
     // entered while it runs), a generation leaves both enabled.
     m_pExport->setEnabled(m_pShow->isEnabledTo(&dialog));
+    m_pPrint->setEnabled(m_pShow->isEnabledTo(&dialog));
     m_pShow->installEventFilter(this);
 
     connect(m_pExport, &QAbstractButton::clicked, this, [this] { OnExportClicked(); });
+    connect(m_pPrint, &QAbstractButton::clicked, this, [this] { OnPrintClicked(); });
     connect(&dialog, &CMainDlg::progressionGenerated, this, [this] { OnProgressionGenerated(); });
     connect(&dialog, &CMainDlg::sequenceShown, this, [this] { OnSequenceShown(); });
     connect(&dialog, &CMainDlg::sequenceHidden, m_pView, &CStaffView::Clear);
@@ -141,8 +156,10 @@ CStaffPanel* CStaffPanel::Of(const CMainDlg& dialog) {
 }
 
 bool CStaffPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pShow && event->type() == QEvent::EnabledChange)
+    if (watched == m_pShow && event->type() == QEvent::EnabledChange) {
         m_pExport->setEnabled(m_pShow->isEnabledTo(&m_dialog));
+        m_pPrint->setEnabled(m_pShow->isEnabledTo(&m_dialog));
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -298,6 +315,51 @@ void CStaffPanel::OnExportClicked() {
                                                  : WriteMusicXmlFile(file, score, settings, error);
     if (!written)
         m_dialog.ShowMessage(QString::fromUtf8(kCannotWriteText), QString::fromLocal8Bit(error));
+}
+
+} // namespace varto
+
+// Printing -------------------------------------------------------------------------------------
+
+namespace varto {
+
+bool CStaffPanel::ChoosePrinterInDialog(QPrinter& printer) {
+    QPrintDialog dialog(&printer, &m_dialog);
+    dialog.setWindowTitle(QString::fromUtf8(kPrintText).remove(QStringLiteral("...")));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CStaffPanel::OnPrintClicked() {
+    // The button is disabled during a playback; this is the last guard.
+    if (m_dialog.IsPlaying())
+        return;
+    if (m_dialog.m_progression.empty()) {
+        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        return;
+    }
+    // The progression as the staff shows it, on a page with its topic and key: the printer's
+    // own dialog chooses the printer, the paper, or a PDF file.
+    const CScore score = Score();
+    const CComposedWith with = ComposedWith();
+    CWorksheet sheet;
+    sheet.topicName = kTopicNames[with.topic];
+    sheet.task = score.key.name + std::string(score.beats == 3 ? ", 3/4" : ", 2/4");
+    sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Varto"));
+    printer.setCreator(QStringLiteral("Varto"));
+    if (!m_lastPrintFile.isEmpty())
+        printer.setOutputFileName(m_lastPrintFile);
+    const bool chosen = m_choosePrinter ? m_choosePrinter(printer) : ChoosePrinterInDialog(printer);
+    if (!chosen)
+        return;
+    m_lastPrintFile = printer.outputFileName();
+    const CWorksheetPages pages = PaintWorksheet(printer, sheet, true);
+    if (pages.count == 0 || printer.printerState() == QPrinter::Error)
+        m_dialog.ShowMessage(QString::fromUtf8(kCannotPrintText), printer.outputFileName());
 }
 
 } // namespace varto

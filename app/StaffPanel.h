@@ -14,6 +14,7 @@
 #include <optional>
 
 class QMenu;
+class QPrinter;
 class QPushButton;
 
 namespace varto {
@@ -37,6 +38,7 @@ public:
 
     CStaffView* View() const { return m_pView; }
     QPushButton* ExportButton() const { return m_pExport; }
+    QPushButton* PrintButton() const { return m_pPrint; }
 
     // Asks the user where to save. `filter` comes in as the filter to preselect and goes out as
     // the one chosen; an empty path means the user cancelled. The default opens a file dialog.
@@ -45,6 +47,13 @@ public:
 
     // The export button.
     void OnExportClicked();
+
+    // The print button: the shown progression on a page, through the printer dialog (which
+    // also saves as PDF). The chooser sets up the printer as the user wants it and says whether
+    // to print; the default opens the print dialog.
+    using FChoosePrinter = std::function<bool(QPrinter& printer)>;
+    void SetPrinterChooser(FChoosePrinter choose) { m_choosePrinter = std::move(choose); }
+    void OnPrintClicked();
 
     // How the keys of six sharps or flats are written (Fis or Ges dur, dis or es moll), on the
     // staff and in the exported files. Chosen in the staff's context menu; keyChoiceChanged
@@ -84,10 +93,14 @@ private:
     CComposedWith ComposedWith() const;
     CExportSettings ExportSettings() const;
     QString ChooseFileInDialog(const QStringList& filters, QString& filter);
+    bool ChoosePrinterInDialog(QPrinter& printer);
 
     CMainDlg& m_dialog;
     CStaffView* m_pView = nullptr;
     QPushButton* m_pExport = nullptr;
+    QPushButton* m_pPrint = nullptr;
+    FChoosePrinter m_choosePrinter;
+    QString m_lastPrintFile;
     QPushButton* m_pShow = nullptr;
     FChooseFile m_chooseFile;
     QString m_lastFilter;

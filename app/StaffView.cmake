@@ -9,3 +9,5 @@ target_sources(varto_app PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/StaffOverlay.h
 )
 target_compile_definitions(varto_app PUBLIC VARTO_HAVE_STAFF_VIEW)
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+target_link_libraries(varto_app PUBLIC Qt6::PrintSupport)

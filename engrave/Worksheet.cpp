@@ -129,11 +129,12 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
                            : KeyOfFifths(0, false));
         const CScore score = BuildScore(e.chords, key, e.meter, answers ? kAllVoices : kind.given);
         CBlock block;
-        block.label = QStringLiteral("%1. %2, %3, seed %4")
+        block.label = QStringLiteral("%1. %2, %3")
                           .arg(i + 1)
                           .arg(QString::fromUtf8(key.name))
-                          .arg(e.meter ? QStringLiteral("3/4") : QStringLiteral("2/4"))
-                          .arg(e.seed);
+                          .arg(e.meter ? QStringLiteral("3/4") : QStringLiteral("2/4"));
+        if (e.seed)
+            block.label += QStringLiteral(", seed %1").arg(*e.seed);
         block.systems = LayoutSystems(score, style, width);
         block.height = labelMetrics.height();
         for (const CStaffLayout& s : block.systems)
@@ -149,9 +150,10 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
     const double scale = device.logicalDpiX() / 72.0;
     const QString title =
         sheet.title.empty() ? QStringLiteral("Varto") : QString::fromUtf8(sheet.title.c_str());
-    const QString task = answers ? QString::fromUtf8(kAnswersText) + QStringLiteral(". ") +
-                                       QString::fromUtf8(kind.task)
-                                 : QString::fromUtf8(kind.task);
+    const QString task = !sheet.task.empty() ? QString::fromUtf8(sheet.task.c_str())
+                         : answers ? QString::fromUtf8(kAnswersText) + QStringLiteral(". ") +
+                                         QString::fromUtf8(kind.task)
+                                   : QString::fromUtf8(kind.task);
     CDrawOptions options;
     options.font = style.font;
     options.symbols = answers || kind.symbols;

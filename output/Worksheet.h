@@ -14,6 +14,7 @@
 #include "output/Spelling.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,14 @@ struct CWorksheetExercise {
     std::vector<CChord> chords;
     const CKeySpelling* key = nullptr; // as written; null: the chords' key, fewer accidentals
     int meter = 0;                     // 0 2/4, 1 3/4
-    std::uint32_t seed = 0;
+    std::optional<std::uint32_t> seed; // the seed that composes it again, when it is known
 };
 
 struct CWorksheet {
     EWorksheetKind kind = EWorksheetKind::Dictation;
     std::string title;     // UTF-8; empty: "Varto"
     std::string topicName; // as the topic list shows it
+    std::string task;      // the line under the topic; empty: what the kind asks of the student
     bool letter = false;   // US Letter rather than A4
     std::vector<CWorksheetExercise> exercises;
 };

@@ -2,8 +2,10 @@
 // between controls and settings, the clamped edit boxes, the settings switches and the status
 // timer.
 #include "DialogTemplate.h"
+#include "StrictStyleBox.h"
 #include "TestDialog.h"
 #include "TestMidiSystem.h"
+#include "generator/StrictRules.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #endif
@@ -206,7 +208,9 @@ private Q_SLOTS:
             if (item.id == IDC_STATIC)
                 continue;
             QWidget* control = dlg.GetDlgItem(item.id);
-            const QRect place = dlg.MapDialogRect(item.x, item.y, item.cx, item.cy);
+            // Generate makes room for the strict-style box above it.
+            const int y = item.id == IDOK ? kGenerateButtonY : item.y;
+            const QRect place = dlg.MapDialogRect(item.x, y, item.cx, item.cy);
             const QString what = QString::number(item.id);
             QCOMPARE(control->pos(), place.topLeft());
             if (item.kind == EItemKind::ComboBox) {
@@ -431,6 +435,41 @@ private Q_SLOTS:
         QCOMPARE(dlg.m_bRandom, 0);
         for (int id : four)
             QVERIFY(dlg.GetDlgItem(id)->isEnabled());
+    }
+
+    // "Строгий стиль" stands below "Случайно", starts cleared, and while checked Generate
+    // composes in the strict style; random settings leave it as it is.
+    void strictStyleBox() {
+        CTestDlg& dlg = Open();
+        auto* strict = dlg.findChild<QCheckBox*>(QStringLiteral("strictStyleBox"));
+        QVERIFY(strict);
+        QCOMPARE(strict->text(), QString::fromUtf8("Строгий стиль"));
+        QVERIFY(!strict->isChecked());
+        QCOMPARE(dlg.m_nStyle, kStyleSpec);
+        auto* random = dlg.Item<QCheckBox>(IDC_RANDOM);
+        QCOMPARE(strict->pos(),
+                 dlg.MapDialogRect(kStrictStyleBoxX, kStrictStyleBoxY, 1, 1).topLeft());
+        QCOMPARE(strict->x(), random->x());
+        QVERIFY(strict->y() >= random->geometry().bottom());
+        QVERIFY(dlg.GetDlgItem(IDOK)->y() >= strict->geometry().bottom());
+        const QRect group = dlg.GetDlgItem(IDC_GENERATION_GROUP)->geometry();
+        QVERIFY(group.contains(dlg.GetDlgItem(IDOK)->geometry()));
+
+        QTest::mouseClick(strict, Qt::LeftButton);
+        QCOMPARE(dlg.m_nStyle, kStyleStrict);
+        QTest::mouseClick(random, Qt::LeftButton);
+        for (int run = 0; run < 3; ++run) {
+            dlg.OnOK();
+            QVERIFY(strict->isChecked());
+            const auto& prog = dlg.m_progression;
+            QCOMPARE(static_cast<int>(prog.size()), static_cast<int>(dlg.m_nLength));
+            const CStrictContext context{prog.data(), static_cast<int>(prog.size()), dlg.m_nMode,
+                                         dlg.m_nMeter};
+            for (int i = 0; i < context.count; ++i)
+                QCOMPARE(FindStrictFaultMask(context, i), CStrictMask{0});
+        }
+        QTest::mouseClick(strict, Qt::LeftButton);
+        QCOMPARE(dlg.m_nStyle, kStyleSpec);
     }
 
     // Harmonic major is a topic of major keys: choosing it sets "dur" and locks the mode list;

@@ -9,6 +9,7 @@
 #include "generator/TopicRules.h"
 #include "model/Random.h"
 #include "output/MidiFile.h"
+#include "output/Notation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,7 +17,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -297,6 +301,8 @@ private Q_SLOTS:
                 wrong << QStringLiteral("chord %1 out of view").arg(index);
             if (Panel(dlg).ExportButton()->isEnabled())
                 wrong << QStringLiteral("export enabled at chord %1").arg(index);
+            if (Panel(dlg).PrintButton()->isEnabled())
+                wrong << QStringLiteral("print enabled at chord %1").arg(index);
             if (index == stopAt)
                 Click(dlg.GetDlgItem(IDC_STOP));
         });
@@ -310,6 +316,7 @@ private Q_SLOTS:
         QCOMPARE(highlighted, expected);
         QCOMPARE(view->Canvas()->HighlightedChord(), -1);
         QVERIFY(Panel(dlg).ExportButton()->isEnabled());
+        QVERIFY(Panel(dlg).PrintButton()->isEnabled());
         QCOMPARE(Staff(dlg).chords.size(), dlg.m_progression.size());
     }
 
@@ -475,6 +482,59 @@ private Q_SLOTS:
         Panel(dlg).SetKeyChoice({}); // a hidden staff stays empty
         QVERIFY(!Staff(dlg).hasKey);
         QCOMPARE(told, 2);
+    }
+
+    // "Печать..." prints the progression as the staff shows it, here through the print
+    // dialog's "print to file": a PDF page with the topic, the key and every symbol. Without a
+    // progression it says so and asks nothing; a cancelled dialog prints nothing.
+    void printPutsTheShownProgressionOnAPage() {
+        CTestDlg& dlg = Open();
+        int asked = 0;
+        QString file = m_dir->filePath(QStringLiteral("printed.pdf"));
+        bool accept = true;
+        Panel(dlg).SetPrinterChooser([&](QPrinter& printer) {
+            ++asked;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            return accept;
+        });
+        Click(Panel(dlg).PrintButton());
+        QCOMPARE(dlg.messages,
+                 QStringList{QStringLiteral("Последовательность аккордов не генерирована")});
+        QCOMPARE(asked, 0);
+
+        dlg.messages.clear();
+        Srand(12);
+        dlg.Item<QComboBox>(IDC_TOPIC)->setCurrentIndex(4);
+        dlg.Item<QComboBox>(IDC_KEY)->setCurrentIndex(3); // Dis (Es)
+        dlg.Item<QComboBox>(IDC_MODE)->setCurrentIndex(1);
+        Click(dlg.GetDlgItem(IDOK));
+        Click(Panel(dlg).PrintButton());
+        QCOMPARE(asked, 1);
+        QCOMPARE(dlg.messages, QStringList());
+        const QByteArray pdf = ReadAll(file);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-raw"), file, QStringLiteral("-")});
+        if (!text.waitForFinished(60000) || text.exitCode() != 0)
+            QSKIP("pdftotext is not installed (poppler-utils)");
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains(QString::fromUtf8(kTopicNames[4])), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("es moll, 2/4")), qPrintable(printed));
+        QVERIFY(!printed.contains(QStringLiteral("seed")));
+        QString symbols;
+        for (const CChord& c : dlg.m_progression)
+            symbols += QString::fromStdString(ChordSymbol(c).Text()).remove(QLatin1Char('/'));
+        QVERIFY2(
+            QString(printed).remove(QRegularExpression(QStringLiteral("\\s"))).contains(symbols),
+            qPrintable(printed));
+
+        accept = false;
+        file = m_dir->filePath(QStringLiteral("never.pdf"));
+        Click(Panel(dlg).PrintButton());
+        QCOMPARE(asked, 2);
+        QVERIFY(!QFile::exists(file));
     }
 
     // Nothing to export: Play's message, and no file dialog. Cancelling the dialog writes

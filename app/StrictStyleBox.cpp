@@ -1,0 +1,32 @@
+#include "StrictStyleBox.h"
+
+#include "DialogTemplate.h"
+#include "LeftTextCheckBox.h"
+#include "MainDlg.h"
+
+namespace varto {
+
+namespace {
+
+constexpr const char* kStrictStyleText = "Строгий стиль";
+
+} // namespace
+
+void AttachStrictStyleBox(CMainDlg& dialog) {
+    // Below "Случайно" and as wide, so that the two boxes stand one above the other; Generate
+    // moves down by the few units the new row needs, still within the group's frame.
+    const CDlgItem& generate = *FindMainDialogItem(IDOK);
+    auto* box = new CLeftTextCheckBox(QString::fromUtf8(kStrictStyleText), &dialog);
+    box->setObjectName(QStringLiteral("strictStyleBox"));
+    box->setChecked(dialog.m_nStyle == kStyleStrict);
+    dialog.PlaceControl(box, kStrictStyleBoxX, kStrictStyleBoxY, kStrictStyleBoxCx,
+                        kStrictStyleBoxCy);
+    dialog.MoveControl(IDOK, generate.x, kGenerateButtonY, generate.cx, generate.cy);
+    QObject::connect(box, &QCheckBox::toggled, &dialog, [&dialog](bool checked) {
+        dialog.m_nStyle = checked ? kStyleStrict : kStyleSpec;
+    });
+    if (QWidget* randomBox = dialog.GetDlgItem(IDC_RANDOM))
+        QWidget::setTabOrder(randomBox, box);
+}
+
+} // namespace varto
