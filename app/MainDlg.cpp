@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "AppIcon.h"
 #include "DataExchange.h"
+#include "DeviceMessage.h"
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
 #include "SignalClose.h"
@@ -10,6 +11,7 @@
 #include "StrictStyleBox.h"
 #include "WaitForEvents.h"
 #include "WindowKeys.h"
+#include "WindowSettings.h"
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
 #include "output/Notation.h"
@@ -24,8 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSlider>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSlider>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -42,6 +45,7 @@ namespace {
 constexpr const char* kReadyText = "Готовность";
 constexpr const char* kGeneratingFormat = "Генерация (прошло %d сек.)";
 constexpr const char* kPlayingFormat = "Проигрывание (прошло %d сек.)";
+constexpr const char* kDefaultSettingsText = "Настройки по умолчанию";
 constexpr const char* kCannotOpenDeviceText = "Невозможно открыть устройство вывода";
 constexpr const char* kDeviceLostFormat =
     "Устройство вывода перестало принимать сообщения (аккорд %d из %d)";
@@ -222,6 +226,8 @@ void CMainDlg::OnInitDialog() {
 
     m_strStatus = kReadyText;
     UpdateData(false);
+    if (m_pSettings)
+        LoadWindowSettings(*this, *m_pSettings);
     m_pTopic->setFocus();
 }
 
@@ -286,6 +292,13 @@ void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     if (!detail.isEmpty())
         box.setInformativeText(detail);
+    box.exec();
+}
+
+void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QString& detail) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box.setInformativeText(advice);
+    box.setDetailedText(detail);
     box.exec();
 }
 
@@ -487,7 +500,11 @@ void CMainDlg::OnPlayClicked() {
         std::string reason;
         std::unique_ptr<CMidiOut> device = MidiSystem().Open(m_nDevice, reason);
         if (!device) {
-            ShowMessage(Utf8(kCannotOpenDeviceText), Utf8(reason));
+            // Device 0 is the built-in synthesizer.
+            if (m_nDevice == 0)
+                ShowAdvice(Utf8(kCannotOpenDeviceText), BuiltInSynthAdvice(reason), Utf8(reason));
+            else
+                ShowMessage(Utf8(kCannotOpenDeviceText), Utf8(reason));
             return;
         }
         m_midiOut.Attach(std::move(device));
@@ -567,11 +584,36 @@ void CMainDlg::OnSysCommand(int nID) {
         RunAboutBox();
 }
 
+QMenu* CMainDlg::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("contextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(AboutMenuText()), &QAction::triggered, this,
+            [this] { OnSysCommand(IDM_ABOUTBOX); });
+    menu->addSeparator();
+    QAction* defaults = menu->addAction(Utf8(kDefaultSettingsText));
+    defaults->setObjectName(QStringLiteral("defaultSettings"));
+    // Not while a command runs: it reads the settings where it needs them.
+    defaults->setEnabled(!IsGenerating() && !IsPlaying());
+    connect(defaults, &QAction::triggered, this, [this] { OnDefaultSettings(); });
+    return menu;
+}
+
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* about = menu.addAction(AboutMenuText());
-    if (menu.exec(event->globalPos()) == about)
-        OnSysCommand(IDM_ABOUTBOX);
+    CreateContextMenu()->popup(event->globalPos());
+}
+
+void CMainDlg::OnDefaultSettings() {
+    RestoreDefaultSettings(*this);
+}
+
+void CMainDlg::UseSettings(std::unique_ptr<QSettings> settings) {
+    m_pSettings = std::move(settings);
+}
+
+void CMainDlg::SaveSettings() {
+    if (m_pSettings)
+        SaveWindowSettings(*this, *m_pSettings);
 }
 
 // Closing ----------------------------------------------------------------------------------
@@ -624,6 +666,7 @@ int CMainDlg::DoModal() {
     // A logout, a kill or Ctrl+C in the terminal end the window as its close button does.
     const CSignalClose closeOnSignal([this] { close(); });
     const int result = exec();
+    SaveSettings();
     DestroyWindow();
     return result;
 }

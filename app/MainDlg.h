@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,7 +27,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QMenu;
 class QScrollBar;
+class QSettings;
 class QSlider;
 class QTextEdit;
 
@@ -140,6 +143,16 @@ public:
 
     // The menu that the right mouse button opens on the window (the About item).
     static QString AboutMenuText();
+    // The window's own menu: About, and "Настройки по умолчанию".
+    QMenu* CreateContextMenu();
+
+    // Keeps the settings in this file between runs: read as the dialog opens, written as it
+    // ends. Without one (the tests), nothing is kept.
+    void UseSettings(std::unique_ptr<QSettings> settings);
+    QSettings* Settings() const { return m_pSettings.get(); }
+    void SaveSettings();
+    // The context menu's "Настройки по умолчанию".
+    void OnDefaultSettings();
 
 signals:
     void progressionGenerated();
@@ -154,6 +167,9 @@ protected:
 
     // Every message to the user goes through here (tests override it).
     virtual void ShowMessage(const QString& text, const QString& detail = QString());
+    // A message with advice on what to do, in the window's language, and the details of a
+    // library's own (English) reason.
+    virtual void ShowAdvice(const QString& text, const QString& advice, const QString& detail);
     virtual void RunAboutBox();
 
     virtual void OnInitDialog();
@@ -224,6 +240,7 @@ private:
     QScrollBar* m_pHScroll = nullptr; // the window's own, where it is smaller than its controls
     QScrollBar* m_pVScroll = nullptr;
     QMetaObject::Connection m_focusFollower;
+    std::unique_ptr<QSettings> m_pSettings;
 
     bool m_bInitialized = false;
     // The first change notification of each edit box comes while the dialog opens; it is

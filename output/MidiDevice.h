@@ -39,6 +39,10 @@ public:
     virtual std::unique_ptr<CMidiOut> Open(int number, std::string& reason) = 0;
 };
 
+// The reason the built-in synthesizer gives when no audio driver opens names the drivers it
+// tried after this text: "no audio output can be opened (audio drivers tried: alsa, sdl2)".
+inline constexpr const char* kAudioDriversTriedText = "audio drivers tried: ";
+
 // The system in use: the real devices unless a test installed another.
 CMidiSystem& MidiSystem();
 // Installs a system (null: the real one again); returns the one installed before.

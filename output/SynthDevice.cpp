@@ -99,23 +99,29 @@ std::unique_ptr<CSynthOut> CSynthOut::Create(const COptions& options, std::strin
             fluid_settings_setstr(out->m_settings, "audio.driver", chosen);
         out->m_driver = new_fluid_audio_driver(out->m_settings, out->m_synth);
         if (!out->m_driver) {
-            reason = WithDetail("no audio output can be opened (audio driver \"" +
-                                SettingText(out->m_settings, "audio.driver") + "\")");
+            // Every driver tried is named, so that the user knows what to set instead.
+            std::string tried = SettingText(out->m_settings, "audio.driver");
+            const std::string detail = TakeFluidError();
             // FluidSynth's default is ALSA; a desktop whose sound server has no ALSA bridge
             // still plays through the server's own driver. A driver the user chose is kept.
             if (!(chosen && *chosen)) {
                 for (const char* other : {"pulseaudio", "sdl2"}) {
                     if (fluid_settings_setstr(out->m_settings, "audio.driver", other) != FLUID_OK)
                         continue; // not built into this FluidSynth
+                    tried += std::string(", ") + other;
                     out->m_driver = new_fluid_audio_driver(out->m_settings, out->m_synth);
                     TakeFluidError();
                     if (out->m_driver)
                         break;
                 }
             }
-            if (!out->m_driver)
+            if (!out->m_driver) {
+                reason = "no audio output can be opened (" + std::string(kAudioDriversTriedText) +
+                         tried + ")";
+                if (!detail.empty())
+                    reason += " (" + detail + ")";
                 return nullptr;
-            reason.clear();
+            }
         }
     }
     return out;

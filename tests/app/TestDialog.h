@@ -19,6 +19,7 @@ class CTestDlg : public CMainDlg {
 public:
     QStringList messages;
     QStringList details;
+    QStringList advices; // of the messages that come with advice; empty for the others
     int aboutBoxes = 0;
     std::function<void()> onMessage;
     // When set, the voice-leading answer the builder gets (the real rules otherwise).
@@ -36,6 +37,10 @@ protected:
         details << detail;
         if (onMessage)
             onMessage();
+    }
+    void ShowAdvice(const QString& text, const QString& advice, const QString& detail) override {
+        advices << advice;
+        ShowMessage(text, detail);
     }
     void RunAboutBox() override { ++aboutBoxes; }
 };

@@ -189,6 +189,7 @@ TEST(MidiSystem, BuiltInSynthesizerOpensOrSaysWhyQuietly) {
         testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     if (!reason.empty()) {
         EXPECT_NE(reason.find("audio output"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(kAudioDriversTriedText), std::string::npos) << reason;
     }
     EXPECT_EQ(printed, "");
 }

@@ -452,6 +452,18 @@ class JackPort(unittest.TestCase):
                 self.assertEqual(len(words), 8 + 32, words)
                 self.assertEqual(words[8:], expand_resets(["reset"]))
 
+    def test_chords_that_cannot_be_printed_fail_after_the_playback(self):
+        device = self.device_number()
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([CLI, "play", "--device", device, "--seed", "7", "--length", "3",
+                                "--tempo", "999"], stdout=full, stderr=subprocess.PIPE,
+                               env=self.jack.env, timeout=60)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr, b"varto-cli: cannot write to standard output: "
+                                   b"No space left on device\n")
+        self.jack.wait_for(4 + 3 * 36)
+        self.assertEqual(len(self.jack.words), 4 + 3 * 36)  # played to its end all the same
+
     def test_port_gone_before_opening(self):
         # The command reads the list afresh: the number is no longer there.
         p = self.second_receiver()
