@@ -158,6 +158,9 @@ CMainDlg::CMainDlg(QWidget* parent)
 #ifdef VARTO_HAVE_STAFF_VIEW
     AttachStaffView(*this);
 #endif
+#ifdef VARTO_HAVE_DICTATION
+    AttachDictation(*this);
+#endif
     InstallWindowKeys(*this);
 }
 
@@ -411,6 +414,8 @@ void CMainDlg::OnOK() {
     OnHideClicked();
     QWidget* generate = GetDlgItem(IDOK);
     generate->setEnabled(false);
+    if (m_onGenerateStart)
+        m_onGenerateStart();
     if (m_bRandom) {
         DrawRandomSettings();
         UpdateData(false);
@@ -422,7 +427,7 @@ void CMainDlg::OnOK() {
     ++m_nGenerating;
     m_nDrawsSinceCheck = 0;
     m_dispatchClock.start();
-    m_lastCompose = ComposeProgression();
+    m_lastCompose = m_compose ? m_compose() : ComposeProgression();
     --m_nGenerating;
 
     generate->setEnabled(true);
@@ -495,6 +500,12 @@ void CMainDlg::OnPlayClicked() {
         ShowMessage(Utf8(kNoProgressionText));
         return;
     }
+    PlayChords(m_progression, 0);
+}
+
+void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
+    if (chords.empty())
+        return;
     UpdateData(true); // on failure the settings stay as they were read
     if (m_bMidiNotOpened) {
         std::string reason;
@@ -524,30 +535,37 @@ void CMainDlg::OnPlayClicked() {
     CPlaybackHooks hooks;
     hooks.tick = [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
     hooks.wait = [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
-    hooks.highlight = [this](int first, int last) { SetSel(first, last); };
+    if (firstIndex == 0)
+        hooks.highlight = [this](int first, int last) { SetSel(first, last); };
+    else if (firstIndex > 0)
+        hooks.highlight = [this, range = SymbolRangeOf(firstIndex)](int, int) {
+            SetSel(range.first, range.last);
+        };
     int lostAt = 0; // the first chord that found the device no longer taking messages
-    hooks.chordStarted = [this, &lostAt](int index) {
+    hooks.chordStarted = [this, &lostAt, firstIndex](int index) {
         if (!lostAt && m_midiOut.Lost())
             lostAt = index + 1;
-        emit chordSounding(index);
+        if (firstIndex >= 0)
+            emit chordSounding(firstIndex + index);
     };
     hooks.tempo = [this] { return static_cast<int>(m_nTempo); };
 
     // What plays is fixed when Play starts; the handlers that run during the playback may read
     // the controls into the members again.
-    const std::vector<CChord> progression = m_progression;
-    const std::string sequence = m_strSequence;
+    const std::vector<CChord> progression = chords;
+    const std::string sequence = firstIndex == 0 ? m_strSequence : std::string();
+    emit playbackStarted(firstIndex, static_cast<int>(progression.size()));
     ++m_nPlaying;
     PlayProgression(m_midiOut, progression, sequence, voices, m_bStop, hooks);
     --m_nPlaying;
 
-    const int chords = static_cast<int>(progression.size());
+    const int count = static_cast<int>(progression.size());
     if (!lostAt && !m_bStop && m_midiOut.Lost())
-        lostAt = chords; // during the last chord
+        lostAt = count; // during the last chord
 
     m_nSeconds = 0;
     KillTimer(kPlaybackTimer);
-    m_strStatus = lostAt ? DeviceLostText(lostAt, chords) : kReadyText;
+    m_strStatus = lostAt ? DeviceLostText(lostAt, count) : kReadyText;
     UpdateData(false);
     SetSel(0, 0);
     EnableControls(kPlaybackControls, true);
@@ -556,6 +574,15 @@ void CMainDlg::OnPlayClicked() {
     if (IsGenerating())
         GetDlgItem(IDOK)->setEnabled(false);
     emit chordSounding(-1);
+}
+
+CCharRange CMainDlg::SymbolRangeOf(int index) const {
+    const std::u32string text = DecodeUtf8(m_strSequence);
+    const int length = static_cast<int>(text.size());
+    int pos = 0;
+    for (int i = 0; i < index && pos < length; ++i)
+        pos = SymbolRangeAt(text, pos).last + 3; // past the separator " - "
+    return pos < length ? SymbolRangeAt(text, pos) : CCharRange{0, 0};
 }
 
 CVoiceSettings CMainDlg::VoiceSettings() const {

@@ -8,6 +8,7 @@
 #include "DialogUnits.h"
 #include "MidiHandle.h"
 #include "generator/HarmonyCore.h"
+#include "output/Notation.h"
 #include "output/VoiceSettings.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +69,18 @@ public:
     // Working state.
     bool m_bStop = false;        // ends a playback
     std::int16_t m_nSeconds = 0; // seconds shown in the status line
+
+    // Called by Generate before it draws anything (the random settings included): a dictation
+    // seeds the draws of its exercise here.
+    std::function<void()> m_onGenerateStart;
+    // Composes for Generate when set (a dictation aimed at weak chords); else
+    // ComposeProgression.
+    std::function<CComposeResult()> m_compose;
+
+    // Plays chords through the window's device as Play does. `firstIndex` >= 0: they are the
+    // progression's chords from that index on, highlighted as such; -1: other chords (the
+    // tonic), nothing highlighted.
+    void PlayChords(const std::vector<CChord>& chords, int firstIndex);
 
     // The playback settings as the members hold them, bass first (Clamped() brings them into
     // their ranges).
@@ -160,10 +174,14 @@ signals:
     void sequenceHidden();
     // Chord `index` starts to sound; -1 when the playback has ended.
     void chordSounding(int index);
+    // A playback begins: `count` chords of the progression from `firstIndex` on, or other
+    // chords (firstIndex -1).
+    void playbackStarted(int firstIndex, int count);
 
 protected:
     // The staff and the export button, a later addition, tell the user through ShowMessage too.
     friend class CStaffPanel;
+    friend class CDictationPanel;
 
     // Every message to the user goes through here (tests override it).
     virtual void ShowMessage(const QString& text, const QString& detail = QString());
@@ -210,6 +228,8 @@ private:
     void DispatchDuringGeneration();
     void PumpMessages(std::uint32_t ms);
     void ClampEdit(std::int16_t& member, const CSettingRange& range);
+    // The characters of chord `index`'s symbol in the sequence text (empty when not shown).
+    CCharRange SymbolRangeOf(int index) const;
     bool ReadShort(QLineEdit* edit, std::int16_t& member);
 
     CDialogBaseUnits m_units;
@@ -262,6 +282,11 @@ private:
 #ifdef VARTO_HAVE_STAFF_VIEW
 // Provided with the staff view: adds it to the window below the sequence box.
 void AttachStaffView(CMainDlg& dialog);
+#endif
+#ifdef VARTO_HAVE_DICTATION
+// Provided with the dictation: adds the answer line, its buttons and the marks below the
+// sequence box.
+void AttachDictation(CMainDlg& dialog);
 #endif
 
 } // namespace varto

@@ -75,6 +75,10 @@ CPlainDialogScope::~CPlainDialogScope() {
     --g_plainDialogScopes;
 }
 
+bool CPlainDialogScope::Active() {
+    return g_plainDialogScopes > 0;
+}
+
 void AttachStaffView(CMainDlg& dialog) {
     if (g_plainDialogScopes == 0)
         new CStaffPanel(dialog);

@@ -117,6 +117,8 @@ public:
     ~CPlainDialogScope();
     CPlainDialogScope(const CPlainDialogScope&) = delete;
     CPlainDialogScope& operator=(const CPlainDialogScope&) = delete;
+    // Is one living? Later additions to the window stay away then too.
+    static bool Active();
 };
 
 } // namespace varto

@@ -38,12 +38,14 @@ void CStaffCanvas::SetProgression(const std::vector<CChord>& chords, int meter) 
 void CStaffCanvas::SetScore(const CScore& score) {
     m_score = score;
     m_highlight = -1;
+    m_colours.clear();
     Relayout();
 }
 
 void CStaffCanvas::Clear() {
     m_score.chords.clear();
     m_highlight = -1;
+    m_colours.clear();
     Relayout();
 }
 
@@ -59,6 +61,11 @@ void CStaffCanvas::HighlightChord(int index) {
     repaint(m_highlight);
     m_highlight = valid;
     repaint(m_highlight);
+}
+
+void CStaffCanvas::SetChordColours(const std::vector<QColor>& colours) {
+    m_colours = colours;
+    update();
 }
 
 void CStaffCanvas::SetStaffSpace(double space) {
@@ -108,6 +115,11 @@ void CStaffCanvas::paintEvent(QPaintEvent* event) {
     options.highlight = palette().color(QPalette::Highlight);
     options.highlight.setAlpha(80);
     options.highlightChord = m_highlight;
+    for (QColor tint : m_colours) {
+        if (tint.isValid())
+            tint.setAlpha(70);
+        options.chordTints.push_back(tint);
+    }
     options.pixelRatio = devicePixelRatioF();
     options.region = QRectF(event->rect());
     options.staffRight = width() - m_layout.space;

@@ -7,6 +7,7 @@
 #include "model/Chord.h"
 #include "output/Score.h"
 
+#include <QColor>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -37,6 +38,11 @@ public:
     // Marks chord `index` as the sounding one; -1 marks none.
     void HighlightChord(int index);
     int HighlightedChord() const { return m_highlight; }
+    // Tints chord columns, by chord: a marked dictation shows its wrong chords so. An invalid
+    // colour (or a chord beyond the list) leaves its column as it is. A new progression clears
+    // them.
+    void SetChordColours(const std::vector<QColor>& colours);
+    const std::vector<QColor>& ChordColours() const { return m_colours; }
 
     // The distance between two staff lines in logical pixels; 0 (the default) derives it from
     // the font.
@@ -58,6 +64,7 @@ private:
 
     CScore m_score;
     int m_highlight = -1;
+    std::vector<QColor> m_colours;
     double m_fixedSpace = 0;
     CStaffLayout m_layout;
 };

@@ -8,6 +8,7 @@
 #include "output/MusicXml.h"
 #include "output/Notation.h"
 #include "output/Score.h"
+#include "output/Worksheet.h"
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,18 @@ struct CGenerateCommand {
     int tempo = kTempoSetting.initial;
 };
 
+// The score drawn as a picture, by the module that draws (this program links no Qt).
+void WriteScorePicture(const std::string& path, const CScore& score) {
+    if (IsStandardOutputPath(path))
+        throw CLI::ValidationError("--output", "a picture is written to a file, not to stdout");
+    std::string error;
+    const CPrintApi* print = PrintModule(error);
+    if (!print)
+        throw CLI::Error("WriteError", "cannot draw the score: " + error, 2);
+    if (!print->writeScoreImage(score, path, error))
+        throw CLI::Error("WriteError", error, 2);
+}
+
 // Writes the progression as a MIDI file or a MusicXML score.
 void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     CExportSettings settings;
@@ -90,6 +103,10 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     const CScore score =
         BuildScore(c.core.m_progression,
                    c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), c.core.m_nMeter);
+    if (g.format == "png" || g.format == "svg") {
+        WriteScorePicture(g.output, score);
+        return;
+    }
     if (IsStandardOutputPath(g.output)) { // checked as the program ends
         const std::string bytes =
             g.format == "midi" ? BuildMidiFile(score, settings) : BuildMusicXml(score, settings);
@@ -104,13 +121,15 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
 }
 
 void Run(const CGenerateCommand& g) {
-    const bool score = g.format == "midi" || g.format == "musicxml";
+    const bool score =
+        g.format == "midi" || g.format == "musicxml" || g.format == "png" || g.format == "svg";
     if (score && g.output.empty())
         throw CLI::ValidationError("--output", "--format " + g.format + " needs -o FILE");
     if (score && g.options.count != 1)
         throw CLI::ValidationError("--count", "--format " + g.format + " writes one exercise");
     if (!score && !g.output.empty() && !IsStandardOutputPath(g.output))
-        throw CLI::ValidationError("--output", "-o FILE goes with --format midi or musicxml");
+        throw CLI::ValidationError("--output",
+                                   "-o FILE goes with --format midi, musicxml, png or svg");
 
     const std::uint32_t first = FirstSeed(g.options);
     if (score) {
@@ -137,10 +156,11 @@ void AddGenerateCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand("generate", "Compose progressions and print them");
     AddGenerateOptions(*cmd, state->options);
     cmd->add_option("--format", state->format,
-                    "Output format: text or json lines on stdout, a MIDI file or a MusicXML score")
-        ->check(CLI::IsMember({"text", "json", "midi", "musicxml"}))
+                    "Output format: text or json lines on stdout, a MIDI file, a MusicXML score, "
+                    "or the score as a PNG image or an SVG drawing")
+        ->check(CLI::IsMember({"text", "json", "midi", "musicxml", "png", "svg"}))
         ->capture_default_str();
-    cmd->add_option("-o,--output", state->output, "File to write (midi, musicxml)");
+    cmd->add_option("-o,--output", state->output, "File to write (midi, musicxml, png, svg)");
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file, as playback takes it")
         ->check(RangeOf(kTempoSetting))
         ->capture_default_str();

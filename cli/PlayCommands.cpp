@@ -109,21 +109,12 @@ std::vector<int> ParseFour(const std::string& text) {
     return values;
 }
 
-// "n,n,n,n": the same number for all four voices.
+} // namespace
+
 std::string FourTimes(int n) {
     const std::string one = std::to_string(n);
     return one + ',' + one + ',' + one + ',' + one;
 }
-
-struct CPlayOptions {
-    CGenerateOptions generate;
-    int device = 0;
-    int tempo = kTempoSetting.initial;
-    // As the instrument lists number them (program + 1): 57 Trumpet.
-    std::string programs = FourTimes(kProgramSetting.initial + 1);
-    std::string velocities = FourTimes(kVelocitySetting.initial);
-    std::string output;
-};
 
 void AddPlaybackOptions(CLI::App& cmd, CPlayOptions& o) {
     AddGenerateOptions(cmd, o.generate);
@@ -152,6 +143,8 @@ CVoiceSettings VoiceSettings(const CPlayOptions& o) {
     s.tempo = o.tempo;
     return s;
 }
+
+namespace {
 
 void RunDevices() {
     const std::vector<std::string> names = MidiSystem().List();

@@ -1,4 +1,5 @@
 // varto-cli: Varto's exercises from the command line.
+#include "DictationCommands.h"
 #include "GenerateCommand.h"
 #include "StandardOutput.h"
 #include "WorksheetCommand.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
 #ifdef VARTO_HAVE_PLAY_COMMANDS
     varto::cli::AddPlayCommands(app);
 #endif
+    varto::cli::AddDictationCommands(app);
     varto::cli::RequireDecimalNumbers(app);
     try {
         app.parse(argc, argv);

@@ -446,6 +446,13 @@ void DrawStaff(QPainter& p, const CStaffLayout& L, const CDrawOptions& o) {
     const QColor ink = o.ink;
     const auto fill = [&](const QPainterPath& path) { p.fillPath(path, ink); };
 
+    for (std::size_t i = 0; i < o.chordTints.size() && i < L.chords.size(); ++i) {
+        if (!o.chordTints[i].isValid())
+            continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(o.chordTints[i]);
+        p.drawRoundedRect(L.chords[i].rect, 0.6 * sp, 0.6 * sp);
+    }
     if (o.highlightChord >= 0 && o.highlightChord < static_cast<int>(L.chords.size())) {
         p.setPen(Qt::NoPen);
         p.setBrush(o.highlight);

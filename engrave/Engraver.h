@@ -92,6 +92,8 @@ struct CDrawOptions {
     QColor ink = Qt::black;
     QColor highlight;        // the sounding chord's background
     int highlightChord = -1; // index into the layout's chords; -1 none
+    // A background by chord (a marked dictation's wrong chords); an invalid colour: none.
+    std::vector<QColor> chordTints;
     bool symbols = true;     // the degree symbols
     bool symbolLine = false; // a line to write the symbols on, where they are not shown
     // > 0: staff lines lie on whole device pixels of this ratio, at least a pixel thick, so

@@ -1,6 +1,7 @@
 // The module `varto-print`: worksheets drawn with Qt for a program that does not link Qt
 // itself (varto-cli). Loaded at the first worksheet, so that the other commands map none of
 // Qt's libraries.
+#include "engrave/ScoreImage.h"
 #include "engrave/Worksheet.h"
 #include "output/Module.h"
 
@@ -40,7 +41,12 @@ bool WriteSheet(const varto::CWorksheet& sheet, const std::string& path, bool an
     return varto::WriteWorksheetPdf(path, sheet, answers, error);
 }
 
-const varto::CPrintApi kApi = {&WriteSheet};
+bool WriteImage(const varto::CScore& score, const std::string& path, std::string& error) {
+    EnsureGuiApplication();
+    return varto::WriteScoreImage(score, path, error);
+}
+
+const varto::CPrintApi kApi = {&WriteSheet, &WriteImage};
 
 } // namespace
 

@@ -22,6 +22,7 @@ class CLcgSource final : public CDrawSource {
 public:
     explicit CLcgSource(std::uint32_t seed = 1) : m_state(seed) {}
     void Seed(std::uint32_t seed) { m_state = seed; }
+    std::uint32_t State() const { return m_state; }
     int Draw() override {
         m_state = m_state * 214013u + 2531011u;
         return static_cast<int>((m_state >> 16) & 0x7FFF);
@@ -51,6 +52,11 @@ inline int Rand() {
 
 // Seeds the default generator (a seed the user gave) and clears the seeding flag.
 void Srand(std::uint32_t seed);
+
+// The seed that replays the default generator's draws from here on: Srand with it gives the
+// draws that come next. Seeds from the clock first, as the next draw would, when nothing has
+// seeded the generator yet. Draws nothing.
+std::uint32_t DrawState();
 
 // Installs a source for all later draws; nullptr puts the default generator back.
 // Returns the source that was installed before.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "model/Chord.h"
+#include "output/Score.h"
 #include "output/Spelling.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@ struct CWorksheet {
 struct CPrintApi {
     bool (*writeWorksheetPdf)(const CWorksheet& sheet, const std::string& path, bool answers,
                               std::string& error);
+    // One score as a PNG image or an SVG drawing, as the suffix of `path` says.
+    bool (*writeScoreImage)(const CScore& score, const std::string& path, std::string& error);
 };
 
 // The module, loaded at the first call; null with the reason when it cannot be loaded (a build

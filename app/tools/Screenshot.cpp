@@ -2,10 +2,20 @@
 // sees it after Generate and Show (and, given a chord number from 1, with that chord's symbol
 // selected and the chord highlighted on the staff, as during Play), into a PNG file. topic is
 // 1..12, key 0..11 (0 = C), mode 0 dur or 1 moll. varto-screenshot FILE.png about: draws the
-// About box.
+// About box. With VARTO_SCREENSHOT_ANSWER set, the window after that answer was checked.
+// varto-screenshot FILE.png statistics: the statistics window of the history.
 #include "AboutBox.h"
 #include "DialogTemplate.h"
 #include "MainDlg.h"
+#ifdef VARTO_HAVE_DICTATION
+#include "DictationPanel.h"
+#ifdef VARTO_HAVE_HISTORY
+#include "StatisticsDialog.h"
+#include "dictation/History.h"
+#endif
+
+#include <QLineEdit>
+#endif
 #include "model/Random.h"
 #include "output/Notation.h"
 
@@ -31,6 +41,16 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         return about.grab().save(file) ? 0 : 1;
     }
+#if defined(VARTO_HAVE_DICTATION) && defined(VARTO_HAVE_HISTORY)
+    if (argc > 2 && std::strcmp(argv[2], "statistics") == 0) {
+        varto::CHistory::COpened opened = varto::CHistory::Open(varto::CHistory::DefaultPath());
+        varto::CStatisticsDialog statistics(*opened.history);
+        statistics.resize(statistics.sizeHint().expandedTo(QSize(720, 640)));
+        statistics.show();
+        QApplication::processEvents();
+        return statistics.grab().save(file) ? 0 : 1;
+    }
+#endif
     auto number = [&](int i, long fallback) {
         return argc > i ? std::strtol(argv[i], nullptr, 10) : fallback;
     };
@@ -42,7 +62,16 @@ int main(int argc, char** argv) {
     dlg.m_nLength = static_cast<std::int16_t>(number(6, 7));
     dlg.show();
     dlg.OnOK();
-    dlg.OnShowClicked();
+#ifdef VARTO_HAVE_DICTATION
+    // VARTO_SCREENSHOT_ANSWER="I - IV - ...": the window after that answer was checked (the
+    // result goes into the history of XDG_DATA_HOME).
+    if (const char* answer = std::getenv("VARTO_SCREENSHOT_ANSWER")) {
+        varto::CDictationPanel* panel = varto::CDictationPanel::Of(dlg);
+        panel->AnswerLine()->setText(QString::fromUtf8(answer));
+        panel->OnCheckClicked();
+    } else
+#endif
+        dlg.OnShowClicked();
     if (const long chord = number(7, 0); chord > 0) {
         const std::u32string text = varto::DecodeUtf8(dlg.m_strSequence);
         varto::CCharRange range{0, 0};

@@ -135,6 +135,19 @@ class Worksheet(unittest.TestCase):
                 self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
                 self.assertEqual(os.listdir(self.dir), [])
 
+    def test_generate_draws_the_score_as_png_and_svg(self):
+        for fmt, magic in (("png", b"\x89PNG"), ("svg", b"<?xml")):
+            with self.subTest(fmt=fmt):
+                out = os.path.join(self.dir, "score." + fmt)
+                r = run("generate", "--seed", "4", "--key", "Ges", "--format", fmt, "-o", out,
+                        env=self.env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with open(out, "rb") as f:
+                    self.assertTrue(f.read(5).startswith(magic))
+        r = run("generate", "--format", "png", "-o", "-", env=self.env)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("stdout", r.stderr)
+
     def test_only_the_worksheet_maps_qt(self):
         r, names = test_libraries.mapped(["generate", "--seed", "1", "--count", "3"])
         self.assertEqual(r.returncode, 0, r.stderr)

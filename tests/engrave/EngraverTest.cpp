@@ -2,12 +2,16 @@
 // keep to the width, and what it draws on an image has ink at every notehead the layout places
 // and paper between the staves.
 #include "engrave/Engraver.h"
+#include "engrave/ScoreImage.h"
 #include "model/Random.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <vector>
 
@@ -103,6 +107,41 @@ TEST(Engraver, DrawsInkAtTheHeads) {
             EXPECT_GT(image.pixelColor(blank).lightnessF(), 0.9);
         }
     }
+}
+
+// The score as a picture: a PNG that has ink at the heads of its first system, an SVG that an
+// XML reader takes, and a clear refusal of another kind of file.
+TEST(ScoreImage, PngAndSvgAndNothingElse) {
+    const CScore score = RandomScore(8, true, 9, 1, 11);
+    QTemporaryDir dir;
+    std::string error;
+    const std::string png = dir.filePath(QStringLiteral("score.PNG")).toStdString();
+    ASSERT_TRUE(WriteScoreImage(score, png, error)) << error;
+    const QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    CEngraveStyle style; // the image's own: a staff space of 10, drawn at twice the size
+    style.space = 10;
+    const CStaffLayout L = LayoutSystems(score, style, 1400).front();
+    EXPECT_EQ(image.width(), static_cast<int>(L.size.width() * 2));
+    for (const auto& c : L.chords)
+        for (const auto& h : c.heads)
+            EXPECT_LT(image.pixelColor((h.centre * 2).toPoint()).lightnessF(), 0.25);
+
+    const QString svg = dir.filePath(QStringLiteral("score.svg"));
+    ASSERT_TRUE(WriteScoreImage(score, svg.toStdString(), error)) << error;
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    int paths = 0;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"path")
+            ++paths;
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_GT(paths, 9 * 4);
+
+    EXPECT_FALSE(
+        WriteScoreImage(score, dir.filePath(QStringLiteral("a.gif")).toStdString(), error));
+    EXPECT_NE(error.find(".png or .svg"), std::string::npos) << error;
 }
 
 } // namespace

@@ -167,5 +167,26 @@ TEST(DrawSource, ScopeRestoresTheDefaultGenerator) {
     EXPECT_EQ(Rand(), first);
 }
 
+// The state names the draws to come without drawing: seeding with it replays them, and the
+// sequence itself goes on as if nothing had been asked.
+TEST(DrawSource, StateReplaysTheDrawsToCome) {
+    Srand(1);
+    EXPECT_EQ(Rand(), 41);
+    const std::uint32_t state = DrawState();
+    EXPECT_EQ(Rand(), 18467);
+    EXPECT_EQ(Rand(), 6334);
+    Srand(state);
+    EXPECT_EQ(Rand(), 18467);
+    EXPECT_EQ(Rand(), 6334);
+    EXPECT_EQ(DrawState(), DrawState());
+
+    g_bSeedRandom = true; // nothing seeded yet: the clock seeds, as the first draw would
+    const std::uint32_t seeded = DrawState();
+    EXPECT_FALSE(g_bSeedRandom);
+    const int next = Rand();
+    Srand(seeded);
+    EXPECT_EQ(Rand(), next);
+}
+
 } // namespace
 } // namespace varto

@@ -1,0 +1,611 @@
+#include "DictationPanel.h"
+
+#include "DialogTemplate.h"
+#include "MainDlg.h"
+#include "dictation/Orientation.h"
+#include "dictation/WeakSpots.h"
+#include "generator/TopicRules.h"
+#include "model/Random.h"
+#include "output/Notation.h"
+#ifdef VARTO_HAVE_STAFF_VIEW
+#include "StaffPanel.h"
+#include "StaffView.h"
+#endif
+#ifdef VARTO_HAVE_HISTORY
+#include "StatisticsDialog.h"
+#include "dictation/History.h"
+#endif
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <ctime>
+
+namespace varto {
+
+namespace {
+
+// The band below the sequence box, in dialog units: the answer line with Check; three rows of
+// the palette; the row of Tonic, Replay, the hearings, Weak spots, Next and Statistics; the
+// marks.
+constexpr int kAnswerY = 0;
+constexpr int kPaletteY = 15;
+constexpr int kPaletteRows = 3;
+constexpr int kPaletteRowDu = 13;
+constexpr int kButtonsY = kPaletteY + kPaletteRows * kPaletteRowDu + 3;
+constexpr int kResultY = kButtonsY + 15;
+constexpr int kBandDu = kResultY + 22;
+
+// Chord kinds by root, as the chord draw makes them: the ninth chord on V and, in major, on II.
+struct CKind {
+    int size, inversion;
+};
+constexpr CKind kTriadKinds[] = {{3, 0}, {3, 1}, {3, 2}};
+constexpr CKind kSeventhKinds[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}};
+
+bool HasNinth(int root, int mode) {
+    return root == 4 || (root == 1 && mode == 0);
+}
+
+// A diminished triad is always used as a sixth chord: its root position never comes.
+bool IsDiminishedRootPosition(const CChord& c) {
+    if (c.m_size != 3 || c.m_inversion != 0)
+        return false;
+    const int fifth = (c.m_scale[(c.m_root + 4) % 7] - c.m_scale[c.m_root] + 12) % 12;
+    return fifth == 6;
+}
+
+// The symbols (numeral and figure) of the chord kinds that the topic admits in the mode.
+std::vector<std::string> AdmittedSymbols(int topic, int mode) {
+    std::vector<std::string> out;
+    for (int root = 0; root < 7; ++root) {
+        std::vector<CKind> kinds(std::begin(kTriadKinds), std::end(kTriadKinds));
+        kinds.insert(kinds.end(), std::begin(kSeventhKinds), std::end(kSeventhKinds));
+        if (HasNinth(root, mode))
+            kinds.push_back({5, 0});
+        for (const CKind& k : kinds) {
+            CChord c;
+            c.m_tonic = 0;
+            c.m_minor = mode ? 1 : 0;
+            c.FillScale();
+            c.m_root = static_cast<std::int16_t>(root);
+            c.m_size = static_cast<std::int16_t>(k.size);
+            c.m_inversion = static_cast<std::int16_t>(k.inversion);
+            if (IsDiminishedRootPosition(c) ||
+                !IsAllowedInTopic(c, static_cast<std::int16_t>(topic)))
+                continue;
+            out.push_back(ChordSymbol(c).Text());
+        }
+    }
+    return out;
+}
+
+// The topic from which the lowered sixth of harmonic major may sound, and from which added tones
+// come.
+constexpr int kHarmonicMajorTopic = 6;
+constexpr int kAddedTonesTopic = 11;
+
+QString Points(int halfPoints) {
+    return QString::fromStdString(FormatPoints(halfPoints));
+}
+
+} // namespace
+
+void AttachDictation(CMainDlg& dialog) {
+#ifdef VARTO_HAVE_STAFF_VIEW
+    if (CPlainDialogScope::Active())
+        return;
+#endif
+    new CDictationPanel(dialog);
+}
+
+CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) {
+    setObjectName(QStringLiteral("dictationPanel"));
+    const QRect band = dialog.InsertBandBelowSequence(kBandDu);
+    const int x = band.x(), y = band.y(), cx = band.width();
+
+    auto* label = new QLabel(tr("Ответ:"), &dialog);
+    dialog.PlaceControl(label, x, y + kAnswerY + 2, 30, 8);
+    m_pAnswer = new QLineEdit(&dialog);
+    m_pAnswer->setObjectName(QStringLiteral("answerLine"));
+    m_pAnswer->setPlaceholderText(tr("I - IV6 - V7 - I"));
+    m_pAnswer->setToolTip(tr("Аккорды через пробел или дефис; обращения как 6, 6/4, 7, 6/5, 4/3, "
+                             "2, 9; знаки н, м, г (или n, m, h)"));
+    label->setBuddy(m_pAnswer);
+    dialog.PlaceControl(m_pAnswer, x + 32, y + kAnswerY, cx - 32 - 128, 12);
+    m_pCheck = new QPushButton(tr("Проверить ответ"), &dialog);
+    m_pCheck->setObjectName(QStringLiteral("checkButton"));
+    dialog.PlaceControl(m_pCheck, x + cx - 123, y + kAnswerY, 123, 12);
+
+    m_pPaletteBox = new QWidget(&dialog);
+    m_pPaletteBox->setObjectName(QStringLiteral("palette"));
+    dialog.PlaceControl(m_pPaletteBox, x, y + kPaletteY, cx, kPaletteRows * kPaletteRowDu);
+    m_pPaletteBox->installEventFilter(this);
+
+    int bx = x;
+    auto place = [&](QWidget* w, int width) {
+        dialog.PlaceControl(w, bx, y + kButtonsY, width, 12);
+        bx += width + 4;
+    };
+    m_pTonic = new QPushButton(tr("Тоника"), &dialog);
+    m_pTonic->setObjectName(QStringLiteral("tonicButton"));
+    place(m_pTonic, 50);
+    m_pCadence = new QCheckBox(tr("I–IV–V–I"), &dialog);
+    m_pCadence->setObjectName(QStringLiteral("cadenceBox"));
+    m_pCadence->setToolTip(tr("«Тоника» играет каденцию вместо тонического трезвучия"));
+    place(m_pCadence, 48);
+    m_pReplay = new QPushButton(tr("Повторить"), &dialog);
+    m_pReplay->setObjectName(QStringLiteral("replayButton"));
+    m_pReplay->setToolTip(tr("Вся последовательность; один аккорд: клавиши 1–9 или щелчок по "
+                             "его месту в ответе или на нотном стане"));
+    place(m_pReplay, 55);
+    m_pHearings = new QLabel(&dialog);
+    m_pHearings->setObjectName(QStringLiteral("hearingsLabel"));
+    dialog.PlaceControl(m_pHearings, bx, y + kButtonsY + 2, 80, 8);
+    bx += 84;
+    m_pWeakSpots = new QCheckBox(tr("Слабые места"), &dialog);
+    m_pWeakSpots->setObjectName(QStringLiteral("weakSpotsBox"));
+    m_pWeakSpots->setToolTip(
+        tr("Сочинять, пока в последовательности нет аккорда, в котором чаще всего ошибались"));
+    place(m_pWeakSpots, 70);
+    m_pNext = new QPushButton(tr("Следующее"), &dialog);
+    m_pNext->setObjectName(QStringLiteral("nextButton"));
+    place(m_pNext, 60);
+    m_pStatistics = new QPushButton(tr("Статистика..."), &dialog);
+    m_pStatistics->setObjectName(QStringLiteral("statisticsButton"));
+    dialog.PlaceControl(m_pStatistics, x + cx - 70, y + kButtonsY, 70, 12);
+#ifndef VARTO_HAVE_HISTORY
+    m_pWeakSpots->setEnabled(false);
+    m_pStatistics->setEnabled(false);
+#endif
+
+    m_pResult = new QLabel(&dialog);
+    m_pResult->setObjectName(QStringLiteral("resultLabel"));
+    m_pResult->setTextFormat(Qt::RichText);
+    m_pResult->setWordWrap(true);
+    m_pResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    dialog.PlaceControl(m_pResult, x, y + kResultY, cx, 20);
+
+    for (QPushButton* b : {m_pCheck, m_pTonic, m_pReplay, m_pNext, m_pStatistics})
+        b->setAutoDefault(false);
+    if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE))
+        QWidget::setTabOrder(sequence, m_pAnswer);
+
+    connect(m_pCheck, &QAbstractButton::clicked, this, [this] { OnCheckClicked(); });
+    connect(m_pAnswer, &QLineEdit::returnPressed, this, [this] { OnCheckClicked(); });
+    connect(m_pTonic, &QAbstractButton::clicked, this, [this] { OnTonicClicked(); });
+    connect(m_pReplay, &QAbstractButton::clicked, this, [this] { OnReplayClicked(); });
+    connect(m_pNext, &QAbstractButton::clicked, this, [this] { OnNextClicked(); });
+    connect(m_pStatistics, &QAbstractButton::clicked, this, [this] { OnStatisticsClicked(); });
+    connect(&dialog, &CMainDlg::progressionGenerated, this, [this] { OnProgressionGenerated(); });
+    connect(&dialog, &CMainDlg::playbackStarted, this,
+            [this](int first, int count) { OnPlaybackStarted(first, count); });
+    m_pAnswer->installEventFilter(this);
+
+    // Keys 1..9 replay one chord; while the answer line (or another text) has the focus they
+    // type there instead.
+    for (int k = 1; k <= 9; ++k) {
+        auto* key = new QShortcut(QKeySequence(Qt::Key_0 + k), &dialog);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, k] { PlayChord(k - 1); });
+    }
+
+#ifdef VARTO_HAVE_STAFF_VIEW
+    if (CStaffPanel* staff = CStaffPanel::Of(dialog))
+        staff->View()->Canvas()->installEventFilter(this);
+#endif
+
+    dialog.m_onGenerateStart = [this] { OnGenerateStart(); };
+    dialog.m_compose = [this] { return Compose(); };
+
+    BuildPalette(dialog.m_nTopic, dialog.m_nMode);
+    UpdateHearings();
+}
+
+CDictationPanel::~CDictationPanel() {
+    m_dialog.m_onGenerateStart = nullptr;
+    m_dialog.m_compose = nullptr;
+}
+
+CDictationPanel* CDictationPanel::Of(const CMainDlg& dialog) {
+    return dialog.findChild<CDictationPanel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QColor CDictationPanel::WrongColour() {
+    return QColor(0xC6, 0x28, 0x28);
+}
+
+QColor CDictationPanel::RightColour() {
+    return QColor(0x2E, 0x7D, 0x32);
+}
+
+#ifdef VARTO_HAVE_HISTORY
+CHistory& CDictationPanel::History() {
+    if (!m_history) {
+        CHistory::COpened opened = CHistory::Open(CHistory::DefaultPath());
+        m_history = std::move(opened.history);
+        using EProblem = CHistory::COpened::EProblem;
+        const QString reason = QString::fromStdString(opened.reason);
+        switch (opened.kind) {
+        case EProblem::kNone:
+            break;
+        case EProblem::kMovedAside:
+            m_dialog.ShowMessage(tr("Журнал упражнений не читается. Он перенесён в %1, начат "
+                                    "новый журнал.")
+                                     .arg(QString::fromStdString(opened.movedTo)),
+                                 reason);
+            break;
+        case EProblem::kNewer:
+            m_dialog.ShowMessage(tr("Журнал упражнений %1 записан более новой версией Varto и "
+                                    "оставлен как есть; результаты этого сеанса не сохранятся.")
+                                     .arg(QString::fromStdString(CHistory::DefaultPath())));
+            break;
+        case EProblem::kInMemory:
+            m_dialog.ShowMessage(tr("Журнал упражнений недоступен; результаты этого сеанса не "
+                                    "сохранятся."),
+                                 QString::fromStdString(opened.problem));
+            break;
+        }
+    }
+    return *m_history;
+}
+#endif
+
+// Generate ------------------------------------------------------------------------------------
+
+void CDictationPanel::OnGenerateStart() {
+    // The seed of the exercise is where the program's one sequence of draws stands now: the
+    // draws go on as they would, and the history can name the exercise, which the command line
+    // composes again with it ("varto-cli grade --seed").
+    m_seed = DrawState();
+}
+
+CComposeResult CDictationPanel::Compose() {
+    m_aimed = false;
+#ifdef VARTO_HAVE_HISTORY
+    if (m_pWeakSpots->isChecked()) {
+        const std::vector<CDegreeSymbol> weak = History().WeakChords(m_dialog.m_nTopic);
+        const CWeakSpotResult r = ComposeWithWeakSpot(m_dialog, weak);
+        m_aimed = r.found;
+        return r.last;
+    }
+#endif
+    return m_dialog.ComposeProgression();
+}
+
+void CDictationPanel::OnProgressionGenerated() {
+    m_exercise = {
+        m_dialog.m_nTopic,  m_dialog.m_nKey,         m_dialog.m_nMode,          m_dialog.m_nMeter,
+        m_dialog.m_nLength, m_dialog.m_bRandom != 0, m_pWeakSpots->isChecked(), m_seed};
+    m_active = true;
+    m_checked = false;
+    m_hearings = 0;
+    m_sinceFirstHearing.invalidate();
+    m_mark = {};
+    m_pAnswer->clear();
+    m_pAnswer->setReadOnly(false);
+    m_pCheck->setEnabled(true);
+    m_pResult->clear();
+    if (m_exercise.weakSpots)
+        m_pResult->setText(m_aimed ? tr("В упражнении есть аккорд, в котором вы чаще всего "
+                                        "ошибались в этой теме.")
+                                   : tr("Слабых мест в этой теме пока нет (или с этими "
+                                        "настройками их не сочинить): обычное упражнение."));
+    BuildPalette(m_exercise.topic, m_exercise.mode);
+    UpdateHearings();
+}
+
+void CDictationPanel::OnNextClicked() {
+    // Like Generate, whose button a playback disables: not inside a playback or a generation.
+    if (m_dialog.IsPlaying() || m_dialog.IsGenerating())
+        return;
+    m_dialog.OnOK();
+    m_pAnswer->setFocus();
+}
+
+// Hearing -------------------------------------------------------------------------------------
+
+bool CDictationPanel::CanPlay() const {
+    return !m_dialog.IsPlaying() && !m_dialog.IsGenerating() && !m_dialog.m_progression.empty();
+}
+
+void CDictationPanel::OnPlaybackStarted(int firstIndex, int) {
+    if (firstIndex < 0 || !m_active || m_checked)
+        return;
+    if (!m_sinceFirstHearing.isValid())
+        m_sinceFirstHearing.start();
+    ++m_hearings;
+    UpdateHearings();
+}
+
+void CDictationPanel::UpdateHearings() {
+    m_pHearings->setText(tr("Прослушиваний: %1").arg(m_hearings));
+}
+
+void CDictationPanel::OnReplayClicked() {
+    if (m_dialog.m_progression.empty()) {
+        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        return;
+    }
+    if (CanPlay())
+        m_dialog.OnPlayClicked();
+}
+
+void CDictationPanel::PlayChord(int index) {
+    if (!CanPlay() || index < 0 || index >= static_cast<int>(m_dialog.m_progression.size()))
+        return;
+    const std::vector<CChord> one = {m_dialog.m_progression[static_cast<std::size_t>(index)]};
+    m_dialog.PlayChords(one, index);
+}
+
+void CDictationPanel::OnTonicClicked() {
+    if (m_dialog.IsPlaying() || m_dialog.IsGenerating())
+        return;
+    m_dialog.UpdateData(true);
+    // The key of the exercise once there is one, else the key the controls show.
+    const int key = m_active ? m_exercise.key : m_dialog.m_nKey;
+    const int mode = m_active ? m_exercise.mode : m_dialog.m_nMode;
+    m_dialog.PlayChords(OrientationChords(key, mode,
+                                          m_pCadence->isChecked() ? EOrientation::kCadence
+                                                                  : EOrientation::kTonicTriad),
+                        -1);
+}
+
+// The chord whose symbol the character position of the answer line stands in or at; -1 for
+// none.
+int CDictationPanel::ChordAtAnswerPosition(int position) const {
+    const QString text = m_pAnswer->text();
+    auto isChordCharacter = [&](int i) {
+        return i >= 0 && i < text.size() && !ParseAnswer(text.mid(i, 1).toStdString()).empty();
+    };
+    int index = -1;
+    if (isChordCharacter(position - 1))
+        index = static_cast<int>(ParseAnswer(text.left(position).toStdString()).size()) - 1;
+    else if (isChordCharacter(position))
+        index = static_cast<int>(ParseAnswer(text.left(position).toStdString()).size());
+    return index;
+}
+
+bool CDictationPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pPaletteBox && event->type() == QEvent::Resize)
+        LayoutPalette();
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (watched == m_pAnswer && !m_pAnswer->hasSelectedText()) {
+            const int index = ChordAtAnswerPosition(m_pAnswer->cursorPositionAt(at));
+            if (index >= 0)
+                PlayChord(index);
+        }
+#ifdef VARTO_HAVE_STAFF_VIEW
+        if (CStaffPanel* staff = CStaffPanel::Of(m_dialog);
+            staff && watched == staff->View()->Canvas()) {
+            const auto& chords = staff->View()->Canvas()->Layout().chords;
+            for (std::size_t i = 0; i < chords.size(); ++i)
+                if (chords[i].rect.contains(at))
+                    PlayChord(static_cast<int>(i));
+        }
+#endif
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The palette ---------------------------------------------------------------------------------
+
+void CDictationPanel::BuildPalette(int topic, int mode) {
+    for (QPushButton* b : m_palette)
+        delete b;
+    m_palette.clear();
+    auto add = [this](const QString& text, const QString& tip, std::function<void()> click) {
+        auto* b = new QPushButton(text, m_pPaletteBox);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus); // the answer line keeps the focus
+        if (!tip.isEmpty())
+            b->setToolTip(tip);
+        connect(b, &QAbstractButton::clicked, this, std::move(click));
+        b->show();
+        m_palette.push_back(b);
+    };
+    for (const std::string& symbol : AdmittedSymbols(topic, mode)) {
+        const QString s = QString::fromStdString(symbol);
+        add(s, {}, [this, s] { AppendToAnswer(s, true); });
+    }
+    // Marks and added tones go onto the last chord typed.
+    if (mode) {
+        add(QStringLiteral("м"), tr("повышенная VI ступень"),
+            [this] { AppendToAnswer(QStringLiteral("м"), false); });
+        add(QStringLiteral("н"), tr("натуральная VII ступень"),
+            [this] { AppendToAnswer(QStringLiteral("н"), false); });
+    } else if (topic >= kHarmonicMajorTopic) {
+        add(QStringLiteral("г"), tr("пониженная VI ступень"),
+            [this] { AppendToAnswer(QStringLiteral("г"), false); });
+    }
+    if (topic >= kAddedTonesTopic) {
+        add(QStringLiteral("+4"), tr("с квартой"), [this] { AppendToAnswer("4", false); });
+        add(QStringLiteral("+6"), tr("с секстой"), [this] { AppendToAnswer("6", false); });
+    }
+    add(QStringLiteral("⌫"), tr("убрать последний аккорд"), [this] { RemoveLastChord(); });
+    LayoutPalette();
+}
+
+void CDictationPanel::LayoutPalette() {
+    const int width = m_pPaletteBox->width();
+    const int rowHeight = m_dialog.MapDialogRect(0, 0, 0, kPaletteRowDu).height();
+    const int buttonHeight = m_dialog.MapDialogRect(0, 0, 0, kPaletteRowDu - 1).height();
+    const int gap = 2;
+    int x = 0, y = 0;
+    for (QPushButton* b : m_palette) {
+        const int w =
+            std::max(buttonHeight * 3 / 2, b->fontMetrics().horizontalAdvance(b->text()) + 12);
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += rowHeight;
+        }
+        b->setGeometry(x, y, w, buttonHeight);
+        x += w + gap;
+    }
+}
+
+void CDictationPanel::AppendToAnswer(const QString& piece, bool newChord) {
+    if (m_pAnswer->isReadOnly())
+        return;
+    QString text = m_pAnswer->text();
+    const bool empty = text.trimmed().isEmpty();
+    if (newChord && !empty) {
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        if (!text.endsWith(QLatin1Char('-')))
+            text += QStringLiteral(" - ");
+        else
+            text += QLatin1Char(' ');
+    }
+    if (empty && !newChord)
+        return; // a mark needs a chord to go onto
+    m_pAnswer->setText(text + piece);
+    m_pAnswer->setFocus();
+}
+
+void CDictationPanel::RemoveLastChord() {
+    if (m_pAnswer->isReadOnly())
+        return;
+    const std::vector<CAnswerChord> chords = ParseAnswer(m_pAnswer->text().toStdString());
+    QString text;
+    for (std::size_t i = 0; i + 1 < chords.size(); ++i)
+        text += (i ? QStringLiteral(" - ") : QString()) + QString::fromStdString(chords[i].typed);
+    m_pAnswer->setText(text);
+}
+
+// Check ---------------------------------------------------------------------------------------
+
+void CDictationPanel::OnCheckClicked() {
+    if (m_dialog.m_progression.empty() || !m_active) {
+        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        return;
+    }
+    if (m_checked || m_dialog.IsGenerating())
+        return;
+    // The answer is in: a playback still running stops, and the progression is shown.
+    if (m_dialog.IsPlaying())
+        m_dialog.OnStopClicked();
+    const std::string answer = m_pAnswer->text().toStdString();
+    const std::vector<CDegreeSymbol> right = RightSymbols(m_dialog.m_progression);
+    const std::vector<CAnswerChord> heard = ParseAnswer(answer);
+    m_mark = MarkAnswer(right, heard);
+    m_checked = true;
+    m_pAnswer->setReadOnly(true);
+    m_pCheck->setEnabled(false);
+    StoreResult(right, heard);
+    ShowMarks(right, heard);
+}
+
+void CDictationPanel::ShowMarks(const std::vector<CDegreeSymbol>& right,
+                                const std::vector<CAnswerChord>& heard) {
+    // The progression is shown, its wrong chords coloured in the sequence box and on the staff.
+    m_dialog.OnShowClicked();
+    std::vector<QColor> colours(right.size());
+    for (std::size_t i = 0; i < right.size(); ++i)
+        if (!m_mark.chords[i].Right())
+            colours[i] = WrongColour();
+    if (auto* box = qobject_cast<QTextEdit*>(m_dialog.GetDlgItem(IDC_SEQUENCE))) {
+        QTextCharFormat wrong;
+        wrong.setForeground(WrongColour());
+        QTextCursor cursor(box->document());
+        cursor.beginEditBlock();
+        for (std::size_t i = 0; i < right.size(); ++i) {
+            if (!colours[i].isValid())
+                continue;
+            const CCharRange r = m_dialog.SymbolRangeOf(static_cast<int>(i));
+            cursor.setPosition(r.first);
+            cursor.setPosition(r.last, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(wrong);
+        }
+        cursor.endEditBlock();
+        m_dialog.SetSel(0, 0);
+    }
+#ifdef VARTO_HAVE_STAFF_VIEW
+    if (CStaffPanel* staff = CStaffPanel::Of(m_dialog))
+        staff->View()->Canvas()->SetChordColours(colours);
+#endif
+
+    // The score, and the answer chord by chord beside the right one.
+    QString line = tr("Баллы: %1 из %2 (%3%), верных аккордов: %4 из %5")
+                       .arg(Points(m_mark.halfPoints), Points(m_mark.maxHalfPoints))
+                       .arg(std::lround(m_mark.Score() * 100))
+                       .arg(m_mark.RightChords())
+                       .arg(right.size());
+    if (m_mark.surplus)
+        line += tr("; лишних аккордов: %1").arg(m_mark.surplus);
+    QString answer;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        const bool ok = m_mark.chords[i].Right();
+        const QString typed = i < heard.size()
+                                  ? QString::fromStdString(heard[i].typed).toHtmlEscaped()
+                                  : QStringLiteral("—");
+        answer += (i ? QStringLiteral(" - ") : QString()) +
+                  QStringLiteral("<span style=\"color:%1\">%2</span>")
+                      .arg((ok ? RightColour() : WrongColour()).name(), typed);
+    }
+    m_pResult->setText(line + QStringLiteral("<br>") + tr("Ваш ответ: %1").arg(answer));
+}
+
+void CDictationPanel::StoreResult(const std::vector<CDegreeSymbol>& right,
+                                  const std::vector<CAnswerChord>& heard) {
+#ifdef VARTO_HAVE_HISTORY
+    CExerciseRecord r;
+    r.time = std::time(nullptr);
+    r.topic = m_exercise.topic;
+    r.key = m_exercise.key;
+    r.mode = m_exercise.mode;
+    r.meter = m_exercise.meter;
+    r.random = m_exercise.random;
+    r.seed = m_exercise.seed;
+    r.tempo = m_dialog.m_nTempo;
+    r.weakSpots = m_exercise.weakSpots;
+    r.style = m_exercise.style;
+    r.source = "window";
+    r.hearings = m_hearings;
+    r.seconds = m_sinceFirstHearing.isValid() ? m_sinceFirstHearing.elapsed() / 1000.0 : 0.0;
+    FillMarks(r, right, m_pAnswer->text().toStdString(), heard, m_mark);
+    std::string error;
+    if (!History().Store(r, error))
+        m_dialog.ShowMessage(tr("Не удалось сохранить результат в журнал упражнений."),
+                             QString::fromStdString(error));
+    if (m_statistics)
+        m_statistics->Refresh();
+#else
+    (void)right;
+    (void)heard;
+#endif
+}
+
+CStatisticsDialog* CDictationPanel::Statistics() const {
+#ifdef VARTO_HAVE_HISTORY
+    return m_statistics.data();
+#else
+    return nullptr;
+#endif
+}
+
+void CDictationPanel::OnStatisticsClicked() {
+#ifdef VARTO_HAVE_HISTORY
+    // Not modal: it may stay open beside the exercises, and follows each result stored.
+    if (!m_statistics) {
+        m_statistics = new CStatisticsDialog(History(), &m_dialog);
+        m_statistics->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_statistics->Refresh();
+    }
+    m_statistics->show();
+    m_statistics->raise();
+#endif
+}
+
+} // namespace varto

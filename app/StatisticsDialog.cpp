@@ -1,0 +1,216 @@
+#include "StatisticsDialog.h"
+
+#include "dictation/History.h"
+#include "generator/TopicRules.h"
+#include "output/AtomicFile.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <sstream>
+
+namespace varto {
+
+namespace {
+
+QString Percent(double share) {
+    return QStringLiteral("%1%").arg(std::lround(share * 100));
+}
+
+// Noon of a local day (LocalDay numbering), as the chart's time axis takes it.
+qint64 DayToMsecs(int day) {
+    const QDate date = QDate(1970, 1, 1).addDays(day);
+    return QDateTime(date, QTime(12, 0)).toMSecsSinceEpoch();
+}
+
+QTableWidgetItem* Item(const QString& text, bool number = false) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (number)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
+    : QDialog(parent), m_history(history) {
+    setWindowTitle(tr("Статистика диктантов"));
+    setObjectName(QStringLiteral("statisticsDialog"));
+    auto* layout = new QVBoxLayout(this);
+
+    m_totals = new QTableWidget(3, 3, this);
+    m_totals->setObjectName(QStringLiteral("totals"));
+    m_totals->setHorizontalHeaderLabels({tr("Сегодня"), tr("7 дней"), tr("Всего")});
+    m_totals->setVerticalHeaderLabels({tr("Упражнений"), tr("Аккордов верно"), tr("Точность")});
+    m_totals->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_totals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_totals->setSelectionMode(QAbstractItemView::NoSelection);
+    m_totals->setFocusPolicy(Qt::NoFocus);
+    m_totals->setMaximumHeight(m_totals->verticalHeader()->length() +
+                               m_totals->horizontalHeader()->height() + 6);
+    layout->addWidget(m_totals);
+
+    m_chart = new QChart();
+    m_chart->setTitle(tr("Точность по темам"));
+    m_chartView = new QChartView(m_chart, this);
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setMinimumSize(560, 280);
+    layout->addWidget(m_chartView, 1);
+
+    auto* filterRow = new QHBoxLayout();
+    filterRow->addWidget(new QLabel(tr("Что за что услышано:"), this));
+    m_topic = new QComboBox(this);
+    m_topic->addItem(tr("Все темы"));
+    for (const char* name : kTopicNames)
+        m_topic->addItem(QString::fromUtf8(name));
+    filterRow->addWidget(m_topic, 1);
+    layout->addLayout(filterRow);
+
+    m_confusions = new QTableWidget(0, 3, this);
+    m_confusions->setObjectName(QStringLiteral("confusions"));
+    m_confusions->setHorizontalHeaderLabels({tr("Аккорд"), tr("Услышан как"), tr("Раз")});
+    m_confusions->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_confusions->verticalHeader()->hide();
+    m_confusions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_confusions, 1);
+
+    m_status = new QLabel(this);
+    layout->addWidget(m_status);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton* exportButton =
+        buttons->addButton(tr("Экспорт CSV..."), QDialogButtonBox::ActionRole);
+    exportButton->setObjectName(QStringLiteral("exportCsvButton"));
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(exportButton, &QAbstractButton::clicked, this, [this] { OnExportClicked(); });
+    connect(m_topic, &QComboBox::currentIndexChanged, this, [this] { FillConfusions(); });
+    Refresh();
+}
+
+void CStatisticsDialog::Refresh() {
+    FillTotals();
+    FillChart();
+    FillConfusions();
+}
+
+void CStatisticsDialog::FillTotals() {
+    const int today = LocalDay(std::time(nullptr));
+    const CTotals totals[3] = {m_history.Totals(today), m_history.Totals(today - 6),
+                               m_history.Totals()};
+    for (int c = 0; c < 3; ++c) {
+        const CTotals& t = totals[c];
+        m_totals->setItem(0, c, Item(QString::number(t.exercises), true));
+        m_totals->setItem(1, c, Item(tr("%1 из %2").arg(t.rightChords).arg(t.chords), true));
+        m_totals->setItem(
+            2, c, Item(t.maxHalfPoints ? Percent(t.Accuracy()) : QStringLiteral("—"), true));
+    }
+}
+
+void CStatisticsDialog::FillChart() {
+    m_chart->removeAllSeries();
+    for (QAbstractAxis* axis : m_chart->axes())
+        m_chart->removeAxis(axis);
+    auto* x = new QDateTimeAxis();
+    x->setFormat(QStringLiteral("dd.MM"));
+    x->setTitleText(tr("День"));
+    auto* y = new QValueAxis();
+    y->setRange(0, 100);
+    y->setLabelFormat(QStringLiteral("%d%%"));
+    y->setTitleText(tr("Точность"));
+    m_chart->addAxis(x, Qt::AlignBottom);
+    m_chart->addAxis(y, Qt::AlignLeft);
+
+    std::map<int, QLineSeries*> byTopic;
+    qint64 first = 0, last = 0;
+    for (const CTopicDay& d : m_history.AccuracyByTopicAndDay()) {
+        QLineSeries*& series = byTopic[d.topic];
+        if (!series) {
+            series = new QLineSeries();
+            series->setName(tr("Тема %1").arg(d.topic + 1));
+            series->setPointsVisible(true);
+        }
+        const qint64 at = DayToMsecs(d.day);
+        series->append(static_cast<qreal>(at), 100.0 * d.Accuracy());
+        first = first ? std::min(first, at) : at;
+        last = std::max(last, at);
+    }
+    for (auto& [topic, series] : byTopic) {
+        m_chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+    if (first) {
+        // A day on either side, so that a single day is not a point on the frame; a tick a day
+        // while the days fit, else no day named twice.
+        constexpr qint64 kDayMs = 86400000;
+        x->setRange(QDateTime::fromMSecsSinceEpoch(first - kDayMs),
+                    QDateTime::fromMSecsSinceEpoch(last + kDayMs));
+        const qint64 days = (last - first) / kDayMs + 2;
+        x->setTickCount(static_cast<int>(std::min<qint64>(days + 1, 8)));
+        if (days + 1 > 8)
+            x->setFormat(QStringLiteral("dd.MM.yy"));
+    }
+    m_status->setText(byTopic.empty() ? tr("В журнале ещё нет упражнений.") : QString());
+}
+
+void CStatisticsDialog::FillConfusions() {
+    const int topic = m_topic->currentIndex() - 1; // item 0: every topic
+    const std::vector<CConfusion> rows =
+        m_history.Confusions(topic < 0 ? CHistory::kAllTopics : topic);
+    m_confusions->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const CConfusion& c = rows[static_cast<std::size_t>(r)];
+        m_confusions->setItem(r, 0, Item(QString::fromStdString(c.right)));
+        m_confusions->setItem(
+            r, 1, Item(c.heard == "?" ? tr("нет ответа") : QString::fromStdString(c.heard)));
+        m_confusions->setItem(r, 2, Item(QString::number(c.count), true));
+    }
+}
+
+bool CStatisticsDialog::ExportCsv(const QString& path, QString& error) {
+    std::ostringstream csv;
+    m_history.WriteCsv(csv);
+    std::string why;
+    if (!WriteFileAtomically(path.toStdString(), csv.str(), why)) {
+        error = QString::fromStdString(why);
+        return false;
+    }
+    return true;
+}
+
+void CStatisticsDialog::OnExportClicked() {
+    QString path = m_chooseFile ? m_chooseFile()
+                                : QFileDialog::getSaveFileName(this, tr("Экспорт журнала"),
+                                                               QStringLiteral("varto-history.csv"),
+                                                               tr("Таблица CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!path.contains(QLatin1Char('.')))
+        path += QStringLiteral(".csv");
+    QString error;
+    if (ExportCsv(path, error))
+        m_status->setText(tr("Записано: %1").arg(path));
+    else
+        m_status->setText(tr("Не удалось записать файл: %1").arg(error));
+}
+
+} // namespace varto

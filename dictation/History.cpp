@@ -1,0 +1,539 @@
+#include "dictation/History.h"
+
+#include "dictation/Sqlite.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <system_error>
+#include <tuple>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace varto {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSeparator = " - ";
+
+std::vector<std::string> SplitSymbols(const std::string& text) {
+    std::vector<std::string> out;
+    if (text.empty())
+        return out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(kSeparator, start);
+        out.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + kSeparator.size();
+    }
+    return out;
+}
+
+// The first version: one row per marked exercise.
+void CreateExercises(CSqlite& db) {
+    db.Exec(R"(
+        CREATE TABLE exercises (
+            id INTEGER PRIMARY KEY,
+            time INTEGER NOT NULL,
+            day INTEGER NOT NULL,
+            topic INTEGER NOT NULL,
+            key INTEGER NOT NULL,
+            mode INTEGER NOT NULL,
+            meter INTEGER NOT NULL,
+            length INTEGER NOT NULL,
+            random INTEGER NOT NULL,
+            seed INTEGER NOT NULL,
+            tempo INTEGER NOT NULL,
+            weak_spots INTEGER NOT NULL,
+            source TEXT NOT NULL,
+            right_symbols TEXT NOT NULL,
+            answer TEXT NOT NULL,
+            heard_symbols TEXT NOT NULL,
+            marks TEXT NOT NULL,
+            right_chords INTEGER NOT NULL,
+            half_points INTEGER NOT NULL,
+            max_half_points INTEGER NOT NULL,
+            hearings INTEGER NOT NULL,
+            seconds REAL NOT NULL
+        );
+        CREATE INDEX exercises_by_day ON exercises (day);
+        CREATE INDEX exercises_by_topic_day
+            ON exercises (topic, day, half_points, max_half_points);
+    )");
+}
+
+constexpr std::string_view kCountChordSql =
+    "INSERT INTO chord_stats (topic, symbol, heard, count) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (topic, symbol, heard) DO UPDATE SET count = count + excluded.count";
+
+// The second: what each chord was heard as, counted per topic, so that the confusion table and
+// the weak chords need not read every exercise. Filled from the exercises already stored.
+void CreateChordStats(CSqlite& db) {
+    db.Exec(R"(
+        CREATE TABLE chord_stats (
+            topic INTEGER NOT NULL,
+            symbol TEXT NOT NULL,
+            heard TEXT NOT NULL,
+            count INTEGER NOT NULL,
+            PRIMARY KEY (topic, symbol, heard)
+        ) WITHOUT ROWID;
+    )");
+    std::map<std::tuple<int, std::string, std::string>, std::int64_t> counts;
+    CStatement rows(db, "SELECT topic, right_symbols, heard_symbols FROM exercises");
+    while (rows.Step()) {
+        const int topic = static_cast<int>(rows.Int(0));
+        const std::vector<std::string> right = SplitSymbols(rows.Text(1));
+        const std::vector<std::string> heard = SplitSymbols(rows.Text(2));
+        for (std::size_t i = 0; i < right.size(); ++i)
+            ++counts[{topic, right[i], i < heard.size() ? heard[i] : "?"}];
+    }
+    CStatement insert(db, kCountChordSql);
+    for (const auto& [k, n] : counts)
+        insert.Bind(1, std::get<0>(k))
+            .Bind(2, std::get<1>(k))
+            .Bind(3, std::get<2>(k))
+            .Bind(4, n)
+            .Run();
+}
+
+// The third: the style the exercise was composed in; what came before is of the rulebook's.
+void AddStyle(CSqlite& db) {
+    db.Exec("ALTER TABLE exercises ADD COLUMN style INTEGER NOT NULL DEFAULT 0");
+}
+
+// Migration i brings a database of version i to version i + 1.
+using Migration = void (*)(CSqlite&);
+constexpr std::array<Migration, CHistory::kSchemaVersion> kMigrations = {
+    CreateExercises,
+    CreateChordStats,
+    AddStyle,
+};
+
+int UserVersion(CSqlite& db) {
+    CStatement s(db, "PRAGMA user_version");
+    return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+struct CNewerSchema {
+    int version;
+};
+
+// Checks that the file is a sound database and brings its schema up to date, in one
+// transaction, so that a second program opening it meanwhile waits and then finds it done.
+void PrepareDatabase(CSqlite& db, bool onDisk) {
+    db.SetBusyTimeout(CHistory::kBusyTimeoutMs);
+    if (onDisk) {
+        CStatement wal(db, "PRAGMA journal_mode = WAL");
+        wal.Step();
+        // A commit is safe against a crash of the program; only a power cut may lose the last.
+        db.Exec("PRAGMA synchronous = NORMAL");
+        CStatement check(db, "PRAGMA quick_check");
+        if (!check.Step() || check.Text(0) != "ok")
+            throw CSqliteError(SQLITE_CORRUPT, check.Text(0));
+    }
+    CTransaction t(db);
+    const int version = UserVersion(db);
+    if (version > CHistory::kSchemaVersion)
+        throw CNewerSchema{version};
+    for (int v = version; v < CHistory::kSchemaVersion; ++v)
+        kMigrations[static_cast<std::size_t>(v)](db);
+    if (version != CHistory::kSchemaVersion)
+        db.Exec("PRAGMA user_version = " + std::to_string(CHistory::kSchemaVersion));
+    t.Commit();
+}
+
+// A lock held by another program is no fault of the file: it is not moved aside for that.
+bool IsBusy(const CSqliteError& e) {
+    return e.Code() == SQLITE_BUSY || e.Code() == SQLITE_LOCKED || e.Code() == SQLITE_NOMEM;
+}
+
+std::string TimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Moves the file (and its write-ahead log and index, which belong to it) to a free name beside
+// it; returns that name, or empty with the reason.
+std::string MoveAside(const std::string& path, std::string& reason) {
+    const std::string stem = path + ".corrupt-" + TimeStamp();
+    std::string target = stem;
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec) && n < 1000; ++n)
+        target = stem + "-" + std::to_string(n);
+    fs::rename(path, target, ec);
+    if (ec) {
+        reason = ec.message();
+        return {};
+    }
+    for (const char* part : {"-wal", "-shm"}) {
+        std::error_code partEc;
+        if (fs::exists(path + part, partEc))
+            fs::rename(path + part, target + part, partEc);
+    }
+    return target;
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return ".";
+}
+
+std::string Signs(const CChordMark& m) {
+    std::string s;
+    s += m.degree ? '+' : '-';
+    s += m.figure ? '+' : '-';
+    s += m.marks ? '+' : '-';
+    return s;
+}
+
+void WriteCsvField(std::ostream& out, const std::string& text) {
+    if (text.find_first_of(",\"\n\r") == std::string::npos) {
+        out << text;
+        return;
+    }
+    out << '"';
+    for (const char ch : text) {
+        if (ch == '"')
+            out << '"';
+        out << ch;
+    }
+    out << '"';
+}
+
+std::string UtcText(std::int64_t time) {
+    const auto t = static_cast<std::time_t>(time);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string PointsText(std::int64_t halfPoints) {
+    return std::to_string(halfPoints / 2) + (halfPoints % 2 ? ".5" : "");
+}
+
+} // namespace
+
+void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
+               const std::string& answer, const std::vector<CAnswerChord>& heard,
+               const CExerciseMark& mark) {
+    record.rightSymbols.clear();
+    record.heardSymbols.clear();
+    record.marks.clear();
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        if (i) {
+            record.rightSymbols += kSeparator;
+            record.heardSymbols += kSeparator;
+            record.marks += ' ';
+        }
+        record.rightSymbols += FormatSymbol(right[i]);
+        record.heardSymbols += i < heard.size() ? FormatSymbol(heard[i].symbol) : "?";
+        record.marks += i < mark.chords.size() ? Signs(mark.chords[i]) : "---";
+    }
+    record.answer = answer;
+    record.rightChords = mark.RightChords();
+    record.halfPoints = mark.halfPoints;
+    record.maxHalfPoints = mark.maxHalfPoints;
+    record.length = static_cast<int>(right.size());
+}
+
+int LocalDay(std::int64_t time) {
+    const auto t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const std::int64_t shifted = time + local.tm_gmtoff;
+    return static_cast<int>(shifted >= 0 ? shifted / 86400 : (shifted - 86399) / 86400);
+}
+
+std::string CHistory::DefaultPath() {
+    std::string base;
+    // The XDG base directory rules: a relative XDG_DATA_HOME is to be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        base = xdg;
+    else
+        base = HomeFolder() + "/.local/share";
+    return base + "/varto/history.sqlite";
+}
+
+CHistory::CHistory(std::unique_ptr<CSqlite> db, std::string path)
+    : m_db(std::move(db)), m_path(std::move(path)) {
+    Prepare();
+}
+
+CHistory::~CHistory() = default;
+
+void CHistory::Prepare() {
+    m_insert = std::make_unique<CStatement>(*m_db, R"(
+        INSERT INTO exercises (time, day, topic, key, mode, meter, length, random, seed, tempo,
+                               weak_spots, source, right_symbols, answer, heard_symbols, marks,
+                               right_chords, half_points, max_half_points, hearings, seconds,
+                               style)
+        VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
+                ?19, ?20, ?21, ?22))");
+    m_countChord = std::make_unique<CStatement>(*m_db, kCountChordSql);
+}
+
+CHistory::COpened CHistory::Open(const std::string& path) {
+    COpened out;
+    auto inMemory = [&](COpened::EProblem kind, const std::string& problem) {
+        auto db = std::make_unique<CSqlite>(":memory:", true);
+        PrepareDatabase(*db, false);
+        out.history.reset(new CHistory(std::move(db), {}));
+        out.kind = kind;
+        out.problem = problem;
+        return std::move(out);
+    };
+    auto tryOpen = [&]() {
+        auto db = std::make_unique<CSqlite>(path, true);
+        PrepareDatabase(*db, true);
+        out.history.reset(new CHistory(std::move(db), path));
+    };
+
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (ec) {
+        out.reason = ec.message();
+        return inMemory(COpened::EProblem::kInMemory,
+                        "cannot create the folder of " + path + " (" + out.reason +
+                            "); results of this run will not be kept");
+    }
+    try {
+        tryOpen();
+        return out;
+    } catch (const CNewerSchema& newer) {
+        return inMemory(COpened::EProblem::kNewer,
+                        path + " was written by a newer Varto (schema " +
+                            std::to_string(newer.version) +
+                            "); it is left as it is and results of this run will not be kept");
+    } catch (const CSqliteError& e) {
+        out.reason = e.what();
+        if (IsBusy(e))
+            return inMemory(COpened::EProblem::kInMemory,
+                            path + " is locked by another program (" + out.reason +
+                                "); results of this run will not be kept");
+    }
+    std::string why;
+    out.movedTo = MoveAside(path, why);
+    if (out.movedTo.empty())
+        return inMemory(COpened::EProblem::kInMemory,
+                        "cannot read " + path + " (" + out.reason + ") nor move it aside (" + why +
+                            "); results of this run will not be kept");
+    try {
+        tryOpen();
+        out.kind = COpened::EProblem::kMovedAside;
+        out.problem = "cannot read " + path + " (" + out.reason + "); moved it to " + out.movedTo +
+                      " and started a new history";
+        return out;
+    } catch (const CSqliteError& e) {
+        return inMemory(COpened::EProblem::kInMemory, "cannot start a new history at " + path +
+                                                          " (" + e.what() +
+                                                          "); the old one is at " + out.movedTo +
+                                                          "; results of this run will not be kept");
+    } catch (const CNewerSchema&) {
+        return inMemory(COpened::EProblem::kInMemory, "cannot start a new history at " + path +
+                                                          "; results of this run will not be kept");
+    }
+}
+
+void CHistory::Insert(CExerciseRecord& r) {
+    m_insert->Bind(1, r.time)
+        .Bind(2, LocalDay(r.time))
+        .Bind(3, r.topic)
+        .Bind(4, r.key)
+        .Bind(5, r.mode)
+        .Bind(6, r.meter)
+        .Bind(7, r.length)
+        .Bind(8, r.random ? 1 : 0)
+        .Bind(9, std::int64_t{r.seed})
+        .Bind(10, r.tempo)
+        .Bind(11, r.weakSpots ? 1 : 0)
+        .Bind(12, r.source)
+        .Bind(13, r.rightSymbols)
+        .Bind(14, r.answer)
+        .Bind(15, r.heardSymbols)
+        .Bind(16, r.marks)
+        .Bind(17, r.rightChords)
+        .Bind(18, r.halfPoints)
+        .Bind(19, r.maxHalfPoints)
+        .Bind(20, r.hearings)
+        .Bind(21, r.seconds)
+        .Bind(22, r.style)
+        .Run();
+    r.id = m_db->LastInsertId();
+    const std::vector<std::string> right = SplitSymbols(r.rightSymbols);
+    const std::vector<std::string> heard = SplitSymbols(r.heardSymbols);
+    for (std::size_t i = 0; i < right.size(); ++i)
+        m_countChord->Bind(1, r.topic)
+            .Bind(2, right[i])
+            .Bind(3, i < heard.size() ? heard[i] : std::string("?"))
+            .Bind(4, 1)
+            .Run();
+}
+
+bool CHistory::Store(CExerciseRecord& record, std::string& error) {
+    std::vector<CExerciseRecord> one = {record};
+    if (!Store(one, error))
+        return false;
+    record.id = one[0].id;
+    return true;
+}
+
+bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) {
+    try {
+        CTransaction t(*m_db);
+        for (CExerciseRecord& r : records)
+            Insert(r);
+        t.Commit();
+        return true;
+    } catch (const CSqliteError& e) {
+        m_insert->Reset();
+        m_countChord->Reset();
+        for (CExerciseRecord& r : records)
+            r.id = 0; // rolled back: none of them is stored
+        error = e.what();
+        return false;
+    }
+}
+
+std::vector<CExerciseRecord> CHistory::Records() {
+    std::vector<CExerciseRecord> out;
+    CStatement s(*m_db, R"(
+        SELECT id, time, topic, key, mode, meter, length, random, seed, tempo, weak_spots, source,
+               right_symbols, answer, heard_symbols, marks, right_chords, half_points,
+               max_half_points, hearings, seconds, style
+        FROM exercises ORDER BY id)");
+    while (s.Step()) {
+        CExerciseRecord r;
+        r.id = s.Int(0);
+        r.time = s.Int(1);
+        r.topic = static_cast<int>(s.Int(2));
+        r.key = static_cast<int>(s.Int(3));
+        r.mode = static_cast<int>(s.Int(4));
+        r.meter = static_cast<int>(s.Int(5));
+        r.length = static_cast<int>(s.Int(6));
+        r.random = s.Int(7) != 0;
+        r.seed = static_cast<std::uint32_t>(s.Int(8));
+        r.tempo = static_cast<int>(s.Int(9));
+        r.weakSpots = s.Int(10) != 0;
+        r.source = s.Text(11);
+        r.rightSymbols = s.Text(12);
+        r.answer = s.Text(13);
+        r.heardSymbols = s.Text(14);
+        r.marks = s.Text(15);
+        r.rightChords = static_cast<int>(s.Int(16));
+        r.halfPoints = static_cast<int>(s.Int(17));
+        r.maxHalfPoints = static_cast<int>(s.Int(18));
+        r.hearings = static_cast<int>(s.Int(19));
+        r.seconds = s.Double(20);
+        r.style = static_cast<int>(s.Int(21));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
+    std::vector<CTopicDay> out;
+    CStatement s(*m_db, R"(
+        SELECT topic, day, COUNT(*), SUM(half_points), SUM(max_half_points)
+        FROM exercises GROUP BY topic, day ORDER BY topic, day)");
+    while (s.Step())
+        out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)),
+                       static_cast<int>(s.Int(2)), s.Int(3), s.Int(4)});
+    return out;
+}
+
+std::vector<CConfusion> CHistory::Confusions(int topic, std::size_t limit) {
+    std::vector<CConfusion> out;
+    CStatement s(*m_db, R"(
+        SELECT symbol, heard, SUM(count) AS n FROM chord_stats
+        WHERE symbol <> heard AND (?1 < 0 OR topic = ?1)
+        GROUP BY symbol, heard ORDER BY n DESC, symbol, heard
+        LIMIT ?2)");
+    s.Bind(1, topic).Bind(2, limit ? static_cast<std::int64_t>(limit) : std::int64_t{-1});
+    while (s.Step())
+        out.push_back({s.Text(0), s.Text(1), s.Int(2)});
+    return out;
+}
+
+CTotals CHistory::Totals(int firstDay) {
+    CStatement s(*m_db, R"(
+        SELECT COUNT(*), TOTAL(max_half_points) / 4, TOTAL(right_chords), TOTAL(half_points),
+               TOTAL(max_half_points), TOTAL(seconds)
+        FROM exercises WHERE day >= ?1)");
+    s.Bind(1, firstDay);
+    CTotals t;
+    if (s.Step()) {
+        t.exercises = s.Int(0);
+        t.chords = static_cast<std::int64_t>(s.Double(1));
+        t.rightChords = static_cast<std::int64_t>(s.Double(2));
+        t.halfPoints = static_cast<std::int64_t>(s.Double(3));
+        t.maxHalfPoints = static_cast<std::int64_t>(s.Double(4));
+        t.seconds = s.Double(5);
+    }
+    return t;
+}
+
+std::vector<CDegreeSymbol> CHistory::WeakChords(int topic, std::size_t count) {
+    std::vector<CDegreeSymbol> out;
+    CStatement s(*m_db, R"(
+        SELECT symbol, SUM(CASE WHEN heard <> symbol THEN count ELSE 0 END) AS wrong,
+               SUM(count) AS heard_in_all
+        FROM chord_stats WHERE topic = ?1
+        GROUP BY symbol HAVING wrong > 0
+        ORDER BY wrong DESC, CAST(wrong AS REAL) / heard_in_all DESC, symbol)");
+    s.Bind(1, topic);
+    while (out.size() < count && s.Step()) {
+        const CDegreeSymbol symbol = ParseSymbol(s.Text(0));
+        if (symbol.Readable())
+            out.push_back(symbol);
+    }
+    return out;
+}
+
+std::int64_t CHistory::Count() {
+    CStatement s(*m_db, "SELECT COUNT(*) FROM exercises");
+    return s.Step() ? s.Int(0) : 0;
+}
+
+void CHistory::WriteCsv(std::ostream& out) {
+    out << "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
+           "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n";
+    for (const CExerciseRecord& r : Records()) {
+        out << r.id << ',' << UtcText(r.time) << ',' << r.topic + 1 << ',' << r.key << ','
+            << (r.mode ? "moll" : "dur") << ',' << (r.meter ? "3/4" : "2/4") << ',' << r.length
+            << ',' << (r.random ? 1 : 0) << ',' << r.seed << ',' << r.tempo << ','
+            << (r.weakSpots ? 1 : 0) << ',';
+        WriteCsvField(out, r.source);
+        out << ',';
+        WriteCsvField(out, r.rightSymbols);
+        out << ',';
+        WriteCsvField(out, r.answer);
+        out << ',';
+        WriteCsvField(out, r.heardSymbols);
+        out << ',' << r.marks << ',' << r.rightChords << ',' << PointsText(r.halfPoints) << ','
+            << PointsText(r.maxHalfPoints) << ',' << r.hearings << ',' << r.seconds << ','
+            << (r.style ? "strict" : "spec") << '\n';
+    }
+}
+
+} // namespace varto

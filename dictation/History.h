@@ -1,0 +1,168 @@
+// The student's history of marked dictations, kept in an SQLite database in the user's data
+// folder, and the statistics drawn from it.
+//
+// Several programs may write at once (two windows, the window and the command line): every
+// write is one transaction that takes the database's write lock at once, waiting for another
+// writer for up to kBusyTimeoutMs, and the database runs in write-ahead-log mode so that
+// readers never wait for writers.
+#pragma once
+
+#include "dictation/Answer.h"
+#include "dictation/Marking.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varto {
+
+class CSqlite;
+class CStatement;
+
+// One marked exercise as it is stored.
+struct CExerciseRecord {
+    std::int64_t id = 0;   // given by Store
+    std::int64_t time = 0; // when it was marked, seconds since 1970 (UTC)
+    // The settings it was composed with.
+    int topic = 11; // topic index 0..11
+    int key = 0;    // tonic pitch class
+    int mode = 0;
+    int meter = 0;
+    int length = 0;
+    bool random = false;
+    std::uint32_t seed = 0;
+    int tempo = 30;
+    int style = 0;          // kStyleSpec or kStyleStrict
+    bool weakSpots = false; // composed to contain a chord often got wrong
+    std::string source;     // the program that asked: "window", "quiz"
+    // The exercise and its marks.
+    std::string rightSymbols; // "I - IV6 - V7 - I"
+    std::string answer;       // as typed
+    std::string heardSymbols; // the answer read place by place, "?" where nothing readable
+    std::string marks;        // per chord three signs, + right or - wrong, for degree, figure,
+                              // marks: "+++ +-+ ---"
+    int rightChords = 0;
+    int halfPoints = 0;
+    int maxHalfPoints = 0;
+    int hearings = 0;     // times the progression or one of its chords was played
+    double seconds = 0.0; // from the first hearing to the check
+
+    bool operator==(const CExerciseRecord&) const = default;
+};
+
+// Fills the exercise and marks of a record (not the settings, time and hearings).
+void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
+               const std::string& answer, const std::vector<CAnswerChord>& heard,
+               const CExerciseMark& mark);
+
+// The day of a moment in the local time zone, counted from 1 January 1970.
+int LocalDay(std::int64_t time);
+
+// Accuracy of one topic on one day.
+struct CTopicDay {
+    int topic = 0;
+    int day = 0; // LocalDay
+    int exercises = 0;
+    std::int64_t halfPoints = 0;
+    std::int64_t maxHalfPoints = 0;
+    double Accuracy() const {
+        return maxHalfPoints ? static_cast<double>(halfPoints) / static_cast<double>(maxHalfPoints)
+                             : 0.0;
+    }
+};
+
+// A chord answered as another: "II6 heard as IV", `count` times.
+struct CConfusion {
+    std::string right;
+    std::string heard; // "?" for a chord left out or unreadable
+    std::int64_t count = 0;
+};
+
+struct CTotals {
+    std::int64_t exercises = 0;
+    std::int64_t chords = 0;
+    std::int64_t rightChords = 0;
+    std::int64_t halfPoints = 0;
+    std::int64_t maxHalfPoints = 0;
+    double seconds = 0.0;
+    double Accuracy() const {
+        return maxHalfPoints ? static_cast<double>(halfPoints) / static_cast<double>(maxHalfPoints)
+                             : 0.0;
+    }
+};
+
+class CHistory {
+public:
+    static constexpr int kSchemaVersion = 3;
+    static constexpr int kBusyTimeoutMs = 15000;
+    static constexpr int kAllTopics = -1;
+
+    // Where the history lives: $XDG_DATA_HOME/varto/history.sqlite, by default
+    // ~/.local/share/varto/history.sqlite.
+    static std::string DefaultPath();
+
+    struct COpened;
+    // Opens the history at `path`, creating the file and its folder as needed and bringing an
+    // older schema up to date. A file that is not a readable database of ours is moved aside
+    // (to "<path>.corrupt-<date>-<time>") and a new one started; when even that fails, the
+    // history lives in memory for this run. Either way `problem` says what happened, for the
+    // user, and a history is returned: the program always starts.
+    static COpened Open(const std::string& path);
+
+    ~CHistory();
+    CHistory(const CHistory&) = delete;
+    CHistory& operator=(const CHistory&) = delete;
+
+    // The file in use; empty when the history lives in memory.
+    const std::string& Path() const { return m_path; }
+
+    // Stores a record (its id is set); false with the reason when it could not be written.
+    bool Store(CExerciseRecord& record, std::string& error);
+    // Stores several records in one transaction: all of them or, on failure, none.
+    bool Store(std::vector<CExerciseRecord>& records, std::string& error);
+
+    // Every stored record, oldest first.
+    std::vector<CExerciseRecord> Records();
+    // Accuracy per topic and day, by topic and then day.
+    std::vector<CTopicDay> AccuracyByTopicAndDay();
+    // Chords answered as other chords, the most frequent first; `limit` 0 for all.
+    std::vector<CConfusion> Confusions(int topic = kAllTopics, std::size_t limit = 0);
+    // Totals of the exercises of the days from `firstDay` (LocalDay) on.
+    CTotals Totals(int firstDay = std::numeric_limits<int>::min());
+    // The chords most often got wrong at the topic, the most frequent first (ties: the larger
+    // share of wrong answers first).
+    std::vector<CDegreeSymbol> WeakChords(int topic, std::size_t count = 3);
+    // Every record as comma-separated values with a header line.
+    void WriteCsv(std::ostream& out);
+
+    // The number of stored exercises.
+    std::int64_t Count();
+
+private:
+    CHistory(std::unique_ptr<CSqlite> db, std::string path);
+    void Prepare();
+    void Insert(CExerciseRecord& record);
+    std::unique_ptr<CSqlite> m_db;
+    std::string m_path;
+    std::unique_ptr<CStatement> m_insert;
+    std::unique_ptr<CStatement> m_countChord;
+};
+
+struct CHistory::COpened {
+    enum class EProblem {
+        kNone,
+        kMovedAside, // the file could not be used; it is at `movedTo`, a new one is in use
+        kInMemory,   // no file could be used at all; nothing is kept after this run
+        kNewer,      // the file belongs to a newer Varto; it is left alone, memory is used
+    };
+    std::unique_ptr<CHistory> history;
+    EProblem kind = EProblem::kNone;
+    std::string problem; // empty when all went well; else a sentence for the user (English)
+    std::string movedTo; // where an unusable file was moved, when it was
+    std::string reason;  // SQLite's or the file system's own words
+};
+
+} // namespace varto

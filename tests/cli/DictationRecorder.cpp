@@ -1,0 +1,75 @@
+// Runs a varto-cli dictation command with a recording device in place of the real ones, and
+// writes what the device received to a file: one line per message, the short-message word in
+// hexadecimal, or "reset".
+//
+//   dictation_recorder OUT-FILE quiz [options...]
+#include "DictationCommands.h"
+
+#include "output/MidiDevice.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class CRecordingSystem final : public varto::CMidiSystem {
+public:
+    std::vector<std::string> List() override { return {"recorder"}; }
+    std::unique_ptr<varto::CMidiOut> Open(int, std::string&) override {
+        return std::make_unique<CForward>(m_record);
+    }
+    const varto::CRecordingMidiOut& Record() const { return m_record; }
+
+private:
+    class CForward final : public varto::CMidiOut {
+    public:
+        explicit CForward(varto::CRecordingMidiOut& to) : m_to(to) {}
+        void Send(std::uint32_t word) override { m_to.Send(word); }
+        void Reset() override { m_to.Reset(); }
+
+    private:
+        varto::CRecordingMidiOut& m_to;
+    };
+    varto::CRecordingMidiOut m_record;
+};
+
+CRecordingSystem g_system;
+const char* g_path = nullptr;
+
+void WriteRecord() {
+    std::FILE* f = std::fopen(g_path, "w");
+    if (!f)
+        return;
+    for (const auto& e : g_system.Record().Events()) {
+        if (e.reset)
+            std::fprintf(f, "reset\n");
+        else
+            std::fprintf(f, "%06X\n", e.word);
+    }
+    std::fclose(f);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: dictation_recorder OUT-FILE quiz [options...]\n");
+        return 2;
+    }
+    g_path = argv[1];
+    varto::SetMidiSystem(&g_system);
+    std::atexit(WriteRecord); // the command may end the process itself
+
+    CLI::App app{"dictation_recorder"};
+    app.require_subcommand(1);
+    varto::cli::AddDictationCommands(app);
+    try {
+        app.parse(argc - 1, argv + 1);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    return 0;
+}

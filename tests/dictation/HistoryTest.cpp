@@ -1,0 +1,358 @@
+// The history database: stored results read back, the statistics, the CSV export, an older
+// schema brought up to date, an unusable file moved aside, and two programs writing at once.
+#include "dictation/History.h"
+#include "dictation/Sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace varto {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, removed afterwards.
+class HistoryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/varto-history-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_path = m_dir + "/varto/history.sqlite";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::unique_ptr<CHistory> OpenOk() {
+        CHistory::COpened opened = CHistory::Open(m_path);
+        EXPECT_EQ(opened.kind, CHistory::COpened::EProblem::kNone) << opened.problem;
+        return std::move(opened.history);
+    }
+
+    std::string m_dir;
+    std::string m_path;
+};
+
+// A marked exercise: the right symbols and the answer, marked as the window marks them.
+CExerciseRecord Record(int topic, std::int64_t time, const char* right, const char* answer) {
+    std::vector<CDegreeSymbol> symbols;
+    for (const CAnswerChord& c : ParseAnswer(right))
+        symbols.push_back(c.symbol);
+    const std::vector<CAnswerChord> heard = ParseAnswer(answer);
+    CExerciseRecord r;
+    r.time = time;
+    r.topic = topic;
+    r.key = 9;
+    r.mode = 1;
+    r.meter = 1;
+    r.seed = 4000000000u;
+    r.tempo = 60;
+    r.source = "window";
+    r.hearings = 3;
+    r.seconds = 42.5;
+    FillMarks(r, symbols, answer, heard, MarkAnswer(symbols, heard));
+    return r;
+}
+
+void Store(CHistory& h, CExerciseRecord& r) {
+    std::string error;
+    ASSERT_TRUE(h.Store(r, error)) << error;
+}
+
+const std::int64_t kNow = std::time(nullptr);
+constexpr std::int64_t kDay = 86400;
+
+TEST_F(HistoryTest, StoredRecordsReadBackAfterReopening) {
+    std::vector<CExerciseRecord> stored = {
+        Record(5, kNow - 3 * kDay, "I - II6 - V7 - I", "I IV6 V7 I"),
+        Record(11, kNow, "I - VII4/3мн4 - I", "I, VII4/3mn4, \"I\""),
+    };
+    stored[1].style = 1; // strict
+    {
+        auto h = OpenOk();
+        for (CExerciseRecord& r : stored)
+            Store(*h, r);
+    }
+    EXPECT_EQ(stored[0].id, 1);
+    EXPECT_EQ(stored[1].id, 2);
+    EXPECT_EQ(stored[0].heardSymbols, "I - IV6 - V7 - I");
+    EXPECT_EQ(stored[0].marks, "+++ -++ +++ +++");
+    EXPECT_EQ(stored[1].heardSymbols, "I - VII4/3мн4 - ?");
+    auto h = OpenOk();
+    EXPECT_EQ(h->Path(), m_path);
+    EXPECT_EQ(h->Records(), stored);
+    EXPECT_EQ(h->Count(), 2);
+}
+
+TEST_F(HistoryTest, Statistics) {
+    auto h = OpenOk();
+    std::vector<CExerciseRecord> records = {
+        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 14 of 16
+        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 14 of 16
+        Record(5, kNow - 3 * kDay, "I - II6 - IV - I", "I IV6 II6 I"), // 11 of 16
+        Record(5, kNow, "I - II6 - V7 - I", "I II6 V7 I"),             // 16 of 16
+        Record(7, kNow, "I - VI - V - I", "I IV V"),                   // 10 of 16
+    };
+    for (CExerciseRecord& r : records)
+        Store(*h, r);
+
+    const int today = LocalDay(kNow);
+    const std::vector<CTopicDay> days = h->AccuracyByTopicAndDay();
+    ASSERT_EQ(days.size(), 4u);
+    EXPECT_EQ((std::vector<int>{days[0].topic, days[0].day, days[0].exercises}),
+              (std::vector<int>{5, LocalDay(kNow - 10 * kDay), 2}));
+    EXPECT_DOUBLE_EQ(days[0].Accuracy(), 28.0 / 32.0);
+    EXPECT_EQ(days[1].day, LocalDay(kNow - 3 * kDay));
+    EXPECT_DOUBLE_EQ(days[1].Accuracy(), 11.0 / 16.0);
+    EXPECT_EQ((std::vector<int>{days[2].topic, days[2].day}), (std::vector<int>{5, today}));
+    EXPECT_EQ((std::vector<int>{days[3].topic, days[3].day}), (std::vector<int>{7, today}));
+    EXPECT_DOUBLE_EQ(days[3].Accuracy(), 10.0 / 16.0);
+
+    const std::vector<CConfusion> all = h->Confusions();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>{all[0].right, all[0].heard}),
+              (std::vector<std::string>{"II6", "IV6"}));
+    EXPECT_EQ(all[0].count, 3);
+    const std::vector<CConfusion> atSeven = h->Confusions(7);
+    ASSERT_EQ(atSeven.size(), 2u);
+    EXPECT_EQ(atSeven[0].right + " as " + atSeven[0].heard, "I as ?"); // left out
+    EXPECT_EQ(atSeven[1].right + " as " + atSeven[1].heard, "VI as IV");
+    EXPECT_EQ(h->Confusions(5, 1).size(), 1u);
+
+    const CTotals todays = h->Totals(today);
+    EXPECT_EQ(todays.exercises, 2);
+    EXPECT_EQ(todays.chords, 8);
+    EXPECT_EQ(todays.rightChords, 6);
+    EXPECT_EQ(todays.halfPoints, 26);
+    EXPECT_EQ(h->Totals(today - 6).exercises, 3);
+    const CTotals ever = h->Totals();
+    EXPECT_EQ(ever.exercises, 5);
+    EXPECT_EQ(ever.chords, 20);
+    EXPECT_DOUBLE_EQ(ever.Accuracy(), 65.0 / 80.0);
+    EXPECT_DOUBLE_EQ(ever.seconds, 5 * 42.5);
+
+    // II6 was heard wrongly three times, IV once: II6 is the weakest chord of the topic.
+    const std::vector<CDegreeSymbol> weak = h->WeakChords(5);
+    ASSERT_EQ(weak.size(), 2u);
+    EXPECT_EQ(FormatSymbol(weak[0]), "II6");
+    EXPECT_EQ(FormatSymbol(weak[1]), "IV");
+    EXPECT_TRUE(h->WeakChords(3).empty());
+}
+
+TEST_F(HistoryTest, CsvExport) {
+    auto h = OpenOk();
+    CExerciseRecord r = Record(0, 1700000000, "I - IV - V", "I, IV \"V\"");
+    Store(*h, r);
+    std::ostringstream csv;
+    h->WriteCsv(csv);
+    EXPECT_EQ(csv.str(),
+              "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
+              "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n"
+              "1,2023-11-14T22:13:20Z,1,9,moll,3/4,3,0,4000000000,60,0,window,I - IV - V,"
+              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5,spec\n");
+}
+
+// A history written by the first version of the program: exercises only, without the counts of
+// what each chord was heard as. Opening it adds them, worked out from the stored exercises.
+TEST_F(HistoryTest, OlderSchemaIsBroughtUpToDate) {
+    fs::create_directories(fs::path(m_path).parent_path());
+    {
+        CSqlite db(m_path, true);
+        db.Exec(R"(
+            CREATE TABLE exercises (
+                id INTEGER PRIMARY KEY, time INTEGER NOT NULL, day INTEGER NOT NULL,
+                topic INTEGER NOT NULL, key INTEGER NOT NULL, mode INTEGER NOT NULL,
+                meter INTEGER NOT NULL, length INTEGER NOT NULL, random INTEGER NOT NULL,
+                seed INTEGER NOT NULL, tempo INTEGER NOT NULL, weak_spots INTEGER NOT NULL,
+                source TEXT NOT NULL, right_symbols TEXT NOT NULL, answer TEXT NOT NULL,
+                heard_symbols TEXT NOT NULL, marks TEXT NOT NULL, right_chords INTEGER NOT NULL,
+                half_points INTEGER NOT NULL, max_half_points INTEGER NOT NULL,
+                hearings INTEGER NOT NULL, seconds REAL NOT NULL);
+            CREATE INDEX exercises_by_day ON exercises (day);
+            CREATE INDEX exercises_by_topic_day
+                ON exercises (topic, day, half_points, max_half_points);
+            INSERT INTO exercises VALUES
+                (1, 1700000000, 19675, 5, 0, 0, 0, 3, 0, 1, 30, 0, 'window', 'I - II6 - I',
+                 'I IV6 I', 'I - IV6 - I', '+++ -++ +++', 2, 10, 12, 1, 10.0),
+                (2, 1700000100, 19675, 5, 0, 0, 0, 3, 0, 2, 30, 0, 'window', 'I - II6 - I',
+                 'I', 'I - ? - ?', '+++ --- ---', 1, 4, 12, 1, 10.0);
+            PRAGMA user_version = 1;
+        )");
+    }
+    auto h = OpenOk();
+    EXPECT_EQ(h->Count(), 2);
+    EXPECT_EQ(h->Records()[1].heardSymbols, "I - ? - ?");
+    EXPECT_EQ(h->Records()[1].style, 0); // before styles: the rulebook's
+    const std::vector<CConfusion> c = h->Confusions(5);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].right + " as " + c[0].heard + " " + std::to_string(c[0].count), "I as ? 1");
+    EXPECT_EQ(c[1].right + " as " + c[1].heard, "II6 as ?");
+    EXPECT_EQ(c[2].right + " as " + c[2].heard, "II6 as IV6");
+    EXPECT_EQ(FormatSymbol(h->WeakChords(5).at(0)), "II6");
+    h.reset();
+    CSqlite db(m_path, false);
+    CStatement version(db, "PRAGMA user_version");
+    ASSERT_TRUE(version.Step());
+    EXPECT_EQ(version.Int(0), CHistory::kSchemaVersion);
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct CDamage {
+    const char* name;
+    // Spoils the history file at `path`, which holds a few stored exercises.
+    void (*spoil)(const std::string& path);
+};
+
+class UnusableFile : public HistoryTest, public testing::WithParamInterface<CDamage> {};
+
+// The program always starts: the spoilt file is kept aside for whoever wants to look at it,
+// and a new history takes its place.
+TEST_P(UnusableFile, IsMovedAsideAndANewHistoryStarted) {
+    {
+        auto h = OpenOk();
+        for (int i = 0; i < 50; ++i) {
+            CExerciseRecord r = Record(i % 12, kNow, "I - IV - V - I", "I IV V I");
+            Store(*h, r);
+        }
+    }
+    GetParam().spoil(m_path);
+    const std::string spoilt = Contents(m_path);
+
+    CHistory::COpened opened = CHistory::Open(m_path);
+    ASSERT_EQ(opened.kind, CHistory::COpened::EProblem::kMovedAside) << opened.problem;
+    EXPECT_NE(opened.problem.find(opened.movedTo), std::string::npos) << opened.problem;
+    EXPECT_EQ(opened.movedTo.rfind(m_path + ".corrupt-", 0), 0u) << opened.movedTo;
+    EXPECT_EQ(Contents(opened.movedTo), spoilt);
+
+    CHistory& h = *opened.history;
+    EXPECT_EQ(h.Path(), m_path);
+    EXPECT_EQ(h.Count(), 0);
+    CExerciseRecord r = Record(0, kNow, "I - V", "I V");
+    Store(h, r);
+    opened.history.reset();
+    EXPECT_EQ(OpenOk()->Count(), 1);
+}
+
+const CDamage kDamages[] = {
+    {"NotADatabase",
+     [](const std::string& path) { std::ofstream(path, std::ios::trunc) << "not a database\n"; }},
+    {"SpoiltPages",
+     [](const std::string& path) {
+         // Keep the header, overwrite the pages that hold the tables.
+         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(4096);
+         const std::string junk(3 * 4096, '\x5A');
+         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+     }},
+    {"TruncatedHeader", [](const std::string& path) { fs::resize_file(path, 10); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, UnusableFile, testing::ValuesIn(kDamages),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(HistoryTest, NewerSchemaIsLeftAlone) {
+    OpenOk().reset();
+    {
+        CSqlite db(m_path, false);
+        db.Exec("PRAGMA user_version = 99");
+    }
+    const std::string before = Contents(m_path);
+    CHistory::COpened opened = CHistory::Open(m_path);
+    EXPECT_EQ(opened.kind, CHistory::COpened::EProblem::kNewer);
+    ASSERT_TRUE(opened.history);
+    EXPECT_TRUE(opened.history->Path().empty());
+    CExerciseRecord r = Record(0, kNow, "I - V", "I V");
+    Store(*opened.history, r); // kept in memory for this run
+    EXPECT_EQ(opened.history->Count(), 1);
+    EXPECT_EQ(Contents(m_path), before);
+}
+
+TEST_F(HistoryTest, FolderThatCannotBeMadeGivesAHistoryInMemory) {
+    std::ofstream(m_dir + "/file") << "x";
+    CHistory::COpened opened = CHistory::Open(m_dir + "/file/varto/history.sqlite");
+    EXPECT_EQ(opened.kind, CHistory::COpened::EProblem::kInMemory);
+    ASSERT_TRUE(opened.history);
+    EXPECT_FALSE(opened.problem.empty());
+    CExerciseRecord r = Record(0, kNow, "I - V", "I V");
+    Store(*opened.history, r);
+}
+
+// Two programs store at the same time, each through its own connection: every row is kept, and
+// so is every count of the chords.
+TEST_F(HistoryTest, TwoProcessesWritingAtOnceLoseNothing) {
+    OpenOk().reset();
+    constexpr int kEach = 150;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            char start;
+            if (read(go[0], &start, 1) != 1)
+                _exit(3);
+            CHistory::COpened opened = CHistory::Open(m_path);
+            if (opened.kind != CHistory::COpened::EProblem::kNone)
+                _exit(4);
+            for (int i = 0; i < kEach; ++i) {
+                CExerciseRecord r = Record(child, kNow, "I - IV - V - I", "I II V I");
+                std::string error;
+                if (!opened.history->Store(r, error))
+                    _exit(5);
+            }
+            opened.history.reset();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gg", 2), 2); // both start together
+    close(go[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    auto h = OpenOk();
+    EXPECT_EQ(h->Count(), 2 * kEach);
+    for (int topic = 0; topic < 2; ++topic) {
+        const std::vector<CConfusion> c = h->Confusions(topic);
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_EQ(c[0].count, kEach);
+    }
+}
+
+TEST(HistoryPath, FollowsTheDataFolderOfTheUser) {
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    const std::string xdg = savedXdg ? savedXdg : "";
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "/home/student", 1);
+    setenv("XDG_DATA_HOME", "/data/me", 1);
+    EXPECT_EQ(CHistory::DefaultPath(), "/data/me/varto/history.sqlite");
+    setenv("XDG_DATA_HOME", "relative/dir", 1);
+    EXPECT_EQ(CHistory::DefaultPath(), "/home/student/.local/share/varto/history.sqlite");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(CHistory::DefaultPath(), "/home/student/.local/share/varto/history.sqlite");
+    setenv("HOME", home.c_str(), 1);
+    if (savedXdg)
+        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+}
+
+} // namespace
+} // namespace varto
