@@ -3,6 +3,8 @@
 // for: it opens at once, and the list is filled when the answer is there.
 #include "MainDlg.h"
 
+#include "CoreTexts.h"
+
 #include "output/MidiDevice.h"
 
 #include <QComboBox>
@@ -34,7 +36,7 @@ void CMainDlg::FillDeviceList() {
     CMidiSystem& system = MidiSystem();
     if (!system.ListMayWait()) {
         for (const std::string& name : system.List())
-            m_pDevice->addItem(QString::fromStdString(name));
+            m_pDevice->addItem(DeviceDisplayName(name));
         return;
     }
     const auto pending = std::make_shared<CPendingList>();
@@ -47,7 +49,7 @@ void CMainDlg::FillDeviceList() {
         }).detach();
     } catch (...) {
         for (const std::string& name : system.List())
-            m_pDevice->addItem(QString::fromStdString(name));
+            m_pDevice->addItem(DeviceDisplayName(name));
         return;
     }
     auto* poll = new QTimer(this);
@@ -63,7 +65,7 @@ void CMainDlg::FillDeviceList() {
         poll->stop();
         poll->deleteLater();
         for (const std::string& name : names)
-            m_pDevice->addItem(QString::fromStdString(name));
+            m_pDevice->addItem(DeviceDisplayName(name));
         // Nothing could be chosen before: the first device, as when the list is there at once.
         m_nDevice = 0;
         m_pDevice->setCurrentIndex(names.empty() ? -1 : 0);
