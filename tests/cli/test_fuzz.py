@@ -44,6 +44,9 @@ PATHS = ["out.mid", "out.xml", "out.wav", "out.pdf", "-", "/dev/null", "/dev/ful
 TOKENS = ["--", "-", "--bogus", "-x", "--=", "=", "--seed=1", "--length=0x5", "--topic=05",
           "-o-", "--count=100000", "--tempo=999", "--help", "--version"]
 
+# Commands that take several input files and report on each (status 2: some could not be read).
+BATCH_COMMANDS = ("check",)
+
 NUMBER_OPTIONS = ("--topic", "--length", "--seed", "--count", "--tempo", "--device")
 
 
@@ -182,7 +185,13 @@ class RandomCommandLines(unittest.TestCase):
                 status = 130  # ended by the Ctrl+C itself: the shell reports 130
             if status not in (0, 1, 2, 130):
                 found.append(f"status {status}")
-            if status == 2:
+            if status == 2 and argv and argv[0] in BATCH_COMMANDS:
+                # A batch goes on past a file it cannot read: one line for each such file, and
+                # the report of the others on stdout.
+                lines = err.splitlines()
+                if not lines or not all(line.startswith("varto-cli: ") for line in lines):
+                    found.append(f"stderr is not one line a file: {err[:300]!r}")
+            elif status == 2:
                 if size:
                     found.append(f"{size} bytes on stdout: {head[:80]!r}")
                 if len(err.splitlines()) != 1 or not err.endswith("\n"):
