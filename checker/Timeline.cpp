@@ -28,33 +28,67 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
         if (!n.tiedFromBefore && (onsets.empty() || n.start > onsets.back() + t.tolerance))
             onsets.push_back(n.start);
 
-    // What each line does at each onset.
+    // Each line's notes and rests in order of their start, so that an onset finds what a line
+    // does there by a search rather than by a walk over the whole work.
+    std::vector<std::vector<std::size_t>> lineNotes(std::size_t(std::max(t.lines, 0)));
+    for (std::size_t k = 0; k < t.notes.size(); ++k)
+        if (t.notes[k].line >= 0 && t.notes[k].line < t.lines)
+            lineNotes[std::size_t(t.notes[k].line)].push_back(k);
+    std::stable_sort(t.rests.begin(), t.rests.end(),
+                     [](const CTimedRest& a, const CTimedRest& b) { return a.start < b.start; });
+    std::vector<std::vector<std::size_t>> lineRests(lineNotes.size());
+    for (std::size_t k = 0; k < t.rests.size(); ++k)
+        if (t.rests[k].line >= 0 && t.rests[k].line < t.lines)
+            lineRests[std::size_t(t.rests[k].line)].push_back(k);
+
+    // What each line does at each onset: the notes it starts there, or the note it holds from
+    // the onset before (its last group of notes, still sounding), or a rest.
     std::vector<std::vector<CLineAtOnset>> at(onsets.size(),
                                               std::vector<CLineAtOnset>(std::size_t(t.lines)));
     bool oneNoteALine = t.lines == 4;
-    std::size_t first = 0; // the first note that may still sound
     for (std::size_t o = 0; o < onsets.size(); ++o) {
         const std::int64_t from = onsets[o], to = from + t.tolerance;
-        while (first < t.notes.size() && t.notes[first].end <= from && t.notes[first].start < from)
-            ++first;
-        for (std::size_t k = first; k < t.notes.size() && t.notes[k].start <= to; ++k) {
-            const CTimedNote& n = t.notes[k];
-            if (n.line < 0 || n.line >= t.lines)
-                continue;
-            CLineAtOnset& line = at[o][std::size_t(n.line)];
-            const bool fresh = n.start >= from;
-            if (!fresh && n.end <= to)
-                continue; // ended before this onset
-            if (!fresh || n.tiedFromBefore) {
-                line.held = true;
-                line.tied = line.tied || n.tiedFromBefore;
+        for (std::size_t l = 0; l < lineNotes.size(); ++l) {
+            const std::vector<std::size_t>& idx = lineNotes[l];
+            CLineAtOnset& line = at[o][l];
+            const auto startOf = [&](std::size_t i) { return t.notes[idx[i]].start; };
+            std::size_t lo = 0, hi = idx.size();
+            while (lo < hi) { // the first note starting at or after `from`
+                const std::size_t mid = (lo + hi) / 2;
+                if (startOf(mid) < from)
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
-            line.notes.push_back(n.note);
-        }
-        for (const CTimedRest& r : t.rests)
-            if (r.line >= 0 && r.line < t.lines && r.start <= from && r.end > from)
-                at[o][std::size_t(r.line)].rest = true;
-        for (CLineAtOnset& line : at[o]) {
+            for (std::size_t i = lo; i < idx.size() && startOf(i) <= to; ++i) {
+                const CTimedNote& n = t.notes[idx[i]];
+                if (n.tiedFromBefore) {
+                    line.held = true;
+                    line.tied = true;
+                }
+                line.notes.push_back(n.note);
+            }
+            if (lo > 0) {
+                const std::int64_t group = startOf(lo - 1);
+                for (std::size_t i = lo; i-- > 0 && startOf(i) == group;) {
+                    const CTimedNote& n = t.notes[idx[i]];
+                    if (n.end > to) {
+                        line.held = true;
+                        line.notes.push_back(n.note);
+                    }
+                }
+            }
+            const std::vector<std::size_t>& rests = lineRests[l];
+            std::size_t r = 0, rhi = rests.size();
+            while (r < rhi) { // the first rest starting after `from`
+                const std::size_t mid = (r + rhi) / 2;
+                if (t.rests[rests[mid]].start <= from)
+                    r = mid + 1;
+                else
+                    rhi = mid;
+            }
+            if (r > 0 && t.rests[rests[r - 1]].end > from)
+                line.rest = true;
             std::sort(line.notes.begin(), line.notes.end(),
                       [](const CReadNote& a, const CReadNote& b) { return a.midi > b.midi; });
             if (line.notes.size() > 1)

@@ -3,6 +3,7 @@
 #include "checker/Checker.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
+#include "checker/Timeline.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -407,6 +408,30 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenFile, testing::Values(
         {K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord}}),
     [](const auto& c) { return std::string(c.param.name); });
 // clang-format on
+
+TEST(Readers, AVeryLongWorkWithANoteHeldThroughoutIsReadWhole) {
+    // 20000 chords, the soprano holding one note from the first to the last: every onset must
+    // find what each line does without walking the whole work again.
+    CReadWork work;
+    CTimeline timeline;
+    timeline.lines = 4;
+    timeline.ticksPerBeat = 1;
+    constexpr int kLength = 20000;
+    timeline.notes.push_back({0, kLength, 0, {72}, false});
+    for (int c = 0; c < kLength; ++c)
+        for (int line = 1; line < 4; ++line)
+            timeline.notes.push_back({c,
+                                      c + 1,
+                                      line,
+                                      {line == 1   ? 64
+                                       : line == 2 ? 55
+                                                   : 48},
+                                      false});
+    AssembleVerticals(timeline, work);
+    ASSERT_EQ(work.verticals.size(), static_cast<std::size_t>(kLength));
+    EXPECT_TRUE(work.verticals.back().Complete());
+    EXPECT_TRUE(work.verticals.back().held[3]);
+}
 
 TEST(Readers, KeyTakenFromTheLastChordIsSaid) {
     CReadWork work;
