@@ -16,15 +16,23 @@ constexpr auto kMod7 = [] {
         t[x + 7] = static_cast<i16>((x + 14) % 7);
     return t;
 }();
-i16 Mod7(int x) { return kMod7[x + 7]; }
+i16 Mod7(int x) {
+    return kMod7[x + 7];
+}
 
 // Upward diatonic steps from degree `from` to the nearest degree `to` at or above it.
-i16 UpSteps(i16 from, i16 to) { return Mod7(to - from); }
+i16 UpSteps(i16 from, i16 to) {
+    return Mod7(to - from);
+}
 
 // Up to a fourth is close, a fifth or more is wide.
-bool IsWide(i16 steps) { return steps >= 4; }
+bool IsWide(i16 steps) {
+    return steps >= 4;
+}
 
-bool Coin() { return Rand() % 2 == 1; }
+bool Coin() {
+    return Rand() % 2 == 1;
+}
 
 } // namespace
 
@@ -64,10 +72,18 @@ void CChord::Randomize() {
 
     // Kind: the incomplete triad only on I and V, the ninth chord on V and, in major, on II.
     switch (m_root) {
-    case 0: m_size = static_cast<i16>(Rand() % 3 + 2); break;
-    case 1: m_size = static_cast<i16>(m_minor ? Rand() % 2 + 3 : Rand() % 3 + 3); break;
-    case 4: m_size = static_cast<i16>(Rand() % 4 + 2); break;
-    default: m_size = static_cast<i16>(Rand() % 2 + 3); break;
+    case 0:
+        m_size = static_cast<i16>(Rand() % 3 + 2);
+        break;
+    case 1:
+        m_size = static_cast<i16>(m_minor ? Rand() % 2 + 3 : Rand() % 3 + 3);
+        break;
+    case 4:
+        m_size = static_cast<i16>(Rand() % 4 + 2);
+        break;
+    default:
+        m_size = static_cast<i16>(Rand() % 2 + 3);
+        break;
     }
 
     m_inversion = (m_size == 2 || m_size == 5) ? 0 : static_cast<i16>(Rand() % m_size);
@@ -130,7 +146,9 @@ void CChord::Randomize() {
     }
 
     switch (m_size) {
-    case 2: m_doubled[0] = m_doubled[1] = 0; break;
+    case 2:
+        m_doubled[0] = m_doubled[1] = 0;
+        break;
     case 3:
         if (m_inversion == 2)
             m_doubled[0] = 4; // the six-four chord doubles its bass tone
@@ -143,7 +161,8 @@ void CChord::Randomize() {
         if ((m_omit[0] != -1 || m_omit[1] != -1) && m_extra == -1)
             m_doubled[0] = 0; // the incomplete dominant seventh chord doubles its root
         break;
-    default: break;
+    default:
+        break;
     }
 
     // The variant flag keeps its value from one pass to the next.

@@ -3,6 +3,7 @@
 
 namespace varto {
 
+// clang-format off
 inline constexpr const char* kInstrumentNames[128] = {
     "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-tonk Piano",
     "Electric Piano 1", "Electric Piano 2", "Harpsichord", "Clavinet",
@@ -37,5 +38,6 @@ inline constexpr const char* kInstrumentNames[128] = {
     "Guitar Fret Noise", "Breath Noise", "Seashore", "Bird Tweet",
     "Telephone Ring", "Helicopter", "Applause", "Gunshot",
 };
+// clang-format on
 
 } // namespace varto

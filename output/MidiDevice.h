@@ -46,7 +46,7 @@ CMidiSystem* SetMidiSystem(CMidiSystem* system);
 // clock when it came.
 struct CRecordedEvent {
     std::uint32_t time;
-    bool reset;           // true: a device reset, `word` unused
+    bool reset; // true: a device reset, `word` unused
     std::uint32_t word;
     bool operator==(const CRecordedEvent&) const = default;
 };
@@ -54,7 +54,8 @@ struct CRecordedEvent {
 // Keeps every message with its time; the clock is the caller's (a fake clock in tests).
 class CRecordingMidiOut final : public CMidiOut {
 public:
-    explicit CRecordingMidiOut(std::function<std::uint32_t()> clock = {}) : m_clock(std::move(clock)) {}
+    explicit CRecordingMidiOut(std::function<std::uint32_t()> clock = {})
+        : m_clock(std::move(clock)) {}
     void Send(std::uint32_t word) override { m_events.push_back({Now(), false, word}); }
     void Reset() override { m_events.push_back({Now(), true, 0}); }
     const std::vector<CRecordedEvent>& Events() const { return m_events; }

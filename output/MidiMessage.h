@@ -9,7 +9,8 @@ namespace varto {
 // Each value is cut to its low 8 bits.
 constexpr std::uint32_t PackShortMessage(int status, int data1, int data2) {
     return (static_cast<std::uint32_t>(data2 & 0xFF) << 16) |
-           (static_cast<std::uint32_t>(data1 & 0xFF) << 8) | static_cast<std::uint32_t>(status & 0xFF);
+           (static_cast<std::uint32_t>(data1 & 0xFF) << 8) |
+           static_cast<std::uint32_t>(status & 0xFF);
 }
 
 constexpr std::uint32_t ProgramChange(int channel, int program) {

@@ -53,8 +53,10 @@ TEST(Randomize, ScriptedSixFourChordInCMajor) {
     EXPECT_TRUE(draws.Exhausted());
     EXPECT_EQ(c.m_tonic, 0);
     EXPECT_EQ(c.m_minor, 0);
+    // clang-format off
     ExpectChord(c, {4, 3, 2, -1, {-1, -1}, {4, -1}, 2, 0, {0, 2, 4, 5, 7, 9, 11}, {4, 6, 1, 1},
                     {1, 4, 1, 6}, {50, 67, 74, 83}});
+    // clang-format on
 }
 
 TEST(Randomize, ScriptedDominantSeventhWithAddedSixthInAMinor) {
@@ -68,8 +70,10 @@ TEST(Randomize, ScriptedDominantSeventhWithAddedSixthInAMinor) {
     EXPECT_TRUE(draws.Exhausted());
     EXPECT_EQ(c.m_tonic, 9);
     EXPECT_EQ(c.m_minor, 1);
+    // clang-format off
     ExpectChord(c, {4, 4, 0, 5, {-1, 4}, {-1, -1}, 5, 2, {9, 11, 0, 2, 4, 5, 8}, {4, 6, 3, 2},
                     {4, 3, 6, 2}, {40, 50, 56, 60}});
+    // clang-format on
 }
 
 // Draw counts that show which steps draw: an incomplete triad and a ninth chord draw no
@@ -157,8 +161,8 @@ TEST(Randomize, InvariantsAndVocabularyOverManyDraws) {
                 c.m_tonic = tonic;
                 c.m_minor = minor;
                 c.Randomize();
-                SCOPED_TRACE(testing::Message() << "tonic " << tonic << " minor " << minor
-                                                << " draw " << n);
+                SCOPED_TRACE(testing::Message()
+                             << "tonic " << tonic << " minor " << minor << " draw " << n);
                 seen.insert({c.m_root, c.m_size, c.m_inversion, c.m_extra});
                 ASSERT_EQ(c.m_tonic, tonic);
                 ASSERT_EQ(c.m_minor, minor);
@@ -166,7 +170,6 @@ TEST(Randomize, InvariantsAndVocabularyOverManyDraws) {
                 if (c.m_size == 2) {
 
                     ASSERT_TRUE(c.m_root == 0 || c.m_root == 4);
-
                 }
                 if (c.m_size == 5) {
                     ASSERT_TRUE(c.m_root == 4 || (c.m_root == 1 && !minor));
@@ -236,8 +239,8 @@ TEST(Randomize, InvariantsAndVocabularyOverManyDraws) {
                 std::sort(sung.begin(), sung.end());
                 std::sort(tones.begin(), tones.end());
                 const bool complete =
-                    c.m_root == 4 && ((c.m_size == 4 && c.m_omit[0] == -1 && c.m_omit[1] == -1) ||
-                                      c.m_size == 5);
+                    c.m_root == 4 &&
+                    ((c.m_size == 4 && c.m_omit[0] == -1 && c.m_omit[1] == -1) || c.m_size == 5);
                 if (!(complete && c.m_voiceDegree[3] == c.m_voiceDegree[0])) {
                     ASSERT_EQ(sung, tones);
                 }

@@ -43,7 +43,9 @@ CChord Describe(const VoicingCase& k) {
     return c;
 }
 
-void PrintTo(const VoicingCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const VoicingCase& k, std::ostream* os) {
+    *os << k.name;
+}
 
 class Voicing : public testing::TestWithParam<VoicingCase> {};
 
@@ -97,7 +99,9 @@ struct DistributionCase {
     std::array<short, 4> offsets; // m_tones as step offsets above the root
 };
 
-void PrintTo(const DistributionCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const DistributionCase& k, std::ostream* os) {
+    *os << k.name;
+}
 
 class Distribution : public testing::TestWithParam<DistributionCase> {};
 
