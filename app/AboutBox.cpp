@@ -4,6 +4,7 @@
 #include "DialogTemplate.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -16,7 +17,7 @@ namespace varto {
 CAboutBox::CAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
-    setWindowTitle(QString::fromUtf8("О программе Varto"));
+    setWindowTitle(QCoreApplication::translate("varto", "О программе Varto"));
     QFont font = QApplication::font();
     if (font.pointSizeF() > 0 && font.pointSizeF() < 8.0)
         font.setPointSizeF(8.0);
@@ -74,9 +75,10 @@ void CAboutBox::setVisible(bool visible) {
 }
 
 void CAboutBox::OnInitDialog() {
-    m_lines[0]->setText(QStringLiteral("Varto, версия " VARTO_VERSION));
-    m_lines[1]->setText(QString::fromUtf8("Упражнения по гармонии"));
-    m_lines[2]->setText(QString::fromUtf8("Автор: команда Varto"));
+    m_lines[0]->setText(QCoreApplication::translate("varto", "Varto, версия %1")
+                            .arg(QStringLiteral(VARTO_VERSION)));
+    m_lines[1]->setText(QCoreApplication::translate("varto", "Упражнения по гармонии"));
+    m_lines[2]->setText(QCoreApplication::translate("varto", "Автор: команда Varto"));
     m_lines[3]->setText(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())));
 }
 

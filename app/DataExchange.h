@@ -1,6 +1,8 @@
 // Reading numbers typed into the dialog's edit boxes, the way the dialog framework reads them.
 #pragma once
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,6 @@ bool ParseDialogShort(const std::string& text, std::int16_t& value);
 std::string FormatDialogShort(std::int16_t value);
 
 // The message shown when an edit box does not hold an integer.
-inline constexpr const char* kNotAnIntegerText = "Введите целое число.";
+inline constexpr const char* kNotAnIntegerText = QT_TRANSLATE_NOOP("varto", "Введите целое число.");
 
 } // namespace varto

@@ -24,21 +24,20 @@ QStringList AudioDriversTried(const std::string& reason) {
 }
 
 QString BuiltInSynthAdvice(const std::string& reason) {
-    const char* const context = "DeviceMessage";
-    QString advice = QCoreApplication::translate(context, "Встроенный синтезатор не запустился.");
+    QString advice = QCoreApplication::translate("varto", "Встроенный синтезатор не запустился.");
     const QStringList drivers = AudioDriversTried(reason);
     if (!drivers.isEmpty())
         advice += QLatin1Char(' ') +
-                  QCoreApplication::translate(context, "Опробованные звуковые драйверы: %1.")
+                  QCoreApplication::translate("varto", "Опробованные звуковые драйверы: %1.")
                       .arg(drivers.join(QStringLiteral(", ")));
-    advice += QStringLiteral("\n\n") + QCoreApplication::translate(context, "Что можно сделать:");
+    advice += QStringLiteral("\n\n") + QCoreApplication::translate("varto", "Что можно сделать:");
     const QString steps[] = {
-        QCoreApplication::translate(context, "выбрать другое устройство в списке;"),
+        QCoreApplication::translate("varto", "выбрать другое устройство в списке;"),
         QCoreApplication::translate(
-            context, "указать звуковой драйвер в переменной окружения VARTO_AUDIO_DRIVER "
+            "varto", "указать звуковой драйвер в переменной окружения VARTO_AUDIO_DRIVER "
                      "(pulseaudio, pipewire, jack или alsa) и запустить Varto снова;"),
         QCoreApplication::translate(
-            context, "установить звуковой шрифт General MIDI (пакет fluid-soundfont-gm) или "
+            "varto", "установить звуковой шрифт General MIDI (пакет fluid-soundfont-gm) или "
                      "указать его файл в переменной VARTO_SOUNDFONT."),
     };
     for (const QString& step : steps)

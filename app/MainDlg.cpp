@@ -1,7 +1,9 @@
 #include "MainDlg.h"
+#include "Translate.h"
 
 #include "AboutBox.h"
 #include "AppIcon.h"
+#include "CoreTexts.h"
 #include "DataExchange.h"
 #include "DeviceMessage.h"
 #include "DialogTemplate.h"
@@ -41,11 +43,12 @@ namespace varto {
 
 namespace {
 
-constexpr const char* kReadyText = "Готовность";
-constexpr const char* kGeneratingFormat = "Генерация (прошло %d сек.)";
-constexpr const char* kPlayingFormat = "Проигрывание (прошло %d сек.)";
-constexpr const char* kDefaultSettingsText = "Настройки по умолчанию";
-constexpr const char* kCannotOpenDeviceText = "Невозможно открыть устройство вывода";
+constexpr const char* kReadyText = QT_TRANSLATE_NOOP("varto", "Готовность");
+constexpr const char* kGeneratingFormat = QT_TRANSLATE_NOOP("varto", "Генерация (прошло %1 сек.)");
+constexpr const char* kPlayingFormat = QT_TRANSLATE_NOOP("varto", "Проигрывание (прошло %1 сек.)");
+constexpr const char* kDefaultSettingsText = QT_TRANSLATE_NOOP("varto", "Настройки по умолчанию");
+constexpr const char* kCannotOpenDeviceText =
+    QT_TRANSLATE_NOOP("varto", "Невозможно открыть устройство вывода");
 
 constexpr int kGenerationTimer = 1;
 constexpr int kPlaybackTimer = 2;
@@ -89,9 +92,7 @@ constexpr int kMinimumHeightDu = 100;
 constexpr std::uint32_t kClosePumpMs = 500;
 
 std::string FormatCount(const char* format, int count) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, count);
-    return text;
+    return Tr(format).arg(count).toStdString();
 }
 
 QString Utf8(const char* text) {
@@ -200,7 +201,7 @@ void CMainDlg::OnInitDialog() {
 
     // Device numbers are list positions: item i is device i.
     for (const std::string& name : MidiSystem().List())
-        m_pDevice->addItem(Utf8(name));
+        m_pDevice->addItem(DeviceDisplayName(name));
     m_nDevice = 0;
 
     for (int i = 0; i < 128; ++i) {
@@ -217,7 +218,7 @@ void CMainDlg::OnInitDialog() {
     m_pLengthSpin->SetRange(kLengthSetting.low, kLengthSetting.high);
     m_pTempoSpin->SetRange(kTempoSetting.low, kTempoSetting.high);
 
-    m_strStatus = kReadyText;
+    m_strStatus = Tr(kReadyText).toStdString();
     UpdateData(false);
     if (m_pSettings)
         LoadWindowSettings(*this, *m_pSettings);
@@ -227,7 +228,7 @@ void CMainDlg::OnInitDialog() {
 bool CMainDlg::ReadShort(QLineEdit* edit, std::int16_t& member) {
     if (ParseDialogShort(edit->text().toStdString(), member))
         return true;
-    ShowMessage(Utf8(kNotAnIntegerText));
+    ShowMessage(Tr(kNotAnIntegerText));
     edit->setFocus();
     edit->selectAll();
     return false;
@@ -423,7 +424,7 @@ void CMainDlg::OnOK() {
     generate->setEnabled(true);
     KillTimer(kGenerationTimer);
     m_nSeconds = 0;
-    m_strStatus = kReadyText;
+    m_strStatus = Tr(kReadyText).toStdString();
     UpdateData(false);
     if (!m_lastCompose.aborted)
         emit progressionGenerated();
@@ -487,7 +488,7 @@ void CMainDlg::EnableControls(std::span<const int> ids, bool enable) {
 
 void CMainDlg::OnPlayClicked() {
     if (m_progression.empty()) {
-        ShowMessage(Utf8(kNoProgressionText));
+        ShowMessage(Tr(kNoProgressionText));
         return;
     }
     PlayChords(m_progression, 0);
@@ -503,9 +504,9 @@ void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
         if (!device) {
             // Device 0 is the built-in synthesizer.
             if (m_nDevice == 0)
-                ShowAdvice(Utf8(kCannotOpenDeviceText), BuiltInSynthAdvice(reason), Utf8(reason));
+                ShowAdvice(Tr(kCannotOpenDeviceText), BuiltInSynthAdvice(reason), Utf8(reason));
             else
-                ShowMessage(Utf8(kCannotOpenDeviceText), Utf8(reason));
+                ShowMessage(Tr(kCannotOpenDeviceText), Utf8(reason));
             return;
         }
         m_midiOut.Attach(std::move(device));
@@ -548,7 +549,7 @@ void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
 
     m_nSeconds = 0;
     KillTimer(kPlaybackTimer);
-    m_strStatus = kReadyText;
+    m_strStatus = Tr(kReadyText).toStdString();
     UpdateData(false);
     SetSel(0, 0);
     EnableControls(kPlaybackControls, true);
@@ -601,7 +602,7 @@ QMenu* CMainDlg::CreateContextMenu() {
     connect(menu->addAction(AboutMenuText()), &QAction::triggered, this,
             [this] { OnSysCommand(IDM_ABOUTBOX); });
     menu->addSeparator();
-    QAction* defaults = menu->addAction(Utf8(kDefaultSettingsText));
+    QAction* defaults = menu->addAction(Tr(kDefaultSettingsText));
     defaults->setObjectName(QStringLiteral("defaultSettings"));
     // Not while a command runs: it reads the settings where it needs them.
     defaults->setEnabled(!IsGenerating() && !IsPlaying());

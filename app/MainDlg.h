@@ -5,6 +5,8 @@
 // while a command runs.
 #pragma once
 
+#include <QtGlobal>
+
 #include "DialogUnits.h"
 #include "MidiHandle.h"
 #include "generator/HarmonyCore.h"
@@ -38,7 +40,8 @@ class QTextEdit;
 namespace varto {
 
 // What Play (and Export) say when nothing has been generated yet.
-inline constexpr const char* kNoProgressionText = "Последовательность аккордов не генерирована";
+inline constexpr const char* kNoProgressionText =
+    QT_TRANSLATE_NOOP("varto", "Последовательность аккордов не генерирована");
 
 class CSpinButton;
 

@@ -6,6 +6,7 @@
 #include "LeftTextCheckBox.h"
 #include "SequenceBox.h"
 #include "SpinButton.h"
+#include "Translate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 namespace varto {
 
@@ -61,6 +63,28 @@ void SetItemText(QWidget* control, const QString& text) {
         button->setText(text);
     else if (auto* group = qobject_cast<QGroupBox*>(control))
         group->setTitle(text);
+}
+
+// The widest of these texts in the list's face.
+constexpr const char* kSourceWidthProperty = "vartoSourceWidth";
+
+int WidestText(const QComboBox& combo, std::span<const char* const> texts) {
+    const QFontMetrics metrics(combo.font());
+    int widest = 0;
+    for (const char* text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(Utf8(text)));
+    return widest;
+}
+
+int ExtraItemWidth(const QComboBox& combo) {
+    const QVariant source = combo.property(kSourceWidthProperty);
+    if (!source.isValid())
+        return 0;
+    const QFontMetrics metrics(combo.font());
+    int widest = 0;
+    for (int i = 0; i < combo.count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)));
+    return std::max(0, widest - source.toInt());
 }
 
 } // namespace
@@ -159,15 +183,21 @@ void CMainDlg::CreateControls() {
 
     // The lists that come with the dialog.
     for (const char* name : TopicNames())
-        m_pTopic->addItem(Utf8(name));
+        m_pTopic->addItem(Tr(name));
     for (const char* name : KeyNames())
-        m_pKey->addItem(Utf8(name));
+        m_pKey->addItem(Tr(name));
     for (const char* name : ModeNames())
-        m_pMode->addItem(Utf8(name));
+        m_pMode->addItem(Tr(name));
     for (const char* name : MeterNames())
         m_pMeter->addItem(Utf8(name));
     for (QComboBox* list : {m_pTopic, m_pKey, m_pMode, m_pMeter})
         list->setCurrentIndex(-1);
+    const auto remember = [](QComboBox* list, std::span<const char* const> names) {
+        list->setProperty(kSourceWidthProperty, WidestText(*list, names));
+    };
+    remember(m_pKey, KeyNames());
+    remember(m_pMode, ModeNames());
+    remember(m_pMeter, MeterNames());
 
     // Generate is the dialog's default button: Enter anywhere in the dialog presses it.
     qobject_cast<QPushButton*>(m_controls.at(IDOK))->setDefault(true);
@@ -305,8 +335,12 @@ void CMainDlg::Relayout() {
             // What stands at the right margin below them stays there.
             rect.translate(extraWidth, 0);
         }
-        if (auto* combo = qobject_cast<QComboBox*>(placed.widget))
+        if (auto* combo = qobject_cast<QComboBox*>(placed.widget)) {
             rect.setHeight(std::min(combo->sizeHint().height(), comboHeight));
+            // A short list (mode, meter, key) widens by as much as its longest item in the
+            // window's language is longer than the longest of the template's own items.
+            rect.setWidth(rect.width() + ExtraItemWidth(*combo));
+        }
         // A label keeps its place; where the desktop's face is wider than the template's, it
         // grows to the right so that no text is cut off.
         if (qobject_cast<QLabel*>(placed.widget) || qobject_cast<QCheckBox*>(placed.widget)) {
@@ -444,7 +478,7 @@ QWidget* CMainDlg::GetDlgItem(int id) const {
 
 void CMainDlg::RelabelControls() {
     for (int id : RelabelOrder())
-        SetItemText(m_controls.at(id), Utf8(FindMainDialogItem(id)->shown));
+        SetItemText(m_controls.at(id), Tr(FindMainDialogItem(id)->shown));
     Relayout();
 }
 

@@ -1,4 +1,5 @@
 #include "StaffPanel.h"
+#include "Translate.h"
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
@@ -28,18 +29,18 @@ namespace varto {
 
 namespace {
 
-constexpr const char* kExportText = "Экспорт...";
-constexpr const char* kExportCaption = "Экспорт";
-constexpr const char* kPrintText = "Печать...";
-constexpr const char* kCannotPrintText = "Невозможно напечатать";
-constexpr const char* kCannotWriteText = "Невозможно записать файл";
+constexpr const char* kExportText = QT_TRANSLATE_NOOP("varto", "Экспорт...");
+constexpr const char* kExportCaption = QT_TRANSLATE_NOOP("varto", "Экспорт");
+constexpr const char* kPrintText = QT_TRANSLATE_NOOP("varto", "Печать...");
+constexpr const char* kCannotPrintText = QT_TRANSLATE_NOOP("varto", "Невозможно напечатать");
+constexpr const char* kCannotWriteText = QT_TRANSLATE_NOOP("varto", "Невозможно записать файл");
 constexpr const char* kDefaultBaseName = "varto";
 
 // The context menu's choices for the keys of six accidentals.
-constexpr const char* kFisDurText = "Fis dur (6 диезов)";
-constexpr const char* kGesDurText = "Ges dur (6 бемолей)";
-constexpr const char* kDisMollText = "dis moll (6 диезов)";
-constexpr const char* kEsMollText = "es moll (6 бемолей)";
+constexpr const char* kFisDurText = QT_TRANSLATE_NOOP("varto", "Fis dur (6 диезов)");
+constexpr const char* kGesDurText = QT_TRANSLATE_NOOP("varto", "Ges dur (6 бемолей)");
+constexpr const char* kDisMollText = QT_TRANSLATE_NOOP("varto", "dis moll (6 диезов)");
+constexpr const char* kEsMollText = QT_TRANSLATE_NOOP("varto", "es moll (6 бемолей)");
 
 // The formats a progression is written in: the file dialog's filter, and the suffixes that name
 // the format (the first is added to a name that has none of them).
@@ -102,12 +103,12 @@ CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     dialog.MoveControl(IDC_SHOW, show.x, show.y, showCx, show.cy);
     dialog.MoveControl(IDC_HIDE, hideX, hide.y, printX - gap - hideX, hide.cy);
 
-    m_pPrint = new QPushButton(QString::fromUtf8(kPrintText), &dialog);
+    m_pPrint = new QPushButton(Tr(kPrintText), &dialog);
     m_pPrint->setObjectName(QStringLiteral("printButton"));
     m_pPrint->setAutoDefault(true);
     dialog.PlaceControl(m_pPrint, printX, show.y, about.cx, show.cy);
 
-    m_pExport = new QPushButton(QString::fromUtf8(kExportText), &dialog);
+    m_pExport = new QPushButton(Tr(kExportText), &dialog);
     m_pExport->setObjectName(QStringLiteral("exportButton"));
     m_pExport->setAutoDefault(true);
     dialog.PlaceControl(m_pExport, exportX, show.y, about.cx, show.cy);
@@ -217,7 +218,7 @@ QMenu* CStaffPanel::CreateContextMenu() {
     auto* menu = new QMenu(m_pView);
     menu->setObjectName(QStringLiteral("staffMenu"));
     const auto add = [&](const char* text, bool checked, auto set) {
-        QAction* action = menu->addAction(QString::fromUtf8(text));
+        QAction* action = menu->addAction(Tr(text));
         action->setCheckable(true);
         action->setChecked(checked);
         connect(action, &QAction::triggered, this, [this, set] {
@@ -267,7 +268,7 @@ CExportSettings CStaffPanel::ExportSettings() const {
 
 QString CStaffPanel::ChooseFileInDialog(const QStringList& filters, QString& filter) {
     const QString directory = m_lastDirectory.isEmpty() ? QDir::homePath() : m_lastDirectory;
-    QFileDialog dialog(&m_dialog, QString::fromUtf8(kExportCaption), directory);
+    QFileDialog dialog(&m_dialog, Tr(kExportCaption), directory);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
@@ -292,7 +293,7 @@ void CStaffPanel::OnExportClicked() {
     if (m_dialog.IsPlaying())
         return;
     if (m_dialog.m_progression.empty()) {
-        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
     // The playback settings as the controls show them, as Play reads them; on failure they
@@ -318,7 +319,7 @@ void CStaffPanel::OnExportClicked() {
     const bool written = format == EFormat::Midi ? WriteMidiFile(file, score, settings, error)
                                                  : WriteMusicXmlFile(file, score, settings, error);
     if (!written)
-        m_dialog.ShowMessage(QString::fromUtf8(kCannotWriteText), QString::fromLocal8Bit(error));
+        m_dialog.ShowMessage(Tr(kCannotWriteText), QString::fromLocal8Bit(error));
 }
 
 } // namespace varto
@@ -329,7 +330,7 @@ namespace varto {
 
 bool CStaffPanel::ChoosePrinterInDialog(QPrinter& printer) {
     QPrintDialog dialog(&printer, &m_dialog);
-    dialog.setWindowTitle(QString::fromUtf8(kPrintText).remove(QStringLiteral("...")));
+    dialog.setWindowTitle(Tr(kPrintText).remove(QStringLiteral("...")));
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     return dialog.exec() == QDialog::Accepted;
@@ -340,7 +341,7 @@ void CStaffPanel::OnPrintClicked() {
     if (m_dialog.IsPlaying())
         return;
     if (m_dialog.m_progression.empty()) {
-        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
     // The progression as the staff shows it, on a page with its topic and key: the printer's
@@ -363,7 +364,7 @@ void CStaffPanel::OnPrintClicked() {
     m_lastPrintFile = printer.outputFileName();
     const CWorksheetPages pages = PaintWorksheet(printer, sheet, true);
     if (pages.count == 0 || printer.printerState() == QPrinter::Error)
-        m_dialog.ShowMessage(QString::fromUtf8(kCannotPrintText), printer.outputFileName());
+        m_dialog.ShowMessage(Tr(kCannotPrintText), printer.outputFileName());
 }
 
 } // namespace varto

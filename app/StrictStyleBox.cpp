@@ -1,4 +1,5 @@
 #include "StrictStyleBox.h"
+#include "Translate.h"
 
 #include "DialogTemplate.h"
 #include "LeftTextCheckBox.h"
@@ -8,7 +9,7 @@ namespace varto {
 
 namespace {
 
-constexpr const char* kStrictStyleText = "Строгий стиль";
+constexpr const char* kStrictStyleText = QT_TRANSLATE_NOOP("varto", "Строгий стиль");
 
 } // namespace
 
@@ -16,7 +17,7 @@ void AttachStrictStyleBox(CMainDlg& dialog) {
     // Below "Случайно" and as wide, so that the two boxes stand one above the other; Generate
     // moves down by the few units the new row needs, still within the group's frame.
     const CDlgItem& generate = *FindMainDialogItem(IDOK);
-    auto* box = new CLeftTextCheckBox(QString::fromUtf8(kStrictStyleText), &dialog);
+    auto* box = new CLeftTextCheckBox(Tr(kStrictStyleText), &dialog);
     box->setObjectName(QStringLiteral("strictStyleBox"));
     box->setChecked(dialog.m_nStyle == kStyleStrict);
     dialog.PlaceControl(box, kStrictStyleBoxX, kStrictStyleBoxY, kStrictStyleBoxCx,

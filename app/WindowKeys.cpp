@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -38,17 +39,32 @@ void SetTip(QWidget* control, const QString& text, const QKeySequence& key) {
 }
 
 void SetKeyTips(CMainDlg& d) {
-    SetTip(d.GetDlgItem(IDOK), QStringLiteral("Составить новую последовательность"), kGenerateKey);
-    SetTip(d.GetDlgItem(IDC_PLAY), QStringLiteral("Воспроизвести последовательность"),
-           kPlayStopKey);
-    SetTip(d.GetDlgItem(IDC_STOP), QStringLiteral("Остановить воспроизведение"), kPlayStopKey);
-    SetTip(d.GetDlgItem(IDC_SHOW), QStringLiteral("Показать последовательность"), kShowHideKey);
-    SetTip(d.GetDlgItem(IDC_HIDE), QStringLiteral("Скрыть последовательность"), kShowHideKey);
-    SetTip(d.GetDlgItem(IDC_ABOUT), QStringLiteral("О приложении"), kAboutKey);
+    // The degree symbols keep their Russian marks in every language; the tooltip says what
+    // they mean.
+    if (QWidget* sequence = d.GetDlgItem(IDC_SEQUENCE))
+        sequence->setToolTip(QCoreApplication::translate(
+            "varto", "Знаки ступеней: г — пониженная VI ступень в мажоре (гармонический мажор), "
+                     "м — повышенная VI ступень в миноре (мелодический минор), н — натуральная "
+                     "VII ступень в миноре (натуральный минор)"));
+    SetTip(d.GetDlgItem(IDOK),
+           QCoreApplication::translate("varto", "Составить новую последовательность"),
+           kGenerateKey);
+    SetTip(d.GetDlgItem(IDC_PLAY),
+           QCoreApplication::translate("varto", "Воспроизвести последовательность"), kPlayStopKey);
+    SetTip(d.GetDlgItem(IDC_STOP),
+           QCoreApplication::translate("varto", "Остановить воспроизведение"), kPlayStopKey);
+    SetTip(d.GetDlgItem(IDC_SHOW),
+           QCoreApplication::translate("varto", "Показать последовательность"), kShowHideKey);
+    SetTip(d.GetDlgItem(IDC_HIDE),
+           QCoreApplication::translate("varto", "Скрыть последовательность"), kShowHideKey);
+    SetTip(d.GetDlgItem(IDC_ABOUT), QCoreApplication::translate("varto", "О приложении"),
+           kAboutKey);
 #ifdef VARTO_HAVE_STAFF_VIEW
     if (CStaffPanel* panel = CStaffPanel::Of(d))
         SetTip(panel->ExportButton(),
-               QStringLiteral("Записать последовательность в файл MIDI или MusicXML"), kExportKey);
+               QCoreApplication::translate("varto",
+                                           "Записать последовательность в файл MIDI или MusicXML"),
+               kExportKey);
 #endif
 }
 

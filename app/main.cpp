@@ -1,9 +1,11 @@
 // varto: the window.
 #include "HarmonyApp.h"
+#include "Language.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <cstring>
 
 #ifndef VARTO_VERSION
@@ -20,6 +22,11 @@ void SetUpParser(QCommandLineParser& parser) {
         "For the command line, see varto-cli --help."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("lang"),
+        QStringLiteral("Language of the window: ru or en (default: Russian for a Russian or\n"
+                       "unset locale, English otherwise)."),
+        QStringLiteral("ru|en")));
 }
 
 // --help and --version answer without a display.
@@ -46,6 +53,16 @@ int main(int argc, char** argv) {
     }
     varto::CHarmonyApp app(argc, argv);
     parser.process(app); // an unknown option: a message and exit code 1
+    varto::ELanguage language = varto::LanguageOfEnvironment();
+    if (parser.isSet(QStringLiteral("lang"))) {
+        const auto chosen = varto::ParseLanguage(parser.value(QStringLiteral("lang")));
+        if (!chosen) {
+            std::fputs("varto: --lang takes ru or en\n", stderr);
+            return 1;
+        }
+        language = *chosen;
+    }
+    varto::InstallLanguage(app, language);
     app.InitInstance();
     return 0;
 }

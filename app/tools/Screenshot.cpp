@@ -1,11 +1,13 @@
 // varto-screenshot FILE.png [seed [topic key mode length [chord]]]: draws the window as a user
 // sees it after Generate and Show (and, given a chord number from 1, with that chord's symbol
-// selected and the chord highlighted on the staff, as during Play), into a PNG file. topic is
+// selected and the chord highlighted on the staff, as during Play), into a PNG file, in the
+// language the locale chooses (LANG=en_US.UTF-8: English). topic is
 // 1..12, key 0..11 (0 = C), mode 0 dur or 1 moll. varto-screenshot FILE.png about: draws the
 // About box. With VARTO_SCREENSHOT_ANSWER set, the window after that answer was checked.
 // varto-screenshot FILE.png statistics: the statistics window of the history.
 #include "AboutBox.h"
 #include "DialogTemplate.h"
+#include "Language.h"
 #include "MainDlg.h"
 #ifdef VARTO_HAVE_DICTATION
 #include "DictationPanel.h"
@@ -28,6 +30,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The window's language as the program chooses it: LANG=en_US.UTF-8 for English.
+    varto::InstallLanguage(app, varto::LanguageOfEnvironment());
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: varto-screenshot FILE.png [seed [topic key mode length [chord]]]\n"
