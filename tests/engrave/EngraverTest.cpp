@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -34,6 +36,9 @@ struct CSystemsCase {
     int length, meter;
     double width; // in staff spaces
 };
+void PrintTo(const CSystemsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Systems : public testing::TestWithParam<CSystemsCase> {};
 

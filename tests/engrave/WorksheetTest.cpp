@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -77,6 +79,9 @@ struct CKindCase {
     bool minor;
     int givenVoices; // notes the sheet shows per chord
 };
+void PrintTo(const CKindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WorksheetPages : public testing::TestWithParam<CKindCase> {};
 

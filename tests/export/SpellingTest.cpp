@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <sstream>
 #include <string>
@@ -42,6 +44,9 @@ struct CKeyCase {
     const char* scale;   // degrees I..VII unaltered
     const char* altered; // dur: the lowered VI; moll: the raised VI and the raised VII
 };
+void PrintTo(const CKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // clang-format off
 const CKeyCase kKeys[] = {
@@ -145,6 +150,9 @@ struct CNamedKeyCase {
     const char* scale;   // degrees I..VII unaltered
     const char* altered; // dur: the lowered VI; moll: the raised VI and the raised VII
 };
+void PrintTo(const CNamedKeyCase& c, std::ostream* os) {
+    *os << c.tonicName << (c.minor ? " moll" : " dur");
+}
 
 // clang-format off
 const CNamedKeyCase kNamedKeys[] = {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -77,6 +79,9 @@ struct COpeningCase {
     int topic = 11;
     test::CKey key = kCMajor;
 };
+void PrintTo(const COpeningCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Opening : public testing::TestWithParam<COpeningCase> {};
 
@@ -140,6 +145,9 @@ struct CRaiseCase {
     std::vector<int> distances;               // tenor above bass at each question
     test::CKey key = kCMajor;
 };
+void PrintTo(const CRaiseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BassRaise : public testing::TestWithParam<CRaiseCase> {};
 
@@ -229,6 +237,9 @@ struct CBudgetCase {
     int length, giveUps, topic;
     bool succeeds;
 };
+void PrintTo(const CBudgetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Budget : public testing::TestWithParam<CBudgetCase> {};
 

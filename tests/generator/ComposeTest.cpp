@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -24,6 +26,9 @@ struct CSettingsCase {
     std::vector<int> draws;
     int length, key, mode, meter;
 };
+void PrintTo(const CSettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RandomSettings : public testing::TestWithParam<CSettingsCase> {};
 
@@ -202,6 +207,9 @@ struct CAttemptsCase {
     std::vector<EAttempt> plan;
     int attempts, fallbackBuilds;
 };
+void PrintTo(const CAttemptsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ComposeLoop : public testing::TestWithParam<CAttemptsCase> {};
 

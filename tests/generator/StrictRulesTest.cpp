@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +43,9 @@ struct CChordCase {
     std::vector<EStrictRule> refusedBy; // empty: accepted
     bool last = false;                  // the chord ends the progression
 };
+void PrintTo(const CChordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StrictChordRule : public testing::TestWithParam<CChordCase> {};
 
@@ -103,6 +108,9 @@ struct CSuccessionCase {
     int count = 0;                      // chords in the progression; 0: two more follow
     int meter = 0;                      // 0 2/4, 1 3/4
 };
+void PrintTo(const CSuccessionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StrictSuccessionRule : public testing::TestWithParam<CSuccessionCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct CLadderCase {
     CChord chord;
     int firstTopic; // admitted from this topic index on, refused below it
 };
+void PrintTo(const CLadderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TopicLadder : public testing::TestWithParam<CLadderCase> {};
 
@@ -107,6 +112,9 @@ struct CFeatureCase {
     std::vector<CChord> progression;
     bool marked;
 };
+void PrintTo(const CFeatureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TopicFeature : public testing::TestWithParam<CFeatureCase> {};
 

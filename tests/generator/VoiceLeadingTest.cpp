@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ struct CSuccessionCase {
     int meter = 0;                     // 0 2/4, 1 3/4
     int mode = -1;                     // -1: the mode of the current chord's key
 };
+void PrintTo(const CSuccessionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string Names(CRuleMask mask) {
     std::string s;

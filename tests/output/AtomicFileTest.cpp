@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -57,6 +59,9 @@ struct CMode {
     const char* name;
     bool named;
 };
+void PrintTo(const CMode& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AtomicFile : public testing::TestWithParam<CMode> {
 protected:

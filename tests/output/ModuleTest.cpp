@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +54,9 @@ struct CFailureCase {
     bool useBuildTree;       // leave VARTO_MODULE_DIR unset
     const char* expected;    // a piece of the reason
 };
+void PrintTo(const CFailureCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ModuleFailure : public testing::TestWithParam<CFailureCase> {};
 

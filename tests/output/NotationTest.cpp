@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -67,6 +69,9 @@ struct CSymbolCase {
     Positions figures;
     Positions marks;
 };
+void PrintTo(const CSymbolCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Symbol : public testing::TestWithParam<CSymbolCase> {};
 
