@@ -1,5 +1,6 @@
 #include "GenerateCommand.h"
 
+#include "JsonOutput.h"
 #include "StandardOutput.h"
 
 #include "generator/TopicRules.h"
@@ -10,66 +11,12 @@
 #include "output/Score.h"
 #include "output/Worksheet.h"
 
-#include <nlohmann/json.hpp>
-
 #include <iostream>
 #include <memory>
 
 namespace varto::cli {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-template <typename T, std::size_t N> Json Array(const T (&values)[N]) {
-    Json a = Json::array();
-    for (const T& v : values)
-        a.push_back(v);
-    return a;
-}
-
-Json ChordJson(const CChord& c) {
-    Json notes = Json::array();
-    for (short v = 0; v < 4; ++v)
-        notes.push_back(c.GetNote(v));
-    return Json{
-        {"symbol", BuildSequenceText(&c, 1).text},
-        {"root", c.m_root},
-        {"size", c.m_size},
-        {"inversion", c.m_inversion},
-        {"extra", c.m_extra},
-        {"melody", c.m_melody},
-        {"spacing", c.m_spacing},
-        {"omit", Array(c.m_omit)},
-        {"doubled", Array(c.m_doubled)},
-        {"tones", Array(c.m_tones)},
-        {"voiceDegree", Array(c.m_voiceDegree)},
-        {"scale", Array(c.m_scale)},
-        {"tonic", c.m_tonic},
-        {"minor", c.m_minor},
-        {"notes", notes},
-    };
-}
-
-Json CompositionJson(const CComposition& c, const std::string& text) {
-    const CHarmonyCore& core = c.core;
-    Json chords = Json::array();
-    for (const CChord& chord : core.m_progression)
-        chords.push_back(ChordJson(chord));
-    return Json{
-        {"settings",
-         {{"topic", core.m_nTopic + 1},
-          {"key", c.keyName},
-          {"mode", core.m_nMode ? "moll" : "dur"},
-          {"meter", core.m_nMeter ? "3/4" : "2/4"},
-          {"length", core.m_nLength},
-          {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
-          {"seed", c.seed}}},
-        {"text", text},
-        {"attempts", c.result.attempts},
-        {"chords", chords},
-    };
-}
 
 struct CGenerateCommand {
     CGenerateOptions options;
@@ -136,13 +83,18 @@ void Run(const CGenerateCommand& g) {
         WriteScore(g, Compose(g.options, first));
         return;
     }
+    const bool json = g.format == "json";
+    std::string line; // one exercise's output, its buffer kept from one exercise to the next
     for (int i = 0; i < g.options.count; ++i) {
         const CComposition c = Compose(g.options, first + static_cast<std::uint32_t>(i));
         const std::string text = BuildSequenceText(c.core.m_progression).text;
-        if (g.format == "json")
-            std::cout << CompositionJson(c, text).dump() << '\n';
+        line.clear();
+        if (json)
+            AppendCompositionJson(line, c, text);
         else
-            std::cout << text << '\n';
+            line += text;
+        line += '\n';
+        std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
         if (!StandardOutputGood())
             break; // reported as the program ends
     }

@@ -85,7 +85,11 @@ std::unique_ptr<CSynthOut> CSynthOut::Create(const COptions& options, std::strin
         reason = WithDetail("the synthesizer cannot start");
         return nullptr;
     }
-    if (fluid_synth_sfload(out->m_synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+    // Without the reset that would select program 0 on every channel and the drum kit on
+    // channel 10: with dynamic sample loading each selection loads (and, in a compressed font,
+    // decodes) the samples of its preset, which for a General MIDI font took a second and more
+    // memory than the four instruments of a playback. The playback selects its programs itself.
+    if (fluid_synth_sfload(out->m_synth, soundFont.c_str(), 0) == FLUID_FAILED) {
         reason = WithDetail("the SoundFont " + soundFont + " cannot be loaded");
         return nullptr;
     }

@@ -58,7 +58,11 @@ class Libraries(unittest.TestCase):
             ["generate", "--seed", "1", "--format", "musicxml", "-o", "{dir}/a.musicxml"],
         ]
         # Commands that compose, check or print without sounding: their help at least.
-        cases += [[c, "--help"] for c in ("check", "grade", "worksheet") if c in subcommands()]
+        commands = subcommands()
+        cases += [[c, "--help"] for c in ("check", "grade", "worksheet") if c in commands]
+        if "worksheet" in commands:  # a printed sheet without sound files
+            cases.append(["worksheet", "--kind", "degrees", "--seed", "1", "-o", "{dir}/w.pdf",
+                          "--answers", "{dir}/a.pdf"])
         for args in cases:
             with self.subTest(args=args):
                 r, names = mapped(args)

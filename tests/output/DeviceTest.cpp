@@ -214,6 +214,29 @@ TEST(SynthDevice, ResetSilencesAllAndKeepsPrograms) {
 }
 #endif
 
+#ifdef VARTO_HAVE_FLUIDSYNTH
+// The synthesizer selects no instrument of its own: only the programs a playback chooses are
+// loaded (with a compressed General MIDI font, selecting the piano on every channel and the drum
+// kit cost a second before the first sound). A channel without a program change stays silent.
+TEST(SynthDevice, SoundsOnlyOnChannelsGivenAProgram) {
+    std::string reason;
+    const detail::CSynthApi* module = detail::SynthModule(reason);
+    ASSERT_NE(module, nullptr) << reason;
+    auto synth = module->openOfflineSynth(44100, reason);
+    ASSERT_NE(synth, nullptr) << reason;
+    std::vector<std::int16_t> block(2 * 256);
+    for (const int channel : {0, 5, 9}) {
+        synth->Send(NoteOn(channel, 60, 127));
+        synth->Render(block.data(), 256);
+        EXPECT_EQ(synth->ActiveVoices(), 0) << "channel " << channel;
+    }
+    synth->Send(ProgramChange(5, 0));
+    synth->Send(NoteOn(5, 60, 127));
+    synth->Render(block.data(), 256);
+    EXPECT_GT(synth->ActiveVoices(), 0);
+}
+#endif
+
 TEST(WavWriter, WritesAWholeFileOnlyOnCommit) {
     CScratchDir dir;
     const fs::path path = dir / "out.wav";

@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     try {
-        RtMidiIn in(RtMidi::UNIX_JACK, argv[1]);
+        // A queue long enough for a whole playback: RtMidi's default of 100 messages drops the
+        // rest when this loop falls behind on a busy machine.
+        RtMidiIn in(RtMidi::UNIX_JACK, argv[1], 1 << 16);
         // No error callback: an error throws, so "ready" means the port is really there.
         in.ignoreTypes(false, false, false);
         in.openVirtualPort("in");

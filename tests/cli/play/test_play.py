@@ -278,8 +278,11 @@ class JackServer:
     def __init__(self):
         self.name = f"varto-test-{os.getpid()}"
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name)
+        # Synchronous: on a busy machine a client late for its cycle delays the cycle instead
+        # of losing what it wrote in it (an xrun drops whole cycles of MIDI messages).
         self.server = subprocess.Popen(
-            ["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", "48000", "-p", "256"],
+            ["jackd", "--no-realtime", "--sync", "-n", self.name, "-d", "dummy", "-r", "48000",
+             "-p", "256"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.words = []
         self.receiver = None
@@ -417,9 +420,11 @@ class JackPort(unittest.TestCase):
         play = subprocess.Popen([CLI, "play", "--device", device, "--seed", "2", "--length",
                                  "25", "--tempo", "999"], env=self.jack.env, text=True,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(0.5)
+        first = play.stdout.read(1)  # the first chord's symbol: the port is open and sounding
+        time.sleep(0.2)
         p.kill()
         out, err = play.communicate(timeout=30)
+        out = first + out
         self.assertEqual(play.returncode, 0, err)
         self.assertEqual(err, "")
         self.assertEqual(len(out.split(" - ")), 25)

@@ -1,0 +1,63 @@
+#include "JsonOutput.h"
+
+#include "output/Notation.h"
+
+namespace varto::cli {
+
+namespace {
+
+void WriteChordJson(CJsonWriter& w, const CChord& c) {
+    w.BeginObject();
+    w.Member("symbol", BuildSequenceText(&c, 1).text);
+    w.Member("root", c.m_root);
+    w.Member("size", c.m_size);
+    w.Member("inversion", c.m_inversion);
+    w.Member("extra", c.m_extra);
+    w.Member("melody", c.m_melody);
+    w.Member("spacing", c.m_spacing);
+    w.Member("omit", c.m_omit);
+    w.Member("doubled", c.m_doubled);
+    w.Member("tones", c.m_tones);
+    w.Member("voiceDegree", c.m_voiceDegree);
+    w.Member("scale", c.m_scale);
+    w.Member("tonic", c.m_tonic);
+    w.Member("minor", c.m_minor);
+    w.Key("notes");
+    w.BeginArray();
+    for (short v = 0; v < 4; ++v)
+        w.Value(c.GetNote(v));
+    w.EndArray();
+    w.EndObject();
+}
+
+} // namespace
+
+void WriteSettingsJson(CJsonWriter& w, const CComposition& c) {
+    const CHarmonyCore& core = c.core;
+    w.Member("topic", core.m_nTopic + 1);
+    w.Member("key", c.keyName);
+    w.Member("mode", core.m_nMode ? "moll" : "dur");
+    w.Member("meter", core.m_nMeter ? "3/4" : "2/4");
+    w.Member("length", core.m_nLength);
+    w.Member("style", core.m_nStyle == kStyleStrict ? "strict" : "spec");
+    w.Member("seed", c.seed);
+}
+
+void AppendCompositionJson(std::string& out, const CComposition& c, const std::string& text) {
+    CJsonWriter w(out);
+    w.BeginObject();
+    w.Key("settings");
+    w.BeginObject();
+    WriteSettingsJson(w, c);
+    w.EndObject();
+    w.Member("text", text);
+    w.Member("attempts", c.result.attempts);
+    w.Key("chords");
+    w.BeginArray();
+    for (const CChord& chord : c.core.m_progression)
+        WriteChordJson(w, chord);
+    w.EndArray();
+    w.EndObject();
+}
+
+} // namespace varto::cli

@@ -1,0 +1,138 @@
+// JSON written straight into a text, member after member, with no tree in between: what
+// `generate --format json` prints for each progression. The bytes are those of
+// nlohmann::json::dump() with no indentation: no spaces, strings in UTF-8 as they are, the
+// control characters escaped.
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace varto::cli {
+
+class CJsonWriter {
+public:
+    explicit CJsonWriter(std::string& out) : m_out(out) {}
+
+    void BeginObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray() { Open('['); }
+    void EndArray() { Close(']'); }
+
+    // The name of the next member of an object.
+    void Key(std::string_view name) {
+        Separate();
+        String(name);
+        m_out += ':';
+        m_first = true;
+    }
+
+    void Value(std::string_view text) {
+        Separate();
+        String(text);
+    }
+    void Value(const char* text) { Value(std::string_view(text)); }
+    void Value(bool b) {
+        Separate();
+        m_out += b ? "true" : "false";
+    }
+    template <std::integral T>
+    requires(!std::same_as<T, char>) void Value(T number) {
+        Separate();
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, Widen(number)).ptr;
+        m_out.append(digits, end);
+    }
+
+    template <typename T> void Member(std::string_view name, const T& value) {
+        Key(name);
+        Value(value);
+    }
+    void Member(std::string_view name, const char* text) {
+        Key(name);
+        Value(text);
+    }
+    // An array member from a fixed array of numbers.
+    template <typename T, std::size_t N>
+    requires(!std::same_as<T, char>) void Member(std::string_view name, const T (&values)[N]) {
+        Key(name);
+        BeginArray();
+        for (const T& v : values)
+            Value(v);
+        EndArray();
+    }
+
+private:
+    // Characters (char, char8_t) are not numbers here; small integers such as std::uint8_t
+    // are, as nlohmann prints them.
+    template <std::integral T> static auto Widen(T n) {
+        if constexpr (std::signed_integral<T>)
+            return static_cast<long long>(n);
+        else
+            return static_cast<unsigned long long>(n);
+    }
+
+    void Separate() {
+        if (!m_first)
+            m_out += ',';
+        m_first = false;
+    }
+    void Open(char bracket) {
+        Separate();
+        m_out += bracket;
+        m_first = true;
+    }
+    void Close(char bracket) {
+        m_out += bracket;
+        m_first = false;
+    }
+
+    void String(std::string_view text) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        m_out += '"';
+        std::size_t plain = 0; // start of the run of characters copied as they are
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            m_out.append(text.data() + plain, i - plain);
+            plain = i + 1;
+            switch (c) {
+            case '"':
+                m_out += "\\\"";
+                break;
+            case '\\':
+                m_out += "\\\\";
+                break;
+            case '\b':
+                m_out += "\\b";
+                break;
+            case '\f':
+                m_out += "\\f";
+                break;
+            case '\n':
+                m_out += "\\n";
+                break;
+            case '\r':
+                m_out += "\\r";
+                break;
+            case '\t':
+                m_out += "\\t";
+                break;
+            default:
+                m_out += "\\u00";
+                m_out += kHex[c >> 4];
+                m_out += kHex[c & 0xF];
+            }
+        }
+        m_out.append(text.data() + plain, text.size() - plain);
+        m_out += '"';
+    }
+
+    std::string& m_out;
+    bool m_first = true; // nothing written yet at this level: no comma before the next item
+};
+
+} // namespace varto::cli
