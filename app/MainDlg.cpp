@@ -238,6 +238,7 @@ bool CMainDlg::UpdateData(bool bSaveAndValidate) {
     if (bSaveAndValidate) {
         m_nMode = m_pMode->currentIndex();
         m_bRandom = m_pRandom->isChecked() ? 1 : 0;
+        ReadStrictStyleBox(*this);
         m_nKey = m_pKey->currentIndex();
         m_nMeter = m_pMeter->currentIndex();
         m_nDevice = m_pDevice->currentIndex();
@@ -260,6 +261,7 @@ bool CMainDlg::UpdateData(bool bSaveAndValidate) {
     }
     SetCurSel(m_pMode, m_nMode);
     m_pRandom->setChecked(m_bRandom != 0);
+    ShowStrictStyleBox(*this);
     SetCurSel(m_pKey, m_nKey);
     SetCurSel(m_pMeter, m_nMeter);
     SetCurSel(m_pDevice, m_nDevice);

@@ -10,6 +10,11 @@ namespace varto {
 namespace {
 
 constexpr const char* kStrictStyleText = QT_TRANSLATE_NOOP("varto", "Строгий стиль");
+constexpr const char* kObjectName = "strictStyleBox";
+
+QCheckBox* FindBox(const CMainDlg& dialog) {
+    return dialog.findChild<QCheckBox*>(QLatin1String(kObjectName));
+}
 
 } // namespace
 
@@ -18,7 +23,7 @@ void AttachStrictStyleBox(CMainDlg& dialog) {
     // moves down by the few units the new row needs, still within the group's frame.
     const CDlgItem& generate = *FindMainDialogItem(IDOK);
     auto* box = new CLeftTextCheckBox(Tr(kStrictStyleText), &dialog);
-    box->setObjectName(QStringLiteral("strictStyleBox"));
+    box->setObjectName(QLatin1String(kObjectName));
     box->setChecked(dialog.m_nStyle == kStyleStrict);
     dialog.PlaceControl(box, kStrictStyleBoxX, kStrictStyleBoxY, kStrictStyleBoxCx,
                         kStrictStyleBoxCy);
@@ -28,6 +33,16 @@ void AttachStrictStyleBox(CMainDlg& dialog) {
     });
     if (QWidget* randomBox = dialog.GetDlgItem(IDC_RANDOM))
         QWidget::setTabOrder(randomBox, box);
+}
+
+void ReadStrictStyleBox(CMainDlg& dialog) {
+    if (const QCheckBox* box = FindBox(dialog))
+        dialog.m_nStyle = box->isChecked() ? kStyleStrict : kStyleSpec;
+}
+
+void ShowStrictStyleBox(CMainDlg& dialog) {
+    if (QCheckBox* box = FindBox(dialog))
+        box->setChecked(dialog.m_nStyle == kStyleStrict);
 }
 
 } // namespace varto

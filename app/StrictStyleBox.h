@@ -16,4 +16,9 @@ inline constexpr int kGenerateButtonY = 102;
 // m_nStyle whenever it is toggled; random settings never change it.
 void AttachStrictStyleBox(CMainDlg& dialog);
 
+// The dialog's exchange of values with the box, for UpdateData: the box into m_nStyle, and
+// m_nStyle into the box (as restored settings set it). Nothing when the box is not there.
+void ReadStrictStyleBox(CMainDlg& dialog);
+void ShowStrictStyleBox(CMainDlg& dialog);
+
 } // namespace varto

@@ -289,9 +289,10 @@ std::vector<CHarmony> AdmittedHarmonies(int topic, int key, bool minor) {
     return out;
 }
 
-bool SingsNaturalSeventh(const CChord& c) {
-    for (int v = 0; v < 4; ++v)
-        if (c.m_voiceDegree[v] == 6 && c.m_voices[v].m_pitch == (c.m_tonic + 10) % 12)
+// The chord sounds the natural seventh degree of minor (its tones are its voices' degrees).
+bool HasNaturalSeventh(const CChord& c) {
+    for (i16 t : c.m_tones)
+        if (t == 6 && c.m_scale[6] == (c.m_tonic + 10) % 12)
             return true;
     return false;
 }
@@ -317,7 +318,15 @@ int ConnectionCost(const CChord& p, const CChord& c) {
         cost += m + (m > 4 ? 3 * (m - 4) : 0);
     }
     const int bass = std::abs(c.GetNote(kBass) - p.GetNote(kBass));
-    return cost + (bass > 7 ? bass - 7 : 0);
+    cost += bass > 7 ? bass - 7 : 0;
+    // A little pull towards the middle of each voice's range, so that the texture does not
+    // drift into a corner of the choir's compass.
+    for (i16 v = 0; v < 4; ++v) {
+        const int middle = (kStrictLowest[v] + kStrictHighest[v]) / 2;
+        const int off = std::abs(c.GetNote(v) - middle);
+        cost += off > 4 ? off - 4 : 0;
+    }
+    return cost;
 }
 
 // Picks an index by weight with one draw; weights sum to `total` > 0.
@@ -334,6 +343,9 @@ int DrawWeighted(const std::vector<int>& weights, int total) {
 class CStrictSearch {
 public:
     static constexpr int kAttemptsBeforeTopicChordGivenUp = 50;
+    static constexpr int kStepsBeforeRedraw = 60;
+    static constexpr int kFirstRedrawLength = 8;
+    static constexpr std::size_t kMoreVoicings = 4;
 
     explicit CStrictSearch(CHarmonyCore& core)
         : m_core(core), m_n(core.m_nLength), m_topic(core.m_nTopic), m_mode(core.m_nMode),
@@ -375,8 +387,12 @@ private:
         std::vector<int> harmonies; // still to try, by index
         std::vector<int> weights;
         int total = 0;
-        std::vector<CChord> accepted; // voicings of the harmony in hand, not yet tried
+        int harmony = -1;             // the harmony in hand
+        std::vector<CChord> accepted; // its voicings that fit, not yet tried
         std::size_t nextAccepted = 0;
+        std::vector<std::pair<int, int>> ranked; // its voicings by connection cost
+        std::size_t scanned = 0;                 // how far `ranked` has been tested
+        bool widened = false;                    // the rougher voicings have been looked at too
     };
 
     // One search from the first chord. 1 done, 0 out of budget, -1 aborted.
@@ -388,6 +404,11 @@ private:
         if (n <= 0)
             return 1;
         long budget = 200 + 40L * n;
+        // Stepping back one position at a time explores the last few positions thoroughly; a
+        // texture that has drifted into a corner needs a longer stretch drawn anew. After
+        // kStepsBeforeRedraw steps back without getting further, the stretch before the furthest
+        // position reached is drawn anew, a longer one each time it happens there again.
+        int furthest = 0, sinceProgress = 0, redraw = kFirstRedrawLength;
         int p = 0;
         OpenFrame(p);
         while (p < n) {
@@ -399,12 +420,24 @@ private:
                 m_marked[static_cast<std::size_t>(p) + 1] =
                     m_marked[static_cast<std::size_t>(p)] ||
                     MarksTopic(m_core.m_progression[static_cast<std::size_t>(p)], m_topic);
-                if (++p < n)
+                if (++p > furthest) {
+                    furthest = p;
+                    sinceProgress = 0;
+                    redraw = kFirstRedrawLength;
+                }
+                if (p < n)
                     OpenFrame(p);
                 continue;
             }
             if (p == 0 || --budget <= 0)
                 return 0;
+            if (++sinceProgress > kStepsBeforeRedraw) {
+                p = std::max(1, furthest - redraw);
+                redraw *= 2;
+                sinceProgress = 0;
+                OpenFrame(p);
+                continue;
+            }
             --p; // nothing fits here: the position before tries its next choice
         }
         return 1;
@@ -449,8 +482,38 @@ private:
             return false;
         if (n == 2 && !(c.m_root == 0 && c.m_size <= 3 && c.m_inversion <= 1))
             return false;
-        const CChord& P = m_core.m_progression[static_cast<std::size_t>(p - 1)];
+        const std::vector<CChord>& prog = m_core.m_progression;
+        const CChord* PP = p >= 2 ? &prog[static_cast<std::size_t>(p - 2)] : nullptr;
+        if (!MayFollow(PP, prog[static_cast<std::size_t>(p - 1)], h, p))
+            return false;
+        // Look one position ahead where the close leaves few choices: the cadence chord must be
+        // able to follow, and the tonic must be able to follow the cadence chord.
+        if (n >= 3 && (p == n - 3 || p == n - 2)) {
+            const CChord* before = &prog[static_cast<std::size_t>(p - 1)];
+            for (const CHarmony& next : m_harmonies)
+                if (MayStandLast(next, p + 1) && MayFollow(before, c, next, p + 1))
+                    return true;
+            return false;
+        }
+        return true;
+    }
+
+    // The roles of the two last positions alone.
+    bool MayStandLast(const CHarmony& h, int p) const {
+        const CChord& c = h.proto;
+        if (p == m_n - 1)
+            return c.m_root == 0 && c.m_inversion == 0 && c.m_size <= 3;
+        return !h.closingOnly && IsAuthenticCadenceChord(c);
+    }
+
+    // May harmony h stand at position p after P (and PP before P, when there is one), as far as
+    // the descriptions tell?
+    bool MayFollow(const CChord* PP, const CChord& P, const CHarmony& h, int p) const {
+        const CChord& c = h.proto;
+        const int n = m_n;
         const bool strong = IsStrongPosition(p, m_meter);
+        if (SameSymbol(c, P))
+            return false; // the same chord again is a stutter, not a progression
         // The rulebook's harmonic refusals.
         if (P.m_root == 1 && c.m_root == 3)
             return false;
@@ -466,7 +529,7 @@ private:
         if (IsDominantChord(P) && (c.m_root == 1 || c.m_root == 3))
             return false;
         if (m_mode != 0 && IsDominantChord(P) && (c.m_root == 0 || c.m_root == 5) &&
-            SingsNaturalSeventh(P))
+            HasNaturalSeventh(P))
             return false;
         if (IsSixFourChord(c)) {
             if (p >= n - 2)
@@ -475,12 +538,11 @@ private:
             if (p == n - 3 && !IsDominantChord(P))
                 return false;
         }
-        if (p >= 2 && IsSixFourChord(P)) {
-            const CChord& PP = m_core.m_progression[static_cast<std::size_t>(p - 2)];
+        if (PP && IsSixFourChord(P)) {
             const bool cadential = P.m_root == 0 && IsStrongPosition(p - 1, m_meter) &&
                                    c.m_root == 4 && c.m_inversion == 0 &&
                                    (c.m_size == 3 || c.m_size == 4);
-            if (!cadential && PP.m_root != c.m_root)
+            if (!cadential && PP->m_root != c.m_root)
                 return false;
         }
         return true;
@@ -495,14 +557,22 @@ private:
                 prog[static_cast<std::size_t>(p)] = f.accepted[f.nextAccepted++];
                 return true;
             }
+            // When what came after the smoothest voicings led nowhere, a few rougher ones of
+            // the same harmony may lead on.
+            if (f.harmony >= 0 && !f.widened && p > 0) {
+                f.widened = true;
+                Scan(p, f, kMoreVoicings, false);
+                continue;
+            }
             if (f.total <= 0)
                 return false;
             const int k = DrawWeighted(f.weights, f.total);
-            const int chosen = f.harmonies[static_cast<std::size_t>(k)];
+            f.harmony = f.harmonies[static_cast<std::size_t>(k)];
+            f.widened = false;
             f.total -= f.weights[static_cast<std::size_t>(k)];
             f.harmonies.erase(f.harmonies.begin() + k);
             f.weights.erase(f.weights.begin() + k);
-            Accept(m_harmonies[static_cast<std::size_t>(chosen)], p, f);
+            Accept(m_harmonies[static_cast<std::size_t>(f.harmony)], p, f);
         }
     }
 
@@ -513,34 +583,23 @@ private:
             Voice(h);
         f.accepted.clear();
         f.nextAccepted = 0;
-        std::vector<CChord>& prog = m_core.m_progression;
-        const auto at = static_cast<std::size_t>(p);
+        f.ranked.clear();
+        f.scanned = 0;
         if (h.voicings.empty())
             return;
         if (p == 0) {
-            f.accepted.push_back(h.voicings[static_cast<std::size_t>(Rand()) % h.voicings.size()]);
+            // Three voicings drawn at random to begin with (a second and a third for when the
+            // first leads nowhere).
+            for (int k = 0; k < 3; ++k)
+                f.accepted.push_back(
+                    h.voicings[static_cast<std::size_t>(Rand()) % h.voicings.size()]);
             return;
         }
-        const CChord& P = prog[at - 1];
-        m_ranked.clear();
+        const CChord& P = m_core.m_progression[static_cast<std::size_t>(p - 1)];
         for (std::size_t i = 0; i < h.voicings.size(); ++i)
-            m_ranked.emplace_back(ConnectionCost(P, h.voicings[i]), static_cast<int>(i));
-        std::sort(m_ranked.begin(), m_ranked.end());
-        const CLeadingContext leading{prog.data(), m_n, m_mode, m_meter};
-        const CStrictContext strict{prog.data(), m_n, m_mode, m_meter};
-        int best = -1;
-        for (const auto& [cost, i] : m_ranked) {
-            if (best >= 0 && cost > best + 8)
-                break;
-            prog[at] = h.voicings[static_cast<std::size_t>(i)];
-            if (!CheckVoiceLeading(leading, p) || FindStrictSuccessionFaults(strict, p) != 0)
-                continue;
-            if (best < 0)
-                best = cost;
-            f.accepted.push_back(prog[at]);
-            if (f.accepted.size() == 3)
-                break;
-        }
+            f.ranked.emplace_back(ConnectionCost(P, h.voicings[i]), static_cast<int>(i));
+        std::sort(f.ranked.begin(), f.ranked.end());
+        Scan(p, f, 3, true);
         if (f.accepted.size() > 1) {
             // The smoothest twice as often as the next, and so on.
             static const std::vector<int> kRankWeights = {4, 2, 1};
@@ -556,6 +615,58 @@ private:
         }
     }
 
+    // Tests the frame's ranked voicings on from where the last scan stopped, and keeps up to
+    // `wanted` that fit; with `nearBest`, only those little rougher than the smoothest that fits.
+    void Scan(int p, CFrame& f, std::size_t wanted, bool nearBest) {
+        const CHarmony& h = m_harmonies[static_cast<std::size_t>(f.harmony)];
+        std::vector<CChord>& prog = m_core.m_progression;
+        const auto at = static_cast<std::size_t>(p);
+        const CLeadingContext leading{prog.data(), m_n, m_mode, m_meter};
+        const CStrictContext strict{prog.data(), m_n, m_mode, m_meter};
+        f.accepted.clear();
+        f.nextAccepted = 0;
+        int best = -1;
+        for (; f.scanned < f.ranked.size() && f.accepted.size() < wanted; ++f.scanned) {
+            const auto [cost, i] = f.ranked[f.scanned];
+            if (nearBest && best >= 0 && cost > best + 8)
+                break;
+            prog[at] = h.voicings[static_cast<std::size_t>(i)];
+            if (!CheckVoiceLeading(leading, p) || FindStrictSuccessionFaults(strict, p) != 0)
+                continue;
+            if (m_n >= 3 && p == m_n - 2 && !CloseReachable(p))
+                continue;
+            if (best < 0)
+                best = cost;
+            f.accepted.push_back(prog[at]);
+        }
+    }
+
+    // Can some closing tonic follow the chord now at position p (the cadence chord)?
+    bool CloseReachable(int p) {
+        std::vector<CChord>& prog = m_core.m_progression;
+        const auto next = static_cast<std::size_t>(p + 1);
+        const CLeadingContext leading{prog.data(), m_n, m_mode, m_meter};
+        const CStrictContext strict{prog.data(), m_n, m_mode, m_meter};
+        bool found = false;
+        for (CHarmony& h : m_harmonies) {
+            if (found || !MayStandLast(h, p + 1) ||
+                !MayFollow(&prog[next - 2], prog[next - 1], h, p + 1))
+                continue;
+            if (!h.voiced)
+                Voice(h);
+            for (const CChord& v : h.voicings) {
+                prog[next] = v;
+                if (CheckVoiceLeading(leading, p + 1) &&
+                    FindStrictSuccessionFaults(strict, p + 1) == 0) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        prog[next] = CChord();
+        return found;
+    }
+
     CHarmonyCore& m_core;
     int m_n, m_topic, m_mode, m_meter;
     std::vector<CHarmony> m_harmonies;
@@ -563,7 +674,6 @@ private:
     int m_lastMarkPosition = -1;
     std::vector<CFrame> m_frames;
     std::vector<char> m_marked; // m_marked[p]: a chord before position p marks the topic
-    std::vector<std::pair<int, int>> m_ranked;
 };
 
 } // namespace

@@ -470,6 +470,14 @@ private Q_SLOTS:
         }
         QTest::mouseClick(strict, Qt::LeftButton);
         QCOMPARE(dlg.m_nStyle, kStyleSpec);
+        // The dialog's exchange of values covers the box both ways.
+        dlg.m_nStyle = kStyleStrict;
+        dlg.UpdateData(false);
+        QVERIFY(strict->isChecked());
+        strict->setChecked(false);
+        dlg.m_nStyle = kStyleStrict;
+        QVERIFY(dlg.UpdateData(true));
+        QCOMPARE(dlg.m_nStyle, kStyleSpec);
     }
 
     // Harmonic major is a topic of major keys: choosing it sets "dur" and locks the mode list;
