@@ -3,6 +3,9 @@
 #include "GenerateCommand.h"
 #include "StandardOutput.h"
 #include "WorksheetCommand.h"
+#ifdef VARTO_HAVE_CHECK_COMMAND
+#include "CheckCommand.h"
+#endif
 #ifdef VARTO_HAVE_PLAY_COMMANDS
 #include "PlayCommands.h"
 #endif
@@ -24,6 +27,9 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     varto::cli::AddGenerateCommand(app);
     varto::cli::AddWorksheetCommand(app);
+#ifdef VARTO_HAVE_CHECK_COMMAND
+    varto::cli::AddCheckCommand(app);
+#endif
 #ifdef VARTO_HAVE_PLAY_COMMANDS
     varto::cli::AddPlayCommands(app);
 #endif
@@ -31,6 +37,10 @@ int main(int argc, char** argv) {
     varto::cli::RequireDecimalNumbers(app);
     try {
         app.parse(argc, argv);
+#ifdef VARTO_HAVE_CHECK_COMMAND
+    } catch (const varto::cli::CExitStatus& status) {
+        return varto::cli::FinishStandardOutput(status.code); // the command said what it found
+#endif
     } catch (const CLI::Success& e) {
         return varto::cli::FinishStandardOutput(app.exit(e)); // --help, --version
     } catch (const CLI::Error& e) {

@@ -40,4 +40,7 @@ endif()
 add_test(NAME cli.play
          COMMAND ${varto_play_python} -m unittest -v test_play
          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/play)
-set_tests_properties(cli.play PROPERTIES ENVIRONMENT "${varto_play_env}" TIMEOUT 600)
+# The JACK port tests keep time with a real server: on a machine busy with the rest of the
+# suite they lose messages, so they run alone.
+set_tests_properties(cli.play PROPERTIES ENVIRONMENT "${varto_play_env}" TIMEOUT 600
+                     RUN_SERIAL TRUE)

@@ -1,0 +1,264 @@
+#include "checker/Checker.h"
+
+#include "generator/TopicRules.h"
+#include "generator/VoiceLeadingReport.h"
+
+#include <algorithm>
+
+namespace varto {
+
+namespace {
+
+int Mod(int a, int b) {
+    return ((a % b) + b) % b;
+}
+
+CFinding Note(ECheck check, std::string text, std::string textRu) {
+    CFinding f;
+    f.check = check;
+    f.text = std::move(text);
+    f.textRu = std::move(textRu);
+    return f;
+}
+
+const CVertical* LastComplete(const CReadWork& work) {
+    for (auto it = work.verticals.rbegin(); it != work.verticals.rend(); ++it)
+        if (it->Complete())
+            return &*it;
+    return nullptr;
+}
+
+bool SoundsPitchClass(const CVertical& v, int pc) {
+    for (const CReadNote& n : v.notes)
+        if (Mod(n.midi, 12) == pc)
+            return true;
+    return false;
+}
+
+// The rules that need no more than the notes, and those that need the degrees the voices sing;
+// the others need the chords named.
+constexpr CRuleMask kNoteRules = RuleBit(EVoiceRule::kAllVoicesOneWay) |
+                                 RuleBit(EVoiceRule::kCrossingOrOverlapping) |
+                                 RuleBit(EVoiceRule::kBassMotion);
+constexpr CRuleMask kDegreeRules = kNoteRules | RuleBit(EVoiceRule::kAugmentedMelodicInterval) |
+                                   RuleBit(EVoiceRule::kFalseRelation) |
+                                   RuleBit(EVoiceRule::kConsecutiveIntervals) |
+                                   RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
+
+// A pair of voices that keeps its two pitches, each voice holding its note or leaping an octave,
+// moves in no parallel: the octave leap of the bass under a held soprano is not consecutive
+// octaves. The composer's rulebook refuses even that, to keep its progressions plain; a
+// student's work is not faulted for it.
+// In the same way the outer voices that both hold their notes reach no hidden interval.
+bool KeptByHeldOrOctave(const CVertical& p, const CVertical& c, const CVoiceFault& fault) {
+    if (fault.rule == EVoiceRule::kHiddenFifthsAndOctaves)
+        return p.notes[0].midi == c.notes[0].midi && p.notes[3].midi == c.notes[3].midi;
+    if (fault.rule != EVoiceRule::kConsecutiveIntervals)
+        return false;
+    for (int v = 0; v < 4; ++v)
+        if ((fault.voices & (1u << v)) && Mod(p.notes[v].midi - c.notes[v].midi, 12) != 0)
+            return false;
+    return true;
+}
+
+bool AllDegrees(const CChord& c) {
+    for (std::int16_t d : c.m_voiceDegree)
+        if (d < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+CCheckKey SettleKeyAndMeter(CReadWork& work, const CWorkSettings& settings) {
+    const CVertical* last = LastComplete(work);
+    // The mode the last chord suggests for a tonic: a minor third above it.
+    const auto lastSaysMinor = [&](int tonic) {
+        return last && SoundsPitchClass(*last, Mod(tonic + 3, 12)) &&
+               !SoundsPitchClass(*last, Mod(tonic + 4, 12));
+    };
+    CCheckKey key;
+    if (settings.tonic) {
+        bool minor = settings.minor.value_or(work.minor.value_or(false));
+        if (!settings.minor && !work.minor) {
+            minor = lastSaysMinor(*settings.tonic);
+            work.findings.push_back(
+                Note(ECheck::kKeyAssumed,
+                     std::string("mode taken from the last chord: ") + (minor ? "moll" : "dur"),
+                     std::string("лад взят по последнему аккорду: ") + (minor ? "moll" : "dur")));
+        }
+        key = KeyFromTonic(*settings.tonic, minor);
+        // Keep the file's spelling of the tonic when it names the same key (Ges, not Fis).
+        if (work.fifths) {
+            const CCheckKey file = KeyFromSignature(*work.fifths, minor);
+            if (file.tonic == key.tonic)
+                key = file;
+        }
+    } else if (work.fifths) {
+        bool minor = false;
+        if (settings.minor) {
+            minor = *settings.minor;
+        } else if (work.minor) {
+            minor = *work.minor;
+        } else {
+            // The signature names two keys; the last bass note tells which.
+            const CCheckKey relative = KeyFromSignature(*work.fifths, true);
+            minor = last && Mod(last->notes[0].midi, 12) == relative.tonic;
+            work.findings.push_back(
+                Note(ECheck::kKeyAssumed,
+                     std::string("mode taken from the last chord: ") + (minor ? "moll" : "dur"),
+                     std::string("лад взят по последнему аккорду: ") + (minor ? "moll" : "dur")));
+        }
+        key = KeyFromSignature(*work.fifths, minor);
+    } else {
+        const int tonic = last ? Mod(last->notes[0].midi, 12) : 0;
+        const bool minor = settings.minor.value_or(lastSaysMinor(tonic));
+        key = KeyFromTonic(tonic, minor);
+        work.findings.push_back(
+            Note(ECheck::kKeyAssumed, std::string("key taken from the last chord: ") + KeyName(key),
+                 std::string("тональность взята по последнему аккорду: ") + KeyName(key)));
+    }
+
+    int beats = settings.beatsPerBar.value_or(work.beatsPerBar.value_or(0));
+    if (beats <= 0) {
+        beats = 2;
+        work.findings.push_back(Note(ECheck::kKeyAssumed, "meter taken as 2/4", "метр принят 2/4"));
+    }
+    if (!work.beatsPerBar || *work.beatsPerBar != beats) {
+        for (CVertical& v : work.verticals) {
+            v.bar = v.beatIndex / beats + 1;
+            v.beat = v.beatIndex % beats + 1;
+        }
+    }
+    work.beatsPerBar = beats;
+    return key;
+}
+
+int MarkForPoints(int points) {
+    return points >= 95 ? 5 : points >= 80 ? 4 : points >= 60 ? 3 : 2;
+}
+
+CMark MarkFor(const std::vector<CFinding>& findings) {
+    CMark m;
+    int deducted = 0;
+    for (const CFinding& f : findings) {
+        const CCheckRow& row = CheckRow(f.check);
+        ++m.counts[static_cast<std::size_t>(f.check)];
+        if (row.severity != ESeverity::kNote) {
+            ++m.findings;
+            deducted += SeverityPoints(row.severity);
+        }
+    }
+    m.points = std::max(0, 100 - deducted);
+    m.mark = MarkForPoints(m.points);
+    return m;
+}
+
+CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
+    CCheckResult r;
+    r.key = SettleKeyAndMeter(work, options.settings);
+    r.beatsPerBar = work.beatsPerBar.value_or(2);
+    r.work = std::move(work);
+    const std::vector<CVertical>& verticals = r.work.verticals;
+    std::vector<CFinding> found = r.work.findings;
+
+    // Name every chord.
+    r.chords.resize(verticals.size());
+    for (std::size_t i = 0; i < verticals.size(); ++i) {
+        const CVertical& v = verticals[i];
+        if (!v.Complete())
+            continue;
+        r.chords[i] = RecogniseChord(v.notes, r.key, v.symbol);
+        if (r.chords[i].status != ERecognition::kCourseChord) {
+            CFinding f;
+            f.check = ECheck::kNotACourseChord;
+            f.first = static_cast<int>(i);
+            f.voices = 0x0F;
+            found.push_back(f);
+        }
+    }
+
+    // Judge every succession of two complete verticals. The rules see the degrees the voices
+    // sing as the chord's tones: a tone the chord names but no voice sings is not heard.
+    std::vector<CVoiceFault> faults;
+    const int last = static_cast<int>(verticals.size()) - 1;
+    for (int i = 1; i <= last; ++i) {
+        const CVertical& pv = verticals[static_cast<std::size_t>(i - 1)];
+        const CVertical& cv = verticals[static_cast<std::size_t>(i)];
+        if (!pv.Complete() || !cv.Complete())
+            continue;
+        CChord p = r.chords[static_cast<std::size_t>(i - 1)].chord;
+        CChord c = r.chords[static_cast<std::size_t>(i)].chord;
+        const bool named =
+            r.chords[static_cast<std::size_t>(i - 1)].status == ERecognition::kCourseChord &&
+            r.chords[static_cast<std::size_t>(i)].status == ERecognition::kCourseChord;
+        const CRuleMask rules = named                            ? ~CRuleMask{0}
+                                : AllDegrees(p) && AllDegrees(c) ? kDegreeRules
+                                                                 : kNoteRules;
+        for (int k = 0; k < 4; ++k) {
+            p.m_tones[k] = p.m_voiceDegree[k];
+            c.m_tones[k] = c.m_voiceDegree[k];
+        }
+        const CSuccessionPlace place{&p, &c, r.key.minor ? 1 : 0, cv.beat == 1, i == last};
+        faults.clear();
+        ReportVoiceLeadingFaults(place, faults, rules);
+        for (const CVoiceFault& fault : faults) {
+            const CCheckRow* row = RowOfRule(fault.rule);
+            if (!row || KeptByHeldOrOctave(pv, cv, fault))
+                continue;
+            CFinding f;
+            f.check = row->check;
+            f.first = i - 1;
+            f.second = i;
+            f.voices = fault.voices;
+            f.interval = fault.interval;
+            found.push_back(f);
+        }
+    }
+
+    // The topic's vocabulary.
+    if (options.topic >= 0 && options.topic < kTopicCount) {
+        const auto topic = static_cast<std::int16_t>(options.topic);
+        bool marked = false;
+        int named = 0;
+        for (std::size_t i = 0; i < r.chords.size(); ++i) {
+            if (r.chords[i].status != ERecognition::kCourseChord)
+                continue;
+            ++named;
+            const CChord& c = r.chords[i].chord;
+            CChord heard = c;
+            for (int k = 0; k < 4; ++k)
+                heard.m_tones[k] = heard.m_voiceDegree[k];
+            if (i == 0 && (c.m_root != 0 || c.m_size > 3 || c.m_inversion > 1)) {
+                CFinding f;
+                f.check = ECheck::kFirstChordNotTonic;
+                f.first = 0;
+                found.push_back(f);
+            }
+            if (!IsAllowedInTopic(heard, topic)) {
+                CFinding f;
+                f.check = ECheck::kNotInTopic;
+                f.first = static_cast<int>(i);
+                found.push_back(f);
+            }
+            marked = marked || MarksTopic(c, options.topic);
+        }
+        if (verticals.size() > 1 && named > 0 && !marked) {
+            CFinding f;
+            f.check = ECheck::kTopicChordMissing;
+            found.push_back(f);
+        }
+    }
+
+    // In the order of the work: by the chord a finding begins at, notes of the key first.
+    const auto at = [](const CFinding& f) {
+        return f.first >= 0 ? f.first : f.check == ECheck::kTopicChordMissing ? 1 << 30 : -1;
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const CFinding& a, const CFinding& b) { return at(a) < at(b); });
+    r.findings = std::move(found);
+    r.mark = MarkFor(r.findings);
+    return r;
+}
+
+} // namespace varto

@@ -1,0 +1,44 @@
+// Judging a student's four-part writing: every vertical named as a chord of the course, every
+// succession judged by every rule of the rulebook, the topic's vocabulary if one is given, and
+// a mark.
+#pragma once
+
+#include "checker/Findings.h"
+#include "checker/Recognition.h"
+#include "checker/Work.h"
+
+#include <array>
+#include <vector>
+
+namespace varto {
+
+struct CCheckOptions {
+    CWorkSettings settings;
+    int topic = -1; // topic index 0..11, -1 none: no chord is refused for its topic
+    bool strict = false;
+};
+
+// The mark a teacher can give. Every finding deducts the points of its severity from 100
+// (serious 10, moderate 5, minor 2, a note nothing), down to 0; 95 points and more give the
+// mark 5, 80 and more 4, 60 and more 3, less 2.
+struct CMark {
+    int points = 100;
+    int mark = 5;
+    int findings = 0; // findings that deduct points (notes not counted)
+    std::array<int, static_cast<std::size_t>(ECheck::kCount)> counts{}; // every finding by kind
+};
+CMark MarkFor(const std::vector<CFinding>& findings);
+int MarkForPoints(int points);
+
+struct CCheckResult {
+    CReadWork work;
+    CCheckKey key;
+    int beatsPerBar = 2;
+    std::vector<CRecognised> chords; // by vertical; an incomplete vertical is kNoChord
+    std::vector<CFinding> findings;  // the reading's and the judging's, in the order of the work
+    CMark mark;
+};
+
+CCheckResult CheckWork(CReadWork work, const CCheckOptions& options);
+
+} // namespace varto

@@ -1,0 +1,69 @@
+#include "checker/Findings.h"
+
+#include <array>
+
+namespace varto {
+
+namespace {
+
+using S = ESeverity;
+using R = EVoiceRule;
+
+// clang-format off
+const std::vector<CCheckRow> kRows = {
+    // check                              id                               English                                         Russian                                                  severity       rule
+    {ECheck::kTie,                        "tie",                           "tied note",                                    "залигованная нота",                                     S::kMinor,     R::kNone},
+    {ECheck::kHeldNote,                   "held-note",                     "note held across a chord",                     "нота выдержана через аккорд",                           S::kMinor,     R::kNone},
+    {ECheck::kRest,                       "rest",                          "rest",                                         "пауза",                                                 S::kSerious,   R::kNone},
+    {ECheck::kMissingVoice,               "missing-voice",                 "missing voice",                                "недостаёт голоса",                                      S::kSerious,   R::kNone},
+    {ECheck::kExtraVoice,                 "extra-voice",                   "extra voice",                                  "лишний голос",                                          S::kSerious,   R::kNone},
+    {ECheck::kOffBeat,                    "off-beat",                      "chord off the beat",                           "аккорд не на доле",                                     S::kMinor,     R::kNone},
+    {ECheck::kGraceNote,                  "grace-note",                    "grace note left out",                          "форшлаг пропущен",                                      S::kNote,      R::kNone},
+    {ECheck::kKeyAssumed,                 "key-assumed",                   "key or meter assumed",                         "тональность или метр приняты",                          S::kNote,      R::kNone},
+    {ECheck::kNotACourseChord,            "not-a-course-chord",            "not a chord of the course",                    "не аккорд курса",                                       S::kSerious,   R::kNone},
+    {ECheck::kClosingTonicKeptForTheEnd,  "closing-tonic-before-the-end",  "closing tonic kept for the end",               "заключительная тоника до конца",                        S::kMinor,     R::kClosingTonicKeptForTheEnd},
+    {ECheck::kNoIIToIV,                   "ii-to-iv",                      "II to IV",                                     "II ступень перед IV",                                   S::kModerate,  R::kNoIIToIV},
+    {ECheck::kNewHarmonyOnStrongBeat,     "new-harmony-on-strong-beat",    "new harmony on the strong beat",               "смена гармонии на сильной доле",                        S::kModerate,  R::kNewHarmonyOnStrongBeat},
+    {ECheck::kLoweredSixthNotRaisedBack,  "lowered-sixth-raised-back",     "lowered sixth degree not raised back",         "пониженная VI ступень не восстанавливается",            S::kModerate,  R::kLoweredSixthNotRaisedBack},
+    {ECheck::kAllVoicesOneWay,            "all-voices-one-way",            "all voices one way",                           "все голоса в одном направлении",                        S::kModerate,  R::kAllVoicesOneWay},
+    {ECheck::kCrossingOrOverlapping,      "crossing-or-overlapping",       "crossing or overlapping voices",               "перекрещивание или перекрытие голосов",                 S::kSerious,   R::kCrossingOrOverlapping},
+    {ECheck::kBassMotion,                 "bass-motion",                   "bass motion",                                  "ход баса",                                              S::kModerate,  R::kBassMotion},
+    {ECheck::kAugmentedMelodicInterval,   "augmented-melodic-interval",    "augmented melodic interval",                   "ход на увеличенный интервал",                           S::kSerious,   R::kAugmentedMelodicInterval},
+    {ECheck::kFalseRelation,              "false-relation",                "false relation",                               "переченье",                                             S::kSerious,   R::kFalseRelation},
+    {ECheck::kConsecutiveIntervals,       "consecutive-intervals",         "consecutive intervals",                        "параллельные интервалы",                                S::kSerious,   R::kConsecutiveIntervals},
+    {ECheck::kHiddenFifthsAndOctaves,     "hidden-fifths-and-octaves",     "hidden fifths and octaves in the outer voices","скрытые квинты и октавы в крайних голосах",             S::kModerate,  R::kHiddenFifthsAndOctaves},
+    {ECheck::kSevenths,                   "sevenths",                      "treatment of sevenths",                        "приготовление и разрешение септимы",                    S::kSerious,   R::kSevenths},
+    {ECheck::kSixFourApproachAndBeat,     "six-four-approach-and-beat",    "six-four chord: approach and beat",            "квартсекстаккорд: вступление и доля",                   S::kModerate,  R::kSixFourApproachAndBeat},
+    {ECheck::kSixFourDeparture,           "six-four-departure",            "six-four chord: departure",                    "квартсекстаккорд: уход",                                S::kModerate,  R::kSixFourDeparture},
+    {ECheck::kAugmentedTriad,             "augmented-triad",               "augmented triad",                              "увеличенное трезвучие",                                 S::kSerious,   R::kAugmentedTriad},
+    {ECheck::kMinorSecondInSeventhChord,  "minor-second-in-seventh-chord", "minor second in a seventh chord",              "малая секунда в септаккорде",                           S::kModerate,  R::kMinorSecondInSeventhChord},
+    {ECheck::kFirstChordNotTonic,         "first-chord-not-tonic",         "first chord not the tonic",                    "первый аккорд не тоника",                               S::kModerate,  R::kNone},
+    {ECheck::kNotInTopic,                 "not-in-topic",                  "chord not admitted in the topic",              "аккорд не входит в тему",                               S::kSerious,   R::kNone},
+    {ECheck::kTopicChordMissing,          "topic-chord-missing",           "the topic's chord is missing",                 "нет аккорда темы",                                      S::kSerious,   R::kNone},
+};
+// clang-format on
+
+} // namespace
+
+const std::vector<CCheckRow>& CheckRows() {
+    return kRows;
+}
+
+const CCheckRow& CheckRow(ECheck check) {
+    return kRows[static_cast<std::size_t>(check)];
+}
+
+const CCheckRow* RowOfRule(EVoiceRule rule) {
+    for (const CCheckRow& row : kRows)
+        if (row.rule == rule && rule != EVoiceRule::kNone)
+            return &row;
+    return nullptr;
+}
+
+int SeverityPoints(ESeverity severity) {
+    //                                       note minor moderate serious
+    static constexpr std::array<int, 4> kPoints = {0, 2, 5, 10};
+    return kPoints[static_cast<std::size_t>(severity)];
+}
+
+} // namespace varto

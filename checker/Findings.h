@@ -1,0 +1,91 @@
+// What the checker finds in a student's work: one table row per kind of finding, with its names
+// in English and Russian and the points a teacher deducts for it.
+#pragma once
+
+#include "generator/VoiceLeading.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varto {
+
+enum class ESeverity : std::uint8_t {
+    kNote,     // said for the record; no points: the key taken from the last chord, ...
+    kMinor,    // 2 points
+    kModerate, // 5 points
+    kSerious,  // 10 points
+};
+
+// The kinds of finding. Reading: what the file holds is not one four-part chord a beat.
+// Rulebook: a rule of four-part writing. Topic: the topic's vocabulary.
+enum class ECheck : std::uint8_t {
+    // reading
+    kTie,
+    kHeldNote,
+    kRest,
+    kMissingVoice,
+    kExtraVoice,
+    kOffBeat,
+    kGraceNote,
+    kKeyAssumed,
+    kNotACourseChord,
+    // the rulebook, in its order
+    kClosingTonicKeptForTheEnd,
+    kNoIIToIV,
+    kNewHarmonyOnStrongBeat,
+    kLoweredSixthNotRaisedBack,
+    kAllVoicesOneWay,
+    kCrossingOrOverlapping,
+    kBassMotion,
+    kAugmentedMelodicInterval,
+    kFalseRelation,
+    kConsecutiveIntervals,
+    kHiddenFifthsAndOctaves,
+    kSevenths,
+    kSixFourApproachAndBeat,
+    kSixFourDeparture,
+    kAugmentedTriad,
+    kMinorSecondInSeventhChord,
+    // the topic
+    kFirstChordNotTonic,
+    kNotInTopic,
+    kTopicChordMissing,
+    kCount
+};
+
+struct CCheckRow {
+    ECheck check;
+    const char* id;      // for JSON and CSV: "consecutive-intervals"
+    const char* english; // "consecutive intervals"
+    const char* russian; // "Параллельные интервалы"
+    ESeverity severity;
+    EVoiceRule rule; // the rulebook's rule, kNone for the others
+};
+
+const CCheckRow& CheckRow(ECheck check);
+// The row of a rule of the rulebook; null for the two rules that never refuse.
+const CCheckRow* RowOfRule(EVoiceRule rule);
+// Every row, in table order.
+const std::vector<CCheckRow>& CheckRows();
+
+int SeverityPoints(ESeverity severity);
+
+// One finding: its kind, the chords it concerns (indexes into the work's verticals; second -1
+// when it concerns one chord) and the voices, bit v for voice v (0 bass .. 3 soprano).
+struct CFinding {
+    ECheck check = ECheck::kCount;
+    int first = -1;
+    int second = -1;
+    std::uint8_t voices = 0;
+    int interval = -1; // consecutive and hidden intervals: 0 octave, 1 second, 4 fifth, 6 seventh
+    int count = -1;    // reading: how many notes the vertical has
+    // Where a finding lies between the chords (a note off the beat): its bar and the beat it
+    // follows; -1 when the chords say where.
+    int bar = -1;
+    int beat = -1;
+    std::string text; // extra words in English where the kind needs them (a key's name, ...)
+    std::string textRu;
+};
+
+} // namespace varto

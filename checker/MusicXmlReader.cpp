@@ -1,0 +1,287 @@
+// MusicXML, plain and compressed, as notation programs write it.
+#include "checker/Readers.h"
+#include "checker/Timeline.h"
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace varto {
+
+namespace {
+
+// The common clock: ticks per quarter note, divisible by every usual number of divisions.
+constexpr std::int64_t kTicksPerQuarter = 10080;
+
+constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
+
+int ToInt(const char* text, int fallback) {
+    if (!text)
+        return fallback;
+    while (*text == ' ' || *text == '\n' || *text == '\t' || *text == '\r')
+        ++text;
+    int value = fallback;
+    const char* end = text;
+    while (*end)
+        ++end;
+    const auto r = std::from_chars(text, end, value);
+    return r.ec == std::errc() ? value : fallback;
+}
+
+int Letter(char step) {
+    static constexpr char kSteps[] = "CDEFGAB";
+    for (int i = 0; i < 7; ++i)
+        if (kSteps[i] == step)
+            return i;
+    return -1;
+}
+
+bool HasTieStop(const pugi::xml_node& note) {
+    for (pugi::xml_node tie : note.children("tie"))
+        if (std::string_view(tie.attribute("type").value()) == "stop")
+            return true;
+    for (pugi::xml_node notations : note.children("notations"))
+        for (pugi::xml_node tied : notations.children("tied"))
+            if (std::string_view(tied.attribute("type").value()) == "stop")
+                return true;
+    return false;
+}
+
+// A line of the score: a voice of a staff of a part.
+struct CLineKey {
+    int part, staff, voice;
+    std::string voiceText;
+    bool operator<(const CLineKey& o) const {
+        return std::tie(part, staff, voice, voiceText) <
+               std::tie(o.part, o.staff, o.voice, o.voiceText);
+    }
+};
+
+} // namespace
+
+bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        error = std::string("not readable as XML: ") + parsed.description() + " at byte " +
+                std::to_string(parsed.offset);
+        return false;
+    }
+    const pugi::xml_node score = doc.child("score-partwise");
+    if (!score) {
+        error = doc.child("score-timewise") ? "a timewise MusicXML score: save it partwise"
+                                            : "not a MusicXML score";
+        return false;
+    }
+
+    CTimeline timeline;
+    timeline.ticksPerBeat = kTicksPerQuarter;
+    int beatType = 4;
+    bool timeSeen = false, keySeen = false;
+    std::map<CLineKey, std::vector<std::size_t>> lineNotes, lineRests; // indexes, line unknown yet
+    std::vector<CLineKey> noteLine, restLine;
+    int partIndex = 0;
+    for (pugi::xml_node part : score.children("part")) {
+        std::int64_t measureStart = 0;
+        int divisions = 1;
+        int measureIndex = 0;
+        for (pugi::xml_node measure : part.children("measure")) {
+            ++measureIndex;
+            if (partIndex == 0)
+                timeline.bars.push_back(
+                    {measureStart, ToInt(measure.attribute("number").value(), measureIndex)});
+            std::int64_t cursor = 0, longest = 0, lastOnset = 0;
+            const auto ticks = [&](const pugi::xml_node& node) {
+                const double d = node.child("duration").text().as_double(0);
+                return static_cast<std::int64_t>(std::llround(d * kTicksPerQuarter / divisions));
+            };
+            for (pugi::xml_node e : measure.children()) {
+                const std::string_view name = e.name();
+                if (name == "attributes") {
+                    if (pugi::xml_node d = e.child("divisions"))
+                        divisions = std::max(1, ToInt(d.text().get(), 1));
+                    if (pugi::xml_node key = e.child("key"); key && !keySeen) {
+                        if (pugi::xml_node f = key.child("fifths")) {
+                            keySeen = true;
+                            work.fifths = std::clamp(ToInt(f.text().get(), 0), -7, 7);
+                            const std::string_view mode = key.child("mode").text().get();
+                            if (mode == "minor")
+                                work.minor = true;
+                            else if (mode == "major")
+                                work.minor = false;
+                        }
+                    }
+                    if (pugi::xml_node time = e.child("time"); time && !timeSeen) {
+                        timeSeen = true;
+                        const int beats = ToInt(time.child("beats").text().get(), 0);
+                        beatType = ToInt(time.child("beat-type").text().get(), 4);
+                        if (beats > 0 && beats <= 32)
+                            work.beatsPerBar = beats;
+                        if (beatType != 1 && beatType != 2 && beatType != 4 && beatType != 8 &&
+                            beatType != 16)
+                            beatType = 4;
+                        timeline.ticksPerBeat = kTicksPerQuarter * 4 / beatType;
+                    }
+                } else if (name == "backup") {
+                    cursor = std::max<std::int64_t>(0, cursor - ticks(e));
+                } else if (name == "forward") {
+                    cursor += ticks(e);
+                    longest = std::max(longest, cursor);
+                } else if (name == "note") {
+                    if (e.child("cue"))
+                        continue;
+                    if (e.child("grace")) {
+                        CFinding f;
+                        f.check = ECheck::kGraceNote;
+                        f.bar = ToInt(measure.attribute("number").value(), measureIndex);
+                        f.beat = static_cast<int>(cursor / timeline.ticksPerBeat) + 1;
+                        work.findings.push_back(f);
+                        continue;
+                    }
+                    const bool chord = e.child("chord");
+                    const std::int64_t onset = chord ? lastOnset : cursor;
+                    const std::int64_t length = ticks(e);
+                    if (!chord) {
+                        lastOnset = cursor;
+                        cursor += length;
+                        longest = std::max(longest, cursor);
+                    }
+                    CLineKey line{partIndex, ToInt(e.child("staff").text().get(), 1),
+                                  ToInt(e.child("voice").text().get(), 1),
+                                  e.child("voice").text().get()};
+                    const std::int64_t start = measureStart + onset;
+                    if (e.child("rest")) {
+                        timeline.rests.push_back({start, start + length, 0});
+                        restLine.push_back(line);
+                        continue;
+                    }
+                    const pugi::xml_node pitch = e.child("pitch");
+                    if (!pitch)
+                        continue; // unpitched
+                    const int letter = Letter(pitch.child("step").text().get()[0]);
+                    if (letter < 0)
+                        continue;
+                    const int alter =
+                        static_cast<int>(std::lround(pitch.child("alter").text().as_double(0)));
+                    const int octave = ToInt(pitch.child("octave").text().get(), 4);
+                    CTimedNote n;
+                    n.start = start;
+                    n.end = start + std::max<std::int64_t>(length, 1);
+                    n.note.midi = 12 * (octave + 1) + kLetterPitch[letter] + alter;
+                    n.note.letter = letter;
+                    n.note.alter = std::clamp(alter, -2, 2);
+                    n.tiedFromBefore = HasTieStop(e);
+                    if (n.note.midi < 0 || n.note.midi > 127)
+                        continue;
+                    timeline.notes.push_back(n);
+                    noteLine.push_back(line);
+                    for (pugi::xml_node lyric : e.children("lyric"))
+                        if (const char* text = lyric.child("text").text().get(); *text) {
+                            timeline.symbols.push_back({start, text});
+                            break;
+                        }
+                }
+            }
+            measureStart += longest;
+        }
+        ++partIndex;
+    }
+    if (timeline.notes.empty()) {
+        error = "no notes in the score";
+        return false;
+    }
+
+    // Number the lines top to bottom: parts in order, then staves, then voices.
+    std::map<CLineKey, int> lines;
+    for (const CLineKey& k : noteLine)
+        lines.emplace(k, 0);
+    int next = 0;
+    for (auto& [k, id] : lines)
+        id = next++;
+    timeline.lines = next;
+    for (std::size_t i = 0; i < timeline.notes.size(); ++i)
+        timeline.notes[i].line = lines[noteLine[i]];
+    for (std::size_t i = 0; i < timeline.rests.size(); ++i) {
+        const auto it = lines.find(restLine[i]);
+        timeline.rests[i].line = it == lines.end() ? -1 : it->second;
+    }
+    timeline.beatsPerBar = work.beatsPerBar.value_or(2);
+    AssembleVerticals(timeline, work);
+    return true;
+}
+
+bool ReadMxlBytes(std::string_view bytes, CReadWork& work, std::string& error) {
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
+    if (!source) {
+        error = "not readable as a compressed MusicXML file";
+        zip_error_fini(&zipError);
+        return false;
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &zipError);
+    if (!archive) {
+        zip_source_free(source);
+        error = std::string("not readable as a compressed MusicXML file: ") +
+                zip_error_strerror(&zipError);
+        zip_error_fini(&zipError);
+        return false;
+    }
+    zip_error_fini(&zipError);
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> owner(archive, zip_discard);
+
+    const auto readEntry = [&](const std::string& name, std::string& out) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(archive, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > (64u << 20))
+            return false;
+        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+        if (!file)
+            return false;
+        out.resize(static_cast<std::size_t>(st.size));
+        const zip_int64_t got = zip_fread(file, out.data(), st.size);
+        zip_fclose(file);
+        return got == static_cast<zip_int64_t>(st.size);
+    };
+
+    // The container names the score; without one, the first MusicXML file of the archive.
+    std::string rootName;
+    std::string container;
+    if (readEntry("META-INF/container.xml", container)) {
+        pugi::xml_document doc;
+        if (doc.load_buffer(container.data(), container.size()))
+            rootName = doc.child("container")
+                           .child("rootfiles")
+                           .child("rootfile")
+                           .attribute("full-path")
+                           .value();
+    }
+    if (rootName.empty()) {
+        const zip_int64_t n = zip_get_num_entries(archive, 0);
+        for (zip_int64_t i = 0; i < n && rootName.empty(); ++i) {
+            const std::string name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+            const auto ends = [&](std::string_view suffix) {
+                return name.size() >= suffix.size() &&
+                       name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+            };
+            if (name.rfind("META-INF/", 0) != 0 && (ends(".xml") || ends(".musicxml")))
+                rootName = name;
+        }
+    }
+    std::string xml;
+    if (rootName.empty() || !readEntry(rootName, xml)) {
+        error = "a zip archive without a MusicXML score";
+        return false;
+    }
+    return ReadMusicXmlText(xml, work, error);
+}
+
+} // namespace varto

@@ -1,0 +1,400 @@
+#include "checker/Recognition.h"
+
+#include "output/Notation.h"
+#include "output/Spelling.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace varto {
+
+namespace {
+
+using i16 = std::int16_t;
+
+int Mod(int a, int b) {
+    return ((a % b) + b) % b;
+}
+
+// Semitones above C of the natural letters C D E F G A B.
+constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
+
+// One description the chord draw can make, with the degrees its voices sing.
+struct CReading {
+    i16 root, size, inversion, extra, melody;
+    i16 doubled[2], omit[2], tones[4];
+    // The voices sing every tone of m_tones. Otherwise the soprano doubles the bass of a seventh
+    // or ninth chord on V and one tone is left unsung.
+    bool exact;
+
+    bool SameDescription(const CReading& o) const {
+        return root == o.root && size == o.size && inversion == o.inversion && extra == o.extra &&
+               melody == o.melody && doubled[0] == o.doubled[0] && doubled[1] == o.doubled[1] &&
+               omit[0] == o.omit[0] && omit[1] == o.omit[1];
+    }
+};
+
+// The vertical's degrees as a table index: bass, soprano and the two inner voices in either
+// order (the alto and the tenor may share the inner tones either way).
+int TableIndex(int bass, int soprano, int inner1, int inner2) {
+    if (inner1 > inner2)
+        std::swap(inner1, inner2);
+    return ((bass * 7 + soprano) * 7 + inner1) * 7 + inner2;
+}
+constexpr int kTableSize = 7 * 7 * 7 * 7;
+
+using CReadingTable = std::array<std::vector<CReading>, kTableSize>;
+
+// The kinds each root can have, by mode, as the chord draw chooses them.
+std::vector<int> Kinds(int root, bool minor) {
+    switch (root) {
+    case 0:
+        return {2, 3, 4};
+    case 1:
+        return minor ? std::vector<int>{3, 4} : std::vector<int>{3, 4, 5};
+    case 4:
+        return {2, 3, 4, 5};
+    default:
+        return {3, 4};
+    }
+}
+
+void AddReading(CReadingTable& table, const CReading& r, int b, int s, int i1, int i2) {
+    auto& list = table[static_cast<std::size_t>(TableIndex(b, s, i1, i2))];
+    for (const CReading& known : list)
+        if (known.SameDescription(r))
+            return;
+    // Readings that sing every tone come first: they are what the notes say plainly.
+    if (r.exact)
+        list.insert(
+            std::find_if(list.begin(), list.end(), [](const CReading& x) { return !x.exact; }), r);
+    else
+        list.push_back(r);
+}
+
+// Every description of the chord draw (whatever its alterations), entered under the degrees
+// its voices can sing. The alterations a description needs are checked when a vertical is
+// recognised, against the notes.
+void EnterDescription(CReadingTable& table, CChord& c) {
+    c.DistributeTones();
+    const int b = Mod(c.m_root + 2 * c.m_inversion, 7);
+    const int s = Mod(c.m_root + c.m_melody, 7);
+    std::vector<int> pool(c.m_tones, c.m_tones + 4);
+    pool.erase(std::find(pool.begin(), pool.end(), b));
+    const auto soprano = std::find(pool.begin(), pool.end(), s);
+    CReading r{c.m_root,
+               c.m_size,
+               c.m_inversion,
+               c.m_extra,
+               c.m_melody,
+               {c.m_doubled[0], c.m_doubled[1]},
+               {c.m_omit[0], c.m_omit[1]},
+               {c.m_tones[0], c.m_tones[1], c.m_tones[2], c.m_tones[3]},
+               soprano != pool.end()};
+    if (r.exact) {
+        pool.erase(soprano);
+        AddReading(table, r, b, s, pool[0], pool[1]);
+        return;
+    }
+    // The soprano has the bass's tone, which the chord holds once: two of the other three
+    // tones are sung.
+    for (std::size_t x = 0; x < 3; ++x)
+        for (std::size_t y = x + 1; y < 3; ++y)
+            AddReading(table, r, b, s, pool[x], pool[y]);
+}
+
+CReadingTable BuildTable(bool minor) {
+    CReadingTable table;
+    for (i16 root = 0; root < 7; ++root)
+        for (const int size : Kinds(root, minor)) {
+            const int inversions = (size == 2 || size == 5) ? 1 : size;
+            for (i16 inversion = 0; inversion < inversions; ++inversion) {
+                std::vector<int> extras = {-1};
+                if ((root == 4 || root == 6) && size >= 4) {
+                    if (inversion != 1)
+                        extras.push_back(3);
+                    if (inversion != 2)
+                        extras.push_back(5);
+                }
+                for (const int extra : extras) {
+                    // Omissions: the added tone's, and the fifth the dominant seventh chord in
+                    // root position may leave out (every ninth chord does).
+                    i16 omit0 = -1, omit1 = -1;
+                    if (extra == 3 || (extra == 5 && size == 5))
+                        omit0 = 2;
+                    if ((extra == 5 && size == 4) || size == 5)
+                        omit1 = 4;
+                    std::vector<i16> fifthOmissions = {omit1};
+                    if (root == 4 && size == 4 && inversion == 0 && extra == -1)
+                        fifthOmissions.push_back(4);
+                    for (const i16 omitFifth : fifthOmissions) {
+                        std::vector<i16> melodies;
+                        if (extra >= 0)
+                            melodies.push_back(static_cast<i16>(extra));
+                        else
+                            for (i16 m = 0; m < 2 * size; m += 2)
+                                if (m != omit0 && m != omitFifth &&
+                                    !(size >= 4 && root != 4 && m == 2 * inversion))
+                                    melodies.push_back(m);
+                        for (const i16 melody : melodies) {
+                            std::vector<std::array<i16, 2>> doublings;
+                            if (size == 2)
+                                doublings.push_back({0, 0});
+                            else if (size == 3) {
+                                if (inversion == 2)
+                                    doublings.push_back({4, -1});
+                                else if (melody == 2 * inversion)
+                                    doublings.push_back({melody, -1});
+                                else
+                                    for (i16 d = 0; d <= 4; d += 2)
+                                        doublings.push_back({d, -1});
+                            } else if (size == 4 && (omit0 != -1 || omitFifth != -1) && extra == -1)
+                                doublings.push_back({0, -1});
+                            else
+                                doublings.push_back({-1, -1});
+                            for (const auto& doubled : doublings) {
+                                CChord c;
+                                c.m_root = root;
+                                c.m_size = static_cast<i16>(size);
+                                c.m_inversion = inversion;
+                                c.m_extra = static_cast<i16>(extra);
+                                c.m_melody = melody;
+                                c.m_omit[0] = omit0;
+                                c.m_omit[1] = omitFifth;
+                                c.m_doubled[0] = doubled[0];
+                                c.m_doubled[1] = doubled[1];
+                                EnterDescription(table, c);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    return table;
+}
+
+const CReadingTable& Table(bool minor) {
+    static const CReadingTable major = BuildTable(false);
+    static const CReadingTable minorTable = BuildTable(true);
+    return minor ? minorTable : major;
+}
+
+// The pitch classes a degree can sound as in a key: its natural tone, and the lowered sixth in
+// major, the raised sixth and seventh in minor.
+bool DegreeCanSound(const CCheckKey& key, const std::int16_t (&natural)[7], int degree, int pc,
+                    bool& altered) {
+    altered = false;
+    if (natural[degree] == pc)
+        return true;
+    if (!key.minor && degree == 5 && Mod(natural[5] - 1, 12) == pc)
+        return altered = true;
+    if (key.minor && degree >= 5 && Mod(natural[degree] + 1, 12) == pc)
+        return altered = true;
+    return false;
+}
+
+std::string WithoutMarks(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '/' || ch == ' ')
+            continue;
+        // The mode marks г, м, н (two bytes each in UTF-8).
+        if (i + 1 < text.size() &&
+            (text.substr(i, 2) == "г" || text.substr(i, 2) == "м" || text.substr(i, 2) == "н")) {
+            ++i;
+            continue;
+        }
+        out += ch;
+    }
+    return out;
+}
+
+std::string Plain(std::string_view text) {
+    std::string out;
+    for (const char ch : text)
+        if (ch != '/' && ch != ' ')
+            out += ch;
+    return out;
+}
+
+void Describe(CChord& c, const CReading& r) {
+    c.m_root = r.root;
+    c.m_size = r.size;
+    c.m_inversion = r.inversion;
+    c.m_extra = r.extra;
+    c.m_melody = r.melody;
+    for (int i = 0; i < 2; ++i) {
+        c.m_doubled[i] = r.doubled[i];
+        c.m_omit[i] = r.omit[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        c.m_tones[i] = r.tones[i];
+}
+
+} // namespace
+
+CCheckKey KeyFromSignature(int fifths, bool minor) {
+    CCheckKey key;
+    key.minor = minor;
+    key.fifths = fifths;
+    key.tonicLetter = Mod(fifths * 4 + (minor ? 5 : 0), 7);
+    key.tonic = Mod(fifths * 7 + (minor ? 9 : 0), 12);
+    return key;
+}
+
+CCheckKey KeyFromTonic(int tonic, bool minor) {
+    return KeyFromSignature(SpellKey(Mod(tonic, 12), minor).fifths, minor);
+}
+
+const char* KeyName(const CCheckKey& key) {
+    // German names, as a harmony textbook writes keys: H is B natural, B is B flat.
+    static const auto names = [] {
+        std::array<std::array<std::string, 15>, 2> n;
+        static constexpr const char* kNatural[7] = {"C", "D", "E", "F", "G", "A", "H"};
+        static constexpr const char* kFlat[7] = {"Ces", "Des", "Es", "Fes", "Ges", "As", "B"};
+        static constexpr const char* kSharp[7] = {"Cis", "Dis", "Eis", "Fis", "Gis", "Ais", "His"};
+        for (int minor = 0; minor < 2; ++minor)
+            for (int f = -7; f <= 7; ++f) {
+                const CCheckKey k = KeyFromSignature(f, minor != 0);
+                const int alter = KeySignatureAlter(f, k.tonicLetter);
+                std::string name = alter > 0   ? kSharp[k.tonicLetter]
+                                   : alter < 0 ? kFlat[k.tonicLetter]
+                                               : kNatural[k.tonicLetter];
+                if (minor)
+                    name[0] = static_cast<char>(name[0] - 'A' + 'a');
+                n[static_cast<std::size_t>(minor)][static_cast<std::size_t>(f + 7)] =
+                    name + (minor ? " moll" : " dur");
+            }
+        return n;
+    }();
+    const int f = std::clamp(key.fifths, -7, 7);
+    return names[key.minor ? 1 : 0][static_cast<std::size_t>(f + 7)].c_str();
+}
+
+CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
+                           std::string_view symbol) {
+    CRecognised out;
+    CChord& c = out.chord;
+    c.m_tonic = static_cast<i16>(Mod(key.tonic, 12));
+    c.m_minor = key.minor ? 1 : 0;
+    c.FillScale();
+    i16 natural[7];
+    std::copy(std::begin(c.m_scale), std::end(c.m_scale), natural);
+
+    // Each voice's degree, and the alterations the voices sing.
+    bool inKey = true;
+    out.degreesKnown = true;
+    int alteredSung[7] = {-1, -1, -1, -1, -1, -1, -1}; // per degree: 0 natural, 1 altered
+    bool conflicting = false;
+    for (int v = 0; v < 4; ++v) {
+        const int midi = notes[v].midi;
+        const int pc = Mod(midi, 12);
+        c.m_voices[v].m_pitch = static_cast<i16>(pc);
+        c.m_voices[v].m_octave = static_cast<i16>((midi - 36 - pc) / 12);
+        int degree = -1;
+        bool altered = false;
+        if (notes[v].Spelled()) {
+            degree = Mod(notes[v].letter - key.tonicLetter, 7);
+            if (!DegreeCanSound(key, natural, degree, pc, altered))
+                inKey = false;
+        } else {
+            for (int d = 0; d < 7 && degree < 0; ++d)
+                if (DegreeCanSound(key, natural, d, pc, altered))
+                    degree = d;
+            if (degree < 0) {
+                inKey = false;
+                out.degreesKnown = false;
+            }
+        }
+        c.m_voiceDegree[v] = static_cast<i16>(degree);
+        if (degree >= 0 && inKey) {
+            const int sung = altered ? 1 : 0;
+            if (alteredSung[degree] >= 0 && alteredSung[degree] != sung)
+                conflicting = true; // one degree natural in one voice and altered in another
+            alteredSung[degree] = sung;
+        }
+    }
+    const auto alter = [&](int degree) {
+        c.m_scale[degree] =
+            static_cast<i16>(Mod(natural[degree] + (!key.minor && degree == 5 ? -1 : 1), 12));
+    };
+    for (int d = 5; d < 7; ++d)
+        if (alteredSung[d] == 1)
+            alter(d);
+    if (!inKey) {
+        out.status = ERecognition::kNotInKey;
+        return out;
+    }
+    if (conflicting)
+        return out;
+
+    const auto& list = Table(key.minor)[static_cast<std::size_t>(TableIndex(
+        c.m_voiceDegree[0], c.m_voiceDegree[3], c.m_voiceDegree[1], c.m_voiceDegree[2]))];
+
+    // The readings whose needs the notes meet: in minor a chord without its fifth has the
+    // raised seventh, in major a chord with an added tone the lowered sixth, and a triad in
+    // root position is not diminished.
+    const CReading* chosen = nullptr;
+    const CReading* fallback = nullptr; // the symbol without its marks
+    std::int16_t chosenScale[7] = {};
+    bool symbolMatched = false;
+    for (const CReading& r : list) {
+        std::int16_t scale[7];
+        std::copy(std::begin(c.m_scale), std::end(c.m_scale), scale);
+        if (key.minor && r.omit[1] == 4) {
+            if (alteredSung[6] == 0)
+                continue;
+            scale[6] = static_cast<i16>(Mod(natural[6] + 1, 12));
+        }
+        if (!key.minor && r.extra >= 0) {
+            if (alteredSung[5] == 0)
+                continue;
+            scale[5] = static_cast<i16>(Mod(natural[5] - 1, 12));
+        }
+        if (r.size == 3 && r.inversion == 0 &&
+            Mod(scale[(r.root + 4) % 7] - scale[r.root], 12) == 6)
+            continue;
+        if (symbol.empty()) {
+            chosen = &r;
+            std::copy(std::begin(scale), std::end(scale), chosenScale);
+            break;
+        }
+        CChord candidate = c;
+        Describe(candidate, r);
+        std::copy(std::begin(scale), std::end(scale), candidate.m_scale);
+        const std::string text = BuildSequenceText(&candidate, 1).text;
+        if (Plain(text) == Plain(symbol)) {
+            chosen = &r;
+            std::copy(std::begin(scale), std::end(scale), chosenScale);
+            symbolMatched = true;
+            break;
+        }
+        if (!fallback && WithoutMarks(text) == WithoutMarks(symbol)) {
+            fallback = &r;
+        }
+        if (!chosen) {
+            chosen = &r; // the plain reading, unless the symbol names another
+            std::copy(std::begin(scale), std::end(scale), chosenScale);
+        }
+    }
+    if (!symbolMatched && fallback) {
+        // Recompute the needs of the reading the symbol names.
+        chosen = fallback;
+        std::copy(std::begin(c.m_scale), std::end(c.m_scale), chosenScale);
+        if (key.minor && chosen->omit[1] == 4)
+            chosenScale[6] = static_cast<i16>(Mod(natural[6] + 1, 12));
+        if (!key.minor && chosen->extra >= 0)
+            chosenScale[5] = static_cast<i16>(Mod(natural[5] - 1, 12));
+    }
+    if (!chosen)
+        return out;
+    Describe(c, *chosen);
+    std::copy(std::begin(chosenScale), std::end(chosenScale), c.m_scale);
+    out.status = ERecognition::kCourseChord;
+    return out;
+}
+
+} // namespace varto

@@ -1,0 +1,63 @@
+// Naming a vertical of four notes as a chord of the course: the same description the composer
+// draws (root, kind, inversion, added tone, alterations, doublings, omissions), read back from
+// what the four voices sing in a key.
+#pragma once
+
+#include "model/Chord.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace varto {
+
+// The key a work is judged in: its tonic and mode, and how its tonic is written (Ges dur and
+// Fis dur sound alike but spell their degrees differently).
+struct CCheckKey {
+    int tonic = 0;       // pitch class 0..11
+    bool minor = false;  // moll
+    int tonicLetter = 0; // 0..6, C..B
+    int fifths = 0;      // the key signature
+};
+
+// The key of a signature (-7..7 fifths) in a mode.
+CCheckKey KeyFromSignature(int fifths, bool minor);
+// The key of a tonic as Varto writes it (Des dur, cis moll, ...).
+CCheckKey KeyFromTonic(int tonic, bool minor);
+// The name of the key as a harmony textbook writes it: "Ges dur", "cis moll".
+const char* KeyName(const CCheckKey& key);
+
+// One note as a file gives it: its sound and, where the file spells it, its letter and
+// alteration.
+struct CReadNote {
+    int midi = -1;   // MIDI note number; -1 no note
+    int letter = -1; // 0..6, C..B; -1 when the file gives only the sound (MIDI)
+    int alter = 0;   // -2..+2, with a letter
+
+    bool Spelled() const { return letter >= 0; }
+    bool operator==(const CReadNote&) const = default;
+};
+
+enum class ERecognition : std::uint8_t {
+    kCourseChord, // a chord of the course: every field of the chord is set
+    kNotInKey,    // some note is no tone of the key, even with the sixth and seventh altered
+    kNoChord,     // the notes are tones of the key but no chord of the course
+};
+
+struct CRecognised {
+    ERecognition status = ERecognition::kNoChord;
+    // With kCourseChord the chord as the composer would have made it (m_spacing, which only
+    // says how the voicing was found, stays -1). Otherwise the key, the scale, the voices and
+    // the degree of each voice that is a tone of the key (-1 for the others); root and kind -1.
+    CChord chord;
+    // Every voice has a degree (the notes are spelled, or every sound is a tone of the key).
+    bool degreesKnown = false;
+};
+
+// Recognises the vertical (bass first) in the key. `symbol`, when given, is the chord's symbol
+// as written under it (for example "V4/3"); where the notes fit more than one chord of the
+// course it says which one is meant. A seventh chord on V whose soprano doubles the bass may
+// leave one of its tones unsung: G B D G is the triad V unless the symbol says "V7".
+CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
+                           std::string_view symbol = {});
+
+} // namespace varto

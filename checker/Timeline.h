@@ -1,0 +1,51 @@
+// The notes of a file on one clock, by line (a voice of a staff, a track), from which the
+// readers make the verticals. Internal to the readers.
+#pragma once
+
+#include "checker/Work.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varto {
+
+struct CTimedNote {
+    std::int64_t start = 0, end = 0;
+    int line = 0;
+    CReadNote note;
+    bool tiedFromBefore = false; // continues a note of the same line by a tie
+};
+
+struct CTimedRest {
+    std::int64_t start = 0, end = 0;
+    int line = 0;
+};
+
+struct CTimedText {
+    std::int64_t at = 0;
+    std::string text;
+};
+
+struct CBarStart {
+    std::int64_t start = 0;
+    int number = 1;
+};
+
+struct CTimeline {
+    int lines = 0; // lines in score order, the top one first
+    std::vector<CTimedNote> notes;
+    std::vector<CTimedRest> rests;
+    std::vector<CTimedText> symbols; // chord symbols written at onsets
+    std::vector<CBarStart> bars;     // in order; empty: bars of `beatsPerBar` beats from 0
+    std::int64_t ticksPerBeat = 1;
+    int beatsPerBar = 2;
+    // Onsets closer than this are one chord (a chord played in on a keyboard is never exactly
+    // together); 0 for written scores.
+    std::int64_t tolerance = 0;
+};
+
+// The verticals of the timeline, with the findings of the reading, appended to `work`.
+void AssembleVerticals(CTimeline& timeline, CReadWork& work);
+
+} // namespace varto

@@ -1,0 +1,52 @@
+// A student's work as the readers give it: the key and meter, and one vertical of four notes a
+// beat, each with its bar and beat, and what the reading found on the way (ties, rests, a
+// missing voice...).
+#pragma once
+
+#include "checker/Findings.h"
+#include "checker/Recognition.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varto {
+
+// The notes sounding at one onset, bass first.
+struct CVertical {
+    int beatIndex = 0; // beats from the start of the work (a pickup bar counts from its start)
+    int bar = 1;       // 1-based, as the score numbers its bars
+    int beat = 1;      // 1-based within the bar
+    int count = 0;     // notes sounding; the four voices are known only when it is 4
+    CReadNote notes[4];
+    // Per voice: the note goes on from an earlier onset (tied or simply held), so the voice
+    // keeps its note here.
+    bool held[4] = {false, false, false, false};
+    std::string symbol; // the chord's symbol written under it (a lyric, a MIDI marker)
+
+    bool Complete() const { return count == 4; }
+};
+
+struct CReadWork {
+    std::string source; // the file's name, or "--notes"
+    // The key signature, the mode and the meter as the file gives them; unset when it does not.
+    std::optional<int> fifths;
+    std::optional<bool> minor;
+    std::optional<int> beatsPerBar;
+    std::vector<CVertical> verticals;
+    std::vector<CFinding> findings; // what the reading found, by vertical
+};
+
+// What the user says on the command line, over what the file says.
+struct CWorkSettings {
+    std::optional<int> tonic;       // pitch class
+    std::optional<bool> minor;      // mode
+    std::optional<int> beatsPerBar; // meter
+};
+
+// Settles the key and the meter: the user's settings first, then the file's, else taken from
+// the last chord (its bass as the tonic, its third for the mode) with a note saying so; and
+// bars and beats again when the user's meter is not the file's.
+CCheckKey SettleKeyAndMeter(CReadWork& work, const CWorkSettings& settings);
+
+} // namespace varto

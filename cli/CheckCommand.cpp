@@ -1,0 +1,249 @@
+#include "CheckCommand.h"
+
+#include "Options.h"
+#include "StandardOutput.h"
+
+#include "checker/Checker.h"
+#include "checker/Readers.h"
+#include "checker/Report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace varto::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct CCheckCommand {
+    std::vector<std::string> files;
+    std::string notes;
+    std::string style = "spec";
+    int topic = 0; // 1..12; 0 none
+    std::string key, mode, meter;
+    std::string format = "text";
+    std::string language;
+};
+
+ELanguage Language(const CCheckCommand& c) {
+    if (c.language == "ru")
+        return ELanguage::kRussian;
+    if (c.language == "en")
+        return ELanguage::kEnglish;
+    // The user's language, as the environment gives it.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::string_view(value).substr(0, 2) == "ru" ? ELanguage::kRussian
+                                                                : ELanguage::kEnglish;
+    }
+    return ELanguage::kEnglish;
+}
+
+std::string MeterText(int beats) {
+    return std::to_string(beats) + "/4";
+}
+
+std::string Symbols(const CCheckResult& r) {
+    std::string s;
+    for (std::size_t i = 0; i < r.chords.size(); ++i) {
+        if (i)
+            s += " - ";
+        s += ChordSymbol(r, static_cast<int>(i));
+    }
+    return s;
+}
+
+Json FindingJson(const CCheckResult& r, const CFinding& f, ELanguage l) {
+    const CCheckRow& row = CheckRow(f.check);
+    Json voices = Json::array();
+    for (int v = 0; v < 4; ++v)
+        if (f.voices & (1u << v))
+            voices.push_back(VoiceName(v, ELanguage::kEnglish));
+    Json chords = Json::array();
+    for (const int c : {f.first, f.second})
+        if (c >= 0)
+            chords.push_back(c + 1);
+    Json j{{"rule", row.id},
+           {"name", l == ELanguage::kRussian ? row.russian : row.english},
+           {"severity", SeverityPoints(row.severity)},
+           {"chords", chords}};
+    if (f.first >= 0) {
+        const CVertical& v = r.work.verticals[static_cast<std::size_t>(f.first)];
+        j["bar"] = v.bar;
+        j["beat"] = v.beat;
+    } else if (f.bar >= 0) {
+        j["bar"] = f.bar;
+        j["beat"] = f.beat;
+    }
+    j["voices"] = voices;
+    j["text"] = FindingText(r, f, l);
+    return j;
+}
+
+Json ResultJson(const std::string& name, const CCheckResult& r, ELanguage l) {
+    Json chords = Json::array();
+    for (std::size_t i = 0; i < r.work.verticals.size(); ++i) {
+        const CVertical& v = r.work.verticals[i];
+        Json notes = Json::array();
+        if (v.Complete())
+            for (int k = 0; k < 4; ++k)
+                notes.push_back(VerticalNoteName(r, static_cast<int>(i), k));
+        chords.push_back({{"bar", v.bar},
+                          {"beat", v.beat},
+                          {"symbol", ChordSymbol(r, static_cast<int>(i))},
+                          {"notes", notes}});
+    }
+    Json findings = Json::array();
+    for (const CFinding& f : r.findings)
+        findings.push_back(FindingJson(r, f, l));
+    Json counts = Json::object();
+    for (const CCheckRow& row : CheckRows())
+        if (const int n = r.mark.counts[static_cast<std::size_t>(row.check)])
+            counts[row.id] = n;
+    return Json{{"file", name},
+                {"key", KeyName(r.key)},
+                {"meter", MeterText(r.beatsPerBar)},
+                {"chords", chords},
+                {"findings", findings},
+                {"summary",
+                 {{"findings", r.mark.findings},
+                  {"counts", counts},
+                  {"points", r.mark.points},
+                  {"mark", r.mark.mark}}}};
+}
+
+std::string Csv(const std::string& field) {
+    if (field.find_first_of(",\"\n") == std::string::npos)
+        return field;
+    std::string s = "\"";
+    for (const char ch : field)
+        s += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return s + "\"";
+}
+
+void Run(const CCheckCommand& c) {
+    if (c.files.empty() && c.notes.empty())
+        throw CLI::ValidationError("FILE", "give one or more files, or --notes");
+    if (c.style == "strict")
+        throw CLI::ValidationError("--style", "the strict style is not available in this build");
+
+    CCheckOptions options;
+    options.topic = c.topic - 1;
+    if (!c.key.empty())
+        options.settings.tonic = KeyPitchClass(c.key);
+    if (!c.mode.empty())
+        options.settings.minor = c.mode == "moll";
+    if (!c.meter.empty())
+        options.settings.beatsPerBar = c.meter[0] - '0';
+    const ELanguage language = Language(c);
+
+    struct CInput {
+        std::string name;
+        bool notes;
+    };
+    std::vector<CInput> inputs;
+    if (!c.notes.empty())
+        inputs.push_back({"--notes", true});
+    for (const std::string& f : c.files)
+        inputs.push_back({f, false});
+
+    bool bad = false, found = false;
+    std::ostream& out = std::cout;
+    if (c.format == "csv") {
+        out << "file,status,key,meter,chords,findings,points,mark";
+        for (const CCheckRow& row : CheckRows())
+            out << ',' << row.id;
+        out << '\n';
+    }
+    for (const CInput& input : inputs) {
+        if (!StandardOutputGood())
+            break; // main reports it
+        CReadWork work;
+        std::string error;
+        const bool read =
+            input.notes
+                ? ReadNoteText(c.notes, options.settings.beatsPerBar.value_or(2), work, error)
+                : ReadWorkFile(input.name, work, error);
+        if (!read) {
+            bad = true;
+            std::cerr << "varto-cli: " << input.name << ": " << error << '\n';
+            if (c.format == "csv")
+                out << Csv(input.name) << ",error: " << Csv(error) << '\n';
+            else if (c.format == "json")
+                out << Json{{"file", input.name}, {"error", error}}.dump() << '\n';
+            continue;
+        }
+        work.source = input.name;
+        const CCheckResult r = CheckWork(std::move(work), options);
+        found = found || r.mark.findings > 0;
+        if (c.format == "json") {
+            out << ResultJson(input.name, r, language).dump() << '\n';
+        } else if (c.format == "csv") {
+            out << Csv(input.name) << ",ok," << Csv(KeyName(r.key)) << ','
+                << MeterText(r.beatsPerBar) << ',' << r.work.verticals.size() << ','
+                << r.mark.findings << ',' << r.mark.points << ',' << r.mark.mark;
+            for (const CCheckRow& row : CheckRows())
+                out << ',' << r.mark.counts[static_cast<std::size_t>(row.check)];
+            out << '\n';
+        } else {
+            out << input.name << ": " << KeyName(r.key) << ", " << MeterText(r.beatsPerBar) << '\n';
+            out << "  " << Symbols(r) << '\n';
+            for (const CFinding& f : r.findings)
+                out << "  " << FindingText(r, f, language) << '\n';
+            out << "  " << SummaryText(r, language) << '\n';
+        }
+    }
+    if (bad)
+        throw CExitStatus{2};
+    if (found)
+        throw CExitStatus{1};
+}
+
+} // namespace
+
+void AddCheckCommand(CLI::App& app) {
+    auto state = std::make_shared<CCheckCommand>();
+    CLI::App* cmd = app.add_subcommand(
+        "check",
+        "Judge four-part writing (MusicXML, .mxl, MIDI or --notes) by the rules of the course. "
+        "Exit status 0: nothing found, 1: findings, 2: bad input. Mark: every finding deducts "
+        "from 100 points (serious 10, moderate 5, minor 2); 95 and more give 5, 80 and more 4, "
+        "60 and more 3, less 2");
+    cmd->add_option("files", state->files, "MusicXML (.musicxml, .xml, .mxl) or MIDI files");
+    cmd->add_option("--notes", state->notes,
+                    "The chords as text, bass first, chords separated by '|': "
+                    "\"C3 G3 E4 C5 | D3 G3 F4 B4\" ('#' and 'b', or German names: Fis, Es, H)");
+    cmd->add_option("--style", state->style, "Rules: spec, or strict for the strict rules too")
+        ->check(CLI::IsMember({"spec", "strict"}))
+        ->capture_default_str();
+    cmd->add_option("--topic", state->topic,
+                    "Topic 1..12: also report chords the topic does not admit, and a missing "
+                    "topic chord")
+        ->check(CLI::Range(1, 12));
+    std::vector<std::string> keys;
+    for (int pc = 0; pc < 12; ++pc)
+        for (const char* name : {"C", "Cis", "Des", "D", "Dis", "Es", "E", "F", "Fis", "Ges", "G",
+                                 "Gis", "As", "A", "Ais", "B", "H"})
+            if (KeyPitchClass(name) == pc)
+                keys.emplace_back(name);
+    cmd->add_option("--key", state->key, "Tonic, over the file's key signature")
+        ->check(CLI::IsMember(keys));
+    cmd->add_option("--mode", state->mode, "Mode, over the file's")
+        ->check(CLI::IsMember({"dur", "moll"}));
+    cmd->add_option("--meter", state->meter, "Meter, over the file's time signature")
+        ->check(CLI::IsMember({"2/4", "3/4", "4/4"}));
+    cmd->add_option("--format", state->format, "text, json (one object a file, a line each) or csv")
+        ->check(CLI::IsMember({"text", "json", "csv"}))
+        ->capture_default_str();
+    cmd->add_option("--language", state->language,
+                    "Language of the findings: en or ru (default: the environment's)")
+        ->check(CLI::IsMember({"en", "ru"}));
+    cmd->callback([state] { Run(*state); });
+}
+
+} // namespace varto::cli

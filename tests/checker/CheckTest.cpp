@@ -1,0 +1,259 @@
+// Judging written work, rule by rule: for each rule a small progression with exactly that fault,
+// found at its place with its voices, and the near misses that are no fault.
+#include "checker/Checker.h"
+#include "checker/Readers.h"
+#include "checker/Report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace varto {
+namespace {
+
+struct CExpected {
+    ECheck check;
+    std::uint8_t voices = 0;
+};
+
+struct CJudgeCase {
+    const char* name;
+    const char* notes;            // bass first, '|' between chords
+    std::vector<CExpected> found; // at the succession into chord `at`, and at chords at-1, at
+    int at = 1;                   // 0-based index of the chord the succession leads to
+    int tonic = 0;
+    bool minor = false;
+    int beats = 2;
+};
+
+CCheckResult Check(const char* notes, int tonic, bool minor, int beats, int topic = -1) {
+    CReadWork work;
+    std::string error;
+    EXPECT_TRUE(ReadNoteText(notes, beats, work, error)) << error;
+    CCheckOptions options;
+    options.settings.tonic = tonic;
+    options.settings.minor = minor;
+    options.settings.beatsPerBar = beats;
+    options.topic = topic;
+    return CheckWork(std::move(work), options);
+}
+
+std::string Describe(const CCheckResult& r, const std::vector<CFinding>& findings) {
+    std::string s;
+    for (const CFinding& f : findings)
+        s += "\n  " + FindingText(r, f, ELanguage::kEnglish);
+    return s.empty() ? " none" : s;
+}
+
+class Judging : public testing::TestWithParam<CJudgeCase> {};
+
+TEST_P(Judging, FindsExactlyTheFaultsOfTheSuccession) {
+    const CJudgeCase& c = GetParam();
+    // Two chords more after the succession, so that it is not the end of the work.
+    const std::string notes = std::string(c.notes) + " | C3 G3 E4 C5 | C3 E3 G4 C5";
+    const CCheckResult r = Check(notes.c_str(), c.tonic, c.minor, c.beats);
+    std::vector<CFinding> here;
+    for (const CFinding& f : r.findings)
+        if (f.second == c.at || (f.second < 0 && (f.first == c.at || f.first == c.at - 1)))
+            here.push_back(f);
+    std::vector<CFinding> wanted;
+    for (const CExpected& e : c.found) {
+        CFinding f;
+        f.check = e.check;
+        f.voices = e.voices;
+        wanted.push_back(f);
+    }
+    const auto same = [](std::vector<CFinding> a, std::vector<CFinding> b) {
+        const auto order = [](const CFinding& x, const CFinding& y) {
+            return std::pair(x.check, x.voices) < std::pair(y.check, y.voices);
+        };
+        std::sort(a.begin(), a.end(), order);
+        std::sort(b.begin(), b.end(), order);
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].check != b[i].check || a[i].voices != b[i].voices)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same(here, wanted)) << "found:" << Describe(r, here);
+}
+
+using K = ECheck;
+constexpr std::uint8_t kB = 1, kT = 2, kA = 4, kS = 8;
+
+// clang-format off
+const CJudgeCase kJudgeCases[] = {
+    {"PlainIToIV",                   "C3 G3 E4 C5 | F3 A3 F4 C5", {}},
+    // 2. The full close is kept for the end.
+    {"FullCloseBeforeTheEnd",        "G2 D4 G4 B4 | C2 E4 G4 C5", {{K::kClosingTonicKeptForTheEnd, kB | kS}}},
+    // 3. II does not go to IV; IV to II is fine.
+    {"IIToIV",                       "D3 A3 F4 D5 | F3 A3 F4 C5", {{K::kNoIIToIV}}},
+    {"IVToII",                       "F3 A3 F4 C5 | D3 A3 F4 D5", {}},
+    // 4. A new harmony on the strong beat.
+    {"SameRootOnStrongBeat",         "C3 G3 E4 C5 | C3 G3 E4 C5 | E3 G3 C4 C5", {{K::kNewHarmonyOnStrongBeat}}, 2},
+    {"SameRootOnWeakBeat",           "C3 G3 E4 C5 | E3 G3 C4 C5", {}},
+    {"SameRootOnSecondBeatOfThree",  "C3 G3 E4 C5 | C3 G3 E4 C5 | E3 G3 C4 C5", {}, 2, 0, false, 3},
+    // 5. The lowered sixth of harmonic major is not followed by the natural sixth.
+    {"LoweredSixthThenNatural",      "F3 C4 Ab4 C5 | F3 D4 A4 F5", {{K::kLoweredSixthNotRaisedBack, kA}}},
+    {"NaturalSixthThenLowered",      "F3 C4 A4 C5 | F3 D4 Ab4 F5", {}},
+    // 6. Not all voices one way.
+    {"AllVoicesRise",                "C3 G3 E4 C5 | F3 A3 F4 D5", {{K::kAllVoicesOneWay, 0x0F}}},
+    {"SopranoAgainstTheOthers",      "C3 G3 E4 C5 | F3 D4 F4 A4", {}},
+    // 7. Crossing and overlapping.
+    {"TenorRisesToTheAltosNote",     "F3 C4 F4 A4 | F3 F4 A4 D5", {}},
+    {"TenorRisesAboveTheAltosNote",  "F3 C4 F4 A4 | F3 A4 A4 D5", {{K::kCrossingOrOverlapping, kT | kA}}},
+    // 8. Bass motion.
+    {"BassFallsASeventh",            "C3 G3 E4 C5 | D2 F3 F4 A4", {{K::kBassMotion, kB}, {K::kHiddenFifthsAndOctaves, kB | kS}}},
+    {"BassRisesAStep",               "C3 G3 E4 C5 | D3 F3 F4 A4", {}},
+    // 9. Augmented melodic intervals; the diminished fifth is allowed.
+    {"AugmentedSecondInTheAlto",     "D3 A3 F4 D5 | E3 E4 G#4 B4", {{K::kAugmentedMelodicInterval, kA}}, 1, 9, true},
+    {"BassRisesADiminishedFifth",    "B2 D4 G4 G5 | F3 D4 A4 F5", {}},
+    // 10. False relation.
+    {"FalseRelationSopranoToAlto",   "F3 C4 F4 A4 | F3 D4 Ab4 D5", {{K::kFalseRelation, kA | kS}}},
+    {"ChromaticStepInOneVoice",      "F3 C4 F4 A4 | F3 D4 D4 Ab4", {}},
+    // 12. Consecutive intervals, in whatever motion; the octave leap beside a held note is none.
+    {"OctavesInContraryMotion",      "B2 D4 G4 B5 | E3 C4 G4 E5", {{K::kConsecutiveIntervals, kB | kS}}},
+    {"FifthsTenorSoprano",           "B2 G3 D4 D5 | C3 A3 C4 E5", {{K::kConsecutiveIntervals, kT | kS}}},
+    {"OctaveLeapBesideAHeldNote",    "E3 G3 C4 G4 | E2 G3 C4 G4", {}},
+    // The auxiliary six-four chord over a held bass: the outer voices keep their octave.
+    {"OuterVoicesHoldTheirOctave",   "C3 G3 E4 C5 | C3 A3 F4 C5", {}},
+    {"PassingFifthsFromVFourThree",  "D3 B3 F4 G4 | E3 C4 G4 G4", {{K::kSevenths, kA}}},
+    // 13. Hidden fifths and octaves.
+    {"OuterVoicesRiseIntoAFifth",    "C3 G3 E4 C5 | G3 B3 D4 D5", {{K::kHiddenFifthsAndOctaves, kB | kS}}},
+    {"ContraryMotionIntoAFifth",     "C3 G3 E4 C5 | G2 B3 D4 D5", {}},
+    // 14. Sevenths.
+    {"SeventhOfVRisesAStep",         "G2 F3 B3 G4 | C3 G3 C4 E4", {{K::kSevenths, kT}}},
+    {"SeventhOfVFallsAStep",         "G2 F3 B3 G4 | C3 E3 C4 G4", {}},
+    // 15, 16. Six-four chords.
+    {"SixFourOnStrongBeat",          "E3 G3 C4 C5 | C3 G3 E4 C5 | C3 A3 F4 C5", {{K::kSixFourApproachAndBeat}}, 2},
+    {"SixFourEnteredByALeap",        "C3 G3 E4 C5 | C3 F3 A4 C5", {{K::kSixFourApproachAndBeat, kA}}},
+    {"SixFourLeftByALeap",           "C3 A3 F4 C5 | C3 E4 G4 E5", {{K::kSixFourDeparture, kT}}},
+    // 17. Augmented triad.
+    {"AugmentedTriadOnIII",          "F3 C4 F4 A4 | E3 C4 C4 G#4", {{K::kAugmentedTriad}}, 1, 9, true},
+    // 18. Minor second in a seventh chord.
+    {"MinorSecondInASeventhChord",   "C3 G3 C4 E4 | E3 F3 A3 C4", {{K::kSevenths, kB}, {K::kMinorSecondInSeventhChord, kB | kT}}},
+    {"MajorSeventhInASeventhChord",  "C3 G3 E4 C5 | F3 E4 A4 C5", {}},
+    // A vertical that is no chord: the rules that need only its notes still judge around it.
+    {"ClusterIsNoChordButItsOctavesCount", "C3 G3 E4 C5 | D3 E3 F4 D5",
+     {{K::kNotACourseChord, 0x0F}, {K::kConsecutiveIntervals, kB | kS},
+      {K::kHiddenFifthsAndOctaves, kB | kS}}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Rulebook, Judging, testing::ValuesIn(kJudgeCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(Judging, FindingsSayWhereWhatAndWhichNotes) {
+    const CCheckResult r = Check("C3 G3 E4 C5 | F3 A3 F4 C5 | G3 B3 D4 G4 | E3 G3 C4 G4 | "
+                                 "F3 A3 C4 A4 | C3 G3 E4 C5",
+                                 0, false, 2);
+    std::vector<std::string> lines;
+    for (const CFinding& f : r.findings)
+        lines.push_back(FindingText(r, f, ELanguage::kEnglish));
+    // G3-G4 -> E3-G4 is no fault; E3-G4 -> F3-A4 is none either; the soprano and bass of the
+    // third and fourth chords: G3-G4 octaves then E3-G4.
+    for (const std::string& l : lines)
+        EXPECT_NE(l.find("bar "), std::string::npos) << l;
+    const CCheckResult fifths =
+        Check("C3 G3 E4 C5 | F3 A3 F4 C5 | B2 G3 D4 D5 | C3 A3 C4 E5", 0, false, 2);
+    std::vector<std::string> texts;
+    for (const CFinding& f : fifths.findings)
+        texts.push_back(FindingText(fifths, f, ELanguage::kEnglish));
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "bar 2, beat 1 → 2, tenor–soprano: consecutive fifths G3–D5 → A3–E5"),
+              texts.end())
+        << testing::PrintToString(texts);
+    std::vector<std::string> russian;
+    for (const CFinding& f : fifths.findings)
+        russian.push_back(FindingText(fifths, f, ELanguage::kRussian));
+    EXPECT_NE(std::find(russian.begin(), russian.end(),
+                        "такт 2, доля 1 → 2, тенор–сопрано: параллельные квинты G3–D5 → A3–E5"),
+              russian.end())
+        << testing::PrintToString(russian);
+}
+
+TEST(Judging, ContraryFifthsAreNamedSo) {
+    const CCheckResult r = Check("G2 D4 B4 D5 | C3 E4 C5 G4 | F3 A3 F4 C5", 0, false, 2);
+    bool named = false;
+    for (const CFinding& f : r.findings)
+        named =
+            named ||
+            FindingText(r, f, ELanguage::kEnglish).find("consecutive fifths by contrary motion") !=
+                std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+struct CTopicCase {
+    const char* name;
+    const char* notes;
+    int topic; // 0-based
+    std::vector<ECheck> found;
+};
+
+class TopicJudging : public testing::TestWithParam<CTopicCase> {};
+
+TEST_P(TopicJudging, ReportsChordsOutsideTheTopicAndAMissingTopicChord) {
+    const CTopicCase& c = GetParam();
+    const CCheckResult r = Check(c.notes, 0, false, 2, c.topic);
+    std::vector<ECheck> found;
+    for (const CFinding& f : r.findings)
+        if (f.check == K::kNotInTopic || f.check == K::kTopicChordMissing ||
+            f.check == K::kFirstChordNotTonic)
+            found.push_back(f.check);
+    EXPECT_EQ(found, c.found) << Describe(r, r.findings);
+}
+
+// clang-format off
+const CTopicCase kTopicCases[] = {
+    {"PrincipalTriads",        "C3 G3 E4 C5 | F3 A3 F4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5", 0, {}},
+    {"SixthChordTooEarly",     "C3 G3 E4 C5 | A3 A3 F4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5", 0, {K::kNotInTopic}},
+    {"NoSixthChordInTopic2",   "C3 G3 E4 C5 | F3 A3 F4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5", 1, {K::kTopicChordMissing}},
+    {"StartsOnTheDominant",    "G3 B3 D4 G4 | C3 G3 E4 C5", 0, {K::kFirstChordNotTonic}},
+    {"DominantSeventhInTopic4","C3 G3 E4 C5 | G2 F3 B3 G4 | C3 E3 C4 E4", 3, {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Topics, TopicJudging, testing::ValuesIn(kTopicCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(Mark, DeductsBySeverity) {
+    std::vector<CFinding> findings(2);
+    findings[0].check = K::kConsecutiveIntervals;   // serious: 10
+    findings[1].check = K::kHiddenFifthsAndOctaves; // moderate: 5
+    const CMark m = MarkFor(findings);
+    EXPECT_EQ(m.points, 85);
+    EXPECT_EQ(m.mark, 4);
+    EXPECT_EQ(m.findings, 2);
+    findings.assign(1, {});
+    findings[0].check = K::kKeyAssumed; // a note: nothing
+    EXPECT_EQ(MarkFor(findings).points, 100);
+    EXPECT_EQ(MarkForPoints(95), 5);
+    EXPECT_EQ(MarkForPoints(94), 4);
+    EXPECT_EQ(MarkForPoints(60), 3);
+    EXPECT_EQ(MarkForPoints(59), 2);
+    findings.assign(20, {});
+    for (CFinding& f : findings)
+        f.check = K::kRest;
+    EXPECT_EQ(MarkFor(findings).points, 0);
+}
+
+TEST(CheckRows, OneRowPerKindInOrderWithBothNames) {
+    const auto& rows = CheckRows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(K::kCount));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(rows[i].check), i);
+        EXPECT_STRNE(rows[i].english, "");
+        EXPECT_STRNE(rows[i].russian, "");
+    }
+    // Every rule of the rulebook that can refuse has its row.
+    for (int r = 2; r <= 18; ++r)
+        if (r != static_cast<int>(EVoiceRule::kLeapSurvey)) {
+            EXPECT_NE(RowOfRule(static_cast<EVoiceRule>(r)), nullptr) << r;
+        }
+}
+
+} // namespace
+} // namespace varto

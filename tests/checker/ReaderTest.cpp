@@ -1,0 +1,443 @@
+// Reading students' files: the layouts notation programs write, and a table of broken files,
+// each with its clear finding or its one-line error.
+#include "checker/Checker.h"
+#include "checker/Readers.h"
+#include "checker/Report.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace varto {
+namespace {
+
+// --- MusicXML fixtures --------------------------------------------------------------------------
+
+// One voice line of a score as tokens: "C5" a quarter note, "C5h" a half note, "r" a quarter
+// rest, "C5_" tied into the next note, "^C5" tied from the one before, "E4+G4" a two-note chord.
+struct CLine {
+    int part, staff, voice;
+    const char* tokens;
+};
+
+std::string NoteXml(const std::string& token, int staff, int voice, bool chord) {
+    std::string t = token;
+    bool tieStop = false, tieStart = false, half = false;
+    if (!t.empty() && t[0] == '^') {
+        tieStop = true;
+        t = t.substr(1);
+    }
+    if (!t.empty() && t.back() == '_') {
+        tieStart = true;
+        t.pop_back();
+    }
+    if (!t.empty() && t.back() == 'h') {
+        half = true;
+        t.pop_back();
+    }
+    const int duration = half ? 2 : 1;
+    std::ostringstream x;
+    x << "<note>";
+    if (chord)
+        x << "<chord/>";
+    if (t == "r") {
+        x << "<rest/>";
+    } else {
+        int alter = 0;
+        std::size_t i = 1;
+        for (; i < t.size() && (t[i] == '#' || t[i] == 'b'); ++i)
+            alter += t[i] == '#' ? 1 : -1;
+        x << "<pitch><step>" << t[0] << "</step>";
+        if (alter)
+            x << "<alter>" << alter << "</alter>";
+        x << "<octave>" << t.substr(i) << "</octave></pitch>";
+    }
+    x << "<duration>" << duration << "</duration>";
+    if (tieStop)
+        x << "<tie type=\"stop\"/>";
+    if (tieStart)
+        x << "<tie type=\"start\"/>";
+    x << "<voice>" << voice << "</voice><type>quarter</type><staff>" << staff << "</staff></note>";
+    return x.str();
+}
+
+// A score of one bar per `beats` quarters, each line given in full; the lines of a part are
+// written one after another with backups, as notation programs write them.
+std::string Score(const std::vector<CLine>& lines, int beats = 2,
+                  const char* key = "<fifths>0</fifths><mode>major</mode>") {
+    int parts = 0;
+    for (const CLine& l : lines)
+        parts = std::max(parts, l.part + 1);
+    std::ostringstream x;
+    x << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)";
+    for (int p = 0; p < parts; ++p)
+        x << "<score-part id=\"P" << p << "\"><part-name>V</part-name></score-part>";
+    x << "</part-list>";
+    for (int p = 0; p < parts; ++p) {
+        x << "<part id=\"P" << p << "\">";
+        // Split every line into bars of `beats` quarters.
+        std::vector<std::vector<std::string>> bars;
+        std::vector<const CLine*> mine;
+        for (const CLine& l : lines)
+            if (l.part == p)
+                mine.push_back(&l);
+        std::vector<std::vector<std::vector<std::string>>> perLine;
+        std::size_t barCount = 0;
+        for (const CLine* l : mine) {
+            std::istringstream in(l->tokens);
+            std::vector<std::vector<std::string>> lineBars(1);
+            int filled = 0;
+            for (std::string tok; in >> tok;) {
+                lineBars.back().push_back(tok);
+                filled += tok.find('h') != std::string::npos && tok != "r" ? 2 : 1;
+                if (filled >= beats) {
+                    lineBars.emplace_back();
+                    filled = 0;
+                }
+            }
+            if (lineBars.back().empty())
+                lineBars.pop_back();
+            barCount = std::max(barCount, lineBars.size());
+            perLine.push_back(lineBars);
+        }
+        for (std::size_t b = 0; b < barCount; ++b) {
+            x << "<measure number=\"" << b + 1 << "\">";
+            if (b == 0)
+                x << "<attributes><divisions>1</divisions><key>" << key << "</key><time><beats>"
+                  << beats
+                  << "</beats><beat-type>4</beat-type></time><staves>2</staves></attributes>";
+            for (std::size_t k = 0; k < mine.size(); ++k) {
+                if (k > 0)
+                    x << "<backup><duration>" << beats << "</duration></backup>";
+                if (b >= perLine[k].size())
+                    continue;
+                for (const std::string& tok : perLine[k][b]) {
+                    std::size_t from = 0;
+                    bool chord = false;
+                    while (true) {
+                        const std::size_t plus = tok.find('+', from);
+                        x << NoteXml(tok.substr(from, plus - from), mine[k]->staff, mine[k]->voice,
+                                     chord);
+                        if (plus == std::string::npos)
+                            break;
+                        from = plus + 1;
+                        chord = true;
+                    }
+                }
+            }
+            x << "</measure>";
+        }
+        x << "</part>";
+    }
+    x << "</score-partwise>";
+    return x.str();
+}
+
+// I - IV - V - I in C major, soprano first.
+constexpr const char* kS = "C5 C5 B4 C5";
+constexpr const char* kA = "E4 F4 D4 E4";
+constexpr const char* kT = "G3 A3 G3 G3";
+constexpr const char* kB = "C3 F3 G3 C3";
+
+CCheckResult CheckXml(const std::string& xml) {
+    CReadWork work;
+    std::string error;
+    EXPECT_TRUE(ReadMusicXmlText(xml, work, error)) << error;
+    return CheckWork(std::move(work), {});
+}
+
+std::string Symbols(const CCheckResult& r) {
+    std::string s;
+    for (std::size_t i = 0; i < r.chords.size(); ++i)
+        s += (i ? " - " : "") + ChordSymbol(r, static_cast<int>(i));
+    return s;
+}
+
+std::vector<ECheck> Kinds(const CCheckResult& r) {
+    std::vector<ECheck> kinds;
+    for (const CFinding& f : r.findings)
+        kinds.push_back(f.check);
+    return kinds;
+}
+
+struct CLayoutCase {
+    const char* name;
+    std::vector<CLine> lines;
+};
+
+class Layout : public testing::TestWithParam<CLayoutCase> {};
+
+TEST_P(Layout, ReadsTheSameFourVoices) {
+    const CCheckResult r = CheckXml(Score(GetParam().lines));
+    EXPECT_EQ(Symbols(r), "I - IV - V - I");
+    EXPECT_EQ(r.findings.size(), 0u) << testing::PrintToString(Kinds(r));
+    ASSERT_EQ(r.work.verticals.size(), 4u);
+    EXPECT_EQ(r.work.verticals[2].notes[0].midi, 55); // G3 in the bass
+    EXPECT_EQ(r.work.verticals[2].bar, 2);
+    EXPECT_EQ(r.work.verticals[2].beat, 1);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Scores, Layout, testing::Values(
+    CLayoutCase{"VartoGrandStaff",   {{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}},
+    CLayoutCase{"MuseScoreVoices",   {{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 5, kT}, {0, 2, 6, kB}}},
+    CLayoutCase{"FourParts",         {{0, 1, 1, kS}, {1, 1, 1, kA}, {2, 1, 1, kT}, {3, 1, 1, kB}}},
+    CLayoutCase{"TwoNoteChords",     {{0, 1, 1, "E4+C5 F4+C5 D4+B4 E4+C5"},
+                                      {0, 2, 5, "C3+G3 F3+A3 G3+G3 C3+G3"}}}),
+    [](const auto& c) { return std::string(c.param.name); });
+// clang-format on
+
+// --- MIDI fixtures ------------------------------------------------------------------------------
+
+std::string Quantity(std::uint32_t v) {
+    std::string out(1, static_cast<char>(v & 0x7F));
+    while (v >>= 7)
+        out.insert(out.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+    return out;
+}
+std::string BigEndian(std::uint32_t v, int n) {
+    std::string s;
+    for (int i = n - 1; i >= 0; --i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+struct CMidiNote {
+    std::uint32_t on, off;
+    int channel, key;
+};
+
+std::string Track(std::vector<CMidiNote> notes, const std::string& meta = {}) {
+    struct CEvent {
+        std::uint32_t tick;
+        std::string bytes;
+    };
+    std::vector<CEvent> events;
+    for (const CMidiNote& n : notes) {
+        events.push_back({n.on, {char(0x90 | n.channel), char(n.key), char(100)}});
+        events.push_back({n.off, {char(0x80 | n.channel), char(n.key), char(0)}});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CEvent& a, const CEvent& b) { return a.tick < b.tick; });
+    std::string data = meta;
+    std::uint32_t tick = 0;
+    for (const CEvent& e : events) {
+        data += Quantity(e.tick - tick) + e.bytes;
+        tick = e.tick;
+    }
+    data += std::string("\x00\xFF\x2F\x00", 4);
+    return "MTrk" + BigEndian(static_cast<std::uint32_t>(data.size()), 4) + data;
+}
+
+std::string Smf(const std::vector<std::string>& tracks) {
+    std::string s = "MThd" + BigEndian(6, 4) + BigEndian(1, 2) +
+                    BigEndian(static_cast<std::uint32_t>(tracks.size()), 2) + BigEndian(480, 2);
+    for (const std::string& t : tracks)
+        s += t;
+    return s;
+}
+
+// The chords of I - IV - V - I, bass first, and their notes as played: each chord a beat of
+// 480 ticks, `spread` ticks between the first and the last key of a chord.
+const int kChords[4][4] = {{48, 55, 64, 72}, {53, 57, 65, 72}, {55, 55, 62, 71}, {48, 55, 64, 72}};
+
+std::vector<CMidiNote> Voice(int voice, int channel, int spread = 0) {
+    std::vector<CMidiNote> v;
+    for (int c = 0; c < 4; ++c) {
+        const std::uint32_t on = static_cast<std::uint32_t>(c * 480 + voice * spread);
+        v.push_back({on, static_cast<std::uint32_t>(c * 480 + 470), channel, kChords[c][voice]});
+    }
+    return v;
+}
+
+CCheckResult CheckMidi(const std::string& bytes) {
+    CReadWork work;
+    std::string error;
+    EXPECT_TRUE(ReadMidiBytes(bytes, work, error)) << error;
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = false;
+    return CheckWork(std::move(work), options);
+}
+
+TEST(MidiLayouts, FourTracksFourChannelsOrOneTrackOfChords) {
+    // Four tracks, the soprano first, as Varto writes them.
+    std::vector<std::string> tracks;
+    for (int v = 3; v >= 0; --v)
+        tracks.push_back(Track(Voice(v, v)));
+    EXPECT_EQ(Symbols(CheckMidi(Smf(tracks))), "I - IV - V - I");
+    // Four channels of one track, the bass's channel not the lowest.
+    std::vector<CMidiNote> all;
+    for (int v = 0; v < 4; ++v)
+        for (const CMidiNote& n : Voice(v, 3 - v))
+            all.push_back(n);
+    EXPECT_EQ(Symbols(CheckMidi(Smf({Track(all)}))), "I - IV - V - I");
+    // One track, one channel, chords played in by hand: the keys of a chord 30 ticks apart.
+    std::vector<CMidiNote> played;
+    for (int v = 0; v < 4; ++v)
+        for (const CMidiNote& n : Voice(v, 0, 10))
+            played.push_back(n);
+    const CCheckResult r = CheckMidi(Smf({Track(played)}));
+    EXPECT_EQ(Symbols(r), "I - IV - V - I");
+    EXPECT_EQ(r.mark.findings, 0) << testing::PrintToString(Kinds(r)); // the meter is a note
+}
+
+TEST(MidiLayouts, KeyAndMeterFromTheFile) {
+    // Key signature: 2 flats, minor (g moll); time signature 3/4.
+    const std::string meta = std::string("\x00\xFF\x59\x02\xFE\x01", 6) +
+                             std::string("\x00\xFF\x58\x04\x03\x02\x18\x08", 8);
+    std::vector<CMidiNote> notes;
+    // i - V - i in g moll: G2 D4 G4 Bb4, D3 F#4 A4 A4? keep it plain: G Bb D / D F# A.
+    const int chords[3][4] = {{43, 62, 67, 70}, {50, 62, 66, 69}, {43, 62, 67, 70}};
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 4; ++v)
+            notes.push_back({static_cast<std::uint32_t>(c * 480),
+                             static_cast<std::uint32_t>(c * 480 + 470), 0, chords[c][v]});
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadMidiBytes(Smf({Track(notes, meta)}), work, error)) << error;
+    const CCheckResult r = CheckWork(std::move(work), {});
+    EXPECT_STREQ(KeyName(r.key), "g moll");
+    EXPECT_EQ(r.beatsPerBar, 3);
+    EXPECT_EQ(Symbols(r), "I - V - I");
+}
+
+// --- broken files -------------------------------------------------------------------------------
+
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    char name[] = "/tmp/varto-zip-XXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    int err = 0;
+    zip_t* z = zip_open(name, ZIP_TRUNCATE | ZIP_CREATE, &err);
+    EXPECT_NE(z, nullptr);
+    for (const auto& [entry, text] : entries) {
+        zip_source_t* s = zip_source_buffer(z, text.data(), text.size(), 0);
+        zip_file_add(z, entry.c_str(), s, ZIP_FL_OVERWRITE);
+    }
+    zip_close(z);
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::remove(name);
+    return bytes.str();
+}
+
+const std::string kGood = Score({{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}});
+
+struct CBrokenCase {
+    const char* name;
+    std::string bytes;
+    const char* error;            // empty: readable, with the findings below
+    std::vector<ECheck> findings; // of the kinds listed, in order
+};
+
+class BrokenFile : public testing::TestWithParam<CBrokenCase> {};
+
+TEST_P(BrokenFile, GivesItsClearFindingOrError) {
+    const CBrokenCase& c = GetParam();
+    char name[] = "/tmp/varto-work-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream out(name, std::ios::binary);
+        out << c.bytes;
+    }
+    CReadWork work;
+    std::string error;
+    const bool read = ReadWorkFile(name, work, error);
+    std::remove(name);
+    if (*c.error) {
+        EXPECT_FALSE(read);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        return;
+    }
+    ASSERT_TRUE(read) << error;
+    const CCheckResult r = CheckWork(std::move(work), {});
+    std::vector<ECheck> kinds;
+    for (const CFinding& f : r.findings) {
+        kinds.push_back(f.check);
+        // Every finding says where it is.
+        if (f.check != ECheck::kKeyAssumed && f.check != ECheck::kTopicChordMissing) {
+            EXPECT_NE(FindingText(r, f, ELanguage::kEnglish).find("bar "), std::string::npos)
+                << FindingText(r, f, ELanguage::kEnglish);
+        }
+    }
+    EXPECT_EQ(kinds, c.findings);
+}
+
+using K = ECheck;
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, BrokenFile, testing::Values(
+    CBrokenCase{"Empty", "", "empty file", {}},
+    CBrokenCase{"TruncatedXml", kGood.substr(0, kGood.size() / 2), "not readable as XML", {}},
+    CBrokenCase{"NotMusicXml", "<html><body>homework</body></html>", "not a MusicXML score", {}},
+    CBrokenCase{"Timewise", "<score-timewise/>", "timewise", {}},
+    CBrokenCase{"ZipWithoutAScore", Zip({{"readme.txt", "nothing here"}}), "without a MusicXML score", {}},
+    CBrokenCase{"NotAZipAtAll", std::string("PK\x03\x04", 4) + "garbage", "compressed MusicXML", {}},
+    CBrokenCase{"NoNotes", Score({{0, 1, 1, "r r"}}), "no notes", {}},
+    CBrokenCase{"TruncatedMidi", Smf({Track(Voice(0, 0))}).substr(0, 30), "truncated MIDI", {}},
+    CBrokenCase{"MidiWithoutNotes", Smf({Track({})}), "no notes", {}},
+    CBrokenCase{"CompressedScoreReads", Zip({{"META-INF/container.xml",
+        R"(<container><rootfiles><rootfile full-path="score.xml"/></rootfiles></container>)"},
+        {"score.xml", kGood}}), "", {}},
+    CBrokenCase{"ThreeVoices", Score({{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, kT}}), "",
+        {K::kMissingVoice, K::kMissingVoice, K::kMissingVoice, K::kMissingVoice}},
+    CBrokenCase{"ATie", Score({{0, 1, 1, "C5_ ^C5 B4 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
+        {K::kTie}},
+    CBrokenCase{"ARest", Score({{0, 1, 1, kS}, {0, 1, 2, "E4 r D4 E4"}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
+        {K::kRest}},
+    CBrokenCase{"AHeldNote", Score({{0, 1, 1, "C5h B4 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
+        {K::kHeldNote}},
+    CBrokenCase{"AnExtraNote", Score({{0, 1, 1, "C5 C5 B4+D5 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
+        {K::kExtraVoice}},
+    // The signature says Fis dur; the notes are C major's: F natural and C natural are no
+    // tones of Fis dur.
+    CBrokenCase{"WrongKey", Score({{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}, 2,
+        "<fifths>6</fifths><mode>major</mode>"), "",
+        {K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord}}),
+    [](const auto& c) { return std::string(c.param.name); });
+// clang-format on
+
+TEST(Readers, KeyTakenFromTheLastChordIsSaid) {
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText("A2 E3 C4 A4 | E3 E3 B3 G#4 | A2 E3 C4 A4", 2, work, error));
+    const CCheckResult r = CheckWork(std::move(work), {});
+    EXPECT_STREQ(KeyName(r.key), "a moll");
+    ASSERT_FALSE(r.findings.empty());
+    EXPECT_EQ(r.findings[0].check, K::kKeyAssumed);
+    EXPECT_EQ(r.mark.findings, 0); // a note costs nothing
+}
+
+TEST(Readers, NoteTextTakesGermanNames) {
+    CReadWork english, german;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText("Bb2 F3 D4 Bb4 | F#3 C#4 A4 F#5", 2, english, error));
+    ASSERT_TRUE(ReadNoteText("B2 F3 D4 B4 | Fis3 Cis4 A4 Fis5", 2, german, error));
+    for (std::size_t c = 0; c < 2; ++c)
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(english.verticals[c].notes[v], german.verticals[c].notes[v]) << c << v;
+    CReadWork h;
+    ASSERT_TRUE(ReadNoteText("H2 Es3 As3 Ces4", 2, h, error));
+    EXPECT_EQ(h.verticals[0].notes[0].midi, 47);
+    EXPECT_EQ(h.verticals[0].notes[1].midi, 51);
+    EXPECT_EQ(h.verticals[0].notes[2].midi, 56);
+    EXPECT_EQ(h.verticals[0].notes[3].midi, 59);
+    CReadWork bad;
+    EXPECT_FALSE(ReadNoteText("C3 G3 X4 C5", 2, bad, error));
+    EXPECT_NE(error.find("X4"), std::string::npos);
+    EXPECT_FALSE(ReadNoteText("  ", 2, bad, error));
+}
+
+} // namespace
+} // namespace varto
