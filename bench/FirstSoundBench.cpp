@@ -1,12 +1,14 @@
 // From opening the built-in synthesizer to its first sample that is not silence: the SoundFont
 // loaded, the four voices' programs selected (their samples loaded and, in a compressed font,
 // decoded) and a chord started, as a Play or a render begins. The module is loaded before the
-// first iteration; bench/measure_processes.sh times whole processes, the module included.
+// first iteration (its time is the counter module_ms); bench/measure_processes.sh times whole
+// processes.
 #include "output/MidiMessage.h"
 #include "output/SoundModule.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +32,15 @@ void BM_FirstSample(benchmark::State& state) {
     }
     ::setenv("VARTO_SOUNDFONT", font, 1);
     std::string reason;
+    // The first call loads the module (FluidSynth and the libraries it brings), as the first
+    // Play of a window or a render does; later calls find it loaded.
+    static double moduleMs = -1;
+    const auto start = std::chrono::steady_clock::now();
     const detail::CSynthApi* module = detail::SynthModule(reason);
+    if (moduleMs < 0)
+        moduleMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
     if (!module) {
         state.SkipWithError(reason.c_str());
         return;
@@ -63,6 +73,7 @@ void BM_FirstSample(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["frames"] = frames;
+    state.counters["module_ms"] = moduleMs; // loading the module, once per process
     ::unsetenv("VARTO_SOUNDFONT");
 }
 BENCHMARK(BM_FirstSample)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10);
