@@ -63,10 +63,16 @@ class Libraries(unittest.TestCase):
         if "worksheet" in commands:  # a printed sheet without sound files
             cases.append(["worksheet", "--kind", "degrees", "--seed", "1", "-o", "{dir}/w.pdf",
                           "--answers", "{dir}/a.pdf"])
+        # Judging and marking: status 1 says there were findings or mistakes.
+        if "check" in commands:
+            cases.append(["check", "--notes", "C3 G3 E4 C5 | D3 G3 F4 B4"])
+        if "grade" in commands:
+            cases.append(["grade", "--seed", "1", "--answer", "I - IV6 - V7 - I"])
         for args in cases:
             with self.subTest(args=args):
                 r, names = mapped(args)
-                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(r.returncode, (0, 1) if args[0] in ("check", "grade") else (0,),
+                              r.stderr)
                 self.assertTrue(has(names, ("libc.so",)), "the loader reported nothing")
                 self.assertEqual(has(names, SYNTH_LIBS + PORT_LIBS + AUDIO_LIBS), [])
 
