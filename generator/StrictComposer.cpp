@@ -463,6 +463,19 @@ private:
             if (p > 0 &&
                 h.proto.m_root == m_core.m_progression[static_cast<std::size_t>(p - 1)].m_root)
                 w = std::max(1, w / 4); // a change of position, now and then
+            // A chord heard two or three chords ago comes back less often, so that the
+            // progression does not turn in a circle of three chords (a six-four chord and the
+            // harmony around it excepted: that return is the point of it).
+            // A six-four chord stands only where its neighbours allow; where they do, it is
+            // taken a little more readily.
+            if (IsSixFourChord(h.proto))
+                w *= 2;
+            const bool aroundSixFour =
+                IsSixFourChord(h.proto) ||
+                (p > 0 && IsSixFourChord(m_core.m_progression[static_cast<std::size_t>(p - 1)]));
+            for (int back = 2; back <= 3 && p - back >= 0 && !aroundSixFour; ++back)
+                if (SameSymbol(h.proto, m_core.m_progression[static_cast<std::size_t>(p - back)]))
+                    w = std::max(1, w / 2);
             f.harmonies.push_back(static_cast<int>(i));
             f.weights.push_back(w);
             f.total += w;
