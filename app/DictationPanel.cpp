@@ -5,6 +5,7 @@
 #include "dictation/Orientation.h"
 #include "dictation/WeakSpots.h"
 #include "generator/TopicRules.h"
+#include "model/Degrees.h"
 #include "model/Random.h"
 #include "output/Notation.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
@@ -61,8 +62,7 @@ bool HasNinth(int root, int mode) {
 bool IsDiminishedRootPosition(const CChord& c) {
     if (c.m_size != 3 || c.m_inversion != 0)
         return false;
-    const int fifth = (c.m_scale[(c.m_root + 4) % 7] - c.m_scale[c.m_root] + 12) % 12;
-    return fifth == 6;
+    return FifthSemitones(c) == 6;
 }
 
 // The symbols (numeral and figure) of the chord kinds that the topic admits in the mode.

@@ -3,6 +3,7 @@
 #include "StrictRules.h"
 #include "TopicRules.h"
 #include "VoiceLeading.h"
+#include "model/Degrees.h"
 #include "model/Random.h"
 
 #include <algorithm>
@@ -19,15 +20,6 @@ using i16 = std::int16_t;
 
 constexpr int kBass = 0;
 constexpr int kSoprano = 3;
-
-int Mod7(int x) {
-    const int r = x % 7;
-    return r < 0 ? r + 7 : r;
-}
-int Mod12(int x) {
-    const int r = x % 12;
-    return r < 0 ? r + 12 : r;
-}
 
 // Where an offset above the root stands in a chord's list of tones: root, third, fifth, seventh,
 // ninth, then the added tone.

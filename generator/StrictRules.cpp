@@ -1,5 +1,7 @@
 #include "StrictRules.h"
 
+#include "model/Degrees.h"
+
 #include <array>
 #include <cstdlib>
 
@@ -18,10 +20,6 @@ constexpr std::uint8_t VoiceBit(int v) {
     return static_cast<std::uint8_t>(1u << v);
 }
 
-int Mod7(int x) {
-    const int r = x % 7;
-    return r < 0 ? r + 7 : r;
-}
 int Sign(int x) {
     return (x > 0) - (x < 0);
 }
@@ -33,7 +31,7 @@ constexpr std::array<int, 7> kAugmentedSemitones = {-1, 3, 5, 6, 8, 10, 12};
 // What a voice sings in its chord: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth, 3 and 5 the
 // added fourth and sixth.
 int Offset(const CChord& c, int v) {
-    return Mod7(c.m_voiceDegree[v] - c.m_root);
+    return VoiceOffset(c, v);
 }
 
 // The leading tone: degree VII a semitone below the tonic (always in major, raised in minor).

@@ -1,5 +1,7 @@
 #include "VoiceLeading.h"
 
+#include "model/Degrees.h"
+
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -11,15 +13,6 @@ namespace {
 constexpr int kBass = 0;
 constexpr int kSoprano = 3;
 
-// x mod 7 and x mod 12 in 0..m-1, also for negative x.
-int Mod7(int x) {
-    const int r = x % 7;
-    return r < 0 ? r + 7 : r;
-}
-int Mod12(int x) {
-    const int r = x % 12;
-    return r < 0 ? r + 12 : r;
-}
 int Sign(int x) {
     return (x > 0) - (x < 0);
 }
@@ -226,7 +219,7 @@ bool SixFourLeftByLeap(const CSuccession& s) {
 // 17. No augmented triad (III of harmonic minor, VI of harmonic major), by the chord's own scale.
 bool AugmentedTriad(const CSuccession& s) {
     const CChord& c = s.C;
-    return Mod12(c.m_scale[(c.m_root + 4) % 7] - c.m_scale[c.m_root]) == 8;
+    return FifthSemitones(c) == 8;
 }
 
 // 18. No two voices of a seventh chord a minor second (or a minor ninth...) apart.

@@ -1,5 +1,7 @@
 #include "output/Notation.h"
 
+#include "model/Degrees.h"
+
 #include <array>
 #include <string_view>
 
@@ -36,16 +38,6 @@ std::string_view Figure(int size, int inversion) {
 constexpr std::string_view kLoweredSixthInMajor = "г";
 constexpr std::string_view kRaisedSixthInMinor = "м";
 constexpr std::string_view kNaturalSeventhInMinor = "н";
-
-constexpr int kDegreeVI = 5;
-constexpr int kDegreeVII = 6;
-
-bool SomeVoiceSings(const CChord& c, int degree) {
-    for (int v = 0; v < 4; ++v)
-        if (c.m_voiceDegree[v] == degree)
-            return true;
-    return false;
-}
 
 int CountCharacters(std::string_view utf8) {
     int n = 0;

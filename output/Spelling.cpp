@@ -1,5 +1,7 @@
 #include "output/Spelling.h"
 
+#include "model/Degrees.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -67,24 +69,21 @@ constexpr std::array<int, 7> kSharpOrder = {3, 0, 4, 1, 5, 2, 6};
 int FloorDiv(int a, int b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
-int Mod(int a, int b) {
-    return ((a % b) + b) % b;
-}
 
 // A note known only by its sound: the key's own tone if the pitch class is one, otherwise the
 // sharp or the flat of a natural, following the kind of the signature.
 CSpelledNote SpellPitch(const CKeySpelling& key, int midi) {
-    const int pc = Mod(midi, 12);
+    const int pc = Mod12(midi);
     for (int letter = 0; letter < 7; ++letter) {
         const int alter = KeySignatureAlter(key.fifths, letter);
-        if (Mod(kLetterPitch[letter] + alter, 12) == pc) {
+        if (Mod12(kLetterPitch[letter] + alter) == pc) {
             return {letter, alter, FloorDiv(midi - alter, 12) - 1};
         }
     }
     // Not in the key: every pitch class left is a semitone from a natural.
     const int alter = key.fifths < 0 ? -1 : 1;
     for (int letter = 0; letter < 7; ++letter)
-        if (Mod(kLetterPitch[letter] + alter, 12) == pc)
+        if (Mod12(kLetterPitch[letter] + alter) == pc)
             return {letter, alter, FloorDiv(midi - alter, 12) - 1};
     return {0, 0, 4}; // not reached: every pitch class is covered above
 }
@@ -92,7 +91,7 @@ CSpelledNote SpellPitch(const CKeySpelling& key, int midi) {
 } // namespace
 
 int CKeySpelling::Tonic() const {
-    return Mod(kLetterPitch[tonicLetter] + tonicAlter, 12);
+    return Mod12(kLetterPitch[tonicLetter] + tonicAlter);
 }
 
 std::string CKeySpelling::TonicName() const {
@@ -105,7 +104,7 @@ const CKeySpelling& KeyOfFifths(int fifths, bool minor) {
 }
 
 const CKeySpelling& SpellKey(int tonic, bool minor, CKeyChoice choice) {
-    const int t = Mod(tonic, 12);
+    const int t = Mod12(tonic);
     const CKeySpelling* best = nullptr;
     for (const CKeySpelling& key : minor ? kMinorKeys : kMajorKeys) {
         if (key.Tonic() != t)
@@ -146,8 +145,8 @@ int CSpelledNote::Midi() const {
 }
 
 CSpelledNote SpellDegree(const CKeySpelling& key, int degree, int midi) {
-    const int letter = (key.tonicLetter + Mod(degree, 7)) % 7;
-    int alter = Mod(midi, 12) - kLetterPitch[letter];
+    const int letter = (key.tonicLetter + Mod7(degree)) % 7;
+    int alter = Mod12(midi) - kLetterPitch[letter];
     if (alter > 6)
         alter -= 12;
     else if (alter < -6)
