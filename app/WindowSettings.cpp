@@ -65,6 +65,9 @@ void ShowSettings(CMainDlg& d) {
     }
     d.OnRandomClicked();
     d.OnTopicChanged();
+    // The strict style's check box, where the window has one, shows the style.
+    if (auto* strict = d.findChild<QAbstractButton*>(QStringLiteral("strictStyleBox")))
+        strict->setChecked(d.m_nStyle == kStyleStrict);
 }
 
 } // namespace

@@ -134,7 +134,10 @@ private Q_SLOTS:
         d.Item<QComboBox>(IDC_METER)->setCurrentIndex(1);
         d.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("12"));
         d.Item<QCheckBox>(IDC_RANDOM)->click();
-        d.m_nStyle = kStyleStrict;
+        if (auto* strict = d.findChild<QCheckBox*>(QStringLiteral("strictStyleBox")))
+            strict->click();
+        else
+            d.m_nStyle = kStyleStrict;
         d.Item<QComboBox>(IDC_DEVICE)->setCurrentIndex(2);
         for (int v = 0; v < 4; ++v) {
             d.Item<QComboBox>(kProgramIds[v])->setCurrentIndex(10 * (v + 1));
@@ -154,6 +157,9 @@ private Q_SLOTS:
         QCOMPARE(again.m_nLength, 12);
         QCOMPARE(again.m_nBassProgram, 40);
         QCOMPARE(again.size(), size);
+        QCOMPARE(again.m_nStyle, kStyleStrict);
+        if (auto* strict = again.findChild<QCheckBox*>(QStringLiteral("strictStyleBox")))
+            QVERIFY(strict->isChecked());
         // Random settings are on: the settings they draw are disabled, as after a click.
         QVERIFY(!again.GetDlgItem(IDC_KEY)->isEnabled());
     }

@@ -1,8 +1,8 @@
 // The progression builder: the first chord, the raised bass, the decision budget, the settings
 // read while it runs, and the builder that steps back out of dead ends.
-#include "ChordFixtures.h"
 #include "generator/HarmonyCore.h"
 #include "generator/TopicRules.h"
+#include "support/ChordFixtures.h"
 #include "support/ScriptedDraws.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The composer: random settings, the loop until an attempt succeeds and the topic's chord is
 // there, what every composed progression must be, and long progressions.
-#include "ChordFixtures.h"
 #include "generator/HarmonyCore.h"
 #include "generator/TopicRules.h"
 #include "generator/VoiceLeading.h"
+#include "support/ChordFixtures.h"
 #include "support/ScriptedDraws.h"
 
 #include <gtest/gtest.h>

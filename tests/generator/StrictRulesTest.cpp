@@ -2,7 +2,7 @@
 // miss that it lets pass. Each fixture names every strict rule of its group that refuses it, so
 // a fixture meant for one rule cannot pass by the fault of another.
 #include "generator/StrictRules.h"
-#include "ChordFixtures.h"
+#include "support/ChordFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Which chords each topic admits (the ladder of the course), and which chords mark a topic.
 #include "generator/TopicRules.h"
-#include "ChordFixtures.h"
 #include "generator/HarmonyCore.h"
+#include "support/ChordFixtures.h"
 
 #include <gtest/gtest.h>
 

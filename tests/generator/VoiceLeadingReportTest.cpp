@@ -1,7 +1,7 @@
 // The rulebook that says where each fault lies finds the very rules the rulebook finds, over
 // many random successions, and places each fault in the voices that make it.
 #include "generator/VoiceLeadingReport.h"
-#include "ChordFixtures.h"
+#include "support/ChordFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // near miss that it lets pass. Each fixture names every rule that refuses it, so a fixture meant
 // for one rule cannot pass by the fault of another.
 #include "generator/VoiceLeading.h"
-#include "ChordFixtures.h"
+#include "support/ChordFixtures.h"
 
 #include <gtest/gtest.h>
 
