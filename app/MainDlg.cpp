@@ -8,6 +8,7 @@
 #include "DeviceMessage.h"
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
+#include "SignalClose.h"
 #include "SpinButton.h"
 #include "StrictStyleBox.h"
 #include "WaitForEvents.h"
@@ -49,6 +50,8 @@ constexpr const char* kPlayingFormat = QT_TRANSLATE_NOOP("varto", "Проигр�
 constexpr const char* kDefaultSettingsText = QT_TRANSLATE_NOOP("varto", "Настройки по умолчанию");
 constexpr const char* kCannotOpenDeviceText =
     QT_TRANSLATE_NOOP("varto", "Невозможно открыть устройство вывода");
+constexpr const char* kDeviceLostFormat =
+    QT_TRANSLATE_NOOP("varto", "Устройство вывода перестало принимать сообщения (аккорд %1 из %2)");
 
 constexpr int kGenerationTimer = 1;
 constexpr int kPlaybackTimer = 2;
@@ -93,6 +96,12 @@ constexpr std::uint32_t kClosePumpMs = 500;
 
 std::string FormatCount(const char* format, int count) {
     return Tr(format).arg(count).toStdString();
+}
+
+// The status after a playback whose device stopped taking messages (its JACK server or the
+// port's program ended) at chord `at` of `of`.
+std::string DeviceLostText(int at, int of) {
+    return Tr(kDeviceLostFormat).arg(at).arg(of).toStdString();
 }
 
 QString Utf8(const char* text) {
@@ -200,8 +209,7 @@ void CMainDlg::OnInitDialog() {
     RelabelControls();
 
     // Device numbers are list positions: item i is device i.
-    for (const std::string& name : MidiSystem().List())
-        m_pDevice->addItem(DeviceDisplayName(name));
+    FillDeviceList();
     m_nDevice = 0;
 
     for (int i = 0; i < 128; ++i) {
@@ -534,10 +542,13 @@ void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
         hooks.highlight = [this, range = SymbolRangeOf(firstIndex)](int, int) {
             SetSel(range.first, range.last);
         };
-    if (firstIndex >= 0)
-        hooks.chordStarted = [this, firstIndex](int index) {
+    int lostAt = 0; // the first chord that found the device no longer taking messages
+    hooks.chordStarted = [this, &lostAt, firstIndex](int index) {
+        if (!lostAt && m_midiOut.Lost())
+            lostAt = index + 1;
+        if (firstIndex >= 0)
             emit chordSounding(firstIndex + index);
-        };
+    };
     hooks.tempo = [this] { return static_cast<int>(m_nTempo); };
 
     // What plays is fixed when Play starts; the handlers that run during the playback may read
@@ -549,9 +560,13 @@ void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
     PlayProgression(m_midiOut, progression, sequence, voices, m_bStop, hooks);
     --m_nPlaying;
 
+    const int count = static_cast<int>(progression.size());
+    if (!lostAt && !m_bStop && m_midiOut.Lost())
+        lostAt = count; // during the last chord
+
     m_nSeconds = 0;
     KillTimer(kPlaybackTimer);
-    m_strStatus = Tr(kReadyText).toStdString();
+    m_strStatus = lostAt ? DeviceLostText(lostAt, count) : Tr(kReadyText).toStdString();
     UpdateData(false);
     SetSel(0, 0);
     EnableControls(kPlaybackControls, true);
@@ -676,6 +691,8 @@ void CMainDlg::DestroyWindow() {
 }
 
 int CMainDlg::DoModal() {
+    // A logout, a kill or Ctrl+C in the terminal end the window as its close button does.
+    const CSignalClose closeOnSignal([this] { close(); });
     const int result = exec();
     SaveSettings();
     DestroyWindow();

@@ -211,6 +211,9 @@ private:
 
     // MainDlgControls.cpp: the controls and their places.
     void CreateControls();
+    // Fills the device list: at once where listing cannot wait, else from a thread of its own,
+    // so that the window opens whatever the devices do (DeviceList.cpp).
+    void FillDeviceList();
     void Relayout();
     void RelabelControls(); // the texts that replace the template's as the dialog opens
     void FitPopupWidths();  // once the lists are filled

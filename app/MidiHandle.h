@@ -20,6 +20,7 @@ public:
         if (m_device)
             m_device->Reset();
     }
+    bool Lost() override { return m_device && m_device->Lost(); }
     bool IsOpen() const { return m_device != nullptr; }
     void Attach(std::unique_ptr<CMidiOut> device) { m_device = std::move(device); }
     void Close() { m_device.reset(); }

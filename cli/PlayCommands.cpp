@@ -1,5 +1,7 @@
 #include "PlayCommands.h"
 
+#include "StandardOutput.h"
+
 #include "output/MidiDevice.h"
 #include "output/Notation.h"
 #include "output/Playback.h"
@@ -22,14 +24,18 @@ namespace varto::cli {
 
 namespace {
 
-// Ctrl+C and termination requests are blocked in every thread (the threads that FluidSynth and
-// JACK start inherit the mask) and taken by the playback's wait, which sleeps until the chord
-// time is over or one of them comes: no polling, and a stop as soon as the key is pressed.
+// Ctrl+C (and Ctrl+\\), termination requests and the end of the terminal's session are blocked
+// in every thread (the threads that FluidSynth and JACK start inherit the mask) and taken by the
+// playback's wait, which sleeps until the chord time is over or one of them comes: no polling,
+// and a stop as soon as the key is pressed. Each of them ends the command the same way: the
+// device silenced, no file left behind.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 sigset_t InterruptSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (const int signal : kInterruptSignals)
+        sigaddset(&set, signal);
     return set;
 }
 
@@ -42,14 +48,16 @@ void BlockInterrupts() {
 bool WaitForInterrupt(std::uint32_t ms) {
     const sigset_t set = InterruptSignals();
     timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    const int signal = sigtimedwait(&set, nullptr, &timeout);
-    return signal == SIGINT || signal == SIGTERM;
+    return sigtimedwait(&set, nullptr, &timeout) > 0;
 }
 
 bool InterruptPending() {
     sigset_t pending;
     sigpending(&pending);
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+    for (const int signal : kInterruptSignals)
+        if (sigismember(&pending, signal) == 1)
+            return true;
+    return false;
 }
 
 constexpr int kExitFailure = 2;
@@ -158,6 +166,9 @@ void RunPlay(const CPlayOptions& o) {
 
     const std::uint32_t first = FirstSeed(o.generate);
     bool interrupted = false;
+    // Where the device stopped taking messages: the first chord that found it gone (1-based),
+    // in the exercise n (0-based), and the exercise's length.
+    int lostChord = 0, lostExercise = 0, lostOf = 0;
     for (int n = 0; n < o.generate.count && !interrupted; ++n) {
         const CComposition c = Compose(o.generate, first + static_cast<std::uint32_t>(n));
         const std::vector<CChord>& chords = c.core.m_progression;
@@ -170,6 +181,11 @@ void RunPlay(const CPlayOptions& o) {
             const std::string symbol =
                 BuildSequenceText(&chords[static_cast<std::size_t>(i)], 1).text;
             std::cout << (i ? " - " : "") << symbol << std::flush;
+            if (!lostChord && out->Lost()) {
+                lostChord = i + 1;
+                lostExercise = n;
+                lostOf = static_cast<int>(chords.size());
+            }
         };
         hooks.wait = [&](std::uint32_t ms) {
             if (WaitForInterrupt(ms))
@@ -178,10 +194,22 @@ void RunPlay(const CPlayOptions& o) {
         PlayProgression(*out, chords, text, voices, stop, hooks);
         std::cout << '\n' << std::flush;
         interrupted = stop;
+        if (!lostChord && !interrupted && out->Lost()) { // during the last chord
+            lostChord = lostOf = static_cast<int>(chords.size());
+            lostExercise = n;
+        }
     }
     out.reset(); // closes the device: nothing is left sounding
     if (interrupted)
         std::exit(kExitInterrupted);
+    if (lostChord) {
+        std::string where = "chord " + std::to_string(lostChord) + " of " + std::to_string(lostOf);
+        if (o.generate.count > 1)
+            where += " of exercise " + std::to_string(lostExercise + 1);
+        std::cerr << "varto-cli: device " << o.device << " stopped taking messages at " << where
+                  << '\n';
+        std::exit(FinishStandardOutput(kExitOutputFailed));
+    }
 }
 
 void RunRender(const CPlayOptions& o) {

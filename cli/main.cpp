@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
             if (ch == '\n')
                 ch = ' ';
         std::cerr << "varto-cli: " << message << '\n';
-        return 2;
+        // Output for standard output (-o -) that did not reach it fails as printing does.
+        return message.rfind("cannot write to standard output", 0) == 0 ? 1 : 2;
     }
     return varto::cli::FinishStandardOutput(0);
 }

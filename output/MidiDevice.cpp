@@ -24,6 +24,8 @@ public:
         return names;
     }
 
+    bool ListMayWait() const override { return true; }
+
     std::unique_ptr<CMidiOut> Open(int number, std::string& reason) override {
         const std::lock_guard lock(m_mutex);
         if (number == 0)

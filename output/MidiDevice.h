@@ -19,6 +19,9 @@ public:
     virtual void Send(std::uint32_t word) = 0;
     // Silences every sounding note on every channel at once; program changes stay in force.
     virtual void Reset() = 0;
+    // Has the device stopped taking messages: its server gone, or the port it sends to? Once
+    // true it stays true. A device that cannot tell says false.
+    virtual bool Lost() { return false; }
 };
 
 // The numbered list of devices and the way to open one. The process has one system; tests may
@@ -28,6 +31,9 @@ public:
     virtual ~CMidiSystem() = default;
     // Device names, numbered from 0 in a fixed order.
     virtual std::vector<std::string> List() = 0;
+    // May List wait on something outside the program (a JACK server that does not answer
+    // holds it up to a second)? A window then lists in the background.
+    virtual bool ListMayWait() const { return false; }
     // Opens device `number`; on failure returns null and says why in `reason` (a sentence a
     // user can act on, e.g. that no SoundFont was found).
     virtual std::unique_ptr<CMidiOut> Open(int number, std::string& reason) = 0;

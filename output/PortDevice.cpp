@@ -1,9 +1,14 @@
 #include "output/Backends.h"
 
 #include <rtmidi/RtMidi.h>
+#ifdef VARTO_HAVE_JACK
+#include <jack/jack.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -52,6 +57,56 @@ void AppendPorts(EPortApi api, std::vector<CPortInfo>& list) {
     }
 }
 
+#ifdef VARTO_HAVE_JACK
+// RtMidi goes on taking messages for a JACK port whatever became of the server or of the port
+// it sends to. A client of our own watches both: the server's shutdown notice, and the
+// disappearance of the port (its client ended).
+class CJackWatch {
+public:
+    explicit CJackWatch(std::string port) : m_port(std::move(port)) {
+        jack_status_t status{};
+        m_client = jack_client_open("Varto watch", JackNoStartServer, &status);
+        if (!m_client)
+            return;
+        jack_on_shutdown(m_client, &CJackWatch::OnShutdown, this);
+        jack_set_port_registration_callback(m_client, &CJackWatch::OnPortRegistration, this);
+        if (jack_activate(m_client) != 0) {
+            jack_client_close(m_client);
+            m_client = nullptr;
+        }
+    }
+    ~CJackWatch() {
+        if (m_client && !m_serverGone)
+            jack_client_close(m_client);
+    }
+    CJackWatch(const CJackWatch&) = delete;
+    CJackWatch& operator=(const CJackWatch&) = delete;
+
+    bool Lost() {
+        if (!m_client)
+            return false; // nothing to tell by
+        if (m_serverGone)
+            return true;
+        if (m_portsChanged.exchange(false) && !jack_port_by_name(m_client, m_port.c_str()))
+            m_portGone = true;
+        return m_portGone;
+    }
+
+private:
+    static void OnShutdown(void* self) { static_cast<CJackWatch*>(self)->m_serverGone = true; }
+    static void OnPortRegistration(jack_port_id_t, int registered, void* self) {
+        if (!registered)
+            static_cast<CJackWatch*>(self)->m_portsChanged = true;
+    }
+
+    std::string m_port;
+    jack_client_t* m_client = nullptr;
+    std::atomic<bool> m_serverGone{false};
+    std::atomic<bool> m_portsChanged{false};
+    bool m_portGone = false;
+};
+#endif
+
 // A MIDI output port. Sends never fail loudly: a port that went away swallows them.
 class CPortOut final : public CMidiOut {
 public:
@@ -77,8 +132,14 @@ public:
             if (m_out.getPortName(i) != name)
                 continue;
             m_out.openPort(i, kPortName);
-            if (m_out.isPortOpen())
+            if (m_out.isPortOpen()) {
+#ifdef VARTO_HAVE_JACK
+                if (m_jack)
+                    m_watch = std::make_unique<CJackWatch>(name);
+#endif
+                m_lastError.clear();
                 return true;
+            }
             reason = "the port " + name + " cannot be opened";
             if (!m_lastError.empty())
                 reason += " (" + m_lastError + ")";
@@ -115,17 +176,33 @@ public:
         m_sounding = false;
     }
 
+    // A JACK port knows through its watch; any port whose library reported an error while
+    // sending has stopped taking messages too.
+    bool Lost() override {
+#ifdef VARTO_HAVE_JACK
+        if (m_watch && m_watch->Lost())
+            m_lost = true;
+#endif
+        if (m_sendFailed)
+            m_lost = true;
+        return m_lost;
+    }
+
 private:
     void Write(const unsigned char* bytes, std::size_t size) {
         try {
             m_out.sendMessage(bytes, size);
         } catch (...) {
+            m_sendFailed = true;
         }
+        if (!m_lastError.empty())
+            m_sendFailed = true;
         m_wrote = true;
         m_lastWrite = std::chrono::steady_clock::now();
     }
-    // Long enough for a few JACK cycles even with large periods.
-    static constexpr std::chrono::milliseconds kJackDrainTime{150};
+    // Long enough for a few JACK cycles even with large periods, and on a machine under load,
+    // which may hold the cycles back for a while.
+    static constexpr std::chrono::milliseconds kJackDrainTime{500};
     static void OnError(RtMidiError::Type, const std::string& text, void* self) {
         static_cast<CPortOut*>(self)->m_lastError = text;
     }
@@ -134,6 +211,11 @@ private:
     std::string m_lastError;
     bool m_jack;
     bool m_sounding = false;
+    bool m_sendFailed = false;
+    bool m_lost = false;
+#ifdef VARTO_HAVE_JACK
+    std::unique_ptr<CJackWatch> m_watch;
+#endif
     bool m_wrote = false;
     std::chrono::steady_clock::time_point m_lastWrite;
 };

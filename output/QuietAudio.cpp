@@ -1,6 +1,11 @@
 #include "output/Backends.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #ifdef VARTO_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -12,6 +17,12 @@
 namespace varto::detail {
 
 namespace {
+
+#ifdef VARTO_HAVE_JACK
+// How long a JACK server may take to answer the probe: a healthy one answers within some tens
+// of milliseconds, a busy machine may take a good part of a second.
+constexpr std::chrono::milliseconds kJackProbeLimit{2000};
+#endif
 
 #ifdef VARTO_HAVE_ALSA
 // alsa-lib reports every failed open on stderr ("ALSA lib seq_hw.c: ... failed"); a machine
@@ -29,6 +40,10 @@ void SilentJackMessage(const char*) {}
 void QuietAudioLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Varto never starts a JACK server: not for its own clients, and not for those that
+        // FluidSynth's JACK driver makes, whose options we do not choose. libjack reads this
+        // before it would start one.
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
 #ifdef VARTO_HAVE_ALSA
         snd_lib_error_set_handler(SilentAlsaError);
 #endif
@@ -55,12 +70,33 @@ bool AlsaSequencerAvailable() {
 bool JackServerRunning() {
 #ifdef VARTO_HAVE_JACK
     QuietAudioLibraries();
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("Varto probe", JackNoStartServer, &status);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
+    // A server that does not answer (stopped with SIGSTOP, or stuck) holds jack_client_open for
+    // ever. The probe runs in a thread of its own; one that has not answered in time is left
+    // to finish on its own, and the server counts as absent.
+    struct CProbe {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        bool running = false;
+    };
+    const auto probe = std::make_shared<CProbe>();
+    try {
+        std::thread([probe] {
+            jack_status_t status{};
+            jack_client_t* client = jack_client_open("Varto probe", JackNoStartServer, &status);
+            if (client)
+                jack_client_close(client);
+            const std::lock_guard lock(probe->mutex);
+            probe->done = true;
+            probe->running = client != nullptr;
+            probe->answered.notify_all();
+        }).detach();
+    } catch (...) {
+        return false; // no thread to ask with
+    }
+    std::unique_lock lock(probe->mutex);
+    probe->answered.wait_for(lock, kJackProbeLimit, [&] { return probe->done; });
+    return probe->running;
 #else
     return false;
 #endif

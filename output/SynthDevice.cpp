@@ -95,6 +95,9 @@ std::unique_ptr<CSynthOut> CSynthOut::Create(const COptions& options, std::strin
     }
 
     if (options.audioDriver) {
+        // Through JACK the synthesizer's outputs are connected to the speakers, as through any
+        // other driver; unconnected ports would play into nothing.
+        fluid_settings_setint(out->m_settings, "audio.jack.autoconnect", 1);
         const char* chosen = std::getenv("VARTO_AUDIO_DRIVER");
         if (chosen && *chosen)
             fluid_settings_setstr(out->m_settings, "audio.driver", chosen);

@@ -91,14 +91,20 @@ TEST(SoundFontSearch, UserSettingAloneOrElseTheUsualPlacesInOrder) {
               std::vector<std::string>(usual.begin() + 1, usual.end()));
 }
 
+// The smallest file that a SoundFont's header describes whole: a RIFF form "sfbk" and nothing in
+// it.
+const std::string kEmptySoundFont("RIFF\x04\x00\x00\x00sfbk", 12);
+
 TEST(SoundFontSearch, FirstReadableFileWins) {
     CScratchDir dir;
-    std::ofstream(dir / "b.sf2") << "x";
-    std::ofstream(dir / "c.sf2") << "x";
+    std::ofstream(dir / "b.sf2") << kEmptySoundFont;
+    std::ofstream(dir / "c.sf2") << kEmptySoundFont;
+    std::ofstream(dir / "e.sf2") << "not a SoundFont"; // readable, but skipped
     fs::create_directory(dir / "d.sf2");
     std::string reason;
     EXPECT_EQ(detail::FindSoundFont({(dir / "a.sf2").string(), (dir / "d.sf2").string(),
-                                     (dir / "b.sf2").string(), (dir / "c.sf2").string()},
+                                     (dir / "e.sf2").string(), (dir / "b.sf2").string(),
+                                     (dir / "c.sf2").string()},
                                     reason),
               (dir / "b.sf2").string());
     EXPECT_EQ(detail::FindSoundFont({(dir / "a.sf2").string()}, reason), "");

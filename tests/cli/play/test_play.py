@@ -3,6 +3,7 @@ synthesizer checked by its spectrum, playback to a JACK MIDI port compared word 
 recording device, Ctrl+C, and the one-line errors."""
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -141,6 +142,36 @@ class BadInput(unittest.TestCase):
                 self.check(args, env=env, expect=expect)
 
     @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+    def test_broken_soundfont_is_one_line(self):
+        with tempfile.TemporaryDirectory() as fonts:
+            broken = {"empty": b"", "garbage": bytes(range(256)) * 64}
+            with open(next(p for p in ("/usr/share/sounds/sf2/TimGM6mb.sf2",
+                                       "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                       "/usr/share/sounds/sf3/default-GM.sf3")
+                           if os.path.exists(p)), "rb") as f:
+                broken["truncated"] = f.read(64 * 1024)
+            for name, data in broken.items():
+                path = os.path.join(fonts, name + ".sf2")
+                with open(path, "wb") as f:
+                    f.write(data)
+                env = dict(os.environ, VARTO_SOUNDFONT=path)
+                for args in (["render", "-o", "{dir}/x.wav"], ["play", "--length", "1"]):
+                    with self.subTest(font=name, command=args[0]):
+                        self.check(args, env=env, expect=path)
+
+    @unittest.skipUnless(HAVE_SYNTH and shutil.which("jackd"), "no FluidSynth or no JACK")
+    def test_no_jack_server_is_started(self):
+        name = f"varto-absent-{os.getpid()}"
+        env = dict(os.environ, VARTO_AUDIO_DRIVER="jack", JACK_DEFAULT_SERVER=name)
+        try:
+            self.check(["play", "--seed", "1", "--length", "1"], env=env, expect="jack")
+        finally:
+            started = subprocess.run(["pgrep", "-f", name], capture_output=True, text=True)
+            for pid in started.stdout.split():
+                os.kill(int(pid), signal.SIGKILL)
+        self.assertEqual(started.stdout, "", "a JACK server was started")
+
+    @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
     def test_failed_render_keeps_an_existing_file(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "x.wav")
@@ -152,6 +183,21 @@ class BadInput(unittest.TestCase):
             with open(path) as f:
                 self.assertEqual(f.read(), "keep me")
             self.assertEqual(os.listdir(d), ["x.wav"])
+
+
+def writing(p, folder, size):
+    """Waits until process p has a file in `folder` open with at least `size` bytes in it."""
+    deadline = time.monotonic() + 60
+    while p.poll() is None and time.monotonic() < deadline:
+        for fd in os.listdir(f"/proc/{p.pid}/fd"):
+            try:
+                target = os.readlink(f"/proc/{p.pid}/fd/{fd}")
+                if target.startswith(folder) and os.stat(f"/proc/{p.pid}/fd/{fd}").st_size >= size:
+                    return True
+            except OSError:
+                continue
+        time.sleep(0.01)
+    return False
 
 
 @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
@@ -210,24 +256,27 @@ class Render(unittest.TestCase):
                                        "for a WAV file (4 GiB at most)\n")
             self.assertEqual(os.listdir(d), [])
 
+    def test_interrupted_render_leaves_nothing(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as d:
+                p = subprocess.Popen([CLI, "render", "--length", "200", "--tempo", "10", "-o",
+                                      os.path.join(d, "long.wav")],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                self.assertTrue(writing(p, d, 1))
+                p.send_signal(sig)
+                out, err = p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 130, err)
+                self.assertEqual(out, "")
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertEqual(os.listdir(d), [])
+
     def test_killed_render_leaves_nothing(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "long.wav")
             p = subprocess.Popen([CLI, "render", "--length", "200", "--tempo", "10", "-o", path],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             # Killed once it has its file open and has written some of it.
-            deadline = time.monotonic() + 60
-            written = False
-            while not written and p.poll() is None and time.monotonic() < deadline:
-                for fd in os.listdir(f"/proc/{p.pid}/fd"):
-                    try:
-                        target = os.readlink(f"/proc/{p.pid}/fd/{fd}")
-                        size = os.stat(f"/proc/{p.pid}/fd/{fd}").st_size
-                    except OSError:
-                        continue
-                    if target.startswith(d) and size > 1 << 20:
-                        written = True
-                time.sleep(0.01)
+            written = writing(p, d, 1 << 20)
             p.kill()
             p.wait()
             self.assertTrue(written)
@@ -275,8 +324,8 @@ def expand_resets(lines):
 class JackServer:
     """A private JACK server with the dummy back end, and a receiver on one of its ports."""
 
-    def __init__(self):
-        self.name = f"varto-test-{os.getpid()}"
+    def __init__(self, suffix=""):
+        self.name = f"varto-test-{os.getpid()}{suffix}"
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name)
         # Synchronous: on a busy machine a client late for its cycle delays the cycle instead
         # of losing what it wrote in it (an xrun drops whole cycles of MIDI messages).
@@ -387,19 +436,36 @@ class JackPort(unittest.TestCase):
         self.assertEqual(self.jack.words, expected)
 
     def test_ctrl_c_stops_at_once_and_silences_the_port(self):
+        # Ctrl+C, Ctrl+\\, a kill and the end of the terminal's session alike.
         device = self.device_number()
-        p = subprocess.Popen([CLI, "play", "--device", device, "--seed", "3", "--tempo", "1"],
-                             env=self.jack.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             text=True)
-        self.jack.wait_for(8, timeout=60)  # programs and the first chord's notes: a minute of sound
-        p.send_signal(signal.SIGINT)
-        out, err = p.communicate(timeout=10)
-        self.assertEqual(p.returncode, 130, err)
-        self.assertEqual(len(out.splitlines()), 1)  # the first chord's symbol
-        self.jack.wait_for(8 + 32)
-        words = self.jack.words
-        self.assertEqual(len(words), 8 + 32, words)
-        self.assertEqual(words[8:], expand_resets(["reset"]))
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                self.jack.words.clear()
+                p = subprocess.Popen([CLI, "play", "--device", device, "--seed", "3", "--tempo",
+                                      "1"], env=self.jack.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+                # programs and the first chord's notes: a minute of sound
+                self.jack.wait_for(8, timeout=60)
+                p.send_signal(sig)
+                out, err = p.communicate(timeout=10)
+                self.assertEqual(p.returncode, 130, err)
+                self.assertEqual(len(out.splitlines()), 1)  # the first chord's symbol
+                self.jack.wait_for(8 + 32)
+                words = self.jack.words
+                self.assertEqual(len(words), 8 + 32, words)
+                self.assertEqual(words[8:], expand_resets(["reset"]))
+
+    def test_chords_that_cannot_be_printed_fail_after_the_playback(self):
+        device = self.device_number()
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([CLI, "play", "--device", device, "--seed", "7", "--length", "3",
+                                "--tempo", "999"], stdout=full, stderr=subprocess.PIPE,
+                               env=self.jack.env, timeout=60)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr, b"varto-cli: cannot write to standard output: "
+                                   b"No space left on device\n")
+        self.jack.wait_for(4 + 3 * 36)
+        self.assertEqual(len(self.jack.words), 4 + 3 * 36)  # played to its end all the same
 
     def test_port_gone_before_opening(self):
         # The command reads the list afresh: the number is no longer there.
@@ -414,20 +480,55 @@ class JackPort(unittest.TestCase):
         self.assertIn(f"no device {device}", r.stderr)
 
     def test_port_gone_while_playing(self):
-        # The playback goes on to its end, on time, and exits normally.
+        # The playback goes on to its end, on time; then the command says where the device
+        # stopped taking messages, and fails.
         p = self.second_receiver()
         device = self.device_number("varto-second")
+        # 25 chords of 180 ms: time enough for the server to notice the receiver's end.
         play = subprocess.Popen([CLI, "play", "--device", device, "--seed", "2", "--length",
-                                 "25", "--tempo", "999"], env=self.jack.env, text=True,
+                                 "25", "--tempo", "300"], env=self.jack.env, text=True,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         first = play.stdout.read(1)  # the first chord's symbol: the port is open and sounding
         time.sleep(0.2)
         p.kill()
-        out, err = play.communicate(timeout=30)
+        out, err = play.communicate(timeout=60)
         out = first + out
-        self.assertEqual(play.returncode, 0, err)
-        self.assertEqual(err, "")
+        self.assertEqual(play.returncode, 1, err)
+        self.assertRegex(err, rf"^varto-cli: device {device} stopped taking messages at chord "
+                              r"\d+ of 25\n$")
         self.assertEqual(len(out.split(" - ")), 25)
+
+    def test_server_gone_while_playing(self):
+        # A server of its own, killed after two chords of six have reached the receiver.
+        jack = JackServer("-killed")
+        self.addCleanup(jack.stop)
+        r = run("devices", env=jack.env)
+        device = next(line.split(": ")[0] for line in r.stdout.splitlines()
+                      if line.endswith("varto-receiver:in"))
+        play = subprocess.Popen([CLI, "play", "--device", device, "--seed", "2", "--length", "6",
+                                 "--tempo", "100"], env=jack.env, text=True,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        jack.wait_for(4 + 2 * 36, timeout=60)
+        jack.server.kill()
+        out, err = play.communicate(timeout=60)
+        self.assertEqual(play.returncode, 1, err)
+        m = re.match(rf"^varto-cli: device {device} stopped taking messages at chord (\d+) of 6\n$",
+                     err)
+        self.assertTrue(m, err)
+        self.assertGreaterEqual(int(m.group(1)), 3)
+        self.assertEqual(len(out.split(" - ")), 6)
+
+    def test_a_server_that_does_not_answer_counts_as_absent(self):
+        jack = JackServer("-stopped")
+        self.addCleanup(jack.stop)
+        jack.server.send_signal(signal.SIGSTOP)
+        try:
+            r = run("devices", env=jack.env, timeout=60)
+        finally:
+            jack.server.send_signal(signal.SIGCONT)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertNotIn("varto-receiver", r.stdout)
+        self.assertIn("built-in synthesizer", r.stdout)
 
     def test_built_in_synthesizer_plays_through_jack_audio(self):
         env = dict(self.jack.env, VARTO_AUDIO_DRIVER="jack")
