@@ -77,17 +77,47 @@ struct CBlock {
     double height = 0;
 };
 
-// The pages' blocks: an exercise is never split, unless it alone is taller than a page.
-std::vector<std::vector<std::size_t>> Paginate(const std::vector<CBlock>& blocks, double room) {
-    std::vector<std::vector<std::size_t>> pages(1);
+// A part of an exercise on one page: its systems [first, last), with the label when it begins
+// the exercise.
+struct CPiece {
+    std::size_t block;
+    std::size_t first, last;
+    bool label;
+};
+
+// The pages' pieces: an exercise is never split, unless it alone is taller than a page; then it
+// begins on a page of its own and goes on, system by system, over the pages it needs.
+std::vector<std::vector<CPiece>> Paginate(const std::vector<CBlock>& blocks, double room,
+                                          double labelHeight) {
+    std::vector<std::vector<CPiece>> pages(1);
     double used = 0;
+    const auto newPage = [&] {
+        pages.emplace_back();
+        used = 0;
+    };
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        if (!pages.back().empty() && used + blocks[b].height > room) {
-            pages.emplace_back();
-            used = 0;
+        const CBlock& block = blocks[b];
+        if (!pages.back().empty() && used + block.height > room)
+            newPage();
+        if (block.height <= room) {
+            pages.back().push_back({b, 0, block.systems.size(), true});
+            used += block.height + kExerciseGap;
+            continue;
         }
-        pages.back().push_back(b);
-        used += blocks[b].height + kExerciseGap;
+        CPiece piece{b, 0, 0, true};
+        used += labelHeight;
+        for (std::size_t k = 0; k < block.systems.size(); ++k) {
+            const double h = block.systems[k].size.height();
+            if (piece.last > piece.first && used + h > room) {
+                pages.back().push_back(piece);
+                newPage();
+                piece = {b, k, k, false};
+            }
+            piece.last = k + 1;
+            used += h;
+        }
+        pages.back().push_back(piece);
+        used += kExerciseGap;
     }
     return pages;
 }
@@ -141,7 +171,7 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
             block.height += s.size.height();
         blocks.push_back(std::move(block));
     }
-    const auto pages = Paginate(blocks, bottom - top - headerHeight);
+    const auto pages = Paginate(blocks, bottom - top - headerHeight, labelMetrics.height());
 
     CWorksheetPages result;
     result.count = static_cast<int>(pages.size());
@@ -182,13 +212,16 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
         p.fillRect(QRectF(left, y, width, 0.6), Qt::black);
         y += 0.5 * lineMetrics.height();
 
-        for (const std::size_t b : pages[n]) {
-            const CBlock& block = blocks[b];
-            p.setFont(TextFont(kLabelSize, true));
-            p.drawText(QRectF(left, y, width, labelMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                       block.label);
-            y += labelMetrics.height() - 2 * kStaffSpace; // the staff's own room above it
-            for (const CStaffLayout& system : block.systems) {
+        for (const CPiece& piece : pages[n]) {
+            const CBlock& block = blocks[piece.block];
+            if (piece.label) {
+                p.setFont(TextFont(kLabelSize, true));
+                p.drawText(QRectF(left, y, width, labelMetrics.height()),
+                           Qt::AlignLeft | Qt::AlignTop, block.label);
+                y += labelMetrics.height() - 2 * kStaffSpace; // the staff's own room above it
+            }
+            for (std::size_t k = piece.first; k < piece.last; ++k) {
+                const CStaffLayout& system = block.systems[k];
                 p.save();
                 p.translate(left, y);
                 DrawStaff(p, system, options);

@@ -140,6 +140,33 @@ INSTANTIATE_TEST_SUITE_P(
                     CKindCase{"Degrees", EWorksheetKind::Degrees, 1, false, 0}),
     [](const testing::TestParamInfo<CKindCase>& param) { return param.param.name; });
 
+// An exercise taller than a page goes on over the pages it needs, system by system, every
+// note on the paper; the next exercise starts below it.
+TEST(Worksheet, ALongExerciseGoesOnOverPages) {
+    CWorksheet sheet = Sheet(EWorksheetKind::Bass, 2, 2, false);
+    CHarmonyCore core;
+    core.m_nLength = 150;
+    Srand(9);
+    core.ComposeProgression();
+    sheet.exercises[0].chords = core.m_progression;
+    QTemporaryDir dir;
+    std::string error;
+    CWorksheetPages pages;
+    ASSERT_TRUE(WriteWorksheetPdf(dir.filePath(QStringLiteral("long.pdf")).toStdString(), sheet,
+                                  true, error, &pages));
+    EXPECT_GE(pages.count, 3);
+    std::size_t heads = 0;
+    for (const auto& page : pages.heads) {
+        EXPECT_FALSE(page.empty());
+        for (const QPointF& h : page) {
+            EXPECT_GT(h.y(), 40);
+            EXPECT_LT(h.y(), 842 - 40);
+        }
+        heads += page.size();
+    }
+    EXPECT_EQ(heads, (150u + 12u) * 4u);
+}
+
 TEST(Worksheet, PaperSizesAndAFileThatCannotBeWritten) {
     CWorksheet sheet = Sheet(EWorksheetKind::Bass, 1, 0, false);
     QTemporaryDir dir;
