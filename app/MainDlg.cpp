@@ -156,6 +156,9 @@ CMainDlg::CMainDlg(QWidget* parent)
 
 #ifdef VARTO_HAVE_STAFF_VIEW
     AttachStaffView(*this);
+#ifdef VARTO_HAVE_CHECK_PANEL
+    AttachCheckPanel(*this);
+#endif
 #endif
 #ifdef VARTO_HAVE_DICTATION
     AttachDictation(*this);

@@ -184,6 +184,7 @@ signals:
 protected:
     // The staff and the export button, a later addition, tell the user through ShowMessage too.
     friend class CStaffPanel;
+    friend class CCheckPanel;
     friend class CDictationPanel;
 
     // Every message to the user goes through here (tests override it).
@@ -285,6 +286,10 @@ private:
 #ifdef VARTO_HAVE_STAFF_VIEW
 // Provided with the staff view: adds it to the window below the sequence box.
 void AttachStaffView(CMainDlg& dialog);
+#endif
+#ifdef VARTO_HAVE_CHECK_PANEL
+// Provided with the checker: adds "Проверить..." and the findings below the sequence box.
+void AttachCheckPanel(CMainDlg& dialog);
 #endif
 #ifdef VARTO_HAVE_DICTATION
 // Provided with the dictation: adds the answer line, its buttons and the marks below the

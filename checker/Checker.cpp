@@ -1,5 +1,6 @@
 #include "checker/Checker.h"
 
+#include "generator/StrictRules.h"
 #include "generator/TopicRules.h"
 #include "generator/VoiceLeadingReport.h"
 
@@ -213,6 +214,55 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             f.voices = fault.voices;
             f.interval = fault.interval;
             found.push_back(f);
+        }
+    }
+
+    // The strict style, where the chords it looks at are named: a chord that is no chord of the
+    // course stands in the array as the named chord before it, and what is found around it is
+    // left out.
+    if (options.strict) {
+        const std::size_t n = r.chords.size();
+        std::vector<CChord> chords(n);
+        std::vector<bool> named(n, false);
+        const CChord* stand = nullptr;
+        for (std::size_t i = 0; i < n; ++i)
+            if (r.chords[i].status == ERecognition::kCourseChord) {
+                stand = &r.chords[i].chord;
+                break;
+            }
+        for (std::size_t i = 0; i < n && stand; ++i) {
+            named[i] = r.chords[i].status == ERecognition::kCourseChord;
+            if (named[i])
+                stand = &r.chords[i].chord;
+            chords[i] = *stand;
+        }
+        if (stand) {
+            const CStrictContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
+                                         std::clamp(r.beatsPerBar - 2, 0, 1)};
+            std::vector<CStrictFinding> strict;
+            for (int i = 0; i < static_cast<int>(n); ++i) {
+                // The rules at a position look at most two chords back, and the frame at the
+                // first and the last two.
+                bool all = true;
+                for (int k = std::max(0, i - 2); k <= i; ++k)
+                    all = all && named[static_cast<std::size_t>(k)];
+                if (i == static_cast<int>(n) - 1)
+                    all = all && named[0];
+                if (!all)
+                    continue;
+                strict.clear();
+                FindStrictFaults(context, i, strict);
+                for (const CStrictFinding& s : strict) {
+                    const CCheckRow* row = RowOfStrictRule(s.rule);
+                    if (!row || s.index < 0 || s.index >= static_cast<int>(n))
+                        continue;
+                    CFinding f;
+                    f.check = row->check;
+                    f.first = s.index;
+                    f.voices = s.voices;
+                    found.push_back(f);
+                }
+            }
         }
     }
 

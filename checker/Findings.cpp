@@ -8,6 +8,11 @@ namespace {
 
 using S = ESeverity;
 using R = EVoiceRule;
+using E = EStrictRule;
+
+CCheckRow Strict(ECheck check, const char* id, ESeverity severity, EStrictRule rule) {
+    return {check, id, StrictRuleName(rule), StrictRuleNameRu(rule), severity, R::kNone, rule};
+}
 
 // clang-format off
 const std::vector<CCheckRow> kRows = {
@@ -40,6 +45,20 @@ const std::vector<CCheckRow> kRows = {
     {ECheck::kFirstChordNotTonic,         "first-chord-not-tonic",         "first chord not the tonic",                    "первый аккорд не тоника",                               S::kModerate,  R::kNone},
     {ECheck::kNotInTopic,                 "not-in-topic",                  "chord not admitted in the topic",              "аккорд не входит в тему",                               S::kSerious,   R::kNone},
     {ECheck::kTopicChordMissing,          "topic-chord-missing",           "the topic's chord is missing",                 "нет аккорда темы",                                      S::kSerious,   R::kNone},
+    // The strict style: the names are the rules' own.
+    Strict(ECheck::kStrictVoiceRanges,           "strict-voice-ranges",           S::kModerate, E::kVoiceRanges),
+    Strict(ECheck::kStrictSpacing,               "strict-spacing",                S::kModerate, E::kSpacing),
+    Strict(ECheck::kStrictCompleteChord,         "strict-complete-chord",         S::kModerate, E::kCompleteChord),
+    Strict(ECheck::kStrictDoubling,              "strict-doubling",               S::kModerate, E::kDoubling),
+    Strict(ECheck::kStrictLeadingTone,           "strict-leading-tone",           S::kSerious,  E::kLeadingTone),
+    Strict(ECheck::kStrictSeventhResolution,     "strict-seventh-resolution",     S::kSerious,  E::kSeventhResolution),
+    Strict(ECheck::kStrictFunctionalOrder,       "strict-functional-order",       S::kModerate, E::kFunctionalOrder),
+    Strict(ECheck::kStrictRaisedSeventhInMinor,  "strict-raised-seventh-in-minor",S::kSerious,  E::kRaisedSeventhInMinor),
+    Strict(ECheck::kStrictMelody,                "strict-melody",                 S::kMinor,    E::kMelody),
+    Strict(ECheck::kStrictSixFourUse,            "strict-six-four-use",           S::kModerate, E::kSixFourUse),
+    Strict(ECheck::kStrictBassOverBarLine,       "strict-bass-over-bar-line",     S::kMinor,    E::kBassOverBarLine),
+    Strict(ECheck::kStrictBeginningAndEnd,       "strict-beginning-and-end",      S::kModerate, E::kBeginningAndEnd),
+    Strict(ECheck::kStrictSmoothConnection,      "strict-smooth-connection",      S::kMinor,    E::kSmoothConnection),
 };
 // clang-format on
 
@@ -56,6 +75,13 @@ const CCheckRow& CheckRow(ECheck check) {
 const CCheckRow* RowOfRule(EVoiceRule rule) {
     for (const CCheckRow& row : kRows)
         if (row.rule == rule && rule != EVoiceRule::kNone)
+            return &row;
+    return nullptr;
+}
+
+const CCheckRow* RowOfStrictRule(EStrictRule rule) {
+    for (const CCheckRow& row : kRows)
+        if (row.strict == rule && rule != EStrictRule::kNone)
             return &row;
     return nullptr;
 }

@@ -2,6 +2,7 @@
 // in English and Russian and the points a teacher deducts for it.
 #pragma once
 
+#include "generator/StrictRules.h"
 #include "generator/VoiceLeading.h"
 
 #include <cstdint>
@@ -51,6 +52,20 @@ enum class ECheck : std::uint8_t {
     kFirstChordNotTonic,
     kNotInTopic,
     kTopicChordMissing,
+    // the strict style, in the order of its rules
+    kStrictVoiceRanges,
+    kStrictSpacing,
+    kStrictCompleteChord,
+    kStrictDoubling,
+    kStrictLeadingTone,
+    kStrictSeventhResolution,
+    kStrictFunctionalOrder,
+    kStrictRaisedSeventhInMinor,
+    kStrictMelody,
+    kStrictSixFourUse,
+    kStrictBassOverBarLine,
+    kStrictBeginningAndEnd,
+    kStrictSmoothConnection,
     kCount
 };
 
@@ -60,12 +75,15 @@ struct CCheckRow {
     const char* english; // "consecutive intervals"
     const char* russian; // "Параллельные интервалы"
     ESeverity severity;
-    EVoiceRule rule; // the rulebook's rule, kNone for the others
+    EVoiceRule rule;                         // the rulebook's rule, kNone for the others
+    EStrictRule strict = EStrictRule::kNone; // the strict style's rule, kNone for the others
 };
 
 const CCheckRow& CheckRow(ECheck check);
 // The row of a rule of the rulebook; null for the two rules that never refuse.
 const CCheckRow* RowOfRule(EVoiceRule rule);
+// The row of a rule of the strict style.
+const CCheckRow* RowOfStrictRule(EStrictRule rule);
 // Every row, in table order.
 const std::vector<CCheckRow>& CheckRows();
 

@@ -77,7 +77,7 @@ void AddReading(CReadingTable& table, const CReading& r, int b, int s, int i1, i
 // Every description of the chord draw (whatever its alterations), entered under the degrees
 // its voices can sing. The alterations a description needs are checked when a vertical is
 // recognised, against the notes.
-void EnterDescription(CReadingTable& table, CChord& c) {
+void EnterDescription(CReadingTable& table, CChord& c, bool exactOnly) {
     c.DistributeTones();
     const int b = Mod(c.m_root + 2 * c.m_inversion, 7);
     const int s = Mod(c.m_root + c.m_melody, 7);
@@ -99,14 +99,17 @@ void EnterDescription(CReadingTable& table, CChord& c) {
         return;
     }
     // The soprano has the bass's tone, which the chord holds once: two of the other three
-    // tones are sung.
+    // tones are sung. Only as the draw makes it (the seventh and ninth chords on V).
+    if (exactOnly)
+        return;
     for (std::size_t x = 0; x < 3; ++x)
         for (std::size_t y = x + 1; y < 3; ++y)
             AddReading(table, r, b, s, pool[x], pool[y]);
 }
 
-CReadingTable BuildTable(bool minor) {
-    CReadingTable table;
+// Enters every description the draw makes; with `anyTone`, also with the soprano on any tone of
+// the chord and the triads with any doubling, as the strict composer and students write them.
+void EnterDescriptions(CReadingTable& table, bool minor, bool anyTone) {
     for (i16 root = 0; root < 7; ++root)
         for (const int size : Kinds(root, minor)) {
             const int inversions = (size == 2 || size == 5) ? 1 : size;
@@ -131,7 +134,30 @@ CReadingTable BuildTable(bool minor) {
                         fifthOmissions.push_back(4);
                     for (const i16 omitFifth : fifthOmissions) {
                         std::vector<i16> melodies;
-                        if (extra >= 0)
+                        if (anyTone) {
+                            // Every tone the chord holds (its distribution does not depend on
+                            // the soprano).
+                            CChord t;
+                            t.m_root = root;
+                            t.m_size = static_cast<i16>(size);
+                            t.m_extra = static_cast<i16>(extra);
+                            t.m_omit[0] = omit0;
+                            t.m_omit[1] = omitFifth;
+                            if (size == 2)
+                                t.m_doubled[0] = t.m_doubled[1] = 0;
+                            else if (size == 4 && (omit0 != -1 || omitFifth != -1) && extra == -1)
+                                t.m_doubled[0] = 0;
+                            else if (size == 3)
+                                t.m_doubled[0] = 0;
+                            t.DistributeTones();
+                            for (i16 m : {0, 2, 4, 6, 8, 3, 5})
+                                for (i16 tone : t.m_tones)
+                                    if (tone == Mod(root + m, 7) &&
+                                        std::find(melodies.begin(), melodies.end(), m) ==
+                                            melodies.end() &&
+                                        !(m == 8 && size != 5) && !(m == 1))
+                                        melodies.push_back(m);
+                        } else if (extra >= 0)
                             melodies.push_back(static_cast<i16>(extra));
                         else
                             for (i16 m = 0; m < 2 * size; m += 2)
@@ -143,7 +169,10 @@ CReadingTable BuildTable(bool minor) {
                             if (size == 2)
                                 doublings.push_back({0, 0});
                             else if (size == 3) {
-                                if (inversion == 2)
+                                if (anyTone)
+                                    for (i16 d = 0; d <= 4; d += 2)
+                                        doublings.push_back({d, -1});
+                                else if (inversion == 2)
                                     doublings.push_back({4, -1});
                                 else if (melody == 2 * inversion)
                                     doublings.push_back({melody, -1});
@@ -165,13 +194,23 @@ CReadingTable BuildTable(bool minor) {
                                 c.m_omit[1] = omitFifth;
                                 c.m_doubled[0] = doubled[0];
                                 c.m_doubled[1] = doubled[1];
-                                EnterDescription(table, c);
+                                EnterDescription(table, c, anyTone);
                             }
                         }
                     }
                 }
             }
         }
+}
+
+CReadingTable BuildTable(bool minor) {
+    CReadingTable table;
+    EnterDescriptions(table, minor, false);
+    // Then what the draw does not make but a chord of the course still is: the soprano on
+    // another tone (the added tone in an inner voice), a triad with another doubling (the
+    // six-four chord with its root doubled). Named after the draw's readings; judging the
+    // doubling and the soprano is the strict style's business.
+    EnterDescriptions(table, minor, true);
     return table;
 }
 

@@ -13,11 +13,11 @@ constexpr std::array<const char*, 4> kVoicesEn = {"bass", "tenor", "alto", "sopr
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<const char*, 4> kVoicesRu = {"бас", "тенор", "альт", "сопрано"};
 
-bool Ru(ELanguage l) {
-    return l == ELanguage::kRussian;
+bool Ru(ECheckLanguage l) {
+    return l == ECheckLanguage::kRussian;
 }
 
-std::string Voices(std::uint8_t voices, ELanguage l) {
+std::string Voices(std::uint8_t voices, ECheckLanguage l) {
     if (voices == 0x0F)
         return Ru(l) ? "все голоса" : "all voices";
     std::string s;
@@ -57,7 +57,7 @@ std::string AllNotes(const CCheckResult& r, int vertical) {
 
 } // namespace
 
-const char* VoiceName(int voice, ELanguage language) {
+const char* VoiceName(int voice, ECheckLanguage language) {
     const auto& names = Ru(language) ? kVoicesRu : kVoicesEn;
     return names[static_cast<std::size_t>(voice & 3)];
 }
@@ -85,7 +85,7 @@ std::string VerticalNoteName(const CCheckResult& r, int vertical, int voice) {
     return NoteName(SpellVoice(bare, 0));
 }
 
-std::string FindingPlace(const CCheckResult& r, const CFinding& f, ELanguage l) {
+std::string FindingPlace(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     const char* bar = Ru(l) ? "такт " : "bar ";
     const char* beat = Ru(l) ? "доля " : "beat ";
     if (f.bar >= 0)
@@ -105,7 +105,7 @@ std::string FindingPlace(const CCheckResult& r, const CFinding& f, ELanguage l) 
     return s;
 }
 
-std::string FindingName(const CCheckResult& r, const CFinding& f, ELanguage l) {
+std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     const CCheckRow& row = CheckRow(f.check);
     if (f.check == ECheck::kConsecutiveIntervals || f.check == ECheck::kHiddenFifthsAndOctaves) {
         const bool hidden = f.check == ECheck::kHiddenFifthsAndOctaves;
@@ -163,7 +163,7 @@ std::string ChordSymbol(const CCheckResult& r, int vertical) {
     return BuildSequenceText(&c.chord, 1).text;
 }
 
-std::string FindingText(const CCheckResult& r, const CFinding& f, ELanguage l) {
+std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     std::string place = FindingPlace(r, f, l);
     std::string s = place;
     const std::string name = FindingName(r, f, l);
@@ -218,6 +218,26 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ELanguage l) {
     case ECheck::kNotACourseChord:
         tail(AllNotes(r, f.first));
         return s;
+    case ECheck::kStrictVoiceRanges:
+    case ECheck::kStrictSpacing:
+    case ECheck::kStrictCompleteChord:
+    case ECheck::kStrictDoubling:
+    case ECheck::kStrictLeadingTone:
+    case ECheck::kStrictSeventhResolution:
+    case ECheck::kStrictFunctionalOrder:
+    case ECheck::kStrictRaisedSeventhInMinor:
+    case ECheck::kStrictMelody:
+    case ECheck::kStrictSixFourUse:
+    case ECheck::kStrictBassOverBarLine:
+    case ECheck::kStrictBeginningAndEnd:
+    case ECheck::kStrictSmoothConnection:
+        if (f.voices) {
+            s += ", " + Voices(f.voices, l);
+            tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));
+        } else {
+            tail(ChordSymbol(r, f.first));
+        }
+        return s;
     case ECheck::kNotInTopic:
     case ECheck::kFirstChordNotTonic:
         tail(ChordSymbol(r, f.first));
@@ -228,7 +248,7 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ELanguage l) {
     }
 }
 
-std::string SummaryText(const CCheckResult& r, ELanguage l) {
+std::string SummaryText(const CCheckResult& r, ECheckLanguage l) {
     std::string s = std::to_string(r.work.verticals.size()) + (Ru(l) ? " акк., " : " chords, ") +
                     std::to_string(r.mark.findings) + (Ru(l) ? " ошибок" : " findings");
     bool first = true;

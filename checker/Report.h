@@ -8,26 +8,29 @@
 
 namespace varto {
 
-enum class ELanguage { kEnglish, kRussian };
+enum class ECheckLanguage { kEnglish, kRussian };
 
 // The voice's name: "bass" .. "soprano", "бас" .. "сопрано".
-const char* VoiceName(int voice, ELanguage language);
+const char* VoiceName(int voice, ECheckLanguage language);
 
 // The written name of a vertical's note: as the file spells it, else from the degree the voice
 // sings in the key ("G#4", "Bb3").
 std::string VerticalNoteName(const CCheckResult& result, int vertical, int voice);
 
 // "bar 3, beat 1 → 2" (or "→ bar 4, beat 1" across the bar line).
-std::string FindingPlace(const CCheckResult& result, const CFinding& finding, ELanguage language);
+std::string FindingPlace(const CCheckResult& result, const CFinding& finding,
+                         ECheckLanguage language);
 // The finding's rule name or its particular kind: "consecutive fifths", "hidden octaves".
-std::string FindingName(const CCheckResult& result, const CFinding& finding, ELanguage language);
+std::string FindingName(const CCheckResult& result, const CFinding& finding,
+                        ECheckLanguage language);
 // The whole line.
-std::string FindingText(const CCheckResult& result, const CFinding& finding, ELanguage language);
+std::string FindingText(const CCheckResult& result, const CFinding& finding,
+                        ECheckLanguage language);
 
 // The chord's symbol in degree notation, "?" for a vertical that is not a chord of the course.
 std::string ChordSymbol(const CCheckResult& result, int vertical);
 
 // "12 chords, 3 findings: consecutive intervals 2, bass motion 1; 75 points, mark 3".
-std::string SummaryText(const CCheckResult& result, ELanguage language);
+std::string SummaryText(const CCheckResult& result, ECheckLanguage language);
 
 } // namespace varto

@@ -29,19 +29,19 @@ struct CCheckCommand {
     std::string language;
 };
 
-ELanguage Language(const CCheckCommand& c) {
+ECheckLanguage Language(const CCheckCommand& c) {
     if (c.language == "ru")
-        return ELanguage::kRussian;
+        return ECheckLanguage::kRussian;
     if (c.language == "en")
-        return ELanguage::kEnglish;
+        return ECheckLanguage::kEnglish;
     // The user's language, as the environment gives it.
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
         if (value && *value)
-            return std::string_view(value).substr(0, 2) == "ru" ? ELanguage::kRussian
-                                                                : ELanguage::kEnglish;
+            return std::string_view(value).substr(0, 2) == "ru" ? ECheckLanguage::kRussian
+                                                                : ECheckLanguage::kEnglish;
     }
-    return ELanguage::kEnglish;
+    return ECheckLanguage::kEnglish;
 }
 
 std::string MeterText(int beats) {
@@ -58,18 +58,18 @@ std::string Symbols(const CCheckResult& r) {
     return s;
 }
 
-Json FindingJson(const CCheckResult& r, const CFinding& f, ELanguage l) {
+Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     const CCheckRow& row = CheckRow(f.check);
     Json voices = Json::array();
     for (int v = 0; v < 4; ++v)
         if (f.voices & (1u << v))
-            voices.push_back(VoiceName(v, ELanguage::kEnglish));
+            voices.push_back(VoiceName(v, ECheckLanguage::kEnglish));
     Json chords = Json::array();
     for (const int c : {f.first, f.second})
         if (c >= 0)
             chords.push_back(c + 1);
     Json j{{"rule", row.id},
-           {"name", l == ELanguage::kRussian ? row.russian : row.english},
+           {"name", l == ECheckLanguage::kRussian ? row.russian : row.english},
            {"severity", SeverityPoints(row.severity)},
            {"chords", chords}};
     if (f.first >= 0) {
@@ -85,7 +85,7 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ELanguage l) {
     return j;
 }
 
-Json ResultJson(const std::string& name, const CCheckResult& r, ELanguage l) {
+Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l) {
     Json chords = Json::array();
     for (std::size_t i = 0; i < r.work.verticals.size(); ++i) {
         const CVertical& v = r.work.verticals[i];
@@ -129,18 +129,16 @@ std::string Csv(const std::string& field) {
 void Run(const CCheckCommand& c) {
     if (c.files.empty() && c.notes.empty())
         throw CLI::ValidationError("FILE", "give one or more files, or --notes");
-    if (c.style == "strict")
-        throw CLI::ValidationError("--style", "the strict style is not available in this build");
-
     CCheckOptions options;
     options.topic = c.topic - 1;
+    options.strict = c.style == "strict";
     if (!c.key.empty())
         options.settings.tonic = KeyPitchClass(c.key);
     if (!c.mode.empty())
         options.settings.minor = c.mode == "moll";
     if (!c.meter.empty())
         options.settings.beatsPerBar = c.meter[0] - '0';
-    const ELanguage language = Language(c);
+    const ECheckLanguage language = Language(c);
 
     struct CInput {
         std::string name;

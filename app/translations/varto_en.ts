@@ -319,6 +319,26 @@
         <source>Встроенный синтезатор (FluidSynth)</source>
         <translation>Varto built-in synthesizer (FluidSynth)</translation>
     </message>
+    <message>
+        <source>Проверить...</source>
+        <translation>Check...</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Невозможно прочитать файл</source>
+        <translation>Cannot read the file</translation>
+    </message>
+    <message>
+        <source>MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;Все файлы (*)</source>
+        <translation>MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Ошибок не найдено</source>
+        <translation>No faults found</translation>
+    </message>
 </context>
 <context>
     <name>varto::CDictationPanel</name>

@@ -43,7 +43,7 @@ CCheckResult Check(const char* notes, int tonic, bool minor, int beats, int topi
 std::string Describe(const CCheckResult& r, const std::vector<CFinding>& findings) {
     std::string s;
     for (const CFinding& f : findings)
-        s += "\n  " + FindingText(r, f, ELanguage::kEnglish);
+        s += "\n  " + FindingText(r, f, ECheckLanguage::kEnglish);
     return s.empty() ? " none" : s;
 }
 
@@ -152,7 +152,7 @@ TEST(Judging, FindingsSayWhereWhatAndWhichNotes) {
                                  0, false, 2);
     std::vector<std::string> lines;
     for (const CFinding& f : r.findings)
-        lines.push_back(FindingText(r, f, ELanguage::kEnglish));
+        lines.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
     // G3-G4 -> E3-G4 is no fault; E3-G4 -> F3-A4 is none either; the soprano and bass of the
     // third and fourth chords: G3-G4 octaves then E3-G4.
     for (const std::string& l : lines)
@@ -161,14 +161,14 @@ TEST(Judging, FindingsSayWhereWhatAndWhichNotes) {
         Check("C3 G3 E4 C5 | F3 A3 F4 C5 | B2 G3 D4 D5 | C3 A3 C4 E5", 0, false, 2);
     std::vector<std::string> texts;
     for (const CFinding& f : fifths.findings)
-        texts.push_back(FindingText(fifths, f, ELanguage::kEnglish));
+        texts.push_back(FindingText(fifths, f, ECheckLanguage::kEnglish));
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "bar 2, beat 1 → 2, tenor–soprano: consecutive fifths G3–D5 → A3–E5"),
               texts.end())
         << testing::PrintToString(texts);
     std::vector<std::string> russian;
     for (const CFinding& f : fifths.findings)
-        russian.push_back(FindingText(fifths, f, ELanguage::kRussian));
+        russian.push_back(FindingText(fifths, f, ECheckLanguage::kRussian));
     EXPECT_NE(std::find(russian.begin(), russian.end(),
                         "такт 2, доля 1 → 2, тенор–сопрано: параллельные квинты G3–D5 → A3–E5"),
               russian.end())
@@ -180,9 +180,8 @@ TEST(Judging, ContraryFifthsAreNamedSo) {
     bool named = false;
     for (const CFinding& f : r.findings)
         named =
-            named ||
-            FindingText(r, f, ELanguage::kEnglish).find("consecutive fifths by contrary motion") !=
-                std::string::npos;
+            named || FindingText(r, f, ECheckLanguage::kEnglish)
+                             .find("consecutive fifths by contrary motion") != std::string::npos;
     EXPECT_TRUE(named);
 }
 
@@ -218,6 +217,35 @@ const CTopicCase kTopicCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Topics, TopicJudging, testing::ValuesIn(kTopicCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+TEST(Judging, TheStrictStyleAddsItsRules) {
+    // The soprano climbs to C6, above the range the strict style gives it.
+    const char* notes = "C3 G3 E4 C5 | F3 A3 F4 C6 | G3 B3 D4 G4 | C3 G3 E4 C5";
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText(notes, 2, work, error)) << error;
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = false;
+    CReadWork copy = work;
+    const CCheckResult spec = CheckWork(std::move(copy), options);
+    options.strict = true;
+    const CCheckResult strict = CheckWork(std::move(work), options);
+    const auto has = [](const CCheckResult& r, ECheck check, int chord) {
+        for (const CFinding& f : r.findings)
+            if (f.check == check && f.first == chord)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(has(spec, K::kStrictVoiceRanges, 1));
+    EXPECT_TRUE(has(strict, K::kStrictVoiceRanges, 1)) << Describe(strict, strict.findings);
+    for (const CFinding& f : strict.findings)
+        if (f.check == K::kStrictVoiceRanges) {
+            EXPECT_EQ(f.voices, kS);
+            EXPECT_EQ(FindingText(strict, f, ECheckLanguage::kEnglish).rfind("bar 1, beat 2", 0),
+                      0u);
+        }
+}
 
 TEST(Mark, DeductsBySeverity) {
     std::vector<CFinding> findings(2);

@@ -20,23 +20,26 @@ namespace {
 struct CExportCase {
     const char* name;
     bool midi;
+    bool strict = false; // composed and checked in the strict style
 };
 
 class ExportedWork : public testing::TestWithParam<CExportCase> {};
 
 TEST_P(ExportedWork, ReadsBackWithoutAFinding) {
     const bool midi = GetParam().midi;
+    const bool strict = GetParam().strict;
     int progressions = 0;
     for (int topic = 0; topic < kTopicCount; ++topic)
         for (int mode = 0; mode < 2; ++mode) {
             if (topic == 6 && mode == 1)
                 continue; // harmonic major is composed in major only
             for (int meter = 0; meter < 2; ++meter)
-                for (std::uint32_t seed = 1; seed <= 22; ++seed) {
+                for (std::uint32_t seed = 1; seed <= (strict ? 6u : 22u); ++seed) {
                     CHarmonyCore core;
                     core.m_nTopic = topic;
                     core.m_nMode = mode;
                     core.m_nMeter = meter;
+                    core.m_nStyle = strict ? kStyleStrict : kStyleSpec;
                     core.m_nKey = static_cast<int>((seed * 5 + topic) % 12);
                     core.m_nLength = static_cast<std::int16_t>(2 + (seed * 7 + topic) % 23);
                     Srand(seed * 1000 + static_cast<std::uint32_t>(topic));
@@ -56,6 +59,7 @@ TEST_P(ExportedWork, ReadsBackWithoutAFinding) {
                     ASSERT_TRUE(read) << error;
                     CCheckOptions options;
                     options.topic = topic;
+                    options.strict = strict;
                     const CCheckResult r = CheckWork(std::move(work), options);
                     ++progressions;
 
@@ -69,19 +73,24 @@ TEST_P(ExportedWork, ReadsBackWithoutAFinding) {
                         EXPECT_EQ(BuildSequenceText(&r.chords[i].chord, 1).text,
                                   BuildSequenceText(&core.m_progression[i], 1).text);
                     }
-                    EXPECT_EQ(r.mark.findings, 0);
+                    // The strict composer may end a very short progression without the
+                    // topic's chord; then saying so is no false finding.
+                    const bool lacksTopicChord = !core.HasTopicFeature();
                     for (const CFinding& f : r.findings)
-                        if (CheckRow(f.check).severity != ESeverity::kNote)
-                            ADD_FAILURE() << FindingText(r, f, ELanguage::kEnglish);
+                        if (CheckRow(f.check).severity != ESeverity::kNote &&
+                            !(f.check == ECheck::kTopicChordMissing && lacksTopicChord))
+                            ADD_FAILURE() << FindingText(r, f, ECheckLanguage::kEnglish);
                     if (testing::Test::HasFailure())
                         return;
                 }
         }
-    EXPECT_GE(progressions, 1000);
+    EXPECT_GE(progressions, strict ? 250 : 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportedWork,
-                         testing::Values(CExportCase{"MusicXml", false}, CExportCase{"Midi", true}),
+                         testing::Values(CExportCase{"MusicXml", false}, CExportCase{"Midi", true},
+                                         CExportCase{"StrictMusicXml", false, true},
+                                         CExportCase{"StrictMidi", true, true}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

@@ -368,8 +368,8 @@ TEST_P(BrokenFile, GivesItsClearFindingOrError) {
         kinds.push_back(f.check);
         // Every finding says where it is.
         if (f.check != ECheck::kKeyAssumed && f.check != ECheck::kTopicChordMissing) {
-            EXPECT_NE(FindingText(r, f, ELanguage::kEnglish).find("bar "), std::string::npos)
-                << FindingText(r, f, ELanguage::kEnglish);
+            EXPECT_NE(FindingText(r, f, ECheckLanguage::kEnglish).find("bar "), std::string::npos)
+                << FindingText(r, f, ECheckLanguage::kEnglish);
         }
     }
     EXPECT_EQ(kinds, c.findings);

@@ -184,7 +184,8 @@ const CVerticalCase kVerticals[] = {
     {"GFlatIsNoToneOfGMajor",      "D3 A3 Gb4 D5",  7, false, E::kNotInKey},
     {"ChromaticNote",              "C3 G3 E4 C#5",  0, false, E::kNotInKey},
     {"Cluster",                    "C3 D3 E3 F3",   0, false, E::kNoChord},
-    {"SixFourWithItsRootDoubled",  "G3 C4 E4 C5",   0, false, E::kNoChord},
+    // Another doubling than the draw's: still the chord, its doubling for the strict style.
+    {"SixFourWithItsRootDoubled",  "G3 C4 E4 C5",   0, false, E::kCourseChord, "I6/4"},
     {"DiminishedTriadInRootPos",   "B2 F3 B3 D4",   0, false, E::kNoChord},
     {"SeventhChordOnVWithoutFifthInverted", "B2 B3 F4 G4", 0, false, E::kNoChord},
     {"NaturalAndRaisedSeventhAtOnce","E3 G3 B3 G#4", 9, true, E::kNoChord},

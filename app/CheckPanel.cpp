@@ -1,0 +1,287 @@
+#include "CheckPanel.h"
+
+#include "DialogTemplate.h"
+#include "MainDlg.h"
+#include "StaffPanel.h"
+#include "StaffView.h"
+#include "Translate.h"
+
+#include "checker/Readers.h"
+#include "checker/Report.h"
+#include "generator/TopicRules.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace varto {
+
+namespace {
+
+constexpr const char* kCheckText = QT_TRANSLATE_NOOP("varto", "Проверить...");
+constexpr const char* kCheckCaption = QT_TRANSLATE_NOOP("varto", "Проверить");
+constexpr const char* kCannotReadText = QT_TRANSLATE_NOOP("varto", "Невозможно прочитать файл");
+constexpr const char* kFilters = QT_TRANSLATE_NOOP(
+    "varto", "MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;Все файлы (*)");
+constexpr const char* kNothingFoundText = QT_TRANSLATE_NOOP("varto", "Ошибок не найдено");
+
+// The findings in the window's language: English where the window is translated.
+ECheckLanguage ListLanguage() {
+    return Tr(kCheckText) == QString::fromUtf8(kCheckText) ? ECheckLanguage::kRussian
+                                                           : ECheckLanguage::kEnglish;
+}
+
+// The findings list, in dialog units: about five lines of text.
+constexpr int kListHeightDu = 46;
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+// Rings around the notes of every finding, drawn over the staff; the chosen finding's notes in
+// a stronger colour, its chords framed.
+class CCheckPanel::COverlay : public QWidget {
+public:
+    explicit COverlay(CStaffCanvas* canvas) : QWidget(canvas), m_canvas(canvas) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setObjectName(QStringLiteral("checkOverlay"));
+    }
+
+    const CCheckResult* result = nullptr;
+    int selected = -1;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!result)
+            return;
+        const CStaffLayout& layout = m_canvas->Layout();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double radius = layout.space * 0.85;
+        const auto column = [&](int chord) -> const CStaffLayout::CChordColumn* {
+            const int i = chord - static_cast<int>(layout.firstChord);
+            if (chord < 0 || i < 0 || i >= static_cast<int>(layout.chords.size()))
+                return nullptr;
+            return &layout.chords[static_cast<std::size_t>(i)];
+        };
+        for (int pass = 0; pass < 2; ++pass) // the chosen finding last, on top
+            for (std::size_t k = 0; k < result->findings.size(); ++k) {
+                const bool chosen = static_cast<int>(k) == selected;
+                if (chosen != (pass == 1))
+                    continue;
+                const CFinding& f = result->findings[k];
+                const QColor colour = chosen ? QColor(205, 25, 25) : QColor(230, 110, 20, 190);
+                p.setPen(QPen(colour, chosen ? layout.space * 0.28 : layout.space * 0.16));
+                p.setBrush(Qt::NoBrush);
+                for (const int chord : {f.first, f.second}) {
+                    const CStaffLayout::CChordColumn* c = column(chord);
+                    if (!c)
+                        continue;
+                    for (int v = 0; v < 4; ++v)
+                        if ((f.voices & (1u << v)) && c->heads[static_cast<std::size_t>(v)].present)
+                            p.drawEllipse(c->heads[static_cast<std::size_t>(v)].centre, radius,
+                                          radius * 0.8);
+                    if (chosen) {
+                        QColor fill = colour;
+                        fill.setAlpha(28);
+                        p.save();
+                        p.setPen(QPen(colour, 1));
+                        p.setBrush(fill);
+                        p.drawRoundedRect(c->rect.adjusted(1, 1, -1, -1), 4, 4);
+                        p.restore();
+                    }
+                }
+            }
+    }
+
+private:
+    CStaffCanvas* m_canvas;
+};
+
+void AttachCheckPanel(CMainDlg& dialog) {
+    if (CStaffPanel::Of(dialog))
+        new CCheckPanel(dialog);
+}
+
+CCheckPanel::CCheckPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) {
+    setObjectName(QStringLiteral("checkPanel"));
+    CStaffPanel* staff = CStaffPanel::Of(dialog);
+    m_pCanvas = staff->View()->Canvas();
+
+    // A band below the sequence box: the findings, and the button at their right, as wide as
+    // About and standing above it.
+    const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
+    const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
+    const QRect band = dialog.InsertBandBelowSequence(kListHeightDu);
+    const int gap = 4;
+    const int buttonCx = about.cx;
+    m_pList = new QListWidget(&dialog);
+    m_pList->setObjectName(QStringLiteral("findingsList"));
+    m_pList->setEnabled(false);
+    dialog.PlaceControl(m_pList, band.x(), band.y(), band.width() - buttonCx - gap, band.height());
+    m_pCheck = new QPushButton(Tr(kCheckText), &dialog);
+    m_pCheck->setObjectName(QStringLiteral("checkButton"));
+    m_pCheck->setAutoDefault(true);
+    dialog.PlaceControl(m_pCheck, band.x() + band.width() - buttonCx, band.y(), buttonCx, show.cy);
+    if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE)) {
+        QWidget::setTabOrder(sequence, m_pCheck);
+        QWidget::setTabOrder(m_pCheck, m_pList);
+    }
+
+    m_pOverlay = new COverlay(m_pCanvas);
+    m_pOverlay->setGeometry(m_pCanvas->rect());
+    m_pCanvas->installEventFilter(this);
+
+    // Checking is possible exactly when Show is: not during a playback.
+    m_pShow = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDC_SHOW));
+    m_pCheck->setEnabled(m_pShow->isEnabledTo(&dialog));
+    m_pShow->installEventFilter(this);
+
+    connect(m_pCheck, &QAbstractButton::clicked, this, [this] { OnCheckClicked(); });
+    connect(m_pList, &QListWidget::currentRowChanged, this,
+            [this](int row) { SelectFinding(row); });
+    // A progression composed anew, or hidden, is no longer the checked work.
+    connect(&dialog, &CMainDlg::progressionGenerated, this, [this] {
+        if (!m_bShowing)
+            Forget();
+    });
+    connect(&dialog, &CMainDlg::sequenceHidden, this, [this] {
+        if (!m_bShowing && m_pOverlay) {
+            m_pOverlay->result = nullptr;
+            m_pOverlay->update();
+        }
+    });
+    connect(&dialog, &CMainDlg::sequenceShown, this, [this] {
+        if (m_result && m_pOverlay) {
+            m_pOverlay->result = &*m_result;
+            m_pOverlay->update();
+        }
+    });
+}
+
+CCheckPanel* CCheckPanel::Of(const CMainDlg& dialog) {
+    return dialog.findChild<CCheckPanel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool CCheckPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pShow && event->type() == QEvent::EnabledChange)
+        m_pCheck->setEnabled(m_pShow->isEnabledTo(&m_dialog));
+    if (watched == m_pCanvas && event->type() == QEvent::Resize)
+        m_pOverlay->setGeometry(m_pCanvas->rect());
+    return QObject::eventFilter(watched, event);
+}
+
+QString CCheckPanel::ChooseFileInDialog() {
+    const QString directory = m_lastDirectory.isEmpty() ? QDir::homePath() : m_lastDirectory;
+    const QString path =
+        QFileDialog::getOpenFileName(&m_dialog, Tr(kCheckCaption), directory, Tr(kFilters));
+    if (!path.isEmpty())
+        m_lastDirectory = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void CCheckPanel::OnCheckClicked() {
+    // The progression is the composer's while it composes and the playback's while it plays.
+    if (m_dialog.IsGenerating() || m_dialog.IsPlaying())
+        return;
+    const QString path = m_chooseFile ? m_chooseFile() : ChooseFileInDialog();
+    if (path.isEmpty() || m_dialog.IsGenerating() || m_dialog.IsPlaying())
+        return;
+    CheckFile(path);
+}
+
+bool CCheckPanel::CheckFile(const QString& path) {
+    CReadWork work;
+    std::string error;
+    if (!ReadWorkFile(QFile::encodeName(path).toStdString(), work, error)) {
+        m_dialog.ShowMessage(Tr(kCannotReadText),
+                             QFileInfo(path).fileName() + QStringLiteral(": ") + Utf8(error));
+        return false;
+    }
+    m_dialog.UpdateData(true);
+    CCheckOptions options;
+    options.topic = std::clamp(m_dialog.m_nTopic, 0, kTopicCount - 1);
+    Show(CheckWork(std::move(work), options));
+    return true;
+}
+
+void CCheckPanel::Show(CCheckResult result) {
+    m_result = std::move(result);
+    const CCheckResult& r = *m_result;
+
+    // The work takes the place of a composed progression: the chords as named (a vertical that
+    // is no chord of the course keeps its notes; one that is not four notes sounds nothing).
+    std::vector<CChord> chords;
+    chords.reserve(r.chords.size());
+    for (std::size_t i = 0; i < r.chords.size(); ++i) {
+        CChord c = r.chords[i].chord;
+        if (!r.work.verticals[i].Complete()) {
+            for (CVoiceNote& v : c.m_voices)
+                v.m_pitch = -1;
+            c.m_tonic = static_cast<std::int16_t>(r.key.tonic);
+            c.m_minor = r.key.minor ? 1 : 0;
+        }
+        chords.push_back(c);
+    }
+    m_bShowing = true;
+    m_dialog.m_progression = std::move(chords);
+    m_dialog.m_nKey = r.key.tonic;
+    m_dialog.m_nMode = r.key.minor ? 1 : 0;
+    if (r.beatsPerBar == 2 || r.beatsPerBar == 3)
+        m_dialog.m_nMeter = r.beatsPerBar - 2;
+    m_dialog.m_nLength =
+        static_cast<std::int16_t>(std::clamp<std::size_t>(r.chords.size(), 1, 999));
+    m_dialog.UpdateData(false);
+    emit m_dialog.progressionGenerated();
+    m_dialog.OnShowClicked();
+    m_bShowing = false;
+
+    m_pList->clear();
+    for (const CFinding& f : r.findings)
+        m_pList->addItem(Utf8(FindingText(r, f, ListLanguage())));
+    m_pList->addItem(Utf8(SummaryText(r, ListLanguage())));
+    if (r.mark.findings == 0)
+        m_pList->insertItem(0, Tr(kNothingFoundText));
+    m_pList->setEnabled(true);
+    m_pOverlay->result = &*m_result;
+    m_pOverlay->selected = -1;
+    m_pOverlay->update();
+}
+
+void CCheckPanel::SelectFinding(int index) {
+    if (!m_result)
+        return;
+    const int count = static_cast<int>(m_result->findings.size());
+    const int offset = m_result->mark.findings == 0 ? 1 : 0; // "nothing found" first
+    const int finding = index - offset;
+    m_pOverlay->selected = finding >= 0 && finding < count ? finding : -1;
+    m_pOverlay->update();
+    if (m_pOverlay->selected < 0)
+        return;
+    const CFinding& f = m_result->findings[static_cast<std::size_t>(finding)];
+    // The sequence box and the staff mark the chord the fault comes to, as they mark the
+    // sounding chord during Play.
+    const int chord = f.second >= 0 ? f.second : f.first;
+    if (chord >= 0)
+        emit m_dialog.chordSounding(chord);
+}
+
+void CCheckPanel::Forget() {
+    m_result.reset();
+    m_pList->clear();
+    m_pList->setEnabled(false);
+    m_pOverlay->result = nullptr;
+    m_pOverlay->selected = -1;
+    m_pOverlay->update();
+}
+
+} // namespace varto

@@ -1,0 +1,74 @@
+// Checking a student's own writing in the window: "Проверить..." below the sequence box opens a
+// MusicXML or MIDI file; its progression takes the place of a composed one in the sequence box
+// and on the staff (so that Play plays it), the notes of every finding are ringed on the staff,
+// and the findings are listed below the sequence box; choosing one marks its chords.
+#pragma once
+
+#include "checker/Checker.h"
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QListWidget;
+class QPushButton;
+
+namespace varto {
+
+class CMainDlg;
+class CStaffCanvas;
+
+class CCheckPanel : public QObject {
+    Q_OBJECT
+public:
+    // Adds the button and the list to the dialog (which owns the panel). The staff must be
+    // there already.
+    explicit CCheckPanel(CMainDlg& dialog);
+
+    static CCheckPanel* Of(const CMainDlg& dialog);
+
+    QPushButton* CheckButton() const { return m_pCheck; }
+    QListWidget* FindingsList() const { return m_pList; }
+    // The work last checked, if any (and the dialog still shows it).
+    const std::optional<CCheckResult>& Result() const { return m_result; }
+
+    // Asks which file to check; an empty path means the user cancelled. The default opens a
+    // file dialog.
+    using FChooseFile = std::function<QString()>;
+    void SetFileChooser(FChooseFile choose) { m_chooseFile = std::move(choose); }
+
+    // The button: choose a file and check it.
+    void OnCheckClicked();
+    // Checks the file and shows it; false (after telling the user) when it cannot be read.
+    bool CheckFile(const QString& path);
+    // The finding chosen in the list; -1 none.
+    void SelectFinding(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class COverlay;
+    void Show(CCheckResult result);
+    void Forget();
+    QString ChooseFileInDialog();
+
+    CMainDlg& m_dialog;
+    QPushButton* m_pCheck = nullptr;
+    QPushButton* m_pShow = nullptr;
+    QListWidget* m_pList = nullptr;
+    COverlay* m_pOverlay = nullptr;
+    CStaffCanvas* m_pCanvas = nullptr;
+    FChooseFile m_chooseFile;
+    QString m_lastDirectory;
+    std::optional<CCheckResult> m_result;
+    bool m_bShowing = false; // the panel itself is putting the work into the dialog
+};
+
+// Adds the panel to a dialog that has its staff.
+void AttachCheckPanel(CMainDlg& dialog);
+
+} // namespace varto

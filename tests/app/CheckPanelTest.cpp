@@ -1,0 +1,220 @@
+// Checking a student's file in the window: "Проверить..." shows the work as if composed, in the
+// sequence box and on the staff, lists its findings and rings their notes; choosing a finding
+// marks its chord; Play plays the student's chords; a file that cannot be read is said so.
+#include "CheckPanel.h"
+#include "DialogTemplate.h"
+#include "StaffPanel.h"
+#include "StaffView.h"
+#include "TestDialog.h"
+#include "TestMidiSystem.h"
+#include "generator/HarmonyCore.h"
+#include "model/Random.h"
+#include "output/MusicXml.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+#include <set>
+
+using namespace varto;
+using varto::test::CTestDlg;
+
+namespace {
+
+// I - II - V - I in C major with consecutive fifths and octaves from I to II, as a notation
+// program writes it: one part, soprano and alto on the treble staff, tenor and bass below.
+QByteArray StudentScore() {
+    const int chords[4][4] = {
+        {48, 55, 64, 72}, {50, 57, 65, 74}, {43, 55, 62, 71}, {48, 55, 64, 72}};
+    static const char* const kNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                           "F#", "G",  "G#", "A",  "A#", "B"};
+    QByteArray x = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list>"
+                   "<score-part id=\"P1\"><part-name>Choir</part-name></score-part></part-list>"
+                   "<part id=\"P1\">";
+    const int lines[4][3] = {{3, 1, 1}, {2, 1, 2}, {1, 2, 5}, {0, 2, 6}}; // voice, staff, number
+    for (int bar = 0; bar < 2; ++bar) {
+        x += "<measure number=\"" + QByteArray::number(bar + 1) + "\">";
+        if (bar == 0)
+            x += "<attributes><divisions>1</divisions><key><fifths>0</fifths><mode>major</mode>"
+                 "</key><time><beats>2</beats><beat-type>4</beat-type></time><staves>2</staves>"
+                 "</attributes>";
+        for (int l = 0; l < 4; ++l) {
+            if (l)
+                x += "<backup><duration>2</duration></backup>";
+            for (int c = bar * 2; c < bar * 2 + 2; ++c) {
+                const int midi = chords[c][lines[l][0]];
+                x += "<note><pitch><step>" + QByteArray(kNames[midi % 12], 1) + "</step><octave>" +
+                     QByteArray::number(midi / 12 - 1) +
+                     "</octave></pitch><duration>1</duration>"
+                     "<voice>" +
+                     QByteArray::number(lines[l][2]) + "</voice><staff>" +
+                     QByteArray::number(lines[l][1]) + "</staff></note>";
+            }
+        }
+        x += "</measure>";
+    }
+    return x + "</part></score-partwise>";
+}
+
+} // namespace
+
+class CCheckPanelTest : public QObject {
+    Q_OBJECT
+
+    test::CTestMidiSystem m_system;
+    std::unique_ptr<test::CMidiSystemScope> m_scope;
+    std::unique_ptr<CTestDlg> m_dlg;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    CTestDlg& Open() {
+        m_dlg = std::make_unique<CTestDlg>();
+        m_dlg->show();
+        return *m_dlg;
+    }
+    static CCheckPanel& Panel(const CTestDlg& dlg) {
+        CCheckPanel* panel = CCheckPanel::Of(dlg);
+        Q_ASSERT(panel);
+        return *panel;
+    }
+    static const CStaffLayout& Staff(const CTestDlg& dlg) {
+        return CStaffPanel::Of(dlg)->View()->Canvas()->Layout();
+    }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+    void Answer(CTestDlg& dlg, const QString& path) {
+        Panel(dlg).SetFileChooser([path] { return path; });
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QStandardPaths::setTestModeEnabled(true);
+        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
+    }
+    void cleanupTestCase() { m_scope.reset(); }
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() {
+        m_dlg.reset();
+        m_system.Clear();
+        m_dir.reset();
+    }
+
+    // The button and the list stand below the sequence box, above the staff, overlapping
+    // nothing; the list waits for a checked work.
+    void theBandBelowTheSequenceBox() {
+        CTestDlg& dlg = Open();
+        QPushButton* check = Panel(dlg).CheckButton();
+        QListWidget* list = Panel(dlg).FindingsList();
+        QCOMPARE(check->text(), QStringLiteral("Проверить..."));
+        QVERIFY(!list->isEnabled());
+        const QRect sequence = dlg.GetDlgItem(IDC_SEQUENCE)->geometry();
+        const QRect staff = CStaffPanel::Of(dlg)->View()->geometry();
+        QVERIFY(list->geometry().top() >= sequence.bottom());
+        QVERIFY(staff.top() >= list->geometry().bottom());
+        QVERIFY(!list->geometry().intersects(check->geometry()));
+        QVERIFY(check->width() >= check->sizeHint().width());
+    }
+
+    // A student's file: shown as if composed, its findings listed, their notes ringed, the
+    // chosen one's chord marked; Play plays the student's notes.
+    void aStudentsWork() {
+        CTestDlg& dlg = Open();
+        Answer(dlg, Write(QStringLiteral("student.musicxml"), StudentScore()));
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList());
+        QVERIFY(Panel(dlg).Result().has_value());
+        QCOMPARE(dlg.m_progression.size(), std::size_t{4});
+        QCOMPARE(dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText(),
+                 QStringLiteral("I - II - V - I"));
+        QCOMPARE(Staff(dlg).chords.size(), std::size_t{4});
+        QCOMPARE(Staff(dlg).chords[1].heads[0].note.Midi(), 50);
+
+        QListWidget* list = Panel(dlg).FindingsList();
+        QVERIFY(list->isEnabled());
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        QVERIFY2(items.contains(QStringLiteral(
+                     "такт 1, доля 1 → 2, бас–тенор: параллельные квинты C3–G3 → D3–A3")),
+                 qPrintable(items.join('\n')));
+        QVERIFY(items.last().contains(QStringLiteral("оценка")));
+
+        // Choosing the fifths marks the chord they come to.
+        list->setCurrentRow(static_cast<int>(items.indexOf(
+            QStringLiteral("такт 1, доля 1 → 2, бас–тенор: параллельные квинты C3–G3 → D3–A3"))));
+        QCOMPARE(CStaffPanel::Of(dlg)->View()->Canvas()->HighlightedChord(), 1);
+
+        // Play plays what the student wrote.
+        dlg.Item<QLineEdit>(IDC_TEMPO)->setText(QStringLiteral("999"));
+        QTest::mouseClick(dlg.GetDlgItem(IDC_PLAY), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsPlaying(), 10000);
+        std::multiset<int> played;
+        for (std::uint32_t word : m_system.Words())
+            if ((word & 0xF0) == 0x90 && ((word >> 16) & 0x7F) > 0)
+                played.insert(static_cast<int>((word >> 8) & 0x7F));
+        QCOMPARE(played, (std::multiset<int>{48, 55, 64, 72, 50, 57, 65, 74, 43, 55, 62, 71, 48, 55,
+                                             64, 72}));
+
+        // A progression composed anew is no longer the student's.
+        dlg.m_nLength = 4;
+        dlg.UpdateData(false);
+        dlg.OnOK();
+        QVERIFY(!Panel(dlg).Result().has_value());
+        QVERIFY(!list->isEnabled());
+    }
+
+    // Varto's own exercise, exported and checked: nothing found, the same chords.
+    void anExerciseOfVartos() {
+        CTestDlg& dlg = Open();
+        Srand(5);
+        dlg.m_nLength = 12;
+        dlg.m_nTopic = 11;
+        dlg.UpdateData(false);
+        dlg.OnOK();
+        const std::vector<CChord> composed = dlg.m_progression;
+        CExportSettings settings;
+        settings.meter = dlg.m_nMeter;
+        Answer(dlg, Write(QStringLiteral("e.musicxml"),
+                          QByteArray::fromStdString(BuildMusicXml(composed, settings))));
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList());
+        QCOMPARE(Panel(dlg).FindingsList()->item(0)->text(), QStringLiteral("Ошибок не найдено"));
+        QCOMPARE(dlg.m_progression.size(), composed.size());
+        for (std::size_t i = 0; i < composed.size(); ++i)
+            for (std::int16_t v = 0; v < 4; ++v)
+                QCOMPARE(dlg.m_progression[i].GetNote(v), composed[i].GetNote(v));
+    }
+
+    // A file that is no score: the user is told, and nothing changes.
+    void anUnreadableFile() {
+        CTestDlg& dlg = Open();
+        Answer(dlg, Write(QStringLiteral("notes.musicxml"), "<html>not a score</html>"));
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList{QStringLiteral("Невозможно прочитать файл")});
+        QVERIFY(dlg.details.first().contains(QStringLiteral("notes.musicxml")));
+        QVERIFY(!Panel(dlg).Result().has_value());
+        // Cancelling the file dialog does nothing at all.
+        Answer(dlg, QString());
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QCOMPARE(dlg.messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(CCheckPanelTest)
+#include "CheckPanelTest.moc"
