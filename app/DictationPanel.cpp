@@ -2,6 +2,7 @@
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
+#include "Translate.h"
 #include "dictation/Orientation.h"
 #include "dictation/WeakSpots.h"
 #include "generator/TopicRules.h"
@@ -345,7 +346,7 @@ void CDictationPanel::UpdateHearings() {
 
 void CDictationPanel::OnReplayClicked() {
     if (m_dialog.m_progression.empty()) {
-        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
     if (CanPlay())
@@ -516,7 +517,7 @@ void CDictationPanel::RemoveLastChord() {
 
 void CDictationPanel::OnCheckClicked() {
     if (m_dialog.m_progression.empty() || !m_active) {
-        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
     if (m_checked || m_dialog.IsGenerating())
