@@ -25,7 +25,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -92,6 +94,10 @@ std::vector<std::string> AdmittedSymbols(int topic, int mode) {
 // The topic from which the lowered sixth of harmonic major may sound, and from which added tones
 // come.
 constexpr int kHarmonicMajorTopic = 6;
+
+// Keys of the window's settings file.
+constexpr const char* kCadenceKey = "dictation/cadence";
+constexpr const char* kWeakSpotsKey = "dictation/weakSpots";
 constexpr int kAddedTonesTopic = 11;
 
 QString Points(int halfPoints) {
@@ -203,6 +209,13 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     if (CStaffPanel* staff = CStaffPanel::Of(dialog))
         staff->View()->Canvas()->installEventFilter(this);
 #endif
+
+    // The two choices are kept with the window's settings, read as the dialog opens.
+    dialog.installEventFilter(this);
+    connect(m_pCadence, &QAbstractButton::toggled, this,
+            [this](bool on) { SaveChoice(kCadenceKey, on); });
+    connect(m_pWeakSpots, &QAbstractButton::toggled, this,
+            [this](bool on) { SaveChoice(kWeakSpotsKey, on); });
 
     dialog.m_onGenerateStart = [this] { OnGenerateStart(); };
     dialog.m_compose = [this] { return Compose(); };
@@ -375,7 +388,23 @@ int CDictationPanel::ChordAtAnswerPosition(int position) const {
     return index;
 }
 
+void CDictationPanel::LoadChoices() {
+    m_choicesLoaded = true;
+    if (QSettings* settings = m_dialog.Settings()) {
+        const QSignalBlocker cadence(m_pCadence), weak(m_pWeakSpots);
+        m_pCadence->setChecked(settings->value(kCadenceKey, false).toBool());
+        m_pWeakSpots->setChecked(settings->value(kWeakSpotsKey, false).toBool());
+    }
+}
+
+void CDictationPanel::SaveChoice(const char* key, bool on) {
+    if (QSettings* settings = m_dialog.Settings())
+        settings->setValue(key, on);
+}
+
 bool CDictationPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_dialog && event->type() == QEvent::Show && !m_choicesLoaded)
+        LoadChoices();
     if (watched == m_pPaletteBox && event->type() == QEvent::Resize)
         LayoutPalette();
     if (event->type() == QEvent::MouseButtonRelease &&
