@@ -4,6 +4,7 @@
 #include "MainDlg.h"
 
 #include "CoreTexts.h"
+#include "WindowSettings.h"
 
 #include "output/MidiDevice.h"
 
@@ -66,9 +67,9 @@ void CMainDlg::FillDeviceList() {
         poll->deleteLater();
         for (const std::string& name : names)
             m_pDevice->addItem(DeviceDisplayName(name));
-        // Nothing could be chosen before: the first device, as when the list is there at once.
-        m_nDevice = 0;
-        m_pDevice->setCurrentIndex(names.empty() ? -1 : 0);
+        // Nothing could be chosen before: the device the settings name, else the first, as when
+        // the list is there at once.
+        SelectDeviceByName(*this, m_strWantedDevice);
         FitPopupWidths();
     });
     poll->start();

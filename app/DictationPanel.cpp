@@ -2,6 +2,7 @@
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
+#include "Translate.h"
 #include "dictation/Orientation.h"
 #include "dictation/WeakSpots.h"
 #include "generator/TopicRules.h"
@@ -24,7 +25,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -91,6 +94,10 @@ std::vector<std::string> AdmittedSymbols(int topic, int mode) {
 // The topic from which the lowered sixth of harmonic major may sound, and from which added tones
 // come.
 constexpr int kHarmonicMajorTopic = 6;
+
+// Keys of the window's settings file.
+constexpr const char* kCadenceKey = "dictation/cadence";
+constexpr const char* kWeakSpotsKey = "dictation/weakSpots";
 constexpr int kAddedTonesTopic = 11;
 
 QString Points(int halfPoints) {
@@ -202,6 +209,13 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     if (CStaffPanel* staff = CStaffPanel::Of(dialog))
         staff->View()->Canvas()->installEventFilter(this);
 #endif
+
+    // The two choices are kept with the window's settings, read as the dialog opens.
+    dialog.installEventFilter(this);
+    connect(m_pCadence, &QAbstractButton::toggled, this,
+            [this](bool on) { SaveChoice(kCadenceKey, on); });
+    connect(m_pWeakSpots, &QAbstractButton::toggled, this,
+            [this](bool on) { SaveChoice(kWeakSpotsKey, on); });
 
     dialog.m_onGenerateStart = [this] { OnGenerateStart(); };
     dialog.m_compose = [this] { return Compose(); };
@@ -332,7 +346,7 @@ void CDictationPanel::UpdateHearings() {
 
 void CDictationPanel::OnReplayClicked() {
     if (m_dialog.m_progression.empty()) {
-        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
     if (CanPlay())
@@ -374,7 +388,23 @@ int CDictationPanel::ChordAtAnswerPosition(int position) const {
     return index;
 }
 
+void CDictationPanel::LoadChoices() {
+    m_choicesLoaded = true;
+    if (QSettings* settings = m_dialog.Settings()) {
+        const QSignalBlocker cadence(m_pCadence), weak(m_pWeakSpots);
+        m_pCadence->setChecked(settings->value(kCadenceKey, false).toBool());
+        m_pWeakSpots->setChecked(settings->value(kWeakSpotsKey, false).toBool());
+    }
+}
+
+void CDictationPanel::SaveChoice(const char* key, bool on) {
+    if (QSettings* settings = m_dialog.Settings())
+        settings->setValue(key, on);
+}
+
 bool CDictationPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_dialog && event->type() == QEvent::Show && !m_choicesLoaded)
+        LoadChoices();
     if (watched == m_pPaletteBox && event->type() == QEvent::Resize)
         LayoutPalette();
     if (event->type() == QEvent::MouseButtonRelease &&
@@ -487,7 +517,7 @@ void CDictationPanel::RemoveLastChord() {
 
 void CDictationPanel::OnCheckClicked() {
     if (m_dialog.m_progression.empty() || !m_active) {
-        m_dialog.ShowMessage(QString::fromUtf8(kNoProgressionText));
+        m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
     if (m_checked || m_dialog.IsGenerating())

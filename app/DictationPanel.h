@@ -104,6 +104,8 @@ private:
     void StoreResult(const std::vector<CDegreeSymbol>& right,
                      const std::vector<CAnswerChord>& heard);
     void UpdateHearings();
+    void LoadChoices();
+    void SaveChoice(const char* key, bool on);
 
     CMainDlg& m_dialog;
     QLineEdit* m_pAnswer = nullptr;
@@ -124,6 +126,7 @@ private:
     bool m_aimed = false;     // the last composition holds a weak chord
     bool m_active = false;    // an exercise waits for its answer
     bool m_checked = false;
+    bool m_choicesLoaded = false;
     int m_hearings = 0;
     QElapsedTimer m_sinceFirstHearing;
     CExerciseMark m_mark;

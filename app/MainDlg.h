@@ -168,6 +168,8 @@ public:
     void UseSettings(std::unique_ptr<QSettings> settings);
     QSettings* Settings() const { return m_pSettings.get(); }
     void SaveSettings();
+    // The device that the settings name, by name; chosen when the device list is filled.
+    QString m_strWantedDevice;
     // The context menu's "Настройки по умолчанию".
     void OnDefaultSettings();
 

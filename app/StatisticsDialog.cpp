@@ -1,5 +1,6 @@
 #include "StatisticsDialog.h"
 
+#include "Translate.h"
 #include "dictation/History.h"
 #include "generator/TopicRules.h"
 #include "output/AtomicFile.h"
@@ -80,7 +81,7 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
     m_topic = new QComboBox(this);
     m_topic->addItem(tr("Все темы"));
     for (const char* name : kTopicNames)
-        m_topic->addItem(QString::fromUtf8(name));
+        m_topic->addItem(Tr(name));
     filterRow->addWidget(m_topic, 1);
     layout->addLayout(filterRow);
 

@@ -104,7 +104,8 @@ void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
                               kVelocitySetting, *volumes[v]);
     }
     ShowSettings(d);
-    SelectDeviceByName(d, settings.value(QLatin1String(kDeviceKey)).toString());
+    d.m_strWantedDevice = settings.value(QLatin1String(kDeviceKey)).toString();
+    SelectDeviceByName(d, d.m_strWantedDevice);
 
     const QByteArray geometry = settings.value(QLatin1String(kGeometryKey)).toByteArray();
     if (!geometry.isEmpty())
@@ -132,8 +133,10 @@ void SaveWindowSettings(CMainDlg& d, QSettings& settings) {
                       qobject_cast<QAbstractButton*>(d.GetDlgItem(IDC_RANDOM))->isChecked() ? 1
                                                                                             : 0);
     settings.setValue(QLatin1String(kStyleKey), d.m_nStyle);
+    // A list still being filled keeps the device the settings named.
+    const auto* devices = qobject_cast<QComboBox*>(d.GetDlgItem(IDC_DEVICE));
     settings.setValue(QLatin1String(kDeviceKey),
-                      qobject_cast<QComboBox*>(d.GetDlgItem(IDC_DEVICE))->currentText());
+                      devices->count() > 0 ? devices->currentText() : d.m_strWantedDevice);
     settings.setValue(QLatin1String(kTempoKey), readShort(IDC_TEMPO, d.m_nTempo));
     constexpr std::array<int, 4> programIds = {IDC_SOPRANO_PROGRAM, IDC_ALTO_PROGRAM,
                                                IDC_TENOR_PROGRAM, IDC_BASS_PROGRAM};
@@ -162,6 +165,7 @@ void RestoreDefaultSettings(CMainDlg& d) {
     for (int* volume : Volumes(d))
         *volume = kVelocitySetting.initial;
     d.m_nDevice = 0;
+    d.m_strWantedDevice.clear();
     ShowSettings(d);
     d.resize(d.NaturalSize());
     d.FitToScreen();

@@ -22,6 +22,8 @@
 #include "output/Notation.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QPixmap>
 
 #include <cstdio>
@@ -88,6 +90,12 @@ int main(int argc, char** argv) {
         dlg.SetSel(range.first, range.last);
         emit dlg.chordSounding(static_cast<int>(chord - 1));
     }
+    // The device list may come a little later, from another thread.
+    QElapsedTimer waited;
+    waited.start();
+    const auto* devices = qobject_cast<QComboBox*>(dlg.GetDlgItem(varto::IDC_DEVICE));
+    while (devices->count() == 0 && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     QApplication::processEvents();
     return dlg.grab().save(file) ? 0 : 1;
 }

@@ -337,7 +337,11 @@
     </message>
     <message>
         <source>Ошибок не найдено</source>
-        <translation>No faults found</translation>
+        <translation>No mistakes found</translation>
+    </message>
+    <message>
+        <source>Устройство вывода перестало принимать сообщения (аккорд %1 из %2)</source>
+        <translation>The output device stopped taking messages (chord %1 of %2)</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -353,6 +354,27 @@ private Q_SLOTS:
         const QList<QByteArray> lines = csv.readAll().split('\n');
         QVERIFY(lines[0].startsWith("id,time,topic"));
         QCOMPARE(lines.size(), 4); // header, two rows, the final newline
+    }
+
+    // The cadence and the weak spots, once chosen, are chosen at the next start too.
+    void theChoicesAreKept() {
+        const QString file = m_data->filePath(QStringLiteral("varto.conf"));
+        for (bool ticked : {true, false}) {
+            for (int run = 0; run < 2; ++run) {
+                m_dlg = std::make_unique<CTestDlg>();
+                m_dlg->UseSettings(std::make_unique<QSettings>(file, QSettings::IniFormat));
+                m_dlg->show();
+                CDictationPanel& panel = Panel(*m_dlg);
+                if (run == 0) {
+                    panel.CadenceBox()->setChecked(ticked);
+                    panel.WeakSpotsBox()->setChecked(ticked);
+                } else {
+                    QCOMPARE(panel.CadenceBox()->isChecked(), ticked);
+                    QCOMPARE(panel.WeakSpotsBox()->isChecked(), ticked);
+                }
+                m_dlg.reset();
+            }
+        }
     }
 
     // A history file that cannot be read: the window says where it was moved and goes on.

@@ -12,6 +12,9 @@
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #endif
+#ifdef VARTO_HAVE_DICTATION
+#include "DictationPanel.h"
+#endif
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,7 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -75,6 +81,14 @@ void AddWidgets(QList<CText>& texts, QWidget* top, const std::set<QWidget*>& ski
         if (auto* combo = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < combo->count(); ++i)
                 texts.append({name, combo->itemText(i)});
+        if (auto* table = qobject_cast<QTableWidget*>(w)) {
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (QTableWidgetItem* item = table->horizontalHeaderItem(c))
+                    texts.append({name + QStringLiteral(" header"), item->text()});
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (QTableWidgetItem* item = table->verticalHeaderItem(r))
+                    texts.append({name + QStringLiteral(" header"), item->text()});
+        }
     }
 }
 
@@ -90,11 +104,12 @@ const QStringList kKeptInRussian = {
     QStringLiteral("Ais"), QStringLiteral("dis"), QStringLiteral("es"), QStringLiteral("dur"),
     QStringLiteral("moll"),
     // formats, libraries, packages, variables and keys of the keyboard
-    QStringLiteral("MIDI"), QStringLiteral("MusicXML"), QStringLiteral("General"),
-    QStringLiteral("FluidSynth"), QStringLiteral("Qt"), QStringLiteral("VARTO_AUDIO_DRIVER"),
-    QStringLiteral("VARTO_SOUNDFONT"), QStringLiteral("pulseaudio"), QStringLiteral("pipewire"),
-    QStringLiteral("jack"), QStringLiteral("alsa"), QStringLiteral("fluid-soundfont-gm"),
-    QStringLiteral("Ctrl"), QStringLiteral("F1")};
+    QStringLiteral("MIDI"), QStringLiteral("MusicXML"), QStringLiteral("CSV"),
+    QStringLiteral("General"), QStringLiteral("FluidSynth"), QStringLiteral("Qt"),
+    QStringLiteral("VARTO_AUDIO_DRIVER"), QStringLiteral("VARTO_SOUNDFONT"),
+    QStringLiteral("pulseaudio"), QStringLiteral("pipewire"), QStringLiteral("jack"),
+    QStringLiteral("alsa"), QStringLiteral("fluid-soundfont-gm"), QStringLiteral("Ctrl"),
+    QStringLiteral("F1")};
 
 QStringList Wrong(const QList<CText>& texts) {
     static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
@@ -250,6 +265,15 @@ private Q_SLOTS:
         AddMenu(texts, QStringLiteral("staff menu"), staffMenu);
         delete staffMenu;
 #endif
+#ifdef VARTO_HAVE_DICTATION
+        // The windows the main window opens: the statistics.
+        if (CDictationPanel* panel = CDictationPanel::Of(dlg); panel && panel->StatisticsButton()) {
+            QTest::mouseClick(panel->StatisticsButton(), Qt::LeftButton);
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window != &dlg && window->isVisible() && qobject_cast<QDialog*>(window))
+                    AddWidgets(texts, window, {});
+        }
+#endif
         CAboutBox about(&dlg);
         about.show();
         AddWidgets(texts, &about, {});
@@ -265,6 +289,9 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
+    // The exercise history of the dictation, away from the user's.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
     QApplication app(argc, argv);
     const bool loaded = InstallLanguage(app, English() ? ELanguage::English : ELanguage::Russian);
     if (!loaded) {

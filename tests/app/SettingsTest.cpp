@@ -177,6 +177,13 @@ private Q_SLOTS:
         QCOMPARE(Open().m_nDevice, 0);
         QCOMPARE(Shown(*m_dlg).device, QStringLiteral("Test synthesizer"));
         m_system.names = {"Test synthesizer", "Test port A", "Test port B"};
+        m_dlg.reset();
+        // A list that comes later, from another thread: the device is chosen when it is there.
+        m_system.listMayWait = true;
+        CTestDlg& later = Open();
+        QTRY_COMPARE(later.Item<QComboBox>(IDC_DEVICE)->count(), 3);
+        QCOMPARE(later.m_nDevice, 1);
+        QCOMPARE(Shown(later).device, QStringLiteral("Test port A"));
     }
 
     // Bytes that are no settings file, and values out of range or of the wrong kind: each value

@@ -26,7 +26,10 @@ public:
 
     CTestMidiSystem() { m_clock.start(); }
 
+    bool listMayWait = false; // as the real list does when a JACK server is slow to answer
+
     std::vector<std::string> List() override { return names; }
+    bool ListMayWait() const override { return listMayWait; }
 
     std::unique_ptr<CMidiOut> Open(int number, std::string& reason) override {
         if (failOpen || number < 0 || number >= static_cast<int>(names.size())) {
@@ -40,6 +43,7 @@ public:
     }
 
     void Clear() {
+        listMayWait = false;
         events.clear();
         opens = 0;
         openedNumber = -2;

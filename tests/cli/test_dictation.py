@@ -5,8 +5,10 @@ import csv
 import io
 import json
 import os
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from test_libraries import AUDIO_LIBS, PORT_LIBS, SYNTH_LIBS, has, mapped
@@ -172,6 +174,30 @@ class Quiz(unittest.TestCase):
     def test_end_of_input_stores_nothing(self):
         r, _ = self.quiz("")
         self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(run("history", "--format", "json", env=self.env).stdout, "")
+
+    def test_ctrl_c_stops_the_playback_at_once(self):
+        # Tempo 1: a chord lasts a minute; Ctrl+C ends it, resets the device and exits 130.
+        p = subprocess.Popen([RECORDER, self.record, "quiz", *EXERCISE, "--tempo", "1"],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=self.env)
+        try:
+            while "Type the chords" not in p.stdout.readline():
+                pass
+            time.sleep(0.5)
+            started = time.monotonic()
+            p.send_signal(signal.SIGINT)
+            p.wait(timeout=10)
+            self.assertLess(time.monotonic() - started, 5)
+        finally:
+            if p.poll() is None:
+                p.kill()
+            p.communicate()
+        self.assertEqual(p.returncode, 130)
+        with open(self.record) as f:
+            events = f.read().split()
+        self.assertEqual(events[-1], "reset")
+        self.assertEqual(len(events), 4 + 4 + 1)  # the programs, the first chord, its reset
         self.assertEqual(run("history", "--format", "json", env=self.env).stdout, "")
 
     def test_weak_spots_aims_at_the_chord_got_wrong(self):
