@@ -3,6 +3,7 @@
 #pragma once
 
 #include "output/MidiDevice.h"
+#include "output/MidiInput.h"
 
 #include <memory>
 #include <string>
@@ -43,5 +44,9 @@ struct CPortInfo {
 std::vector<CPortInfo> ListPorts();
 // Opens the port that now has this name (ports are renumbered as they come and go).
 std::unique_ptr<CMidiOut> OpenPort(const CPortInfo& port, std::string& reason);
+// MIDI input ports, in the same order, and opening one by its name.
+std::vector<CPortInfo> ListInputPorts();
+std::unique_ptr<CMidiIn> OpenInputPort(const CPortInfo& port, MidiKeyHook hook,
+                                       std::string& reason);
 
 } // namespace varto::detail

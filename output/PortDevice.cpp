@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kClientName = "Varto";
 constexpr const char* kPortName = "Varto output";
+constexpr const char* kInputPortName = "Varto input";
 
 bool Compiled(RtMidi::Api api) {
     std::vector<RtMidi::Api> apis;
@@ -40,11 +41,11 @@ bool Reachable(EPortApi api) {
     return api == EPortApi::Alsa ? AlsaSequencerAvailable() : JackServerRunning();
 }
 
-void AppendPorts(EPortApi api, std::vector<CPortInfo>& list) {
+template <typename Port> void AppendPorts(EPortApi api, std::vector<CPortInfo>& list) {
     if (!Reachable(api))
         return;
     try {
-        RtMidiOut out(ToRtMidi(api), kClientName);
+        Port out(ToRtMidi(api), kClientName);
         out.setErrorCallback(IgnoreError, nullptr);
         const unsigned count = out.getPortCount();
         for (unsigned i = 0; i < count; ++i) {
@@ -220,13 +221,94 @@ private:
     std::chrono::steady_clock::time_point m_lastWrite;
 };
 
+// A MIDI input port: every key pressed or let go reaches the hook, on RtMidi's thread.
+class CPortIn final : public CMidiIn {
+public:
+    CPortIn(EPortApi api, MidiKeyHook hook)
+        : m_in(ToRtMidi(api), kClientName), m_hook(std::move(hook)) {
+        m_in.setErrorCallback(&CPortIn::OnError, this);
+        // Only notes matter here: no system exclusive, timing or active sensing.
+        m_in.ignoreTypes(true, true, true);
+    }
+    ~CPortIn() override {
+        // After closing, RtMidi's thread calls nothing more.
+        m_in.cancelCallback();
+        m_in.closePort();
+    }
+    CPortIn(const CPortIn&) = delete;
+    CPortIn& operator=(const CPortIn&) = delete;
+
+    bool OpenByName(const std::string& name, std::string& reason) {
+        const unsigned count = m_in.getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            if (m_in.getPortName(i) != name)
+                continue;
+            m_in.setCallback(&CPortIn::OnMessage, this);
+            m_in.openPort(i, kInputPortName);
+            if (m_in.isPortOpen())
+                return true;
+            reason = "the input port " + name + " cannot be opened";
+            if (!m_lastError.empty())
+                reason += " (" + m_lastError + ")";
+            return false;
+        }
+        reason = "the input port " + name + " is gone";
+        return false;
+    }
+
+private:
+    static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
+        CMidiKey key;
+        if (message && MidiKeyFromMessage(message->data(), message->size(), key))
+            static_cast<CPortIn*>(self)->m_hook(key);
+    }
+    static void OnError(RtMidiError::Type, const std::string& text, void* self) {
+        static_cast<CPortIn*>(self)->m_lastError = text;
+    }
+
+    RtMidiIn m_in;
+    MidiKeyHook m_hook;
+    std::string m_lastError;
+};
+
+const char* SystemName(EPortApi api) {
+    return api == EPortApi::Alsa ? "the ALSA sequencer" : "the JACK server";
+}
+
 } // namespace
 
 std::vector<CPortInfo> ListPorts() {
     std::vector<CPortInfo> list;
-    AppendPorts(EPortApi::Alsa, list);
-    AppendPorts(EPortApi::Jack, list);
+    AppendPorts<RtMidiOut>(EPortApi::Alsa, list);
+    AppendPorts<RtMidiOut>(EPortApi::Jack, list);
     return list;
+}
+
+std::vector<CPortInfo> ListInputPorts() {
+    std::vector<CPortInfo> list;
+    AppendPorts<RtMidiIn>(EPortApi::Alsa, list);
+    AppendPorts<RtMidiIn>(EPortApi::Jack, list);
+    return list;
+}
+
+std::unique_ptr<CMidiIn> OpenInputPort(const CPortInfo& port, MidiKeyHook hook,
+                                       std::string& reason) {
+    if (!Reachable(port.api)) {
+        reason = std::string(SystemName(port.api)) + " is not running, so the input port " +
+                 port.name + " is gone";
+        return nullptr;
+    }
+    try {
+        auto in = std::make_unique<CPortIn>(port.api, std::move(hook));
+        if (!in->OpenByName(port.name, reason))
+            return nullptr;
+        return in;
+    } catch (const RtMidiError& e) {
+        reason = "the input port " + port.name + " cannot be opened (" + e.getMessage() + ")";
+    } catch (...) {
+        reason = "the input port " + port.name + " cannot be opened";
+    }
+    return nullptr;
 }
 
 std::unique_ptr<CMidiOut> OpenPort(const CPortInfo& port, std::string& reason) {

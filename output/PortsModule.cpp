@@ -5,6 +5,8 @@
 VARTO_MODULE_DEFINE_VERSION()
 
 VARTO_MODULE_EXPORT const varto::detail::CPortsApi* varto_ports_api() {
-    static const varto::detail::CPortsApi api{varto::detail::ListPorts, varto::detail::OpenPort};
+    static const varto::detail::CPortsApi api{varto::detail::ListPorts, varto::detail::OpenPort,
+                                              varto::detail::ListInputPorts,
+                                              varto::detail::OpenInputPort};
     return &api;
 }

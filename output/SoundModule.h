@@ -6,6 +6,7 @@
 
 #include "output/Backends.h"
 #include "output/MidiDevice.h"
+#include "output/MidiInput.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,11 @@ struct CSynthApi {
 struct CPortsApi {
     std::vector<CPortInfo> (*listPorts)();
     std::unique_ptr<CMidiOut> (*openPort)(const CPortInfo& port, std::string& reason);
+    // Input ports (a keyboard's), listed and opened the same way; the hook is called on the
+    // library's thread for every key pressed or let go.
+    std::vector<CPortInfo> (*listInputs)();
+    std::unique_ptr<CMidiIn> (*openInput)(const CPortInfo& port, MidiKeyHook hook,
+                                          std::string& reason);
 };
 
 // The modules, loaded at the first call; null with the reason when one cannot be loaded.
