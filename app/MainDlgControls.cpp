@@ -403,8 +403,15 @@ void CMainDlg::FitToScreen() {
     if (room.width() <= 0 || room.height() <= 0)
         return;
     setMinimumSize(minimumSize().boundedTo(room));
-    if (width() > room.width() || height() > room.height())
-        resize(size().boundedTo(room));
+    if (width() > room.width() || height() > room.height()) {
+        QSize fitted = size().boundedTo(room);
+        // Where the window is cut short it may scroll: room for the vertical scroll bar, so that
+        // the width does not need a second one.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        if (fitted.height() < height() && fitted.width() + bar <= room.width())
+            fitted.setWidth(fitted.width() + bar);
+        resize(fitted);
+    }
     // Wholly on the screen's free area, title bar included.
     const QRect outer = frameGeometry();
     if (!area.contains(outer)) {
