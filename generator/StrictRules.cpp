@@ -1,5 +1,6 @@
 #include "StrictRules.h"
 
+#include "generator/Motion.h"
 #include "model/Degrees.h"
 
 #include <array>
@@ -9,24 +10,11 @@ namespace varto {
 
 namespace {
 
-constexpr int kBass = 0;
-constexpr int kTenor = 1;
-constexpr int kAlto = 2;
-constexpr int kSoprano = 3;
-
 // A refusal that concerns the chord as a whole rather than particular voices.
 constexpr std::uint8_t kWholeChord = 0x10;
 constexpr std::uint8_t VoiceBit(int v) {
     return static_cast<std::uint8_t>(1u << v);
 }
-
-int Sign(int x) {
-    return (x > 0) - (x < 0);
-}
-
-// The augmented interval of each step distance, in semitones (as the rulebook counts them).
-//                                       steps: 0   1  2  3  4  5   6
-constexpr std::array<int, 7> kAugmentedSemitones = {-1, 3, 5, 6, 8, 10, 12};
 
 // What a voice sings in its chord: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth, 3 and 5 the
 // added fourth and sixth.
@@ -409,7 +397,7 @@ CStrictMask Faults(const CStrictContext& context, int index, bool chordRules,
 } // namespace
 
 bool IsStrongPosition(int index, int meter) {
-    return index % (meter + 2) == 0;
+    return IsStrongBeat(index, meter);
 }
 
 bool IsSixFourChord(const CChord& c) {

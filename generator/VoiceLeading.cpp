@@ -1,5 +1,6 @@
 #include "VoiceLeading.h"
 
+#include "generator/Motion.h"
 #include "model/Degrees.h"
 
 #include <array>
@@ -9,34 +10,6 @@
 namespace varto {
 
 namespace {
-
-constexpr int kBass = 0;
-constexpr int kSoprano = 3;
-
-int Sign(int x) {
-    return (x > 0) - (x < 0);
-}
-
-// The pairs of voices, lower voice first: every pair, and the neighbouring ones.
-constexpr std::array<std::pair<int, int>, 6> kPairs = {
-    {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}};
-
-// The augmented interval of each step distance, in semitones; a voice may not move by it.
-//                                       steps: 0   1  2  3  4  5   6
-constexpr std::array<int, 7> kAugmentedSemitones = {-1, 3, 5, 6, 8, 10, 12};
-//                                             aug 2nd 3rd 4th 5th 6th 7th
-
-bool HasToneOfDegree(const CChord& c, int degree) {
-    for (std::int16_t t : c.m_tones)
-        if (t == degree)
-            return true;
-    return false;
-}
-
-// One chord per beat, the first on the first beat of a bar of two (2/4) or three (3/4) beats.
-bool IsStrongBeat(int index, int meter) {
-    return meter == 0 ? index % 2 == 0 : index % (meter + 2) == 0;
-}
 
 // Everything the rules ask about the motion from the previous chord P to the current chord C.
 // The notes and directions come first; the step distances and the leap survey, which fewer
@@ -147,7 +120,7 @@ bool AugmentedMelodicInterval(const CSuccession& s) {
 // 10. A degree that one voice sang may not come back altered in another voice (nor the reverse),
 // unless the change stays within one voice: both voices on one pitch in either chord.
 bool FalseRelation(const CSuccession& s) {
-    for (auto [i, j] : kPairs) {
+    for (auto [i, j] : kVoicePairs) {
         const bool pairSharesPitch = s.pc(s.C, i) == s.pc(s.C, j) || s.pc(s.P, i) == s.pc(s.P, j);
         if (pairSharesPitch)
             continue;
@@ -169,7 +142,7 @@ bool PassingFifthsAllowed(const CSuccession& s) {
 // 12. No pair of voices keeps an octave (unison), a fifth, a second or a seventh, however it
 // gets there; bass and soprano may go in octaves into the last chord.
 bool ConsecutiveIntervals(const CSuccession& s) {
-    for (auto [i, j] : kPairs) {
+    for (auto [i, j] : kVoicePairs) {
         const int p = s.ivl(s.P, i, j), c = s.ivl(s.C, i, j);
         if (p == 0 && c == 0 && !(s.lastChord && i == kBass && j == kSoprano))
             return true;

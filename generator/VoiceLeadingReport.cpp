@@ -1,5 +1,8 @@
 #include "generator/VoiceLeadingReport.h"
 
+#include "generator/Motion.h"
+#include "model/Degrees.h"
+
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -8,39 +11,11 @@ namespace varto {
 
 namespace {
 
-constexpr int kBass = 0;
-constexpr int kSoprano = 3;
-
-int Mod7(int x) {
-    const int r = x % 7;
-    return r < 0 ? r + 7 : r;
-}
-int Mod12(int x) {
-    const int r = x % 12;
-    return r < 0 ? r + 12 : r;
-}
-int Sign(int x) {
-    return (x > 0) - (x < 0);
-}
 std::uint8_t Bit(int v) {
     return static_cast<std::uint8_t>(1u << v);
 }
 std::uint8_t Bits(int i, int j) {
     return static_cast<std::uint8_t>(Bit(i) | Bit(j));
-}
-
-constexpr std::array<std::pair<int, int>, 6> kPairs = {
-    {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}};
-
-// The augmented interval of each step distance, in semitones.
-//                                       steps: 0   1  2  3  4  5   6
-constexpr std::array<int, 7> kAugmentedSemitones = {-1, 3, 5, 6, 8, 10, 12};
-
-bool HasToneOfDegree(const CChord& c, int degree) {
-    for (std::int16_t t : c.m_tones)
-        if (t == degree)
-            return true;
-    return false;
 }
 
 // The quantities of the rulebook for one succession: each voice's motion in semitones, its
@@ -140,7 +115,7 @@ void Augmented(const CMotion& m, COut& out) {
 }
 
 void FalseRelation(const CMotion& m, COut& out) {
-    for (auto [i, j] : kPairs) {
+    for (auto [i, j] : kVoicePairs) {
         if (m.pc(m.C, i) == m.pc(m.C, j) || m.pc(m.P, i) == m.pc(m.P, j))
             continue;
         if ((m.deg(m.C, i) == m.deg(m.P, j) && m.pc(m.C, i) != m.pc(m.P, j)) ||
@@ -155,7 +130,7 @@ bool PassingFifthsAllowed(const CMotion& m) {
 }
 
 void Consecutive(const CMotion& m, COut& out) {
-    for (auto [i, j] : kPairs) {
+    for (auto [i, j] : kVoicePairs) {
         const int p = m.ivl(m.P, i, j), c = m.ivl(m.C, i, j);
         if (p != c)
             continue;

@@ -17,14 +17,9 @@ if(NOT varto_play_python)
     set(varto_play_python ${Python3_EXECUTABLE})
 endif()
 
-# Runs the play command with a recording device and writes what it received.
-add_executable(play_recorder play/PlayRecorder.cpp)
-target_link_libraries(play_recorder PRIVATE varto_cli_commands)
-varto_warnings(play_recorder)
-
 set(varto_play_env
     "VARTO_CLI=$<TARGET_FILE:varto-cli>"
-    "VARTO_PLAY_RECORDER=$<TARGET_FILE:play_recorder>"
+    "VARTO_PLAY_RECORDER=$<TARGET_FILE:command_recorder>"
     "VARTO_HAVE_FLUIDSYNTH=$<BOOL:${VARTO_WITH_FLUIDSYNTH}>")
 
 if(VARTO_WITH_RTMIDI)

@@ -324,14 +324,16 @@ def expand_resets(lines):
 class JackServer:
     """A private JACK server with the dummy back end, and a receiver on one of its ports."""
 
-    def __init__(self, suffix=""):
+    def __init__(self, suffix="", sync=True):
         self.name = f"varto-test-{os.getpid()}{suffix}"
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name)
         # Synchronous: on a busy machine a client late for its cycle delays the cycle instead
-        # of losing what it wrote in it (an xrun drops whole cycles of MIDI messages).
+        # of losing what it wrote in it (an xrun drops whole cycles of MIDI messages). But a
+        # synchronous server does not notice a client that was killed: the test of a port that
+        # goes away runs on an asynchronous one, as most users' servers are.
         self.server = subprocess.Popen(
-            ["jackd", "--no-realtime", "--sync", "-n", self.name, "-d", "dummy", "-r", "48000",
-             "-p", "256"],
+            ["jackd", "--no-realtime", *(["--sync"] if sync else []), "-n", self.name, "-d",
+             "dummy", "-r", "48000", "-p", "256"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.words = []
         self.receiver = None
@@ -482,11 +484,17 @@ class JackPort(unittest.TestCase):
     def test_port_gone_while_playing(self):
         # The playback goes on to its end, on time; then the command says where the device
         # stopped taking messages, and fails.
-        p = self.second_receiver()
-        device = self.device_number("varto-second")
+        jack = JackServer("-async", sync=False)
+        self.addCleanup(jack.stop)
+        p = jack.start_receiver("varto-second")
+        self.assertIsNotNone(p)
+        self.addCleanup(lambda: (p.poll() is None and p.kill(), p.wait(), p.stdout.close()))
+        r = run("devices", env=jack.env)
+        device = next(line.split(": ")[0] for line in r.stdout.splitlines()
+                      if line.endswith("varto-second:in"))
         # 25 chords of 180 ms: time enough for the server to notice the receiver's end.
         play = subprocess.Popen([CLI, "play", "--device", device, "--seed", "2", "--length",
-                                 "25", "--tempo", "300"], env=self.jack.env, text=True,
+                                 "25", "--tempo", "300"], env=jack.env, text=True,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         first = play.stdout.read(1)  # the first chord's symbol: the port is open and sounding
         time.sleep(0.2)

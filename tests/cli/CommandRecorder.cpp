@@ -1,8 +1,9 @@
-// Runs a varto-cli command with a recording device in place of the real ones, and writes what
-// the device received to a file: one line per message, the short-message word in hexadecimal,
-// or "reset". The real-port test compares it with what a JACK port receives.
+// Runs a varto-cli command that plays (play, quiz) with a recording device in place of the real
+// ones, and writes what the device received to a file: one line per message, the short-message
+// word in hexadecimal, or "reset". The real-port test compares it with what a JACK port receives.
 //
-//   play_recorder OUT-FILE play [options...]
+//   command_recorder OUT-FILE play|quiz [options...]
+#include "DictationCommands.h"
 #include "PlayCommands.h"
 
 #include "output/MidiDevice.h"
@@ -10,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -57,17 +59,18 @@ const char* g_path = nullptr;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: play_recorder OUT-FILE play [options...]\n");
+        std::fprintf(stderr, "usage: command_recorder OUT-FILE play|quiz [options...]\n");
         return 2;
     }
     g_path = argv[1];
     varto::SetMidiSystem(&g_system);
-    // The play command may end the process itself (an interruption): record even then.
+    // The command may end the process itself (an interruption): record even then.
     std::atexit([] { WriteRecord(g_path); });
 
-    CLI::App app{"play_recorder"};
+    CLI::App app{"command_recorder"};
     app.require_subcommand(1);
     varto::cli::AddPlayCommands(app);
+    varto::cli::AddDictationCommands(app);
     try {
         app.parse(argc - 1, argv + 1);
     } catch (const CLI::ParseError& e) {
