@@ -160,6 +160,9 @@ CMainDlg::CMainDlg(QWidget* parent)
     AttachCheckPanel(*this);
 #endif
 #endif
+#ifdef VARTO_HAVE_KEYBOARD_PANEL
+    AttachKeyboardPanel(*this);
+#endif
 #ifdef VARTO_HAVE_DICTATION
     AttachDictation(*this);
 #endif

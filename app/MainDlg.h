@@ -293,6 +293,10 @@ void AttachStaffView(CMainDlg& dialog);
 // Provided with the checker: adds "Проверить..." and the findings below the sequence box.
 void AttachCheckPanel(CMainDlg& dialog);
 #endif
+#ifdef VARTO_HAVE_KEYBOARD_PANEL
+// Provided with the checker: the MIDI input chooser and the chord held on it.
+void AttachKeyboardPanel(CMainDlg& dialog);
+#endif
 #ifdef VARTO_HAVE_DICTATION
 // Provided with the dictation: adds the answer line, its buttons and the marks below the
 // sequence box.

@@ -343,6 +343,34 @@
         <source>Устройство вывода перестало принимать сообщения (аккорд %1 из %2)</source>
         <translation>The output device stopped taking messages (chord %1 of %2)</translation>
     </message>
+    <message>
+        <source>Вход MIDI:</source>
+        <translation>MIDI input:</translation>
+    </message>
+    <message>
+        <source>(нет)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>Сыграйте аккорд из четырёх звуков</source>
+        <translation>Play a chord of four notes</translation>
+    </message>
+    <message>
+        <source>Аккорд: %1</source>
+        <translation>Chord: %1</translation>
+    </message>
+    <message>
+        <source>не аккорд курса</source>
+        <translation>not a chord of the course</translation>
+    </message>
+    <message>
+        <source>больше четырёх звуков</source>
+        <translation>more than four notes</translation>
+    </message>
+    <message>
+        <source>Вход не открывается: %1</source>
+        <translation>The input cannot be opened: %1</translation>
+    </message>
 </context>
 <context>
     <name>varto::CDictationPanel</name>

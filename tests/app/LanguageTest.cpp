@@ -97,7 +97,8 @@ const QStringList kKeptInRussian = {
     // the voices' labels, the program, the system menu's item
     QStringLiteral("Soprano"), QStringLiteral("Alto"), QStringLiteral("Tenor"),
     QStringLiteral("Basso"), QStringLiteral("Varto"), QStringLiteral("About"),
-    QStringLiteral("OK"), // the About box's button, as the template has it
+    QStringLiteral("OK"),   // the About box's button, as the template has it
+    QStringLiteral("MIDI"), // the keyboard input's label
     // keys and modes as the course names them
     QStringLiteral("Cis"), QStringLiteral("Des"), QStringLiteral("Dis"), QStringLiteral("Es"),
     QStringLiteral("Fis"), QStringLiteral("Ges"), QStringLiteral("Gis"), QStringLiteral("As"),
