@@ -3,6 +3,7 @@
 #include "DataExchange.h"
 #include "DialogTemplate.h"
 #include "MainDlg.h"
+#include "StaffPanel.h"
 #include "model/Settings.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,10 @@ constexpr const char* kMeterKey = "generate/meter";
 constexpr const char* kLengthKey = "generate/length";
 constexpr const char* kRandomKey = "generate/random";
 constexpr const char* kStyleKey = "generate/style";
+// The spelling of the two keys that have six accidentals either way, chosen on the staff.
+constexpr const char* kGesDurKey = "staff/ges_dur";
+constexpr const char* kDisMollKey = "staff/dis_moll";
+constexpr CSettingRange kChoiceSetting{0, 1, 0};
 constexpr const char* kDeviceKey = "play/device";
 constexpr const char* kTempoKey = "play/tempo";
 constexpr const char* kGeometryKey = "window/geometry";
@@ -104,6 +109,12 @@ void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
                               kVelocitySetting, *volumes[v]);
     }
     ShowSettings(d);
+    if (auto* staff = d.findChild<CStaffPanel*>()) {
+        CKeyChoice choice;
+        choice.gesDur = ReadInt(settings, kGesDurKey, kChoiceSetting, 0) == 1;
+        choice.disMoll = ReadInt(settings, kDisMollKey, kChoiceSetting, 0) == 1;
+        staff->SetKeyChoice(choice);
+    }
     d.m_strWantedDevice = settings.value(QLatin1String(kDeviceKey)).toString();
     SelectDeviceByName(d, d.m_strWantedDevice);
 
@@ -133,6 +144,10 @@ void SaveWindowSettings(CMainDlg& d, QSettings& settings) {
                       qobject_cast<QAbstractButton*>(d.GetDlgItem(IDC_RANDOM))->isChecked() ? 1
                                                                                             : 0);
     settings.setValue(QLatin1String(kStyleKey), d.m_nStyle);
+    if (const auto* staff = d.findChild<CStaffPanel*>()) {
+        settings.setValue(QLatin1String(kGesDurKey), staff->KeyChoice().gesDur ? 1 : 0);
+        settings.setValue(QLatin1String(kDisMollKey), staff->KeyChoice().disMoll ? 1 : 0);
+    }
     // A list still being filled keeps the device the settings named.
     const auto* devices = qobject_cast<QComboBox*>(d.GetDlgItem(IDC_DEVICE));
     settings.setValue(QLatin1String(kDeviceKey),
@@ -166,6 +181,8 @@ void RestoreDefaultSettings(CMainDlg& d) {
         *volume = kVelocitySetting.initial;
     d.m_nDevice = 0;
     d.m_strWantedDevice.clear();
+    if (auto* staff = d.findChild<CStaffPanel*>())
+        staff->SetKeyChoice(CKeyChoice{});
     ShowSettings(d);
     d.resize(d.NaturalSize());
     d.FitToScreen();

@@ -2,6 +2,7 @@
 // shows the defaults, a device that is gone falls back to the first, a damaged file is ignored
 // value by value, and the context menu's "Настройки по умолчанию" restores the defaults.
 #include "DialogTemplate.h"
+#include "StaffPanel.h"
 #include "TestDialog.h"
 #include "TestMidiSystem.h"
 #include "WindowSettings.h"
@@ -144,6 +145,7 @@ private Q_SLOTS:
             d.Item<QSlider>(kVolumeIds[v])->setValue(50 + 10 * v);
         }
         d.Item<QLineEdit>(IDC_TEMPO)->setText(QStringLiteral("90"));
+        d.findChild<CStaffPanel*>()->SetKeyChoice(CKeyChoice{true, false}); // Ges dur, es moll
         d.resize(d.NaturalSize() + QSize(40, 30));
         const CShown before = Shown(d);
         const QSize size = d.size();
@@ -158,6 +160,7 @@ private Q_SLOTS:
         QCOMPARE(again.m_nBassProgram, 40);
         QCOMPARE(again.size(), size);
         QCOMPARE(again.m_nStyle, kStyleStrict);
+        QVERIFY(again.findChild<CStaffPanel*>()->KeyChoice() == (CKeyChoice{true, false}));
         if (auto* strict = again.findChild<QCheckBox*>(QStringLiteral("strictStyleBox")))
             QVERIFY(strict->isChecked());
         // Random settings are on: the settings they draw are disabled, as after a click.
@@ -238,6 +241,7 @@ private Q_SLOTS:
         d.Item<QLineEdit>(IDC_TEMPO)->setText(QStringLiteral("200"));
         d.Item<QSlider>(IDC_ALTO_VOLUME)->setValue(3);
         d.Item<QComboBox>(IDC_DEVICE)->setCurrentIndex(1);
+        d.findChild<CStaffPanel*>()->SetKeyChoice(CKeyChoice{true, true});
         d.resize(d.NaturalSize() + QSize(50, 50));
 
         QMenu* menu = d.CreateContextMenu();
@@ -249,6 +253,7 @@ private Q_SLOTS:
         QVERIFY(Shown(d) == kDefaults);
         QCOMPARE(d.m_nTempo, 30);
         QCOMPARE(d.m_nAltoVolume, 127);
+        QVERIFY(d.findChild<CStaffPanel*>()->KeyChoice() == CKeyChoice{});
         QVERIFY(d.GetDlgItem(IDC_KEY)->isEnabled());
         QVERIFY(d.GetDlgItem(IDC_MODE)->isEnabled());
         QCOMPARE(d.size(), d.NaturalSize());
