@@ -1,4 +1,5 @@
 #include "checker/Checker.h"
+#include "model/Degrees.h"
 
 #include "generator/StrictRules.h"
 #include "generator/TopicRules.h"
@@ -9,10 +10,6 @@
 namespace varto {
 
 namespace {
-
-int Mod(int a, int b) {
-    return ((a % b) + b) % b;
-}
 
 CFinding Note(ECheck check, std::string text, std::string textRu) {
     CFinding f;
@@ -31,7 +28,7 @@ const CVertical* LastComplete(const CReadWork& work) {
 
 bool SoundsPitchClass(const CVertical& v, int pc) {
     for (const CReadNote& n : v.notes)
-        if (Mod(n.midi, 12) == pc)
+        if (Mod12(n.midi) == pc)
             return true;
     return false;
 }
@@ -57,7 +54,7 @@ bool KeptByHeldOrOctave(const CVertical& p, const CVertical& c, const CVoiceFaul
     if (fault.rule != EVoiceRule::kConsecutiveIntervals)
         return false;
     for (int v = 0; v < 4; ++v)
-        if ((fault.voices & (1u << v)) && Mod(p.notes[v].midi - c.notes[v].midi, 12) != 0)
+        if ((fault.voices & (1u << v)) && Mod12(p.notes[v].midi - c.notes[v].midi) != 0)
             return false;
     return true;
 }
@@ -75,8 +72,8 @@ CCheckKey SettleKeyAndMeter(CReadWork& work, const CWorkSettings& settings) {
     const CVertical* last = LastComplete(work);
     // The mode the last chord suggests for a tonic: a minor third above it.
     const auto lastSaysMinor = [&](int tonic) {
-        return last && SoundsPitchClass(*last, Mod(tonic + 3, 12)) &&
-               !SoundsPitchClass(*last, Mod(tonic + 4, 12));
+        return last && SoundsPitchClass(*last, Mod12(tonic + 3)) &&
+               !SoundsPitchClass(*last, Mod12(tonic + 4));
     };
     CCheckKey key;
     if (settings.tonic) {
@@ -104,7 +101,7 @@ CCheckKey SettleKeyAndMeter(CReadWork& work, const CWorkSettings& settings) {
         } else {
             // The signature names two keys; the last bass note tells which.
             const CCheckKey relative = KeyFromSignature(*work.fifths, true);
-            minor = last && Mod(last->notes[0].midi, 12) == relative.tonic;
+            minor = last && Mod12(last->notes[0].midi) == relative.tonic;
             work.findings.push_back(
                 Note(ECheck::kKeyAssumed,
                      std::string("mode taken from the last chord: ") + (minor ? "moll" : "dur"),
@@ -112,7 +109,7 @@ CCheckKey SettleKeyAndMeter(CReadWork& work, const CWorkSettings& settings) {
         }
         key = KeyFromSignature(*work.fifths, minor);
     } else {
-        const int tonic = last ? Mod(last->notes[0].midi, 12) : 0;
+        const int tonic = last ? Mod12(last->notes[0].midi) : 0;
         const bool minor = settings.minor.value_or(lastSaysMinor(tonic));
         key = KeyFromTonic(tonic, minor);
         work.findings.push_back(

@@ -1,4 +1,5 @@
 #include "checker/Recognition.h"
+#include "model/Degrees.h"
 
 #include "output/Notation.h"
 #include "output/Spelling.h"
@@ -13,10 +14,6 @@ namespace varto {
 namespace {
 
 using i16 = std::int16_t;
-
-int Mod(int a, int b) {
-    return ((a % b) + b) % b;
-}
 
 // Semitones above C of the natural letters C D E F G A B.
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
@@ -79,8 +76,8 @@ void AddReading(CReadingTable& table, const CReading& r, int b, int s, int i1, i
 // recognised, against the notes.
 void EnterDescription(CReadingTable& table, CChord& c, bool exactOnly) {
     c.DistributeTones();
-    const int b = Mod(c.m_root + 2 * c.m_inversion, 7);
-    const int s = Mod(c.m_root + c.m_melody, 7);
+    const int b = Mod7(c.m_root + 2 * c.m_inversion);
+    const int s = Mod7(c.m_root + c.m_melody);
     std::vector<int> pool(c.m_tones, c.m_tones + 4);
     pool.erase(std::find(pool.begin(), pool.end(), b));
     const auto soprano = std::find(pool.begin(), pool.end(), s);
@@ -152,7 +149,7 @@ void EnterDescriptions(CReadingTable& table, bool minor, bool anyTone) {
                             t.DistributeTones();
                             for (i16 m : {0, 2, 4, 6, 8, 3, 5})
                                 for (i16 tone : t.m_tones)
-                                    if (tone == Mod(root + m, 7) &&
+                                    if (tone == Mod7(root + m) &&
                                         std::find(melodies.begin(), melodies.end(), m) ==
                                             melodies.end() &&
                                         !(m == 8 && size != 5) && !(m == 1))
@@ -227,9 +224,9 @@ bool DegreeCanSound(const CCheckKey& key, const std::int16_t (&natural)[7], int 
     altered = false;
     if (natural[degree] == pc)
         return true;
-    if (!key.minor && degree == 5 && Mod(natural[5] - 1, 12) == pc)
+    if (!key.minor && degree == 5 && Mod12(natural[5] - 1) == pc)
         return altered = true;
-    if (key.minor && degree >= 5 && Mod(natural[degree] + 1, 12) == pc)
+    if (key.minor && degree >= 5 && Mod12(natural[degree] + 1) == pc)
         return altered = true;
     return false;
 }
@@ -279,13 +276,13 @@ CCheckKey KeyFromSignature(int fifths, bool minor) {
     CCheckKey key;
     key.minor = minor;
     key.fifths = fifths;
-    key.tonicLetter = Mod(fifths * 4 + (minor ? 5 : 0), 7);
-    key.tonic = Mod(fifths * 7 + (minor ? 9 : 0), 12);
+    key.tonicLetter = Mod7(fifths * 4 + (minor ? 5 : 0));
+    key.tonic = Mod12(fifths * 7 + (minor ? 9 : 0));
     return key;
 }
 
 CCheckKey KeyFromTonic(int tonic, bool minor) {
-    return KeyFromSignature(SpellKey(Mod(tonic, 12), minor).fifths, minor);
+    return KeyFromSignature(SpellKey(Mod12(tonic), minor).fifths, minor);
 }
 
 const char* KeyName(const CCheckKey& key) {
@@ -317,7 +314,7 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
                            std::string_view symbol) {
     CRecognised out;
     CChord& c = out.chord;
-    c.m_tonic = static_cast<i16>(Mod(key.tonic, 12));
+    c.m_tonic = static_cast<i16>(Mod12(key.tonic));
     c.m_minor = key.minor ? 1 : 0;
     c.FillScale();
     i16 natural[7];
@@ -330,13 +327,13 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
     bool conflicting = false;
     for (int v = 0; v < 4; ++v) {
         const int midi = notes[v].midi;
-        const int pc = Mod(midi, 12);
+        const int pc = Mod12(midi);
         c.m_voices[v].m_pitch = static_cast<i16>(pc);
         c.m_voices[v].m_octave = static_cast<i16>((midi - 36 - pc) / 12);
         int degree = -1;
         bool altered = false;
         if (notes[v].Spelled()) {
-            degree = Mod(notes[v].letter - key.tonicLetter, 7);
+            degree = Mod7(notes[v].letter - key.tonicLetter);
             if (!DegreeCanSound(key, natural, degree, pc, altered))
                 inKey = false;
         } else {
@@ -358,7 +355,7 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
     }
     const auto alter = [&](int degree) {
         c.m_scale[degree] =
-            static_cast<i16>(Mod(natural[degree] + (!key.minor && degree == 5 ? -1 : 1), 12));
+            static_cast<i16>(Mod12(natural[degree] + (!key.minor && degree == 5 ? -1 : 1)));
     };
     for (int d = 5; d < 7; ++d)
         if (alteredSung[d] == 1)
@@ -386,15 +383,14 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
         if (key.minor && r.omit[1] == 4) {
             if (alteredSung[6] == 0)
                 continue;
-            scale[6] = static_cast<i16>(Mod(natural[6] + 1, 12));
+            scale[6] = static_cast<i16>(Mod12(natural[6] + 1));
         }
         if (!key.minor && r.extra >= 0) {
             if (alteredSung[5] == 0)
                 continue;
-            scale[5] = static_cast<i16>(Mod(natural[5] - 1, 12));
+            scale[5] = static_cast<i16>(Mod12(natural[5] - 1));
         }
-        if (r.size == 3 && r.inversion == 0 &&
-            Mod(scale[(r.root + 4) % 7] - scale[r.root], 12) == 6)
+        if (r.size == 3 && r.inversion == 0 && Mod12(scale[(r.root + 4) % 7] - scale[r.root]) == 6)
             continue;
         if (symbol.empty()) {
             chosen = &r;
@@ -424,9 +420,9 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
         chosen = fallback;
         std::copy(std::begin(c.m_scale), std::end(c.m_scale), chosenScale);
         if (key.minor && chosen->omit[1] == 4)
-            chosenScale[6] = static_cast<i16>(Mod(natural[6] + 1, 12));
+            chosenScale[6] = static_cast<i16>(Mod12(natural[6] + 1));
         if (!key.minor && chosen->extra >= 0)
-            chosenScale[5] = static_cast<i16>(Mod(natural[5] - 1, 12));
+            chosenScale[5] = static_cast<i16>(Mod12(natural[5] - 1));
     }
     if (!chosen)
         return out;

@@ -1,4 +1,5 @@
 #include "StrictComposer.h"
+#include "generator/Motion.h"
 
 #include "StrictRules.h"
 #include "TopicRules.h"
@@ -289,13 +290,6 @@ bool HasNaturalSeventh(const CChord& c) {
     return false;
 }
 
-bool HasDegree(const CChord& c, int degree) {
-    for (i16 t : c.m_tones)
-        if (t == degree)
-            return true;
-    return false;
-}
-
 bool SameSymbol(const CChord& a, const CChord& b) {
     return a.m_root == b.m_root && a.m_size == b.m_size && a.m_inversion == b.m_inversion &&
            a.m_extra == b.m_extra;
@@ -527,7 +521,7 @@ private:
             return false;
         if (IsSixFourChord(c) && strong)
             return false;
-        if (m_mode == 0 && HasDegree(P, 5) && h.hasSixthDegree &&
+        if (m_mode == 0 && HasToneOfDegree(P, 5) && h.hasSixthDegree &&
             P.m_scale[5] == (P.m_tonic + 8) % 12 && c.m_scale[5] == (c.m_tonic + 9) % 12)
             return false;
         // The strict ones.

@@ -16,12 +16,6 @@ constexpr std::uint8_t VoiceBit(int v) {
     return static_cast<std::uint8_t>(1u << v);
 }
 
-// What a voice sings in its chord: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth, 3 and 5 the
-// added fourth and sixth.
-int Offset(const CChord& c, int v) {
-    return VoiceOffset(c, v);
-}
-
 // The leading tone: degree VII a semitone below the tonic (always in major, raised in minor).
 bool IsLeadingTone(const CChord& c, int v) {
     return c.m_voiceDegree[v] == 6 && c.m_voices[v].m_pitch == (c.m_tonic + 11) % 12;
@@ -94,7 +88,7 @@ struct COffsetCount {
     int n[7] = {};
     explicit COffsetCount(const CChord& c) {
         for (int v = 0; v < 4; ++v)
-            ++n[Offset(c, v)];
+            ++n[VoiceOffset(c, v)];
     }
 };
 
@@ -138,12 +132,12 @@ std::uint8_t IncompleteChord(const CStrictView& s) {
     std::uint8_t voices = 0;
     unsigned sounding = 0;
     for (int v = 0; v < 4; ++v) {
-        const int o = Offset(c, v);
+        const int o = VoiceOffset(c, v);
         sounding |= 1u << o;
         if (!(named & (1u << o)))
             voices |= VoiceBit(v); // a tone the symbol does not name
     }
-    if (Offset(c, kBass) != Mod7(2 * c.m_inversion))
+    if (VoiceOffset(c, kBass) != Mod7(2 * c.m_inversion))
         voices |= VoiceBit(kBass); // the symbol names another inversion
     if ((named & ~optional & ~sounding) != 0)
         voices |= kWholeChord; // a tone the symbol names is missing
@@ -160,7 +154,7 @@ std::uint8_t BadDoubling(const CStrictView& s) {
         leadingTones += IsLeadingTone(c, v);
     const COffsetCount count(c);
     for (int v = 0; v < 4; ++v) {
-        const int o = Offset(c, v);
+        const int o = VoiceOffset(c, v);
         const bool dissonance = (c.m_size >= 4 && o == 6) || (c.m_size == 5 && o == 1);
         if ((leadingTones > 1 && IsLeadingTone(c, v)) || (dissonance && count.n[o] > 1))
             voices |= VoiceBit(v);
@@ -193,7 +187,7 @@ std::uint8_t LeadingToneNotResolved(const CStrictView& s) {
         if (move == 1)
             continue;
         const bool inner = v == kTenor || v == kAlto;
-        if (inner && rootPositionV && s.C.m_inversion == 0 && move < 0 && Offset(s.C, v) == 4)
+        if (inner && rootPositionV && s.C.m_inversion == 0 && move < 0 && VoiceOffset(s.C, v) == 4)
             continue;
         voices |= VoiceBit(v);
     }
@@ -208,7 +202,7 @@ std::uint8_t DissonanceNotResolved(const CStrictView& s) {
     const CChord& p = *s.P;
     std::uint8_t voices = 0;
     for (int v = 0; v < 4; ++v) {
-        const int o = Offset(p, v);
+        const int o = VoiceOffset(p, v);
         if (o != 6 && !(p.m_size == 5 && o == 1))
             continue;
         const int move = s.motion[v].move;

@@ -172,7 +172,7 @@ void SixFourDeparture(const CMotion& m, COut& out) {
 
 void AugmentedTriad(const CMotion& m, COut& out) {
     const CChord& c = m.C;
-    if (Mod12(c.m_scale[(c.m_root + 4) % 7] - c.m_scale[c.m_root]) == 8)
+    if (FifthSemitones(c) == 8)
         Add(out, EVoiceRule::kAugmentedTriad, 0);
 }
 
