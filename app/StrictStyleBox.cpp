@@ -29,7 +29,7 @@ void AttachStrictStyleBox(CMainDlg& dialog) {
                         kStrictStyleBoxCy);
     dialog.MoveControl(IDOK, generate.x, kGenerateButtonY, generate.cx, generate.cy);
     QObject::connect(box, &QCheckBox::toggled, &dialog, [&dialog](bool checked) {
-        dialog.m_nStyle = checked ? kStyleStrict : kStyleSpec;
+        dialog.m_nStyle = checked ? kStyleStrict : kStyleRulebook;
     });
     if (QWidget* randomBox = dialog.GetDlgItem(IDC_RANDOM))
         QWidget::setTabOrder(randomBox, box);
@@ -37,7 +37,7 @@ void AttachStrictStyleBox(CMainDlg& dialog) {
 
 void ReadStrictStyleBox(CMainDlg& dialog) {
     if (const QCheckBox* box = FindBox(dialog))
-        dialog.m_nStyle = box->isChecked() ? kStyleStrict : kStyleSpec;
+        dialog.m_nStyle = box->isChecked() ? kStyleStrict : kStyleRulebook;
 }
 
 void ShowStrictStyleBox(CMainDlg& dialog) {

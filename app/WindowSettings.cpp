@@ -37,7 +37,7 @@ constexpr const char* kGeometryKey = "window/geometry";
 constexpr std::array<const char*, 4> kVoiceKeys = {"soprano", "alto", "tenor", "bass"};
 
 constexpr CSettingRange kRandomSetting{0, 1, 0};
-constexpr CSettingRange kStyleSetting{kStyleSpec, kStyleStrict, kStyleSpec};
+constexpr CSettingRange kStyleSetting{kStyleRulebook, kStyleStrict, kStyleRulebook};
 
 // The value under `key` where it is a whole number within the range; otherwise `fallback`.
 int ReadInt(const QSettings& settings, const char* key, const CSettingRange& range, int fallback) {
@@ -70,9 +70,6 @@ void ShowSettings(CMainDlg& d) {
     }
     d.OnRandomClicked();
     d.OnTopicChanged();
-    // The strict style's check box, where the window has one, shows the style.
-    if (auto* strict = d.findChild<QAbstractButton*>(QStringLiteral("strictStyleBox")))
-        strict->setChecked(d.m_nStyle == kStyleStrict);
 }
 
 } // namespace
@@ -109,7 +106,7 @@ void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
                               kVelocitySetting, *volumes[v]);
     }
     ShowSettings(d);
-    if (auto* staff = d.findChild<CStaffPanel*>()) {
+    if (auto* staff = CStaffPanel::Of(d)) {
         CKeyChoice choice;
         choice.gesDur = ReadInt(settings, kGesDurKey, kChoiceSetting, 0) == 1;
         choice.disMoll = ReadInt(settings, kDisMollKey, kChoiceSetting, 0) == 1;
@@ -144,7 +141,7 @@ void SaveWindowSettings(CMainDlg& d, QSettings& settings) {
                       qobject_cast<QAbstractButton*>(d.GetDlgItem(IDC_RANDOM))->isChecked() ? 1
                                                                                             : 0);
     settings.setValue(QLatin1String(kStyleKey), d.m_nStyle);
-    if (const auto* staff = d.findChild<CStaffPanel*>()) {
+    if (const auto* staff = CStaffPanel::Of(d)) {
         settings.setValue(QLatin1String(kGesDurKey), staff->KeyChoice().gesDur ? 1 : 0);
         settings.setValue(QLatin1String(kDisMollKey), staff->KeyChoice().disMoll ? 1 : 0);
     }
@@ -181,7 +178,7 @@ void RestoreDefaultSettings(CMainDlg& d) {
         *volume = kVelocitySetting.initial;
     d.m_nDevice = 0;
     d.m_strWantedDevice.clear();
-    if (auto* staff = d.findChild<CStaffPanel*>())
+    if (auto* staff = CStaffPanel::Of(d))
         staff->SetKeyChoice(CKeyChoice{});
     ShowSettings(d);
     d.resize(d.NaturalSize());

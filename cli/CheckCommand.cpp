@@ -22,7 +22,7 @@ using Json = nlohmann::ordered_json;
 struct CCheckCommand {
     std::vector<std::string> files;
     std::string notes;
-    std::string style = "spec";
+    std::string style = StyleName(kStyleRulebook);
     int topic = 0; // 1..12; 0 none
     std::string key, mode, meter;
     std::string format = "text";
@@ -131,7 +131,7 @@ void Run(const CCheckCommand& c) {
         throw CLI::ValidationError("FILE", "give one or more files, or --notes");
     CCheckOptions options;
     options.topic = c.topic - 1;
-    options.strict = c.style == "strict";
+    options.strict = StyleNamed(c.style) == kStyleStrict;
     if (!c.key.empty())
         options.settings.tonic = KeyPitchClass(c.key);
     if (!c.mode.empty())
@@ -216,8 +216,8 @@ void AddCheckCommand(CLI::App& app) {
     cmd->add_option("--notes", state->notes,
                     "The chords as text, bass first, chords separated by '|': "
                     "\"C3 G3 E4 C5 | D3 G3 F4 B4\" ('#' and 'b', or German names: Fis, Es, H)");
-    cmd->add_option("--style", state->style, "Rules: spec, or strict for the strict rules too")
-        ->check(CLI::IsMember({"spec", "strict"}))
+    cmd->add_option("--style", state->style, "Rules: rulebook, or strict for the strict rules too")
+        ->check(CLI::IsMember({StyleName(kStyleRulebook), StyleName(kStyleStrict)}))
         ->capture_default_str();
     cmd->add_option("--topic", state->topic,
                     "Topic 1..12: also report chords the topic does not admit, and a missing "

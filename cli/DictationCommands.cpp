@@ -119,7 +119,7 @@ Json SettingsJson(const CComposition& c) {
                 {"mode", core.m_nMode ? "moll" : "dur"},
                 {"meter", core.m_nMeter ? "3/4" : "2/4"},
                 {"length", core.m_nLength},
-                {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
+                {"style", StyleName(core.m_nStyle)},
                 {"seed", c.seed}};
 }
 
@@ -217,7 +217,7 @@ Json RecordJson(const CExerciseRecord& r) {
           {"random", r.random},
           {"seed", r.seed},
           {"tempo", r.tempo},
-          {"style", r.style == kStyleStrict ? "strict" : "spec"},
+          {"style", StyleName(r.style)},
           {"weakSpots", r.weakSpots}}},
         {"source", r.source},
         {"right", r.rightSymbols},

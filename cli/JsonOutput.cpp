@@ -39,7 +39,7 @@ void WriteSettingsJson(CJsonWriter& w, const CComposition& c) {
     w.Member("mode", core.m_nMode ? "moll" : "dur");
     w.Member("meter", core.m_nMeter ? "3/4" : "2/4");
     w.Member("length", core.m_nLength);
-    w.Member("style", core.m_nStyle == kStyleStrict ? "strict" : "spec");
+    w.Member("style", StyleName(core.m_nStyle));
     w.Member("seed", c.seed);
 }
 

@@ -118,9 +118,8 @@ void AddGenerateOptions(CLI::App& command, CGenerateOptions& o) {
     command.add_flag("--random", o.random,
                      "Draw the length, key, mode and meter as the Generate command does");
     command
-        .add_option("--style", o.style,
-                    "Style: spec (the rulebook) or strict (as a harmony teacher writes)")
-        ->check(CLI::IsMember({"spec", "strict"}))
+        .add_option("--style", o.style, "Style: rulebook, or strict (as a harmony teacher writes)")
+        ->check(CLI::IsMember({StyleName(kStyleRulebook), StyleName(kStyleStrict)}))
         ->capture_default_str();
     command.add_option("--seed", o.seed, "Seed of the random draws (default: the clock)")
         ->check(CLI::Range(std::uint32_t{0}, UINT32_MAX))
@@ -144,7 +143,7 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     core.m_nMeter = options.meter == "3/4" ? 1 : 0;
     core.m_nLength = static_cast<std::int16_t>(options.length);
     core.m_bRandom = options.random;
-    core.m_nStyle = options.style == "strict" ? kStyleStrict : kStyleSpec;
+    core.m_nStyle = StyleNamed(options.style);
 
     Srand(seed);
     if (core.m_bRandom)

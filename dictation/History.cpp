@@ -1,6 +1,7 @@
 #include "dictation/History.h"
 
 #include "dictation/Sqlite.h"
+#include "generator/HarmonyCore.h"
 
 #include <sqlite3.h>
 
@@ -532,7 +533,7 @@ void CHistory::WriteCsv(std::ostream& out) {
         WriteCsvField(out, r.heardSymbols);
         out << ',' << r.marks << ',' << r.rightChords << ',' << PointsText(r.halfPoints) << ','
             << PointsText(r.maxHalfPoints) << ',' << r.hearings << ',' << r.seconds << ','
-            << (r.style ? "strict" : "spec") << '\n';
+            << StyleName(r.style) << '\n';
     }
 }
 

@@ -35,7 +35,7 @@ struct CExerciseRecord {
     bool random = false;
     std::uint32_t seed = 0;
     int tempo = 30;
-    int style = 0;          // kStyleSpec or kStyleStrict
+    int style = 0;          // kStyleRulebook or kStyleStrict
     bool weakSpots = false; // composed to contain a chord often got wrong
     std::string source;     // the program that asked: "window", "quiz"
     // The exercise and its marks.

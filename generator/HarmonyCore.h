@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace varto {
@@ -19,8 +20,17 @@ struct CComposeResult {
 };
 
 // The styles of composition: the rulebook alone, or the strict style of a harmony teacher.
-inline constexpr int kStyleSpec = 0;
+inline constexpr int kStyleRulebook = 0;
 inline constexpr int kStyleStrict = 1;
+
+// The style's name on the command line, in JSON and in exported tables: "rulebook", "strict".
+inline const char* StyleName(int style) {
+    return style == kStyleStrict ? "strict" : "rulebook";
+}
+// kStyleStrict for "strict", kStyleRulebook for anything else.
+inline int StyleNamed(const std::string& name) {
+    return name == "strict" ? kStyleStrict : kStyleRulebook;
+}
 
 class CHarmonyCore {
 public:
@@ -32,7 +42,7 @@ public:
     int m_nMeter = kMeterSetting.initial;                                       // 0 2/4, 1 3/4
     std::int16_t m_nLength = static_cast<std::int16_t>(kLengthSetting.initial); // chords
     int m_bRandom = 0; // draw length, key, mode and meter on Generate
-    int m_nStyle = 0;  // kStyleSpec or kStyleStrict; random settings leave it alone
+    int m_nStyle = 0;  // kStyleRulebook or kStyleStrict; random settings leave it alone
 
     // The composed progression, chord 0 first.
     std::vector<CChord> m_progression;

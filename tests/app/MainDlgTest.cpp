@@ -445,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(strict);
         QCOMPARE(strict->text(), QString::fromUtf8("Строгий стиль"));
         QVERIFY(!strict->isChecked());
-        QCOMPARE(dlg.m_nStyle, kStyleSpec);
+        QCOMPARE(dlg.m_nStyle, kStyleRulebook);
         auto* random = dlg.Item<QCheckBox>(IDC_RANDOM);
         QCOMPARE(strict->pos(),
                  dlg.MapDialogRect(kStrictStyleBoxX, kStrictStyleBoxY, 1, 1).topLeft());
@@ -469,7 +469,7 @@ private Q_SLOTS:
                 QCOMPARE(FindStrictFaultMask(context, i), CStrictMask{0});
         }
         QTest::mouseClick(strict, Qt::LeftButton);
-        QCOMPARE(dlg.m_nStyle, kStyleSpec);
+        QCOMPARE(dlg.m_nStyle, kStyleRulebook);
         // The dialog's exchange of values covers the box both ways.
         dlg.m_nStyle = kStyleStrict;
         dlg.UpdateData(false);
@@ -477,7 +477,7 @@ private Q_SLOTS:
         strict->setChecked(false);
         dlg.m_nStyle = kStyleStrict;
         QVERIFY(dlg.UpdateData(true));
-        QCOMPARE(dlg.m_nStyle, kStyleSpec);
+        QCOMPARE(dlg.m_nStyle, kStyleRulebook);
     }
 
     // Harmonic major is a topic of major keys: choosing it sets "dur" and locks the mode list;

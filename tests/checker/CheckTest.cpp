@@ -228,7 +228,7 @@ TEST(Judging, TheStrictStyleAddsItsRules) {
     options.settings.tonic = 0;
     options.settings.minor = false;
     CReadWork copy = work;
-    const CCheckResult spec = CheckWork(std::move(copy), options);
+    const CCheckResult rulebook = CheckWork(std::move(copy), options);
     options.strict = true;
     const CCheckResult strict = CheckWork(std::move(work), options);
     const auto has = [](const CCheckResult& r, ECheck check, int chord) {
@@ -237,7 +237,7 @@ TEST(Judging, TheStrictStyleAddsItsRules) {
                 return true;
         return false;
     };
-    EXPECT_FALSE(has(spec, K::kStrictVoiceRanges, 1));
+    EXPECT_FALSE(has(rulebook, K::kStrictVoiceRanges, 1));
     EXPECT_TRUE(has(strict, K::kStrictVoiceRanges, 1)) << Describe(strict, strict.findings);
     for (const CFinding& f : strict.findings)
         if (f.check == K::kStrictVoiceRanges) {

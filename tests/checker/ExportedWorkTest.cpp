@@ -39,7 +39,7 @@ TEST_P(ExportedWork, ReadsBackWithoutAFinding) {
                     core.m_nTopic = topic;
                     core.m_nMode = mode;
                     core.m_nMeter = meter;
-                    core.m_nStyle = strict ? kStyleStrict : kStyleSpec;
+                    core.m_nStyle = strict ? kStyleStrict : kStyleRulebook;
                     core.m_nKey = static_cast<int>((seed * 5 + topic) % 12);
                     core.m_nLength = static_cast<std::int16_t>(2 + (seed * 7 + topic) % 23);
                     Srand(seed * 1000 + static_cast<std::uint32_t>(topic));

@@ -40,7 +40,7 @@ TEST_P(JsonOutput, SameBytesAsTheTree) {
 }
 
 CGenerateOptions Options(int topic, const char* key, const char* mode, const char* meter,
-                         int length, bool random, const char* style = "spec") {
+                         int length, bool random, const char* style = "rulebook") {
     CGenerateOptions o;
     o.style = style;
     o.topic = topic;

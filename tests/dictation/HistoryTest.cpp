@@ -158,7 +158,7 @@ TEST_F(HistoryTest, CsvExport) {
               "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
               "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n"
               "1,2023-11-14T22:13:20Z,1,9,moll,3/4,3,0,4000000000,60,0,window,I - IV - V,"
-              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5,spec\n");
+              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5,rulebook\n");
 }
 
 // A history written by the first version of the program: exercises only, without the counts of

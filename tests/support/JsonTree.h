@@ -58,7 +58,7 @@ inline Json TreeComposition(const CComposition& c, const std::string& text) {
           {"mode", core.m_nMode ? "moll" : "dur"},
           {"meter", core.m_nMeter ? "3/4" : "2/4"},
           {"length", core.m_nLength},
-          {"style", core.m_nStyle == kStyleStrict ? "strict" : "spec"},
+          {"style", StyleName(core.m_nStyle)},
           {"seed", c.seed}}},
         {"text", text},
         {"attempts", c.result.attempts},
