@@ -1,15 +1,17 @@
 #include "StrictComposer.h"
-#include "generator/Motion.h"
 
 #include "StrictRules.h"
 #include "TopicRules.h"
 #include "VoiceLeading.h"
+#include "generator/Motion.h"
 #include "model/Degrees.h"
 #include "model/Random.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <numeric>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -316,7 +318,7 @@ int ConnectionCost(const CChord& p, const CChord& c) {
 }
 
 // Picks an index by weight with one draw; weights sum to `total` > 0.
-int DrawWeighted(const std::vector<int>& weights, int total) {
+int DrawWeighted(std::span<const int> weights, int total) {
     int r = Rand() % total;
     for (std::size_t i = 0; i < weights.size(); ++i) {
         if (r < weights[i])
@@ -601,13 +603,9 @@ private:
         Scan(p, f, 3, true);
         if (f.accepted.size() > 1) {
             // The smoothest twice as often as the next, and so on.
-            static const std::vector<int> kRankWeights = {4, 2, 1};
-            const std::vector<int> weights(kRankWeights.begin(),
-                                           kRankWeights.begin() +
-                                               static_cast<std::ptrdiff_t>(f.accepted.size()));
-            int total = 0;
-            for (int w : weights)
-                total += w;
+            static constexpr std::array<int, 3> kRankWeights = {4, 2, 1};
+            const std::span<const int> weights(kRankWeights.data(), f.accepted.size());
+            const int total = std::accumulate(weights.begin(), weights.end(), 0);
             const int first = DrawWeighted(weights, total);
             std::rotate(f.accepted.begin(), f.accepted.begin() + first,
                         f.accepted.begin() + first + 1);
