@@ -107,8 +107,13 @@ std::string FindingPlace(const CCheckResult& r, const CFinding& f, ECheckLanguag
 
 std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     const CCheckRow& row = CheckRow(f.check);
-    if (f.check == ECheck::kConsecutiveIntervals || f.check == ECheck::kHiddenFifthsAndOctaves) {
-        const bool hidden = f.check == ECheck::kHiddenFifthsAndOctaves;
+    if (f.check == ECheck::kConsecutiveIntervals || f.check == ECheck::kHiddenFifthsAndOctaves ||
+        f.check == ECheck::kFinalOuterOctaves) {
+        bool hidden = f.check == ECheck::kHiddenFifthsAndOctaves;
+        if (f.check == ECheck::kFinalOuterOctaves && f.second >= 0) {
+            const CVertical& a = r.work.verticals[static_cast<std::size_t>(f.first)];
+            hidden = (a.notes[3].midi - a.notes[0].midi) % 12 != 0;
+        }
         std::string what;
         switch (f.interval) {
         case 0: {
@@ -158,7 +163,9 @@ std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage
 
 std::string ChordSymbol(const CCheckResult& r, int vertical) {
     const CRecognised& c = r.chords[static_cast<std::size_t>(vertical)];
-    if (c.status != ERecognition::kCourseChord)
+    if (c.status == ERecognition::kOutsideTheCourse)
+        return c.outsideSymbol;
+    if (c.status != ERecognition::kCourseChord && c.status != ERecognition::kFaultyChord)
         return "?";
     return BuildSequenceText(&c.chord, 1).text;
 }
@@ -179,7 +186,8 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         s += (s.empty() ? "" : ": ") + extra;
         return s;
     }
-    if (f.second >= 0 && CheckRow(f.check).rule != EVoiceRule::kNone) {
+    if (f.second >= 0 &&
+        (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves)) {
         const bool chordOnly = f.check == ECheck::kMinorSecondInSeventhChord ||
                                f.check == ECheck::kClosingTonicKeptForTheEnd;
         if (chordOnly) {
@@ -237,6 +245,15 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         } else {
             tail(ChordSymbol(r, f.first));
         }
+        return s;
+    case ECheck::kDoubledFifth:
+        s += ", " + Voices(f.voices, l);
+        tail((Ru(l) ? "в " : "in ") + ChordSymbol(r, f.first) + ": " +
+             NotesOf(r, f.first, f.voices, "–") +
+             (Ru(l) ? "; лучше удвоить основной тон" : "; the root is the better tone to double"));
+        return s;
+    case ECheck::kOutsideTheCourse:
+        tail(ChordSymbol(r, f.first) + " (" + AllNotes(r, f.first) + ")");
         return s;
     case ECheck::kNotInTopic:
     case ECheck::kFirstChordNotTonic:
