@@ -299,12 +299,21 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         }
     }
 
-    // In the order of the work: by the chord a finding begins at, notes of the key first.
+    // The notes on the key and meter first, then the errors, the remarks and the other notes
+    // (the non-chord tones), each in the order of the work: by the chord a finding begins at.
+    const auto group = [](const CFinding& f) {
+        const ESeverity s = CheckRow(f.check).severity;
+        return f.check == ECheck::kKeyAssumed ? 0
+               : IsError(s)                   ? 1
+               : s == ESeverity::kRemark      ? 2
+                                              : 3;
+    };
     const auto at = [](const CFinding& f) {
         return f.first >= 0 ? f.first : f.check == ECheck::kTopicChordMissing ? 1 << 30 : -1;
     };
-    std::stable_sort(found.begin(), found.end(),
-                     [&](const CFinding& a, const CFinding& b) { return at(a) < at(b); });
+    std::stable_sort(found.begin(), found.end(), [&](const CFinding& a, const CFinding& b) {
+        return std::pair(group(a), at(a)) < std::pair(group(b), at(b));
+    });
     r.findings = std::move(found);
     r.mark = MarkFor(r.findings);
     return r;
