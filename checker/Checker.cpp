@@ -148,7 +148,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         f.first = static_cast<int>(i);
         f.voices = 0x0F;
         if (named.status == ERecognition::kFaultyChord) {
-            f.check = ECheck::kFaultyChord;
+            f.check = named.faultIsRemark ? ECheck::kIncompleteTriad : ECheck::kFaultyChord;
             f.text = named.faultText;
             f.textRu = named.faultTextRu;
         } else if (named.status == ERecognition::kOutsideTheCourse) {

@@ -65,6 +65,7 @@ const std::vector<CCheckRow> kRows = {
     {ECheck::kFinalOuterOctaves,          "final-outer-octaves",           "outer voices in octaves into the last chord",  "октавы крайних голосов в последний аккорд",             S::kRemark,    R::kNone},
     {ECheck::kNonChordTone,               "non-chord-tone",                "non-chord tone",                               "неаккордовый звук",                                     S::kNote,      R::kNone},
     {ECheck::kNonChordToneHandling,       "non-chord-tone-handling",       "non-chord tone badly handled",                 "неаккордовый звук взят или оставлен неверно",           S::kModerate,  R::kNone},
+    {ECheck::kIncompleteTriad,            "incomplete-triad",              "triad without its fifth",                      "трезвучие без квинты",                                  S::kRemark,    R::kNone},
 };
 // clang-format on
 

@@ -81,6 +81,7 @@ enum class ECheck : std::uint8_t {
     kFinalOuterOctaves,    // a remark: outer voices into the octave of the last chord
     kNonChordTone,         // a note: a passing note, a suspension... named, the chord reduced
     kNonChordToneHandling, // a non-chord tone left by a leap, a suspension not prepared
+    kIncompleteTriad,      // a remark: a triad without its fifth, where the course keeps it
     kCount
 };
 

@@ -340,6 +340,7 @@ bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheck
         en += (en.empty() ? "" : "; ") + e;
         ru += (ru.empty() ? "" : "; ") + r;
     };
+    bool serious = false; // more wrong than a triad's fifth left out
     for (int o = 0; o < 7; o += 2) {
         if (o == 6 && size == 3)
             continue;
@@ -349,11 +350,15 @@ bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheck
             // and dominant triads; anything else left out is wrong.
             const bool mayLack =
                 o == 4 && (size == 4 ? root == 4 : (root == 0 || root == 4) && count[0] == 3);
-            if (!mayLack)
+            if (!mayLack) {
                 add(std::string("the ") + kToneEn[o] + " " + tone + " is missing",
                     std::string("нет ") + kToneRuGenitive[o] + " " + tone);
+                if (o != 4 || size != 3)
+                    serious = true;
+            }
         } else if (count[o] > 1 &&
                    (o == 6 || (leadingToneChord && o == leading) || (o == 2 && size == 4))) {
+            serious = true;
             std::string en2, ru2;
             for (int v = 0; v < 4; ++v)
                 if (Mod7(c.m_voiceDegree[v] - root) == o) {
@@ -395,6 +400,7 @@ bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheck
         c.m_tones[v] = c.m_voiceDegree[v];
     const std::string symbol = BuildSequenceText(&c, 1).text;
     out.status = ERecognition::kFaultyChord;
+    out.faultIsRemark = !serious;
     out.faultText = symbol + ": " + en;
     out.faultTextRu = symbol + ": " + ru;
     return true;

@@ -60,6 +60,7 @@ struct CRecognised {
     // Every voice has a degree (the notes are spelled, or every sound is a tone of the key).
     bool degreesKnown = false;
     std::string faultText, faultTextRu; // kFaultyChord: "V7: the seventh F is doubled"
+    bool faultIsRemark = false;         // kFaultyChord: only a triad's fifth is left out
     std::string outsideSymbol;          // kOutsideTheCourse: "V7/V", "N6", "I (Picardy third)"
 };
 

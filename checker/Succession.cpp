@@ -67,15 +67,6 @@ int PerfectInterval(const CReadNote& a, const CReadNote& b) {
     return kind;
 }
 
-// The interval class of two voices in degrees, the lower in pitch first: 1 a second (or ninth),
-// 6 a seventh; -1 when the degrees are not known.
-int DegreeInterval(const CChord& c, const CVertical& v, int i, int j) {
-    const int di = c.m_voiceDegree[i], dj = c.m_voiceDegree[j];
-    if (di < 0 || dj < 0)
-        return -1;
-    return v.notes[i].midi <= v.notes[j].midi ? Mod7(dj - di) : Mod7(di - dj);
-}
-
 bool IsSixFour(const CRecognised& r) {
     return Named(r) && r.chord.m_size == 3 && r.chord.m_inversion == 2;
 }
@@ -162,7 +153,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     // its note makes oblique motion, no parallel), the pair stands a perfect fifth or an octave
     // apart in both chords, judged by the pitches (crossed voices by their order), and an octave
     // moves to another pitch (an octave leap in contrary motion keeps it). A fifth that becomes
-    // diminished is no parallel. Seconds and sevenths are refused in similar motion.
+    // diminished is no parallel. Seconds and sevenths in parallel are no fault of the course.
     bool outerConsecutive = false;
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) {
@@ -179,10 +170,6 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
                 if (before == 4 && PassingFifths(s, leaping))
                     continue;
                 found = before;
-            } else if (!contrary && sameKey) {
-                const int b = DegreeInterval(pc, pv, i, j), a = DegreeInterval(cc, cv, i, j);
-                if ((b == 1 || b == 6) && b == a)
-                    found = b;
             }
             if (found < 0)
                 continue;
@@ -199,7 +186,10 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
 
     // Hidden fifths and octaves: the outer voices reach a perfect fifth or an octave in similar
     // motion, the soprano by a leap. A soprano that moves by step makes none.
-    if (!outerConsecutive && move[0] != 0 && Sign(move[0]) == Sign(move[3])) {
+    // Nor does a bass that keeps its tone (an octave leap), or a new position of one harmony.
+    const bool sameHarmony = named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size;
+    if (!outerConsecutive && move[0] != 0 && Sign(move[0]) == Sign(move[3]) &&
+        Mod12(move[0]) != 0 && !sameHarmony) {
         const int after = PerfectInterval(cv.notes[0], cv.notes[3]);
         bool sopranoLeaps = std::abs(move[3]) > 2;
         if (degrees) {
