@@ -13,6 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI")
 MUSESCORE = shutil.which("mscore3") or shutil.which("musescore3")
 
@@ -186,7 +188,7 @@ class CheckCommand(unittest.TestCase):
 
 
 @unittest.skipUnless(CLI, "VARTO_CLI is not set")
-@unittest.skipUnless(MUSESCORE, "MuseScore 3 is not installed")
+@unittest.skipUnless(MUSESCORE, lacks("MuseScore 3 (musescore3)"))
 class MuseScoreRoundTrip(unittest.TestCase):
     """A score opened and saved by MuseScore 3 reads and checks as the original does."""
 
