@@ -101,7 +101,7 @@ std::vector<CHarmony> Vocabulary(int topic, int key, bool minor) {
                                 continue;
                             if (!minor && s7)
                                 continue;
-                            if (minor && s7 && !seventh)
+                            if (minor && s7 && !seventh && size != 5)
                                 continue;
                             if (!minor && extra != -1 && sixth && !s6)
                                 continue;
@@ -491,17 +491,17 @@ struct CRefusalTally {
     }
     void Name(CRealizeFailure& f) const {
         int best = 0;
-        // The strict style's rule first where it refuses as many: it is the more particular.
-        for (int r = 1; r <= kStrictRuleCount; ++r)
-            if (strict[static_cast<std::size_t>(r)] > best) {
-                best = strict[static_cast<std::size_t>(r)];
-                f.strict = static_cast<EStrictRule>(r);
-            }
+        // The rulebook's rule where a strict one refuses no more: it is the more basic.
         for (int r = 1; r < 32; ++r)
             if (rulebook[static_cast<std::size_t>(r)] > best) {
                 best = rulebook[static_cast<std::size_t>(r)];
                 f.rule = static_cast<EVoiceRule>(r);
-                f.strict = EStrictRule::kNone;
+            }
+        for (int r = 1; r <= kStrictRuleCount; ++r)
+            if (strict[static_cast<std::size_t>(r)] > best) {
+                best = strict[static_cast<std::size_t>(r)];
+                f.strict = static_cast<EStrictRule>(r);
+                f.rule = EVoiceRule::kNone;
             }
     }
 };
@@ -635,7 +635,7 @@ CRealizeResult Realize(const CRealizeRequest& request) {
         struct CRefused {
             int target, state, way;
         };
-        constexpr std::size_t kRefusalSample = 512;
+        constexpr std::size_t kRefusalSample = 2048;
         std::vector<CRefused> refused;
         if (i == 0) {
             for (CState& s : here) {
@@ -670,6 +670,7 @@ CRealizeResult Realize(const CRealizeRequest& request) {
             for (CState& t : here) {
                 judge.Place(i, *t.chord);
                 int placedBefore = -1, placedBeforeBefore = -1;
+                int refusedHere = 0; // a few refusals of each voicing go into the sample
                 for (const CEntry& e : entries) {
                     if (t.ways.size() == k && e.cost + t.alone >= t.ways.back().cost)
                         break;
@@ -693,7 +694,7 @@ CRealizeResult Realize(const CRealizeRequest& request) {
                     ++result.checks;
                     if (judge.Accepts(i))
                         Offer(t.ways, k, CPath{total, e.state, e.way});
-                    else if (refused.size() < kRefusalSample)
+                    else if (refused.size() < kRefusalSample && ++refusedHere <= 4)
                         refused.push_back(
                             CRefused{static_cast<int>(&t - here.data()), e.state, e.way});
                 }
