@@ -262,12 +262,6 @@ int ChordCostTotal(const CChord& c) {
     return Sum(parts);
 }
 
-int ConnectionCostTotal(const CChord& p, const CChord& c) {
-    std::array<int, kCostCount> parts{};
-    ConnectionCost(p, c, parts);
-    return Sum(parts);
-}
-
 // ---- The voicings ----------------------------------------------------------------------------
 
 // The chord rules of the style: the strict chord rules (ranges, spacing, complete chord,
@@ -432,7 +426,40 @@ struct CState {
     const CChord* chord;
     int alone;               // the chord's own cost
     std::vector<CPath> ways; // the cheapest first, at most K
+    // What the connection cost reads, worked out once: the notes, the pitch classes sounding,
+    // and the symbol.
+    int notes[4];
+    unsigned pitchClasses;
+    int symbol;
+
+    CState(const CChord* c, int cost) : chord(c), alone(cost), pitchClasses(0) {
+        for (int v = 0; v < 4; ++v) {
+            notes[v] = c->GetNote(static_cast<i16>(v));
+            pitchClasses |= 1u << Mod12(notes[v]);
+        }
+        symbol = c->m_root | c->m_size << 4 | c->m_inversion << 8 | (c->m_extra + 1) << 12;
+    }
 };
+
+// ConnectionCost's total, from what the states hold (the search asks it millions of times).
+int ConnectionTotal(const CState& p, const CState& c) {
+    int cost = 0;
+    unsigned held = 0;
+    for (int v = 0; v < 4; ++v)
+        if (p.notes[v] == c.notes[v])
+            held |= 1u << Mod12(c.notes[v]);
+    for (int v = 1; v < 4; ++v) {
+        const int m = std::abs(c.notes[v] - p.notes[v]);
+        cost += m + (m > 4 ? 3 * (m - 4) : 0);
+    }
+    const int bass = std::abs(c.notes[0] - p.notes[0]);
+    cost += bass > 7 ? bass - 7 : 0;
+    unsigned lost = p.pitchClasses & c.pitchClasses & ~held;
+    for (; lost; lost &= lost - 1)
+        cost += 3;
+    cost += p.symbol == c.symbol ? 4 : 0;
+    return cost;
+}
 
 // The judge of one succession, with the chords written into a progression of the real length
 // (the rules read the positions around the one judged).
@@ -443,6 +470,17 @@ public:
           m_strict(strict) {}
 
     void Place(int index, const CChord& c) { m_chords[static_cast<std::size_t>(index)] = c; }
+
+    bool AcceptsRulebook(int index) const {
+        const CLeadingContext leading{m_chords.data(), m_count, m_mode, m_meter};
+        return CheckVoiceLeading(leading, index);
+    }
+    bool AcceptsStrict(int index) const {
+        if (!m_strict)
+            return true;
+        const CStrictContext strict{m_chords.data(), m_count, m_mode, m_meter};
+        return FindStrictSuccessionFaults(strict, index) == 0;
+    }
 
     bool Accepts(int index) const {
         const CLeadingContext leading{m_chords.data(), m_count, m_mode, m_meter};
@@ -585,7 +623,11 @@ CRealizeCost CostOf(const CChord* chords, int count) {
     return cost;
 }
 
-CRealizeResult Realize(const CRealizeRequest& request) {
+namespace {
+
+// The search, keeping only the ways that cost at most `window` more than the cheapest way into
+// their position (kInfinite: every way).
+CRealizeResult RealizeWithin(const CRealizeRequest& request, int window) {
     CRealizeResult result;
     const int n = static_cast<int>(request.given.size());
     if (n == 0) {
@@ -620,7 +662,7 @@ CRealizeResult Realize(const CRealizeRequest& request) {
                     failure.tried.push_back(c);
                     triedThis = true;
                 }
-                here.push_back(CState{&c, ChordCostTotal(c), {}});
+                here.emplace_back(&c, ChordCostTotal(c));
             }
             if (!triedThis && !list.empty())
                 failure.tried.push_back(list.front());
@@ -655,48 +697,60 @@ CRealizeResult Realize(const CRealizeRequest& request) {
             // ways are tried in that order, and the trying stops where even a connection that
             // costs nothing could not beat the K ways already found.
             const std::vector<CState>& before = states[static_cast<std::size_t>(i - 1)];
-            struct CEntry {
-                int cost, state, way;
-            };
-            std::vector<CEntry> entries;
-            for (std::size_t s = 0; s < before.size(); ++s)
-                for (std::size_t w = 0; w < before[s].ways.size(); ++w)
-                    entries.push_back(
-                        CEntry{before[s].ways[w].cost, static_cast<int>(s), static_cast<int>(w)});
-            std::sort(entries.begin(), entries.end(),
-                      [](const CEntry& a, const CEntry& b) { return a.cost < b.cost; });
+            std::vector<int> order(before.size());
+            for (std::size_t x = 0; x < order.size(); ++x)
+                order[x] = static_cast<int>(x);
+            std::sort(order.begin(), order.end(), [&](int x, int y) {
+                return before[static_cast<std::size_t>(x)].ways.front().cost <
+                       before[static_cast<std::size_t>(y)].ways.front().cost;
+            });
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
+            // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
+            int cheapest = kInfinite;
             for (CState& t : here) {
                 judge.Place(i, *t.chord);
-                int placedBefore = -1, placedBeforeBefore = -1;
+                int placedBeforeBefore = -1;
                 int refusedHere = 0; // a few refusals of each voicing go into the sample
-                for (const CEntry& e : entries) {
-                    if (t.ways.size() == k && e.cost + t.alone >= t.ways.back().cost)
+                const auto bound = [&] {
+                    const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
+                    return std::min(full, cheapest + window);
+                };
+                for (const int si : order) {
+                    const CState& s = before[static_cast<std::size_t>(si)];
+                    if (s.ways.front().cost + t.alone > bound())
                         break;
-                    const CState& s = before[static_cast<std::size_t>(e.state)];
-                    const int total = e.cost + t.alone + ConnectionCostTotal(*s.chord, *t.chord);
-                    if (t.ways.size() == k && total >= t.ways.back().cost)
+                    const int step = t.alone + ConnectionTotal(s, t);
+                    if (s.ways.front().cost + step > bound())
                         continue;
-                    if (placedBefore != e.state) {
-                        judge.Place(i - 1, *s.chord);
-                        placedBefore = e.state;
+                    // The rulebook judges the two chords alone: one verdict for every way.
+                    judge.Place(i - 1, *s.chord);
+                    ++result.checks;
+                    if (!judge.AcceptsRulebook(i)) {
+                        if (refused.size() < kRefusalSample && ++refusedHere <= 4)
+                            refused.push_back(CRefused{static_cast<int>(&t - here.data()), si, 0});
+                        continue;
                     }
-                    if (beforeBefore) {
-                        const CPath& way = s.ways[static_cast<std::size_t>(e.way)];
-                        if (placedBeforeBefore != way.previous) {
+                    for (std::size_t w = 0; w < s.ways.size(); ++w) {
+                        const CPath& way = s.ways[w];
+                        const int total = way.cost + step;
+                        if (total > bound())
+                            break;
+                        if (beforeBefore && placedBeforeBefore != way.previous) {
                             judge.Place(
                                 i - 2,
                                 *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord);
                             placedBeforeBefore = way.previous;
                         }
+                        if (judge.AcceptsStrict(i)) {
+                            Offer(t.ways, k, CPath{total, si, static_cast<int>(w)});
+                            cheapest = std::min(cheapest, total);
+                        } else if (refused.size() < kRefusalSample && ++refusedHere <= 4) {
+                            refused.push_back(CRefused{static_cast<int>(&t - here.data()), si,
+                                                       static_cast<int>(w)});
+                        }
                     }
-                    ++result.checks;
-                    if (judge.Accepts(i))
-                        Offer(t.ways, k, CPath{total, e.state, e.way});
-                    else if (refused.size() < kRefusalSample && ++refusedHere <= 4)
-                        refused.push_back(
-                            CRefused{static_cast<int>(&t - here.data()), e.state, e.way});
+                    placedBeforeBefore = -1;
                 }
             }
         }
@@ -722,9 +776,16 @@ CRealizeResult Realize(const CRealizeRequest& request) {
                 tally.Add(rules, strictRules);
             }
         }
-        // Voicings that nothing reaches take no further part.
+        // Voicings that nothing reaches, or only dearly, take no further part.
+        int lowest = kInfinite;
+        for (const CState& s : here)
+            if (!s.ways.empty())
+                lowest = std::min(lowest, s.ways.front().cost);
         here.erase(std::remove_if(here.begin(), here.end(),
-                                  [](const CState& s) { return s.ways.empty(); }),
+                                  [&](const CState& s) {
+                                      return s.ways.empty() ||
+                                             s.ways.front().cost - lowest > window;
+                                  }),
                    here.end());
         if (here.empty()) {
             failure.kind = i == 0 ? ERealizeFailure::kNotOpening : ERealizeFailure::kNoWayOn;
@@ -761,6 +822,23 @@ CRealizeResult Realize(const CRealizeRequest& request) {
         }
         r.cost = CostOf(r.chords);
         result.solutions.push_back(std::move(r));
+    }
+    return result;
+}
+
+} // namespace
+
+CRealizeResult Realize(const CRealizeRequest& request) {
+    // Ways dearer by more than this than the cheapest into their position are not followed; a
+    // line that then finds no realisation is searched again with every way, so that a failure is
+    // always the search's own and its place exact.
+    constexpr int kWindow = 20;
+    CRealizeResult result = RealizeWithin(request, kWindow);
+    if (result.solutions.empty() && (result.failure.kind == ERealizeFailure::kNoWayOn ||
+                                     result.failure.kind == ERealizeFailure::kNotOpening)) {
+        const long checks = result.checks;
+        result = RealizeWithin(request, kInfinite);
+        result.checks += checks;
     }
     return result;
 }
