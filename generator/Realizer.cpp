@@ -442,7 +442,7 @@ struct CState {
 };
 
 // ConnectionCost's total, from what the states hold (the search asks it millions of times).
-int ConnectionTotal(const CState& p, const CState& c) {
+template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
     int cost = 0;
     unsigned held = 0;
     for (int v = 0; v < 4; ++v)
@@ -627,7 +627,7 @@ namespace {
 
 // The search, keeping only the ways that cost at most `window` more than the cheapest way into
 // their position (kInfinite: every way).
-CRealizeResult RealizeWithin(const CRealizeRequest& request, int window) {
+CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int beam) {
     CRealizeResult result;
     const int n = static_cast<int>(request.given.size());
     if (n == 0) {
@@ -697,13 +697,26 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window) {
             // ways are tried in that order, and the trying stops where even a connection that
             // costs nothing could not beat the K ways already found.
             const std::vector<CState>& before = states[static_cast<std::size_t>(i - 1)];
-            std::vector<int> order(before.size());
-            for (std::size_t x = 0; x < order.size(); ++x)
-                order[x] = static_cast<int>(x);
-            std::sort(order.begin(), order.end(), [&](int x, int y) {
-                return before[static_cast<std::size_t>(x)].ways.front().cost <
-                       before[static_cast<std::size_t>(y)].ways.front().cost;
-            });
+            // The voicings before, the cheapest first, with what the connection cost reads laid
+            // out one after another.
+            struct CBefore {
+                int best;
+                int notes[4];
+                unsigned pitchClasses;
+                int symbol;
+                int index;
+            };
+            std::vector<CBefore> order(before.size());
+            for (std::size_t x = 0; x < order.size(); ++x) {
+                const CState& b = before[x];
+                order[x] = CBefore{b.ways.front().cost,
+                                   {b.notes[0], b.notes[1], b.notes[2], b.notes[3]},
+                                   b.pitchClasses,
+                                   b.symbol,
+                                   static_cast<int>(x)};
+            }
+            std::sort(order.begin(), order.end(),
+                      [](const CBefore& x, const CBefore& y) { return x.best < y.best; });
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
             // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
@@ -716,13 +729,15 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window) {
                     const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
                     return std::min(full, cheapest + window);
                 };
-                for (const int si : order) {
-                    const CState& s = before[static_cast<std::size_t>(si)];
-                    if (s.ways.front().cost + t.alone > bound())
+                int limit = bound();
+                for (const CBefore& b : order) {
+                    if (b.best + t.alone > limit)
                         break;
-                    const int step = t.alone + ConnectionTotal(s, t);
-                    if (s.ways.front().cost + step > bound())
+                    const int step = t.alone + ConnectionTotal(b, t);
+                    if (b.best + step > limit)
                         continue;
+                    const int si = b.index;
+                    const CState& s = before[static_cast<std::size_t>(si)];
                     // The rulebook judges the two chords alone: one verdict for every way.
                     judge.Place(i - 1, *s.chord);
                     ++result.checks;
@@ -734,7 +749,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window) {
                     for (std::size_t w = 0; w < s.ways.size(); ++w) {
                         const CPath& way = s.ways[w];
                         const int total = way.cost + step;
-                        if (total > bound())
+                        if (total > limit)
                             break;
                         if (beforeBefore && placedBeforeBefore != way.previous) {
                             judge.Place(
@@ -745,6 +760,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window) {
                         if (judge.AcceptsStrict(i)) {
                             Offer(t.ways, k, CPath{total, si, static_cast<int>(w)});
                             cheapest = std::min(cheapest, total);
+                            limit = bound();
                         } else if (refused.size() < kRefusalSample && ++refusedHere <= 4) {
                             refused.push_back(CRefused{static_cast<int>(&t - here.data()), si,
                                                        static_cast<int>(w)});
@@ -787,6 +803,14 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window) {
                                              s.ways.front().cost - lowest > window;
                                   }),
                    here.end());
+        // And of the rest only the `beam` cheapest.
+        if (here.size() > static_cast<std::size_t>(beam)) {
+            std::nth_element(here.begin(), here.begin() + beam, here.end(),
+                             [](const CState& a, const CState& b) {
+                                 return a.ways.front().cost < b.ways.front().cost;
+                             });
+            here.erase(here.begin() + beam, here.end());
+        }
         if (here.empty()) {
             failure.kind = i == 0 ? ERealizeFailure::kNotOpening : ERealizeFailure::kNoWayOn;
             tally.Name(failure);
@@ -833,11 +857,12 @@ CRealizeResult Realize(const CRealizeRequest& request) {
     // line that then finds no realisation is searched again with every way, so that a failure is
     // always the search's own and its place exact.
     constexpr int kWindow = 20;
-    CRealizeResult result = RealizeWithin(request, kWindow);
+    constexpr int kBeam = 48;
+    CRealizeResult result = RealizeWithin(request, kWindow, kBeam);
     if (result.solutions.empty() && (result.failure.kind == ERealizeFailure::kNoWayOn ||
                                      result.failure.kind == ERealizeFailure::kNotOpening)) {
         const long checks = result.checks;
-        result = RealizeWithin(request, kInfinite);
+        result = RealizeWithin(request, kInfinite, kInfinite);
         result.checks += checks;
     }
     return result;
