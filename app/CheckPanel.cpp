@@ -121,7 +121,7 @@ CCheckPanel::CCheckPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     // About and standing above it.
     const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
     const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
-    const QRect band = dialog.InsertBandBelowSequence(kListHeightDu);
+    const QRect band = dialog.InsertBandBelowSequence(kListHeightDu, RoomBit(ERoom::Check));
     const int gap = 4;
     const int buttonCx = about.cx;
     m_pList = new QListWidget(&dialog);
