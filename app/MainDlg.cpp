@@ -158,8 +158,15 @@ CMainDlg::CMainDlg(QWidget* parent)
         const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
         m_sections.push_back({show.y, about.y - show.y, RoomBit(ERoom::Exercise)});
     }
-    // The sequence box takes what room the window has beyond the template's.
-    SetGrowth(m_pSequence, {});
+    // The sequence box takes what room the window has beyond the template's; where the window
+    // is short it is the first to give up height, down to two lines of its text.
+    {
+        const QFontMetrics metrics(SequenceFont());
+        const int least = 2 * metrics.lineSpacing() + 2 * m_pSequence->frameWidth() +
+                          2 * static_cast<int>(m_pSequence->document()->documentMargin()) + 4;
+        const int natural = MapDialogRect(0, 0, 0, FindMainDialogItem(IDC_SEQUENCE)->cy).height();
+        SetGrowth(m_pSequence, {-1, std::max(0, natural - least), false, 0});
+    }
     resize(NaturalSize());
     setMinimumSize(MapDialogRect(0, 0, kMinimumWidthDu, kMinimumHeightDu).size());
     Relayout();

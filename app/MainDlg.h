@@ -154,6 +154,8 @@ public:
         int maxGrowPx = -1;
         int maxShrinkPx = 0;
         bool naturalFromSizeHint = false; // its natural height is its size hint's
+        // Where the window is short, controls of a lower order give up their height first.
+        int shrinkOrder = 0;
     };
     void SetGrowth(QWidget* control, const CGrowth& growth);
     // The window's size with every control of the room shown (or of `room`) at its natural
@@ -265,6 +267,10 @@ private:
     int RoomY(int y, ERoom room) const;
     bool HiddenInRoom(const CPlacedControl& placed, ERoom room) const;
     int RoomHeightDu(ERoom room) const;
+    // The status line's row, which stays at the window's bottom while the rest scrolls: its top
+    // in dialog units, and its height in pixels.
+    int StatusRowY() const;
+    int StatusRowHeight() const;
     // The size of the window as it opens: that of the first room shown.
     QSize OpeningSize() const;
     void AddRoomTab(ERoom room);
@@ -318,6 +324,7 @@ private:
     QLabel* m_pStatus = nullptr;
     QScrollBar* m_pHScroll = nullptr; // the window's own, where it is smaller than its controls
     QScrollBar* m_pVScroll = nullptr;
+    QWidget* m_pStatusBackdrop = nullptr; // behind the status row, over what scrolls past it
     QMetaObject::Connection m_focusFollower;
     std::unique_ptr<QSettings> m_pSettings;
 

@@ -307,21 +307,49 @@ std::vector<int> CMainDlg::DistributeHeight(int extraHeight, const std::vector<b
         }
         return extra;
     }
-    int total = 0;
-    for (std::size_t i : growers)
-        total += m_placed[i].growth->maxShrinkPx;
-    const int deficit = std::min(-extraHeight, total);
-    int given = 0;
-    for (std::size_t k = 0; k < growers.size() && total > 0; ++k) {
-        const std::size_t i = growers[k];
-        const int shrink = m_placed[i].growth->maxShrinkPx;
-        const int take = k + 1 == growers.size()
-                             ? deficit - given
-                             : static_cast<int>(static_cast<long long>(deficit) * shrink / total);
-        extra[i] = -take;
-        given += take;
+    // Short of height: the controls of the lowest order give theirs first, each in proportion
+    // to what it can give.
+    std::stable_sort(growers.begin(), growers.end(), [this](std::size_t a, std::size_t b) {
+        return m_placed[a].growth->shrinkOrder < m_placed[b].growth->shrinkOrder;
+    });
+    int deficit = -extraHeight;
+    for (std::size_t first = 0; first < growers.size() && deficit > 0;) {
+        const int order = m_placed[growers[first]].growth->shrinkOrder;
+        std::size_t last = first;
+        int total = 0;
+        while (last < growers.size() && m_placed[growers[last]].growth->shrinkOrder == order)
+            total += m_placed[growers[last++]].growth->maxShrinkPx;
+        const int taken = std::min(deficit, total);
+        int given = 0;
+        for (std::size_t k = first; k < last && total > 0; ++k) {
+            const std::size_t i = growers[k];
+            const int shrink = m_placed[i].growth->maxShrinkPx;
+            const int take = k + 1 == last
+                                 ? taken - given
+                                 : static_cast<int>(static_cast<long long>(taken) * shrink / total);
+            extra[i] = -take;
+            given += take;
+        }
+        deficit -= taken;
+        first = last;
     }
     return extra;
+}
+
+int CMainDlg::StatusRowY() const {
+    // The row of the status line and About, whose top is About's.
+    int top = m_nHeightDu;
+    const QWidget* about = GetDlgItem(IDC_ABOUT);
+    for (const CPlacedControl& placed : m_placed)
+        if (placed.widget == m_pStatus || placed.widget == about)
+            top = std::min(top, placed.y);
+    return top;
+}
+
+int CMainDlg::StatusRowHeight() const {
+    const int top = StatusRowY();
+    return MapDialogRect(0, RoomY(top, m_room), 0, RoomHeightDu(m_room) - RoomY(top, m_room))
+        .height();
 }
 
 void CMainDlg::Relayout() {
@@ -365,6 +393,12 @@ void CMainDlg::Relayout() {
     m_pHScroll->raise();
     m_pVScroll->raise();
     const QPoint offset(m_pHScroll->value(), m_pVScroll->value());
+    // The status row stays at the bottom of the view, over what scrolls behind it.
+    const int statusY = StatusRowY();
+    const int statusHeight = StatusRowHeight();
+    const int pinned = viewHeight - content.height();
+    if (m_pVScroll->isVisible())
+        m_pVScroll->setGeometry(width() - bar, 0, bar, std::max(0, viewHeight - statusHeight));
 
     const int extraWidth = content.width() - natural.width();
     const std::vector<int> extra = DistributeHeight(content.height() - natural.height(), shown);
@@ -416,9 +450,22 @@ void CMainDlg::Relayout() {
             if (needed > rect.width())
                 rect.setWidth(needed);
         }
-        placed.widget->setGeometry(rect.translated(-offset));
+        if (placed.y >= statusY)
+            rect.translate(-offset.x(), pinned);
+        else
+            rect.translate(-offset);
+        placed.widget->setGeometry(rect);
     }
+    m_pStatusBackdrop->setGeometry(0, viewHeight - statusHeight, width(), statusHeight);
+    m_pStatusBackdrop->setVisible(vertical);
     PlaceRoomBar();
+    // Stacked: what scrolls, the backdrop, the status row and the scroll bars.
+    m_pStatusBackdrop->raise();
+    for (const CPlacedControl& placed : m_placed)
+        if (placed.y >= statusY)
+            placed.widget->raise();
+    m_pHScroll->raise();
+    m_pVScroll->raise();
 }
 
 void CMainDlg::PlaceRoomBar() {
@@ -478,7 +525,11 @@ void CMainDlg::EnsureVisible(QWidget* control) {
     // The control's place within the scrolled controls, and the part of the window they show.
     const QRect rect(control->mapTo(this, QPoint(0, 0)), control->size());
     const int viewWidth = width() - (m_pVScroll->isVisible() ? m_pVScroll->width() : 0);
-    const int viewHeight = height() - (m_pHScroll->isVisible() ? m_pHScroll->height() : 0);
+    int viewHeight = height() - (m_pHScroll->isVisible() ? m_pHScroll->height() : 0);
+    if (rect.top() < viewHeight - StatusRowHeight() || !m_pVScroll->isVisible())
+        viewHeight -= m_pVScroll->isVisible() ? StatusRowHeight() : 0;
+    else
+        return; // in the status row, which is always in view
     const auto scrollBy = [](QScrollBar* bar, int low, int high, int view) {
         if (bar->maximum() <= 0)
             return;
@@ -524,6 +575,10 @@ void CMainDlg::FitToScreen() {
 }
 
 void CMainDlg::CreateScrollBars() {
+    m_pStatusBackdrop = new QWidget(this);
+    m_pStatusBackdrop->setObjectName(QStringLiteral("statusBackdrop"));
+    m_pStatusBackdrop->setAutoFillBackground(true);
+    m_pStatusBackdrop->hide();
     m_pHScroll = new QScrollBar(Qt::Horizontal, this);
     m_pVScroll = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* bar : {m_pHScroll, m_pVScroll}) {
