@@ -300,6 +300,7 @@ private:
     QTabBar* m_pRoomBar = nullptr;
     // The Tab key's way through the window as its parts made it, before any room reordered it.
     QList<QPointer<QWidget>> m_tabChain;
+    bool m_bTabReordered = false;
     std::map<int, QWidget*> m_controls;
 
     QComboBox* m_pTopic = nullptr;

@@ -599,6 +599,10 @@ void CMainDlg::PlaceControl(QWidget* control, int x, int y, int cx, int cy) {
     control->setParent(this);
     m_placed.push_back({control, x, y, cx, cy, std::nullopt, !hidden});
     control->installEventFilter(this);
+    // The Tab key's way is taken anew at the next choice of a room, while no room has
+    // reordered it yet.
+    if (!m_bTabReordered)
+        m_tabChain.clear();
     Relayout(); // shows it where it is in the room shown
 }
 
@@ -687,6 +691,7 @@ void CMainDlg::AddRoomTab(ERoom room) {
         m_pRoomBar->setUsesScrollButtons(false);
         m_pRoomBar->addTab(Tr(kRoomNames[0]));
         m_pRoomBar->setTabData(0, static_cast<int>(ERoom::Exercise));
+        // Connected once the first tab is there: adding it is no choice of a room.
         connect(m_pRoomBar, &QTabBar::currentChanged, this, [this](int index) {
             if (index >= 0)
                 SelectRoom(static_cast<ERoom>(m_pRoomBar->tabData(index).toInt()));
@@ -756,7 +761,8 @@ void CMainDlg::OrderTabKey() {
     QList<QWidget*> own, shared;
     for (const QPointer<QWidget>& kept : std::as_const(m_tabChain)) {
         QWidget* w = kept.data();
-        if (!w)
+        // The window's own controls that Tab stops at; their parts follow them.
+        if (!w || w->parentWidget() != this || !(w->focusPolicy() & Qt::TabFocus))
             continue;
         bool mine = false;
         if (m_room != ERoom::Exercise)
@@ -770,6 +776,7 @@ void CMainDlg::OrderTabKey() {
         (mine ? own : shared) << w;
     }
     const QList<QWidget*> order = own + shared;
+    m_bTabReordered = true;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     QWidget* first = m_room == ERoom::Exercise ? static_cast<QWidget*>(m_pTopic) : nullptr;
