@@ -400,7 +400,7 @@ void RunQuiz(const CQuizOptions& o) {
         Fail("cannot open device " + std::to_string(o.play.device) + ": " + reason);
     CQuiz quiz(o, *out);
 
-    std::cout << kTopicNames[c.core.m_nTopic] << ", " << c.keyName << ' '
+    std::cout << TopicName(c.core.m_nTopic, ELanguage::English) << ", " << c.keyName << ' '
               << (c.core.m_nMode ? "moll" : "dur") << ", " << (c.core.m_nMeter ? "3/4" : "2/4")
               << ", " << n << (n == 1 ? " chord" : " chords") << ", seed " << c.seed
               << (aimed ? ", aimed at chords often got wrong" : "") << ".\n";
