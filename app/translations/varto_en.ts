@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
@@ -326,6 +326,10 @@
     <message>
         <source>Проверить</source>
         <translation>Check</translation>
+    </message>
+    <message>
+        <source>Замечание: </source>
+        <translation>Remark: </translation>
     </message>
     <message>
         <source>Невозможно прочитать файл</source>

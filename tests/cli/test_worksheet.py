@@ -12,6 +12,8 @@ import unittest
 
 import test_libraries
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 POPPLER = all(shutil.which(p) for p in ("pdfinfo", "pdffonts", "pdftotext"))
 ROMAN = re.compile(r"\b(?:I|II|III|IV|V|VI|VII)(?:\d|\b)")
@@ -48,7 +50,7 @@ def cyrillic_outside_the_marks(text):
     return "".join(ch for ch in text if "\u0400" <= ch <= "\u04ff" and ch not in "нмг")
 
 
-@unittest.skipUnless(POPPLER, "poppler-utils is not installed")
+@unittest.skipUnless(POPPLER, lacks("poppler-utils"))
 class Worksheet(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
