@@ -85,7 +85,7 @@ class CheckCommand(unittest.TestCase):
 
     def test_exit_status_says_what_was_found(self):
         self.assertEqual(run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur").returncode, 0)
-        faulty = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur")
+        faulty = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur", "--lang", "en")
         self.assertEqual(faulty.returncode, 1)
         self.assertIn("bar 1, beat 1 → 2, bass–tenor: consecutive fifths C3–G3 → D3–A3",
                       faulty.stdout)
