@@ -5,6 +5,7 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,22 @@ public:
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, Widen(number)).ptr;
         m_out.append(digits, end);
+    }
+
+    // A number with a fraction, as nlohmann writes it: the shortest text that reads back the
+    // same, ".0" after a whole number, null for what is not finite.
+    void Number(double number) {
+        Separate();
+        if (!std::isfinite(number)) {
+            m_out += "null";
+            return;
+        }
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+        m_out += text;
+        if (text.find_first_of(".e") == std::string_view::npos)
+            m_out += ".0";
     }
 
     template <typename T> void Member(std::string_view name, const T& value) {
