@@ -1,5 +1,6 @@
 // MusicXML, plain and compressed, as notation programs write it.
 #include "checker/Readers.h"
+#include "checker/Reduction.h"
 #include "checker/Timeline.h"
 
 #include <pugixml.hpp>
@@ -247,7 +248,8 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
     timeline.beatsPerBar = work.beatsPerBar.value_or(2);
     if (!TimelineWithinLimits(timeline, "voices", error))
         return false;
-    AssembleVerticals(timeline, work);
+    if (!ReduceToBeats(timeline, work))
+        AssembleVerticals(timeline, work);
     return true;
 }
 
