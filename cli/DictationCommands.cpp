@@ -213,7 +213,9 @@ void RunGrade(const CGradeOptions& o) {
         Fail(problem);
     const CExerciseMark mark = MarkAnswer(right, answer);
     if (o.format == "json")
-        std::cout << MarksJson(c, o.answer, right, answer, mark).dump() << '\n';
+        std::cout << MarksJson(c, o.answer, right, answer, mark)
+                         .dump(-1, ' ', false, Json::error_handler_t::replace)
+                  << '\n';
     else
         PrintMarks(right, answer, mark);
     std::cout.flush();
@@ -398,6 +400,39 @@ int ChordReplay(const std::string& line) {
     return n;
 }
 
+// No answer is longer; a longer line (or endless input without a line break) is read no
+// further than its end, and not kept.
+constexpr std::size_t kMaxAnswerLine = 1000;
+
+enum class ELineRead { kLine, kEnd, kTooLong, kInterrupted };
+
+// One line of standard input without its line break, at most kMaxAnswerLine bytes. A signal
+// ends the reading at once, however fast the input comes (`yes '' |`, `< /dev/zero`).
+ELineRead ReadAnswerLine(std::string& line) {
+    line.clear();
+    std::streambuf& in = *std::cin.rdbuf();
+    bool tooLong = false;
+    for (std::size_t read = 0;; ++read) {
+        if (g_interrupted)
+            return ELineRead::kInterrupted;
+        const int ch = in.sbumpc();
+        if (ch == std::char_traits<char>::eof()) {
+            if (g_interrupted)
+                return ELineRead::kInterrupted;
+            // What came before the end is a last line; nothing is the end.
+            if (read == 0)
+                return ELineRead::kEnd;
+            return tooLong ? ELineRead::kTooLong : ELineRead::kLine;
+        }
+        if (ch == '\n')
+            return tooLong ? ELineRead::kTooLong : ELineRead::kLine;
+        if (line.size() < kMaxAnswerLine)
+            line += static_cast<char>(ch);
+        else
+            tooLong = true;
+    }
+}
+
 void RunQuiz(const CQuizOptions& o) {
     CatchInterrupts();
     if (o.play.generate.count != 1)
@@ -456,9 +491,17 @@ void RunQuiz(const CQuizOptions& o) {
     bool answered = false;
     while (!interrupted) {
         std::cout << "> " << std::flush;
-        if (!std::getline(std::cin, line)) {
-            interrupted = g_interrupted != 0;
+        const ELineRead got = ReadAnswerLine(line);
+        if (got == ELineRead::kInterrupted || g_interrupted) {
+            interrupted = true;
             break;
+        }
+        if (got == ELineRead::kEnd)
+            break;
+        if (got == ELineRead::kTooLong) {
+            std::cout << "The line is too long (at most " << kMaxAnswerLine
+                      << " characters); type the answer again.\n";
+            continue;
         }
         const std::string command = Trim(line);
         if (command.empty())

@@ -1,8 +1,10 @@
 // JSON written straight into a text, member after member, with no tree in between: what
 // `generate --format json` prints for each progression. The bytes are those of
-// nlohmann::json::dump() with no indentation: no spaces, strings in UTF-8 as they are, the
-// control characters escaped.
+// nlohmann::json::dump() with no indentation and invalid UTF-8 replaced: no spaces, strings in
+// UTF-8 as they are (a byte that is none becomes U+FFFD), the control characters escaped.
 #pragma once
+
+#include "model/Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -91,6 +93,13 @@ private:
             return static_cast<unsigned long long>(n);
     }
 
+    static bool IsAscii(std::string_view text) {
+        for (const char ch : text)
+            if (static_cast<unsigned char>(ch) >= 0x80)
+                return false;
+        return true;
+    }
+
     void Separate() {
         if (!m_first)
             m_out += ',';
@@ -108,6 +117,12 @@ private:
 
     void String(std::string_view text) {
         static constexpr char kHex[] = "0123456789abcdef";
+        // Bytes that are no UTF-8 (a file name in another encoding) become U+FFFD.
+        std::string valid;
+        if (!IsAscii(text)) {
+            valid = ValidUtf8(text);
+            text = valid;
+        }
         m_out += '"';
         std::size_t plain = 0; // start of the run of characters copied as they are
         for (std::size_t i = 0; i < text.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "dictation/Sqlite.h"
 #include "generator/HarmonyCore.h"
+#include "model/Text.h"
 
 #include <sqlite3.h>
 
@@ -281,17 +282,7 @@ std::string Signs(const CChordMark& m) {
 }
 
 void WriteCsvField(std::ostream& out, const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) {
-        out << text;
-        return;
-    }
-    out << '"';
-    for (const char ch : text) {
-        if (ch == '"')
-            out << '"';
-        out << ch;
-    }
-    out << '"';
+    out << CsvField(ValidUtf8(text));
 }
 
 std::string UtcText(std::int64_t time) {
@@ -329,7 +320,7 @@ void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
                                    : "?";
         record.marks += i < mark.chords.size() ? Signs(mark.chords[i]) : "---";
     }
-    record.answer = answer;
+    record.answer = ValidUtf8(answer); // stored as UTF-8 whatever the terminal sent
     record.rightChords = mark.RightChords();
     record.halfPoints = mark.halfPoints;
     record.maxHalfPoints = mark.maxHalfPoints;

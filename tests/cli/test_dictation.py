@@ -327,6 +327,64 @@ class Quiz(unittest.TestCase):
             self.assertEqual(h.returncode, 0, h.stderr)
             self.assertEqual(len(h.stdout.splitlines()), kept)
 
+    def quiz_process(self, stdin):
+        p = subprocess.Popen([RECORDER, self.record, "quiz", *EXERCISE, "--tempo", "999"],
+                             stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=self.env)
+        while b"Type the chords" not in p.stdout.readline():
+            pass
+        return p
+
+    def test_signals_end_the_quiz_however_fast_input_comes(self):
+        """Endless empty lines, endless bytes without a line break: SIGTERM and SIGINT end the
+        quiz with 130, and the reading holds no more than a line."""
+        yes = subprocess.Popen(["yes", ""], stdout=subprocess.PIPE)
+        zero = open("/dev/zero", "rb")
+        try:
+            for source, sig in ((yes.stdout, signal.SIGTERM), (zero, signal.SIGINT),
+                                (zero, signal.SIGTERM)):
+                with self.subTest(source=source.name, signal=sig):
+                    p = self.quiz_process(source)
+                    try:
+                        time.sleep(1.0)
+                        with open("/proc/%d/status" % p.pid) as f:
+                            rss = [int(line.split()[1]) for line in f if line.startswith("VmRSS")]
+                        self.assertLess(rss[0], 200 * 1024)  # KiB
+                        p.send_signal(sig)
+                        p.wait(timeout=10)
+                    finally:
+                        if p.poll() is None:
+                            p.kill()
+                        p.communicate()
+                    self.assertEqual(p.returncode, 130)
+        finally:
+            yes.kill()
+            yes.wait()
+            zero.close()
+
+    def test_an_overlong_line_is_refused_and_the_quiz_goes_on(self):
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ")
+        r, _ = self.quiz("x" * 100000 + "\n" + answer + "\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("The line is too long (at most 1000 characters)", r.stdout)
+        self.assertIn("Points: 12 of 12", r.stdout)
+
+    def test_history_json_replaces_bytes_that_are_no_utf8(self):
+        import sqlite3
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+        self.quiz(answer)
+        db = sqlite3.connect(os.path.join(self.tmp.name, "varto", "history.sqlite"))
+        db.execute("UPDATE exercises SET answer = CAST(X'49FF2056' AS TEXT)")
+        db.commit()
+        db.close()
+        for fmt in ("json", "csv", "text"):
+            h = run("history", "--format", fmt, env=self.env)
+            self.assertEqual(h.returncode, 0, h.stderr)
+        h = subprocess.run([CLI, "history", "--format", "json"], capture_output=True,
+                           timeout=60, env=self.env)
+        (stored,) = [json.loads(line) for line in h.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(stored["answer"], "I\ufffd V")
+
     def test_history_reads_behind_a_writer(self):
         """A writer holding the write lock keeps no reader waiting: the listing shows what was
         stored before, at once."""

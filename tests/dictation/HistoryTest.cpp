@@ -591,6 +591,15 @@ TEST_F(HistoryTest, EightProcessesCreatingAtOnceLoseNothing) {
                 kEach, stored, kRounds * kProcesses * kEach);
 }
 
+// Whatever bytes the terminal sent, the answer is stored as UTF-8.
+TEST_F(HistoryTest, AnAnswerIsStoredAsValidUtf8) {
+    CExerciseRecord r = Record(0, kNow, "I - V", "I\xFF V");
+    EXPECT_EQ(r.answer, "I\xEF\xBF\xBD V");
+    auto h = OpenOk();
+    Store(*h, r);
+    EXPECT_EQ(h->Records().at(0).answer, "I\xEF\xBF\xBD V");
+}
+
 TEST(HistoryPath, FollowsTheDataFolderOfTheUser) {
     const char* savedXdg = std::getenv("XDG_DATA_HOME");
     const std::string xdg = savedXdg ? savedXdg : "";
