@@ -139,7 +139,7 @@ struct CReducer {
     // The chord tones of a recognised chord as pitch classes; else the notes' own.
     static std::array<bool, 12> ChordTones(const CRecognised& r, const CReadNote (&notes)[4]) {
         std::array<bool, 12> tones{};
-        if (r.status == ERecognition::kCourseChord) {
+        if (r.status == ERecognition::kCourseChord || r.status == ERecognition::kOutsideTheCourse) {
             const CChord& c = r.chord;
             for (int o = 0; o < 2 * std::max<int>(c.m_size, 3); o += 2)
                 tones[static_cast<std::size_t>(Mod12(c.m_scale[Mod7(c.m_root + o)]))] = true;
@@ -155,8 +155,9 @@ struct CReducer {
     CRecognised Recognise(const CReadNote (&notes)[4]) const {
         CRecognised best;
         for (const CCheckKey& key : keys) {
-            CRecognised r = RecogniseChord(notes, key);
-            if (r.status == ERecognition::kCourseChord)
+            CRecognised r = RecogniseChordWide(notes, key);
+            if (r.status == ERecognition::kCourseChord ||
+                r.status == ERecognition::kOutsideTheCourse)
                 return r;
             if (&key == &keys.front())
                 best = r;
@@ -260,23 +261,27 @@ void CReducer::Run() {
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
-        for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
-            for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
-                if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
-                    continue;
-                bool possible = true;
-                for (int v = 0; v < 4; ++v) {
-                    const auto vi = static_cast<std::size_t>(v);
-                    const bool replace = (mask >> v) & 1;
-                    possible = possible && (!replace || resolution[vi]);
-                    notes[v] = replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
+        // A chord of the course first; a chord outside it only where none will do.
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass)
+            for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
+                for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
+                    if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
+                        continue;
+                    bool possible = true;
+                    for (int v = 0; v < 4; ++v) {
+                        const auto vi = static_cast<std::size_t>(v);
+                        const bool replace = (mask >> v) & 1;
+                        possible = possible && (!replace || resolution[vi]);
+                        notes[v] =
+                            replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
+                    }
+                    if (!possible)
+                        continue;
+                    chord = Recognise(notes);
+                    if (chord.status == ERecognition::kCourseChord ||
+                        (pass == 1 && chord.status == ERecognition::kOutsideTheCourse))
+                        chosen = mask;
                 }
-                if (!possible)
-                    continue;
-                chord = Recognise(notes);
-                if (chord.status == ERecognition::kCourseChord)
-                    chosen = mask;
-            }
         if (chosen < 0) {
             chosen = 0;
             for (int v = 0; v < 4; ++v)

@@ -144,9 +144,12 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     }
 
     // All voices one way: every voice moves, and in one direction. A chord held in all four
-    // voices moves in none.
+    // voices moves in none, and a new position of one harmony over a bass that keeps its tone
+    // is no progression.
+    const bool newPosition =
+        named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
     if (move[0] != 0 && Sign(move[0]) == Sign(move[1]) && Sign(move[1]) == Sign(move[2]) &&
-        Sign(move[2]) == Sign(move[3]))
+        Sign(move[2]) == Sign(move[3]) && !newPosition)
         out.push_back(Finding(ECheck::kAllVoicesOneWay, s, 0x0F));
 
     // Consecutive intervals, one finding a pair of voices. Both voices move (a voice that holds
