@@ -13,6 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI")
 MUSESCORE = shutil.which("mscore3") or shutil.which("musescore3")
 
@@ -93,6 +95,26 @@ class CheckCommand(unittest.TestCase):
         self.assertEqual(run("check", "--notes", "C3 G3 Q4 C5").returncode, 2)
         self.assertEqual(run("check").returncode, 2)
 
+    def test_special_files_refused_by_their_kind_and_standard_input_read(self):
+        """A batch never waits for a pipe nor reads a device without end: each is refused at
+        once, its kind named, and the good file after it is still checked; '-' reads standard
+        input."""
+        good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
+        fifo = os.path.join(self.dir, "pipe.musicxml")
+        os.mkfifo(fifo)
+        result = run("check", self.dir, fifo, "/dev/zero", good, "--key", "C", "--mode", "dur")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.splitlines(), [
+            f"varto-cli: {self.dir}: not a file but a folder",
+            f"varto-cli: {fifo}: not a file but a pipe",
+            "varto-cli: /dev/zero: not a file but a character device"])
+        self.assertIn(good + ": C dur", result.stdout)
+        with open(good, "rb") as f:
+            piped = subprocess.run([CLI, "check", "-", "--key", "C", "--mode", "dur"], stdin=f,
+                                   capture_output=True, text=True, timeout=120)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertTrue(piped.stdout.startswith("-: C dur"), piped.stdout)
+
     def test_a_class_folder_in_csv(self):
         good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
         bad = self.write("boris.musicxml", score_xml(chords_of(FAULTY)))
@@ -166,7 +188,7 @@ class CheckCommand(unittest.TestCase):
 
 
 @unittest.skipUnless(CLI, "VARTO_CLI is not set")
-@unittest.skipUnless(MUSESCORE, "MuseScore 3 is not installed")
+@unittest.skipUnless(MUSESCORE, lacks("MuseScore 3 (musescore3)"))
 class MuseScoreRoundTrip(unittest.TestCase):
     """A score opened and saved by MuseScore 3 reads and checks as the original does."""
 

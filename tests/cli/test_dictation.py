@@ -13,6 +13,8 @@ import unittest
 
 from test_libraries import AUDIO_LIBS, PORT_LIBS, SYNTH_LIBS, has, mapped
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 RECORDER = os.environ.get("VARTO_DICTATION_RECORDER")
 HAVE_HISTORY = os.environ.get("VARTO_HAVE_HISTORY", "1") == "1"
@@ -106,7 +108,7 @@ def data_env(folder):
     return dict(os.environ, XDG_DATA_HOME=folder)
 
 
-@unittest.skipUnless(RECORDER and HAVE_HISTORY, "no recorder, or built without the history")
+@unittest.skipUnless(RECORDER and HAVE_HISTORY, lacks("the history (built without it)"))
 class Quiz(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -220,7 +222,7 @@ class Quiz(unittest.TestCase):
             self.assertTrue(set(shown) & set(wrong_symbols), (shown, wrong_symbols))
 
 
-@unittest.skipUnless(HAVE_HISTORY, "built without the history")
+@unittest.skipUnless(HAVE_HISTORY, lacks("the history (built without it)"))
 class History(unittest.TestCase):
     def test_formats_and_a_corrupt_file(self):
         with tempfile.TemporaryDirectory() as d:

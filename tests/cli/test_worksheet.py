@@ -12,6 +12,8 @@ import unittest
 
 import test_libraries
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 POPPLER = all(shutil.which(p) for p in ("pdfinfo", "pdffonts", "pdftotext"))
 ROMAN = re.compile(r"\b(?:I|II|III|IV|V|VI|VII)(?:\d|\b)")
@@ -43,7 +45,7 @@ def symbols(seed, *settings):
     return [c["symbol"].replace("/", "") for c in json.loads(out)["chords"]]
 
 
-@unittest.skipUnless(POPPLER, "poppler-utils is not installed")
+@unittest.skipUnless(POPPLER, lacks("poppler-utils"))
 class Worksheet(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
