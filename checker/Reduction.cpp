@@ -118,22 +118,7 @@ struct CReducer {
 
     void Place(std::int64_t tick, CVertical& v) const {
         v.beatIndex = static_cast<int>(tick / beat);
-        if (t.bars.empty()) {
-            v.bar = v.beatIndex / beatsPerBar + 1;
-            v.beat = v.beatIndex % beatsPerBar + 1;
-            return;
-        }
-        auto it = std::upper_bound(t.bars.begin(), t.bars.end(), tick,
-                                   [](std::int64_t x, const CBarStart& b) { return x < b.start; });
-        const CBarStart& b = it == t.bars.begin() ? t.bars.front() : *(it - 1);
-        v.bar = b.number;
-        v.beat = static_cast<int>(std::max<std::int64_t>(tick - b.start, 0) / beat) + 1;
-        // A pickup bar shorter than a whole bar ends on the bar's last beat.
-        if (&b == &t.bars.front() && t.bars.size() > 1) {
-            const std::int64_t length = t.bars[1].start - b.start;
-            if (length < beatsPerBar * beat)
-                v.beat += beatsPerBar - static_cast<int>(length / beat);
-        }
+        BarAndBeat(t, tick, v.bar, v.beat);
     }
 
     // The chord tones of a recognised chord as pitch classes; else the notes' own.
@@ -261,8 +246,10 @@ void CReducer::Run() {
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
-        // A chord of the course first; a chord outside it only where none will do.
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass)
+        // A chord of the course without an added tone first (the added fourth or sixth of V is
+        // mostly a suspension or an appoggiatura that resolves within the beat), then with one;
+        // a chord outside the course only where none will do.
+        for (int pass = 0; pass < 3 && chosen < 0; ++pass)
             for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
                 for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
                     if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
@@ -278,8 +265,9 @@ void CReducer::Run() {
                     if (!possible)
                         continue;
                     chord = Recognise(notes);
-                    if (chord.status == ERecognition::kCourseChord ||
-                        (pass == 1 && chord.status == ERecognition::kOutsideTheCourse))
+                    if ((chord.status == ERecognition::kCourseChord &&
+                         (pass > 0 || chord.chord.m_extra < 0)) ||
+                        (pass == 2 && chord.status == ERecognition::kOutsideTheCourse))
                         chosen = mask;
                 }
         if (chosen < 0) {
@@ -356,6 +344,31 @@ void CReducer::Run() {
 }
 
 } // namespace
+
+void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar) {
+    const std::int64_t beat = std::max<std::int64_t>(t.ticksPerBeat, 1);
+    const int beatsPerBar = std::max(t.beatsPerBar, 1);
+    if (t.bars.empty()) {
+        const auto index = static_cast<int>((tick + beat / 2) / beat);
+        bar = index / beatsPerBar + 1;
+        beatInBar = index % beatsPerBar + 1;
+        return;
+    }
+    auto it = std::upper_bound(t.bars.begin(), t.bars.end(), tick,
+                               [](std::int64_t x, const CBarStart& b) { return x < b.start; });
+    std::size_t k = it == t.bars.begin() ? 0 : static_cast<std::size_t>(it - t.bars.begin()) - 1;
+    // The first part of a bar written in parts.
+    while (k > 0 && t.bars[k - 1].number == t.bars[k].number)
+        --k;
+    const CBarStart& b = t.bars[k];
+    bar = b.number;
+    beatInBar = static_cast<int>(std::max<std::int64_t>(tick - b.start, 0) / beat) + 1;
+    if (k == 0 && t.bars.size() > 1 && t.bars[1].number != b.number) {
+        const std::int64_t length = t.bars[1].start - b.start;
+        if (length < beatsPerBar * beat)
+            beatInBar += beatsPerBar - static_cast<int>(length / beat);
+    }
+}
 
 bool ReduceToBeats(CTimeline& timeline, CReadWork& work) {
     if (timeline.lines != 4 || timeline.tolerance != 0)

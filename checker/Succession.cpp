@@ -137,6 +137,9 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         std::vector<CVoiceFault> faults;
         ReportVoiceLeadingFaults(place, faults, rules);
         for (const CVoiceFault& fault : faults) {
+            // The opening upbeat may bring its harmony to the first strong beat.
+            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && s.index == 1)
+                continue;
             const CCheckRow* row = RowOfRule(fault.rule);
             if (row)
                 out.push_back(Finding(row->check, s, fault.voices, fault.interval));

@@ -49,6 +49,11 @@ struct CTimeline {
 // lines (`lineWord` names them: "voices", "tracks"), notes or beats.
 bool TimelineWithinLimits(const CTimeline& timeline, const char* lineWord, std::string& error);
 
+// The bar of a tick as the file numbers it, and the beat within the bar: a pickup bar shorter
+// than a whole bar ends on the bar's last beat (a one-beat pickup in 4/4 is on beat 4), and a
+// bar the file writes in two parts under one number ("4", "4a") counts its beats on.
+void BarAndBeat(const CTimeline& timeline, std::int64_t tick, int& bar, int& beat);
+
 // The verticals of the timeline, with the findings of the reading, appended to `work`.
 void AssembleVerticals(CTimeline& timeline, CReadWork& work);
 
