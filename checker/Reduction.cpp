@@ -18,6 +18,7 @@ constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 struct CSound {
     std::int64_t start = 0, end = 0;
     CReadNote note;
+    bool fermata = false;
 };
 
 // The lines' sounds in order, bass first; false when a line sings two notes at once.
@@ -39,14 +40,16 @@ bool Voices(const CTimeline& t, std::array<std::vector<CSound>, 4>& voices) {
             if (!(n->tiedFromBefore && n->note.midi == line.back().note.midi))
                 return false;
             line.back().end = std::max(line.back().end, n->end);
+            line.back().fermata = line.back().fermata || n->fermata;
             continue;
         }
         if (n->tiedFromBefore && !line.empty() && n->note.midi == line.back().note.midi &&
             n->start == line.back().end) {
             line.back().end = n->end;
+            line.back().fermata = line.back().fermata || n->fermata;
             continue;
         }
-        line.push_back({n->start, n->end, n->note});
+        line.push_back({n->start, n->end, n->note, n->fermata});
     }
     return true;
 }
@@ -277,6 +280,9 @@ void CReducer::Run() {
             chord = Recognise(notes);
         }
         vertical.count = 4;
+        // The chord under a fermata ends its phrase, on every beat it lasts.
+        for (int v = 0; v < 4; ++v)
+            vertical.fermata = vertical.fermata || onset[static_cast<std::size_t>(v)]->fermata;
         for (int v = 0; v < 4; ++v) {
             vertical.notes[v] = notes[v];
             vertical.held[v] =

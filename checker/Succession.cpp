@@ -137,8 +137,14 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         std::vector<CVoiceFault> faults;
         ReportVoiceLeadingFaults(place, faults, rules);
         for (const CVoiceFault& fault : faults) {
-            // The opening upbeat may bring its harmony to the first strong beat.
-            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && s.index == 1)
+            // The opening upbeat may bring its harmony to the first strong beat, and a new
+            // phrase after a fermata begins afresh: its harmony and the voices' places are
+            // not tied to the chord that closed the phrase before.
+            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && (s.index == 1 || pv.fermata))
+                continue;
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && pv.fermata &&
+                !(cv.notes[0].midi > cv.notes[1].midi || cv.notes[1].midi > cv.notes[2].midi ||
+                  cv.notes[2].midi > cv.notes[3].midi))
                 continue;
             const CCheckRow* row = RowOfRule(fault.rule);
             if (row)

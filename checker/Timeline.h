@@ -15,6 +15,7 @@ struct CTimedNote {
     int line = 0;
     CReadNote note;
     bool tiedFromBefore = false; // continues a note of the same line by a tie
+    bool fermata = false;        // a phrase ends on it
 };
 
 struct CTimedRest {
