@@ -82,8 +82,9 @@ enum class ETone {
     kSuspension,
     kRetardation,
     kAnticipation,
-    kEscape,     // approached by step, left by a leap: a fault of the course
-    kLeaps,      // approached and left by a leap
+    kEscapeTone, // a step, then a leap back the other way
+    kEscape,     // approached by step, left by a leap on the same way: a fault of the course
+    kLeaps,      // approached and left by a leap: a tone of a harmony within the beat
     kUnprepared, // a suspension whose note was no tone of the chord before
     kUnresolved, // a non-chord tone that the voice never leaves by step
 };
@@ -103,13 +104,15 @@ constexpr CToneName kToneNames[] = {
     {"suspension", "задержание", false},
     {"suspension resolving upwards", "задержание с разрешением вверх", false},
     {"anticipation", "предъём", false},
+    {"escape tone", "отклоняющийся звук (эшаппе)", false},
     {"passing note left by a leap", "проходящий звук покинут скачком", true},
-    {"non-chord tone approached and left by a leap", "неаккордовый звук взят и покинут скачком",
-     true},
+    {"tone of a harmony that changes within the beat", "звук гармонии, сменившейся внутри доли",
+     false},
     {"suspension not prepared: its note is no tone of the chord before",
      "задержание не приготовлено: его звук не входит в предыдущий аккорд", true},
     {"non-chord tone not resolved by step", "неаккордовый звук не разрешён на секунду", true},
 };
+static_assert(std::size(kToneNames) == static_cast<std::size_t>(ETone::kUnresolved) + 1);
 
 struct CReducer {
     CTimeline& t;
@@ -332,11 +335,17 @@ void CReducer::Run() {
                     kind = ETone::kAnticipation;
                 } else if (stepIn && stepOut) {
                     kind = (in > 0) == (out > 0) ? ETone::kPassing : ETone::kNeighbour;
+                } else if (stepIn && after) {
+                    // A step, then a leap back the other way: the escape tone (échappée); on
+                    // the same way, a passing note that leaps on.
+                    kind = (in > 0) != (out > 0) ? ETone::kEscapeTone : ETone::kEscape;
                 } else if (stepIn) {
-                    kind = after ? ETone::kEscape : ETone::kUnresolved;
+                    kind = ETone::kUnresolved;
                 } else if (stepOut) {
                     kind = ETone::kAppoggiatura;
                 } else {
+                    // Reached and left by a leap within the beat: a tone of a harmony that
+                    // changes within the beat rather than an ornament.
                     kind = ETone::kLeaps;
                 }
                 const bool fault = kToneNames[static_cast<int>(kind)].fault;

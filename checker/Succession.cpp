@@ -72,13 +72,23 @@ bool IsSixFour(const CRecognised& r) {
 }
 
 // The cadential six-four: the tonic six-four over the dominant, which goes on to a dominant
-// chord over the same bass. It stands on the strong beat by nature.
+// chord over the same bass (in the key or in the key the music has turned to: the six-four of
+// III going to VII in minor). It stands on the strong beat by nature.
 bool IsCadentialSixFour(const CSuccession& s) {
-    if (!IsSixFour(*s.currentChord) || s.currentChord->chord.m_root != 0 || !s.next ||
-        !s.nextChord || !Named(*s.nextChord))
+    if (!IsSixFour(*s.currentChord) || !s.next || !s.nextChord)
         return false;
-    return s.nextChord->chord.m_root == 4 && s.nextChord->chord.m_inversion == 0 &&
-           Mod12(s.next->notes[0].midi - s.current->notes[0].midi) == 0;
+    const ERecognition status = s.nextChord->status;
+    const CChord& n = s.nextChord->chord;
+    if (status == ERecognition::kNotInKey || status == ERecognition::kNoChord ||
+        n.m_inversion != 0 || Mod12(s.next->notes[0].midi - s.current->notes[0].midi) != 0)
+        return false;
+    // The chord after is a major triad or seventh chord on the six-four's bass.
+    const int bass = Mod12(s.current->notes[0].midi);
+    const int root = Mod12(n.m_scale[n.m_root]);
+    const int third = Mod12(n.m_scale[Mod7(n.m_root + 2)] - n.m_scale[n.m_root]);
+    // IV six-four going to I over its bass is the auxiliary six-four, which is no cadence.
+    const CChord& c = s.currentChord->chord;
+    return root == bass && third == 4 && !(c.m_tonic == n.m_tonic && c.m_root == 3);
 }
 
 // The passing fifths the rulebook admits: V4/3 to I6 on a weak beat, no voice leaping.
