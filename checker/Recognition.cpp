@@ -582,13 +582,24 @@ constexpr const char* kRoman[7] = {"I", "II", "III", "IV", "V", "VI", "VII"};
 CCheckKey KeyOnDegree(const CCheckKey& home, const CChord& scale, int degree, bool minor) {
     const int tonic = Mod12(scale.m_scale[degree]);
     const int letter = Mod7(home.tonicLetter + degree);
-    // The signature whose key of this mode has this tonic and letter.
-    for (int f = -7; f <= 7; ++f) {
-        const CCheckKey k = KeyFromSignature(f, minor);
-        if (k.tonic == tonic && k.tonicLetter == letter)
-            return k;
-    }
-    return KeyFromTonic(tonic, minor);
+    // The signature whose key of this mode has this tonic and letter: its fifths follow from
+    // the letter and the tonic's alteration.
+    static const auto keys = [] {
+        std::array<std::array<std::array<int, 12>, 7>, 2> fifths{}; // [minor][letter][tonic]
+        for (auto& m : fifths)
+            for (auto& l : m)
+                l.fill(99);
+        for (int m = 0; m < 2; ++m)
+            for (int f = -7; f <= 7; ++f) {
+                const CCheckKey k = KeyFromSignature(f, m != 0);
+                fifths[static_cast<std::size_t>(m)][static_cast<std::size_t>(k.tonicLetter)]
+                      [static_cast<std::size_t>(k.tonic)] = f;
+            }
+        return fifths;
+    }();
+    const int f =
+        keys[minor ? 1 : 0][static_cast<std::size_t>(letter)][static_cast<std::size_t>(tonic)];
+    return f != 99 ? KeyFromSignature(f, minor) : KeyFromTonic(tonic, minor);
 }
 
 bool SoundsExactly(const CReadNote (&notes)[4], std::initializer_list<int> pcs) {

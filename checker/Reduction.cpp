@@ -143,15 +143,17 @@ struct CReducer {
         return tones;
     }
 
-    CRecognised Recognise(const CReadNote (&notes)[4]) const {
+    // The chord of the notes in one of the keys the signature may mean; `wide` also outside
+    // the course.
+    CRecognised Recognise(const CReadNote (&notes)[4], bool wide) const {
         CRecognised best;
         for (const CCheckKey& key : keys) {
-            CRecognised r = RecogniseChordWide(notes, key);
+            CRecognised r = wide ? RecogniseChordWide(notes, key) : RecogniseChord(notes, key);
             if (r.status == ERecognition::kCourseChord ||
                 r.status == ERecognition::kOutsideTheCourse)
                 return r;
             if (&key == &keys.front())
-                best = r;
+                best = std::move(r);
         }
         return best;
     }
@@ -270,7 +272,7 @@ void CReducer::Run() {
                     }
                     if (!possible)
                         continue;
-                    chord = Recognise(notes);
+                    chord = Recognise(notes, pass == 2);
                     if ((chord.status == ERecognition::kCourseChord &&
                          (pass > 0 || chord.chord.m_extra < 0)) ||
                         (pass == 2 && chord.status == ERecognition::kOutsideTheCourse))
@@ -280,7 +282,7 @@ void CReducer::Run() {
             chosen = 0;
             for (int v = 0; v < 4; ++v)
                 notes[v] = onset[static_cast<std::size_t>(v)]->note;
-            chord = Recognise(notes);
+            chord = Recognise(notes, true);
         }
         vertical.count = 4;
         // The chord under a fermata ends its phrase, on every beat it lasts.
