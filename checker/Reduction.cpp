@@ -240,16 +240,24 @@ void CReducer::Run() {
         // voice's note replaced by the step it moves to within the beat (the resolution of a
         // suspension or an appoggiatura), as few replaced as will do.
         std::array<const CSound*, 4> resolution{};
+        std::array<bool, 4> delayed{}; // the resolution comes at the next beat
         for (int v = 0; v < 4; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             const std::size_t next = first[vi] + 1;
             const auto& line = voices[vi];
             if (next < last[vi] && Step(line[first[vi]].note, line[next].note))
                 resolution[vi] = &line[next];
-            // A suspension or an appoggiatura held through the beat resolves at the next one.
+            // A suspension held through the beat (tied over, or struck again) resolves at the
+            // next one.
             else if (next < line.size() && line[next].start == to &&
-                     Step(line[first[vi]].note, line[next].note))
+                     Step(line[first[vi]].note, line[next].note) &&
+                     (line[first[vi]].start < from ||
+                      (first[vi] > 0 &&
+                       line[first[vi] - 1].note.midi == line[first[vi]].note.midi &&
+                       line[first[vi] - 1].end == from))) {
                 resolution[vi] = &line[next];
+                delayed[vi] = true;
+            }
         }
         CReadNote notes[4];
         CRecognised chord;
@@ -257,25 +265,31 @@ void CReducer::Run() {
         // A chord of the course without an added tone first (the added fourth or sixth of V is
         // mostly a suspension or an appoggiatura that resolves within the beat), then with one;
         // a chord outside the course only where none will do.
-        for (int pass = 0; pass < 3 && chosen < 0; ++pass)
+        // The passes: 0 a chord of the course with no added tone, 1 with one (the added fourth
+        // or sixth of V is mostly a suspension or an appoggiatura that resolves within the
+        // beat), 2 a chord outside the course, resolving within the beat; 3 and 4 a chord of
+        // the course or outside it with a suspension that resolves at the next beat.
+        for (int pass = 0; pass < 5 && chosen < 0; ++pass)
             for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
                 for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
                     if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
                         continue;
-                    bool possible = true;
+                    bool possible = true, late = false;
                     for (int v = 0; v < 4; ++v) {
                         const auto vi = static_cast<std::size_t>(v);
                         const bool replace = (mask >> v) & 1;
                         possible = possible && (!replace || resolution[vi]);
+                        late = late || (replace && delayed[vi]);
                         notes[v] =
                             replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
                     }
-                    if (!possible)
+                    if (!possible || late != (pass >= 3))
                         continue;
-                    chord = Recognise(notes, pass == 2);
+                    const bool wide = pass == 2 || pass == 4;
+                    chord = Recognise(notes, wide);
                     if ((chord.status == ERecognition::kCourseChord &&
-                         (pass > 0 || chord.chord.m_extra < 0)) ||
-                        (pass == 2 && chord.status == ERecognition::kOutsideTheCourse))
+                         (pass != 0 || chord.chord.m_extra < 0)) ||
+                        (wide && chord.status == ERecognition::kOutsideTheCourse))
                         chosen = mask;
                 }
         if (chosen < 0) {
