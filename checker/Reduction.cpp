@@ -31,7 +31,18 @@ bool Voices(const CTimeline& t, std::array<std::vector<CSound>, 4>& voices) {
         sorted.push_back(&n);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const CTimedNote* a, const CTimedNote* b) { return a->start < b->start; });
-    for (const CTimedNote* n : sorted) {
+    // A file played in (MIDI) is a little off the grid: its times go to the nearest sixteenth
+    // within the reading's tolerance.
+    const std::int64_t grid = std::max<std::int64_t>(t.ticksPerBeat / 4, 1);
+    const auto snap = [&](std::int64_t tick) {
+        const std::int64_t near = (tick + grid / 2) / grid * grid;
+        return std::llabs(near - tick) <= t.tolerance ? near : tick;
+    };
+    for (const CTimedNote* timed : sorted) {
+        CTimedNote snapped = *timed;
+        snapped.start = snap(timed->start);
+        snapped.end = std::max(snap(timed->end), snapped.start + 1);
+        const CTimedNote* n = &snapped;
         if (n->line < 0 || n->line > 3)
             return false;
         std::vector<CSound>& line = voices[static_cast<std::size_t>(3 - n->line)];
@@ -402,7 +413,7 @@ void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar)
 }
 
 bool ReduceToBeats(CTimeline& timeline, CReadWork& work) {
-    if (timeline.lines != 4 || timeline.tolerance != 0)
+    if (timeline.lines != 4)
         return false;
     CReducer r{timeline, work, {}, 1, 4, {}};
     if (!Voices(timeline, r.voices))

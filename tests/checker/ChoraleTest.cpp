@@ -102,3 +102,26 @@ TEST(Chorale, ReducedFormKeepsItsPickupAndBars) {
 
 } // namespace
 } // namespace varto
+
+namespace varto {
+namespace {
+
+// The same chorale as MuseScore plays it into a MIDI file (its repeat written out, no spelling,
+// no fermatas): reduced beat by beat to the same chords, spelled by the key.
+TEST(Chorale, FromMidiIsReducedAndSpelledByTheKey) {
+    const CCheckResult midi = CheckChorale("bwv262.mid");
+    const CCheckResult xml = CheckChorale("bwv262.mxl");
+    ASSERT_GE(midi.chords.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(ChordSymbol(midi, i), ChordSymbol(xml, i)) << i;
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(VerticalNoteName(midi, i, v), VerticalNoteName(xml, i, v)) << i << " " << v;
+    }
+    int tones = 0;
+    for (const CFinding& f : midi.findings)
+        tones += f.check == ECheck::kNonChordTone;
+    EXPECT_GT(tones, 29); // the repeat's too
+}
+
+} // namespace
+} // namespace varto
