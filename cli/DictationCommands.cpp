@@ -15,6 +15,7 @@
 #include "output/Playback.h"
 #ifdef VARTO_HAVE_HISTORY
 #include "dictation/History.h"
+#include "dictation/Sqlite.h"
 #endif
 
 #include <nlohmann/json.hpp>
@@ -182,8 +183,14 @@ void RunGrade(const CGradeOptions& o) {
 #ifdef VARTO_HAVE_HISTORY
 
 // The history in the user's data folder; a problem with it is reported and the command goes on.
+// Without its SQLite module the installation is incomplete: one line, and no history touched.
 std::unique_ptr<CHistory> OpenHistory() {
-    CHistory::COpened opened = CHistory::Open(CHistory::DefaultPath());
+    CHistory::COpened opened;
+    try {
+        opened = CHistory::Open(CHistory::DefaultPath());
+    } catch (const CSqliteMissing& missing) {
+        Fail(missing.what());
+    }
     if (!opened.problem.empty())
         std::cerr << "varto-cli: history: " << opened.problem << '\n';
     return std::move(opened.history);

@@ -5,10 +5,12 @@ The commands and their options are read from the program's own help, so that eve
 has is tried; the values mix good ones with every kind of bad number, name and path. A run that
 goes on too long (a long playback or render) is interrupted as Ctrl+C would, and must then end
 with 130. Files are written only in a scratch folder, and no file may grow beyond 64 MiB."""
+import atexit
 import os
 import random
 import re
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -22,6 +24,10 @@ CLI = os.environ.get("VARTO_CLI", "varto-cli")
 RUNS = int(os.environ.get("VARTO_FUZZ_RUNS", "3000"))
 SEED = int(os.environ.get("VARTO_FUZZ_SEED", "9120"))
 BUDGET_S = float(os.environ.get("VARTO_FUZZ_SECONDS", "300"))
+# quiz and history keep a history: one of the run's own, never the user's.
+DATA_HOME = tempfile.mkdtemp(prefix="varto-fuzz-data-")
+atexit.register(shutil.rmtree, DATA_HOME, True)
+ENV = dict(os.environ, XDG_DATA_HOME=DATA_HOME)
 WORKERS = 4
 RUN_LIMIT_S = 20  # then Ctrl+C
 FILE_LIMIT = 64 << 20
@@ -141,7 +147,7 @@ def run_one(argv, folder, stdout_path=None):
             out_path = stdout_path
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             p = subprocess.Popen([CLI, *argv], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                 cwd=d, preexec_fn=limits)
+                                 cwd=d, preexec_fn=limits, env=ENV)
             interrupted = False
             try:
                 p.wait(RUN_LIMIT_S)
