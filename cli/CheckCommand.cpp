@@ -71,6 +71,9 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     Json j{{"rule", row.id},
            {"name", l == ECheckLanguage::kRussian ? row.russian : row.english},
            {"severity", SeverityPoints(row.severity)},
+           {"kind", IsError(row.severity)                ? "error"
+                    : row.severity == ESeverity::kRemark ? "remark"
+                                                         : "note"},
            {"chords", chords}};
     if (f.first >= 0) {
         const CVertical& v = r.work.verticals[static_cast<std::size_t>(f.first)];
@@ -82,6 +85,8 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     }
     j["voices"] = voices;
     j["text"] = FindingText(r, f, l);
+    if (const std::string advice = FindingAdvice(f, l); !advice.empty())
+        j["advice"] = advice;
     return j;
 }
 
@@ -112,6 +117,7 @@ Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l
                 {"findings", findings},
                 {"summary",
                  {{"findings", r.mark.findings},
+                  {"remarks", r.mark.remarks},
                   {"counts", counts},
                   {"points", r.mark.points},
                   {"mark", r.mark.mark}}}};
@@ -191,8 +197,26 @@ void Run(const CCheckCommand& c) {
         } else {
             out << input.name << ": " << KeyName(r.key) << ", " << MeterText(r.beatsPerBar) << '\n';
             out << "  " << Symbols(r) << '\n';
-            for (const CFinding& f : r.findings)
-                out << "  " << FindingText(r, f, language) << '\n';
+            // The errors, then the remarks under their heading, then the notes.
+            const bool ru = language == ECheckLanguage::kRussian;
+            int heading = 0;
+            for (const CFinding& f : r.findings) {
+                const ESeverity severity = CheckRow(f.check).severity;
+                const int kind = IsError(severity)                ? 1
+                                 : severity == ESeverity::kRemark ? 2
+                                 : f.check == ECheck::kKeyAssumed ? 0
+                                                                  : 3;
+                if (kind > heading && kind >= 2)
+                    out << "  "
+                        << (kind == 2 ? (ru ? "замечания:" : "remarks:")
+                                      : (ru ? "неаккордовые звуки:" : "non-chord tones:"))
+                        << '\n';
+                heading = std::max(heading, kind);
+                out << (kind >= 2 ? "    " : "  ") << FindingText(r, f, language);
+                if (const std::string advice = FindingAdvice(f, language); !advice.empty())
+                    out << " — " << advice;
+                out << '\n';
+            }
             out << "  " << SummaryText(r, language) << '\n';
         }
     }
@@ -209,9 +233,9 @@ void AddCheckCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "check",
         "Judge four-part writing (MusicXML, .mxl, MIDI or --notes) by the rules of the course. "
-        "Exit status 0: nothing found, 1: findings, 2: bad input. Mark: every finding deducts "
-        "from 100 points (serious 10, moderate 5, minor 2); 95 and more give 5, 80 and more 4, "
-        "60 and more 3, less 2");
+        "Exit status 0: no error (remarks, which a teacher may accept, are listed apart), 1: "
+        "errors, 2: bad input. Mark: every error deducts from 100 points (serious 10, moderate "
+        "5, minor 2); 95 and more give 5, 80 and more 4, 60 and more 3, less 2");
     cmd->add_option("files", state->files, "MusicXML (.musicxml, .xml, .mxl) or MIDI files");
     cmd->add_option("--notes", state->notes,
                     "The chords as text, bass first, chords separated by '|': "

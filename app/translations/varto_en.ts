@@ -328,6 +328,10 @@
         <translation>Check</translation>
     </message>
     <message>
+        <source>Замечание: </source>
+        <translation>Remark: </translation>
+    </message>
+    <message>
         <source>Невозможно прочитать файл</source>
         <translation>Cannot read the file</translation>
     </message>
