@@ -1,4 +1,5 @@
 #include "DictationCommands.h"
+#include "Failure.h"
 
 #include "Options.h"
 #include "PlayCommands.h"
@@ -37,19 +38,6 @@ namespace varto::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr int kExitFailure = 2;
-constexpr int kExitInterrupted = 130;
-
-[[noreturn]] void Fail(const std::string& message, int status = kExitFailure) {
-    std::string line = message;
-    for (char& ch : line)
-        if (ch == '\n' || ch == '\r')
-            ch = ' ';
-    std::cout.flush();
-    std::cerr << "varto-cli: " << line << '\n';
-    std::exit(status);
-}
 
 // The width of a text in characters (symbols carry two-byte Cyrillic marks).
 int Width(const std::string& utf8) {

@@ -1,4 +1,5 @@
 #include "GenerateCommand.h"
+#include "Failure.h"
 
 #include "JsonOutput.h"
 #include "StandardOutput.h"
@@ -32,9 +33,9 @@ void WriteScorePicture(const std::string& path, const CScore& score) {
     std::string error;
     const CPrintApi* print = PrintModule(error);
     if (!print)
-        throw CLI::Error("WriteError", "cannot draw the score: " + error, 2);
+        Fail("cannot draw the score: " + error);
     if (!print->writeScoreImage(score, path, error))
-        throw CLI::Error("WriteError", error, 2);
+        Fail(error);
 }
 
 // Writes the progression as a MIDI file or a MusicXML score.
@@ -64,7 +65,7 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     const bool written = g.format == "midi" ? WriteMidiFile(g.output, score, settings, error)
                                             : WriteMusicXmlFile(g.output, score, settings, error);
     if (!written)
-        throw CLI::Error("WriteError", error, 2);
+        Fail(error);
 }
 
 void Run(const CGenerateCommand& g) {

@@ -1,5 +1,6 @@
 // varto-cli: Varto's exercises from the command line.
 #include "DictationCommands.h"
+#include "Failure.h"
 #include "GenerateCommand.h"
 #include "StandardOutput.h"
 #include "WorksheetCommand.h"
@@ -19,6 +20,18 @@
 #define VARTO_VERSION "unknown"
 #endif
 
+namespace {
+
+// "varto-cli: <message>", on one line however many the message has.
+void PrintFailure(std::string message) {
+    for (char& ch : message)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    std::cerr << "varto-cli: " << message << '\n';
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     varto::cli::GuardStandardStreams();
     CLI::App app{"Varto: four-part harmony progressions, composed, printed and played"};
@@ -37,21 +50,17 @@ int main(int argc, char** argv) {
     varto::cli::RequireDecimalNumbers(app);
     try {
         app.parse(argc, argv);
-#ifdef VARTO_HAVE_CHECK_COMMAND
     } catch (const varto::cli::CExitStatus& status) {
         return varto::cli::FinishStandardOutput(status.code); // the command said what it found
-#endif
+    } catch (const varto::cli::CFailure& failure) {
+        std::cout.flush(); // what the command printed before it failed
+        PrintFailure(failure.what());
+        return failure.Status();
     } catch (const CLI::Success& e) {
         return varto::cli::FinishStandardOutput(app.exit(e)); // --help, --version
     } catch (const CLI::Error& e) {
-        // Bad options, and a file that cannot be written: one line, status 2.
-        std::string message = e.what();
-        for (char& ch : message)
-            if (ch == '\n')
-                ch = ' ';
-        std::cerr << "varto-cli: " << message << '\n';
-        // Output for standard output (-o -) that did not reach it fails as printing does.
-        return message.rfind("cannot write to standard output", 0) == 0 ? 1 : 2;
+        PrintFailure(e.what()); // bad options
+        return varto::cli::kExitBadInput;
     }
     return varto::cli::FinishStandardOutput(0);
 }
