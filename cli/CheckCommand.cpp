@@ -30,19 +30,10 @@ struct CCheckCommand {
     std::string language;
 };
 
+// The findings' language: --lang, else the locale's, as the window takes it.
 ECheckLanguage Language(const CCheckCommand& c) {
-    if (c.language == "ru")
-        return ECheckLanguage::kRussian;
-    if (c.language == "en")
-        return ECheckLanguage::kEnglish;
-    // The user's language, as the environment gives it.
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return std::string_view(value).substr(0, 2) == "ru" ? ECheckLanguage::kRussian
-                                                                : ECheckLanguage::kEnglish;
-    }
-    return ECheckLanguage::kEnglish;
+    return ChosenLanguage(c.language) == ELanguage::Russian ? ECheckLanguage::kRussian
+                                                            : ECheckLanguage::kEnglish;
 }
 
 std::string MeterText(int beats) {
@@ -263,8 +254,8 @@ void AddCheckCommand(CLI::App& app) {
     cmd->add_option("--format", state->format, "text, json (one object a file, a line each) or csv")
         ->check(CLI::IsMember({"text", "json", "csv"}))
         ->capture_default_str();
-    cmd->add_option("--language", state->language,
-                    "Language of the findings: en or ru (default: the environment's)")
+    cmd->add_option("--lang,--language", state->language,
+                    "Language of the findings: en or ru (default: the locale's)")
         ->check(CLI::IsMember({"en", "ru"}));
     cmd->callback([state] { Run(*state); });
 }

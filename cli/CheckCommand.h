@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StandardOutput.h"
+
 #include <CLI/CLI.hpp>
 
 namespace varto::cli {

@@ -2,6 +2,7 @@
 #include "DictationCommands.h"
 #include "Failure.h"
 #include "GenerateCommand.h"
+#include "RealizeCommand.h"
 #include "StandardOutput.h"
 #include "WorksheetCommand.h"
 #ifdef VARTO_HAVE_CHECK_COMMAND
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     varto::cli::AddGenerateCommand(app);
     varto::cli::AddWorksheetCommand(app);
+    varto::cli::AddRealizeCommand(app);
 #ifdef VARTO_HAVE_CHECK_COMMAND
     varto::cli::AddCheckCommand(app);
 #endif

@@ -70,6 +70,12 @@ class CCheckPanelTest : public test::CWindowTest {
 
     std::unique_ptr<QTemporaryDir> m_dir;
 
+    CTestDlg& Open() {
+        m_dlg = std::make_unique<CTestDlg>();
+        m_dlg->show();
+        m_dlg->SelectRoom(ERoom::Check); // the checking room
+        return *m_dlg;
+    }
     static CCheckPanel& Panel(const CTestDlg& dlg) {
         CCheckPanel* panel = CCheckPanel::Of(dlg);
         Q_ASSERT(panel);

@@ -5,12 +5,10 @@ The commands and their options are read from the program's own help, so that eve
 has is tried; the values mix good ones with every kind of bad number, name and path. A run that
 goes on too long (a long playback or render) is interrupted as Ctrl+C would, and must then end
 with 130. Files are written only in a scratch folder, and no file may grow beyond 64 MiB."""
-import atexit
 import os
 import random
 import re
 import resource
-import shutil
 import signal
 import subprocess
 import sys
@@ -24,10 +22,6 @@ CLI = os.environ.get("VARTO_CLI", "varto-cli")
 RUNS = int(os.environ.get("VARTO_FUZZ_RUNS", "3000"))
 SEED = int(os.environ.get("VARTO_FUZZ_SEED", "9120"))
 BUDGET_S = float(os.environ.get("VARTO_FUZZ_SECONDS", "300"))
-# quiz and history keep a history: one of the run's own, never the user's.
-DATA_HOME = tempfile.mkdtemp(prefix="varto-fuzz-data-")
-atexit.register(shutil.rmtree, DATA_HOME, True)
-ENV = dict(os.environ, XDG_DATA_HOME=DATA_HOME)
 WORKERS = 4
 RUN_LIMIT_S = 20  # then Ctrl+C
 FILE_LIMIT = 64 << 20
@@ -146,8 +140,11 @@ def run_one(argv, folder, stdout_path=None):
         if stdout_path:
             out_path = stdout_path
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            # `quiz` keeps results and the window keeps settings: never in the user's own folders
+            env = dict(os.environ, XDG_DATA_HOME=os.path.join(d, ".data"),
+                       XDG_CONFIG_HOME=os.path.join(d, ".config"))
             p = subprocess.Popen([CLI, *argv], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                 cwd=d, preexec_fn=limits, env=ENV)
+                                 cwd=d, preexec_fn=limits, env=env)
             interrupted = False
             try:
                 p.wait(RUN_LIMIT_S)
