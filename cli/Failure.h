@@ -8,7 +8,7 @@
 
 namespace varto::cli {
 
-inline constexpr int kExitFindings = 1;      // check found something, grade marked mistakes
+inline constexpr int kExitFindings = 1;      // check found something, realize found no realisation
 inline constexpr int kExitOutputFailed = 1;  // what was printed did not reach its destination
 inline constexpr int kExitBadInput = 2;      // bad options or input, a file that cannot be written
 inline constexpr int kExitInterrupted = 130; // as a shell reports a program ended by Ctrl+C
@@ -26,7 +26,7 @@ private:
 };
 
 // The status a command ends the program with after it has said what it had to say (check's
-// report): main returns it once standard output is flushed.
+// report, realize's reason): main returns it once standard output is flushed.
 struct CExitStatus {
     int code;
 };
