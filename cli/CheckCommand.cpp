@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "Failure.h"
 
 #include "Options.h"
 #include "StandardOutput.h"
@@ -212,9 +213,9 @@ void Run(const CCheckCommand& c) {
         }
     }
     if (bad)
-        throw CExitStatus{2};
+        throw CExitStatus{kExitBadInput};
     if (found)
-        throw CExitStatus{1};
+        throw CExitStatus{kExitFindings};
 }
 
 } // namespace

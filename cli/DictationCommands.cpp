@@ -1,4 +1,5 @@
 #include "DictationCommands.h"
+#include "Failure.h"
 
 #include "JsonWriter.h"
 #include "Options.h"
@@ -38,19 +39,6 @@ namespace varto::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr int kExitFailure = 2;
-constexpr int kExitInterrupted = 130;
-
-[[noreturn]] void Fail(const std::string& message, int status = kExitFailure) {
-    std::string line = message;
-    for (char& ch : line)
-        if (ch == '\n' || ch == '\r')
-            ch = ' ';
-    std::cout.flush();
-    std::cerr << "varto-cli: " << line << '\n';
-    std::exit(status);
-}
 
 // The width of a text in characters (symbols carry two-byte Cyrillic marks).
 int Width(const std::string& utf8) {
@@ -225,8 +213,14 @@ void RunGrade(const CGradeOptions& o) {
 
 // The history in the user's data folder. A problem with it is said at once, or, when
 // `problem` is given, left there for the command to say (the quiz says it with its result).
+// Without its SQLite module the installation is incomplete: one line, and no history touched.
 std::unique_ptr<CHistory> OpenHistory(std::string* problem = nullptr) {
-    CHistory::COpened opened = CHistory::Open(CHistory::DefaultPath());
+    CHistory::COpened opened;
+    try {
+        opened = CHistory::Open(CHistory::DefaultPath());
+    } catch (const CSqliteMissing& missing) {
+        Fail(missing.what());
+    }
     if (problem)
         *problem = opened.problem;
     else if (!opened.problem.empty())
