@@ -1,0 +1,188 @@
+#include "checker/Mend.h"
+
+#include "generator/Realizer.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace varto {
+
+namespace {
+
+// The chords of the work as the rules read them: the degrees the voices sing are the chord's
+// tones, as the checker judges them.
+bool NamedChords(const CCheckResult& r, std::vector<CChord>& out) {
+    out.clear();
+    for (std::size_t i = 0; i < r.chords.size(); ++i) {
+        if (!r.work.verticals[i].Complete() || r.chords[i].status != ERecognition::kCourseChord)
+            return false;
+        CChord c = r.chords[i].chord;
+        for (int k = 0; k < 4; ++k)
+            c.m_tones[k] = c.m_voiceDegree[k];
+        out.push_back(c);
+    }
+    return !out.empty();
+}
+
+// Two findings are the same when they are of one kind at the same chords and voices.
+auto Place(const CFinding& f) {
+    return std::make_tuple(f.check, f.first, f.second, f.voices);
+}
+
+CReadWork WithChords(const CReadWork& work, const std::vector<CChord>& chords,
+                     const std::vector<CChord>& original) {
+    CReadWork copy = work;
+    for (std::size_t i = 0; i < chords.size() && i < copy.verticals.size(); ++i) {
+        CVertical& v = copy.verticals[i];
+        for (int k = 0; k < 4; ++k) {
+            const int midi = chords[i].GetNote(static_cast<std::int16_t>(k));
+            if (midi != original[i].GetNote(static_cast<std::int16_t>(k))) {
+                v.notes[k] = CReadNote{midi, -1, 0};
+                v.held[k] = false;
+            }
+        }
+        const CChord& a = chords[i];
+        const CChord& b = original[i];
+        if (!(a.m_root == b.m_root && a.m_size == b.m_size && a.m_inversion == b.m_inversion &&
+              a.m_extra == b.m_extra))
+            v.symbol.clear(); // the written symbol no longer names the chord
+    }
+    return copy;
+}
+
+// A vertical that is no chord of the course becomes the nearest voicing of a chord of the
+// topic that the checker accepts there.
+template <typename Judge>
+CCorrection MendVertical(const CCheckResult& result, const CCheckOptions& options, int vertical,
+                         std::uint8_t fixedVoices, const Judge& nothingNew) {
+    CCorrection correction;
+    const CVertical& v = result.work.verticals[static_cast<std::size_t>(vertical)];
+    if (!v.Complete())
+        return correction;
+    int notes[4];
+    for (int k = 0; k < 4; ++k)
+        notes[k] = v.notes[k].midi;
+    const bool last = vertical + 1 == static_cast<int>(result.work.verticals.size());
+    constexpr std::size_t kTried = 400;
+    const std::vector<CChord> near =
+        NearestVoicings(result.key.tonic, result.key.minor ? 1 : 0,
+                        options.topic >= 0 ? options.topic : 11, notes, fixedVoices, last, kTried);
+    for (const CChord& c : near) {
+        CChordChange change;
+        change.vertical = vertical;
+        change.chord = c;
+        change.newSymbol = true;
+        for (int k = 0; k < 4; ++k)
+            if (c.GetNote(static_cast<std::int16_t>(k)) != notes[k])
+                change.notes.push_back(
+                    CNoteChange{k, notes[k], c.GetNote(static_cast<std::int16_t>(k))});
+        correction.chords = {change};
+        if (nothingNew(CheckWork(CorrectedWork(result.work, correction), options))) {
+            correction.found = true;
+            return correction;
+        }
+    }
+    correction.chords.clear();
+    return correction;
+}
+
+} // namespace
+
+bool IsMendable(const CFinding& finding) {
+    const CCheckRow& row = CheckRow(finding.check);
+    if (finding.check == ECheck::kNotACourseChord)
+        return finding.first >= 0;
+    return (row.rule != EVoiceRule::kNone && finding.second >= 0) ||
+           (row.strict != EStrictRule::kNone && finding.first >= 0);
+}
+
+CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options, int finding,
+                        std::uint8_t fixedVoices) {
+    CCorrection correction;
+    if (finding < 0 || finding >= static_cast<int>(result.findings.size()))
+        return correction;
+    const CFinding& target = result.findings[static_cast<std::size_t>(finding)];
+    if (!IsMendable(target))
+        return correction;
+    // The checker judges each candidate again in the key and meter it settled on.
+    CCheckOptions again = options;
+    again.settings.tonic = result.key.tonic;
+    again.settings.minor = result.key.minor;
+    again.settings.beatsPerBar = result.beatsPerBar;
+    // The finding is gone, and every other one was there before (as often).
+    const auto count = [](const std::vector<CFinding>& findings, const CFinding& f) {
+        return std::count_if(findings.begin(), findings.end(),
+                             [&](const CFinding& g) { return Place(g) == Place(f); });
+    };
+    const auto nothingNew = [&](const CCheckResult& r) {
+        for (const CFinding& f : r.findings) {
+            if (CheckRow(f.check).severity == ESeverity::kNote)
+                continue;
+            if (Place(f) == Place(target) || count(r.findings, f) > count(result.findings, f))
+                return false;
+        }
+        return true;
+    };
+    if (target.check == ECheck::kNotACourseChord)
+        return MendVertical(result, again, target.first, fixedVoices, nothingNew);
+    std::vector<CChord> chords;
+    if (!NamedChords(result, chords))
+        return correction;
+    const CCheckRow& row = CheckRow(target.check);
+    CFault fault;
+    fault.rule = row.rule;
+    fault.strict = row.strict;
+    fault.index = row.rule != EVoiceRule::kNone ? target.second : target.first;
+
+    const auto judged = [&](const std::vector<CChord>& candidate) {
+        return nothingNew(CheckWork(WithChords(result.work, candidate, chords), again));
+    };
+
+    CMendRequest request;
+    request.chords = chords;
+    request.mode = result.key.minor ? 1 : 0;
+    request.meter = std::clamp(result.beatsPerBar - 2, 0, 1);
+    request.topic = options.topic >= 0 ? options.topic : 11;
+    request.strict = options.strict;
+    request.fixedVoices = fixedVoices;
+    request.accepts = judged;
+    const CMend mend = MendFault(request, fault);
+    if (!mend.found)
+        return correction;
+    correction.found = true;
+    for (const int p : mend.changed) {
+        const CChord& was = chords[static_cast<std::size_t>(p)];
+        const CChord& now = mend.chords[static_cast<std::size_t>(p)];
+        CChordChange change;
+        change.vertical = p;
+        change.chord = now;
+        change.newSymbol = !(was.m_root == now.m_root && was.m_size == now.m_size &&
+                             was.m_inversion == now.m_inversion && was.m_extra == now.m_extra);
+        for (int v = 0; v < 4; ++v) {
+            const int from = was.GetNote(static_cast<std::int16_t>(v));
+            const int to = now.GetNote(static_cast<std::int16_t>(v));
+            if (from != to)
+                change.notes.push_back(CNoteChange{v, from, to});
+        }
+        correction.chords.push_back(std::move(change));
+    }
+    return correction;
+}
+
+CReadWork CorrectedWork(const CReadWork& work, const CCorrection& correction) {
+    CReadWork copy = work;
+    for (const CChordChange& change : correction.chords) {
+        if (change.vertical < 0 || change.vertical >= static_cast<int>(copy.verticals.size()))
+            continue;
+        CVertical& v = copy.verticals[static_cast<std::size_t>(change.vertical)];
+        for (const CNoteChange& n : change.notes) {
+            v.notes[n.voice] = CReadNote{n.to, -1, 0};
+            v.held[n.voice] = false;
+        }
+        if (change.newSymbol)
+            v.symbol.clear();
+    }
+    return copy;
+}
+
+} // namespace varto
