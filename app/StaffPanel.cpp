@@ -1,4 +1,6 @@
 #include "StaffPanel.h"
+
+#include "Language.h"
 #include "Translate.h"
 
 #include "DialogTemplate.h"
@@ -85,6 +87,15 @@ void AttachStaffView(CMainDlg& dialog) {
         new CStaffPanel(dialog);
 }
 
+namespace {
+
+// The smallest the staff is made where the window is short, as a share of its natural staff
+// space (which follows the desktop's face): smaller, its figures can no longer be read, and the
+// window scrolls instead.
+constexpr double kLegibleScale = 0.8;
+
+} // namespace
+
 CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) {
     setObjectName(QStringLiteral("staffPanel"));
     m_lastFilter = QString::fromUtf8(kFileFormats[0].filter);
@@ -126,7 +137,7 @@ CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     // give up height where the window is short.
     const int natural = m_pView->sizeHint().height();
     dialog.SetGrowth(m_pView, {m_pView->HeightAtScale(CStaffView::kMaxScale) - natural,
-                               natural - m_pView->HeightAtScale(CStaffView::kMinScale), true});
+                               natural - m_pView->HeightAtScale(kLegibleScale), true, 1});
 
     // Keyboard order: the staff after the sequence box, export after Hide.
     if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE))
@@ -260,7 +271,8 @@ CExportSettings CStaffPanel::ExportSettings() const {
     const CMainDlg& d = m_dialog;
     CExportSettings settings;
     settings.topic = with.topic;
-    settings.topicName = kTopicNames[with.topic];
+    settings.language = WindowLanguage();
+    settings.topicName = TopicName(with.topic, settings.language);
     settings.meter = with.meter;
     settings.voices = d.VoiceSettings().Clamped();
     return settings;
@@ -349,7 +361,8 @@ void CStaffPanel::OnPrintClicked() {
     const CScore score = Score();
     const CComposedWith with = ComposedWith();
     CWorksheet sheet;
-    sheet.topicName = kTopicNames[with.topic];
+    sheet.language = WindowLanguage();
+    sheet.topicName = TopicName(with.topic, sheet.language);
     sheet.task = score.key.name + std::string(score.beats == 3 ? ", 3/4" : ", 2/4");
     sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
 

@@ -14,7 +14,9 @@ namespace {
 bool NamedChords(const CCheckResult& r, std::vector<CChord>& out) {
     out.clear();
     for (std::size_t i = 0; i < r.chords.size(); ++i) {
-        if (!r.work.verticals[i].Complete() || r.chords[i].status != ERecognition::kCourseChord)
+        const ERecognition status = r.chords[i].status;
+        if (!r.work.verticals[i].Complete() ||
+            (status != ERecognition::kCourseChord && status != ERecognition::kFaultyChord))
             return false;
         CChord c = r.chords[i].chord;
         for (int k = 0; k < 4; ++k)
@@ -22,6 +24,13 @@ bool NamedChords(const CCheckResult& r, std::vector<CChord>& out) {
         out.push_back(c);
     }
     return !out.empty();
+}
+
+// The findings about one vertical's own notes, mended by voicing that vertical anew: no chord
+// of the course, a chord built wrongly, the fifth doubled or left out.
+bool IsChordFinding(ECheck check) {
+    return check == ECheck::kNotACourseChord || check == ECheck::kFaultyChord ||
+           check == ECheck::kDoubledFifth || check == ECheck::kIncompleteTriad;
 }
 
 // Two findings are the same when they are of one kind at the same chords and voices.
@@ -64,6 +73,11 @@ CCorrection MendVertical(const CCheckResult& result, const CCheckOptions& option
         notes[k] = v.notes[k].midi;
     const bool last = vertical + 1 == static_cast<int>(result.work.verticals.size());
     constexpr std::size_t kTried = 400;
+    // The nearest voicing of any chord, whether or not it is the chord the checker names (a
+    // chord built wrongly may be one note away from another chord).
+    const CRecognised& named = result.chords[static_cast<std::size_t>(vertical)];
+    const bool meant =
+        named.status == ERecognition::kCourseChord || named.status == ERecognition::kFaultyChord;
     const std::vector<CChord> near =
         NearestVoicings(result.key.tonic, result.key.minor ? 1 : 0,
                         options.topic >= 0 ? options.topic : 11, notes, fixedVoices, last, kTried);
@@ -71,7 +85,9 @@ CCorrection MendVertical(const CCheckResult& result, const CCheckOptions& option
         CChordChange change;
         change.vertical = vertical;
         change.chord = c;
-        change.newSymbol = true;
+        change.newSymbol = !meant || c.m_root != named.chord.m_root ||
+                           c.m_inversion != named.chord.m_inversion ||
+                           c.m_extra != named.chord.m_extra;
         for (int k = 0; k < 4; ++k)
             if (c.GetNote(static_cast<std::int16_t>(k)) != notes[k])
                 change.notes.push_back(
@@ -90,7 +106,7 @@ CCorrection MendVertical(const CCheckResult& result, const CCheckOptions& option
 
 bool IsMendable(const CFinding& finding) {
     const CCheckRow& row = CheckRow(finding.check);
-    if (finding.check == ECheck::kNotACourseChord)
+    if (IsChordFinding(finding.check))
         return finding.first >= 0;
     return (row.rule != EVoiceRule::kNone && finding.second >= 0) ||
            (row.strict != EStrictRule::kNone && finding.first >= 0);
@@ -116,14 +132,16 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
     };
     const auto nothingNew = [&](const CCheckResult& r) {
         for (const CFinding& f : r.findings) {
-            if (CheckRow(f.check).severity == ESeverity::kNote)
+            // Remarks and notes are no faults: a correction may bring one back (the outer
+            // voices' octave into a closing tonic that the correction restores).
+            if (!IsError(CheckRow(f.check).severity) && Place(f) != Place(target))
                 continue;
             if (Place(f) == Place(target) || count(r.findings, f) > count(result.findings, f))
                 return false;
         }
         return true;
     };
-    if (target.check == ECheck::kNotACourseChord)
+    if (IsChordFinding(target.check))
         return MendVertical(result, again, target.first, fixedVoices, nothingNew);
     std::vector<CChord> chords;
     if (!NamedChords(result, chords))
@@ -183,6 +201,54 @@ CReadWork CorrectedWork(const CReadWork& work, const CCorrection& correction) {
             v.symbol.clear();
     }
     return copy;
+}
+
+namespace {
+
+int Errors(const CCheckResult& r) {
+    int n = 0;
+    for (const CFinding& f : r.findings)
+        n += IsError(CheckRow(f.check).severity);
+    return n;
+}
+
+} // namespace
+
+CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options,
+                    std::uint8_t fixedVoices, int rounds) {
+    CMendedWork out;
+    out.result = result;
+    for (int round = 0; round < rounds && Errors(out.result) > 0; ++round) {
+        const CCheckResult& r = out.result;
+        // A vertical that is no chord of the course first: the rules judge named chords.
+        bool unnamed = false;
+        for (const CFinding& f : r.findings)
+            unnamed = unnamed || (f.check == ECheck::kNotACourseChord && f.first >= 0);
+        int bestErrors = Errors(r);
+        CCorrection best;
+        CCheckResult bestResult;
+        for (std::size_t i = 0; i < r.findings.size(); ++i) {
+            const CFinding& f = r.findings[i];
+            if (!IsMendable(f) || (unnamed && f.check != ECheck::kNotACourseChord))
+                continue;
+            CCorrection c = MendFinding(r, options, static_cast<int>(i), fixedVoices);
+            if (!c.found)
+                continue;
+            CCheckResult after = CheckWork(CorrectedWork(r.work, c), options);
+            if (Errors(after) < bestErrors || !best.found) {
+                bestErrors = Errors(after);
+                best = std::move(c);
+                bestResult = std::move(after);
+                if (bestErrors == 0)
+                    break;
+            }
+        }
+        if (!best.found)
+            break;
+        out.corrections.push_back(std::move(best));
+        out.result = std::move(bestResult);
+    }
+    return out;
 }
 
 } // namespace varto

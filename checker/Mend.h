@@ -40,4 +40,14 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
 // The work with a correction's chords in place of its own (for checking it again, playing it).
 CReadWork CorrectedWork(const CReadWork& work, const CCorrection& correction);
 
+// Every finding mended, one correction after another: each time the correction (of any
+// finding) that leaves the fewest errors, until none is left or none can be mended. The
+// corrected work's check is returned, with the corrections in the order they were made.
+struct CMendedWork {
+    CCheckResult result;
+    std::vector<CCorrection> corrections;
+};
+CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options,
+                    std::uint8_t fixedVoices = 0, int rounds = 12);
+
 } // namespace varto

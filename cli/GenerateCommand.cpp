@@ -23,6 +23,7 @@ struct CGenerateCommand {
     std::string format = "text";
     std::string output;
     int tempo = kTempoSetting.initial;
+    std::string language;
 };
 
 // The score drawn as a picture, by the module that draws (this program links no Qt).
@@ -41,7 +42,8 @@ void WriteScorePicture(const std::string& path, const CScore& score) {
 void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     CExportSettings settings;
     settings.topic = c.core.m_nTopic;
-    settings.topicName = kTopicNames[c.core.m_nTopic];
+    settings.language = ChosenLanguage(g.language);
+    settings.topicName = TopicName(c.core.m_nTopic, settings.language);
     settings.key = c.core.m_nKey;
     settings.mode = c.core.m_nMode;
     settings.meter = c.core.m_nMeter;
@@ -121,6 +123,7 @@ void AddGenerateCommand(CLI::App& app) {
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file, as playback takes it")
         ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
+    AddLanguageOption(*cmd, state->language, "Language of the MIDI file's and MusicXML's texts");
     cmd->callback([state] { Run(*state); });
 }
 

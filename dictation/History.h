@@ -9,6 +9,7 @@
 
 #include "dictation/Answer.h"
 #include "dictation/Marking.h"
+#include "model/Settings.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -27,21 +28,21 @@ struct CExerciseRecord {
     std::int64_t id = 0;   // given by Store
     std::int64_t time = 0; // when it was marked, seconds since 1970 (UTC)
     // The settings it was composed with.
-    int topic = 11; // topic index 0..11
-    int key = 0;    // tonic pitch class
+    int topic = kTopicSetting.initial; // topic index 0..11
+    int key = 0;                       // tonic pitch class
     int mode = 0;
     int meter = 0;
     int length = 0;
     bool random = false;
     std::uint32_t seed = 0;
-    int tempo = 30;
+    int tempo = kTempoSetting.initial;
     int style = 0;          // kStyleRulebook or kStyleStrict
     bool weakSpots = false; // composed to contain a chord often got wrong
     std::string source;     // the program that asked: "window", "quiz"
     // The exercise and its marks.
     std::string rightSymbols; // "I - IV6 - V7 - I"
     std::string answer;       // as typed
-    std::string heardSymbols; // the answer read place by place, "?" where nothing readable
+    std::string heardSymbols; // what answered each chord in the lineup, "?" for one left out
     std::string marks;        // per chord three signs, + right or - wrong, for degree, figure,
                               // marks: "+++ +-+ ---"
     int rightChords = 0;
@@ -49,6 +50,9 @@ struct CExerciseRecord {
     int maxHalfPoints = 0;
     int hearings = 0;     // times the progression or one of its chords was played
     double seconds = 0.0; // from the first hearing to the check
+    int attempt = 1;      // the student's try at this exercise, 1 the first; only the first
+                          // counts in the statistics
+    bool givenUp = false; // the student asked for the progression after this try
 
     bool operator==(const CExerciseRecord&) const = default;
 };
@@ -96,7 +100,7 @@ struct CTotals {
 
 class CHistory {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static constexpr int kBusyTimeoutMs = 15000;
     static constexpr int kAllTopics = -1;
 
@@ -123,9 +127,12 @@ public:
     bool Store(CExerciseRecord& record, std::string& error);
     // Stores several records in one transaction: all of them or, on failure, none.
     bool Store(std::vector<CExerciseRecord>& records, std::string& error);
+    // Marks the stored record `id` as the try after which the student gave up.
+    bool MarkGivenUp(std::int64_t id, std::string& error);
 
     // Every stored record, oldest first.
     std::vector<CExerciseRecord> Records();
+    // The statistics count each exercise once, by its first try.
     // Accuracy per topic and day, by topic and then day.
     std::vector<CTopicDay> AccuracyByTopicAndDay();
     // Chords answered as other chords, the most frequent first; `limit` 0 for all.

@@ -987,7 +987,8 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         for (const CFault& f : after) {
             if (IsTarget(f, fault) && f.index >= at - 1 && f.index <= at + 1)
                 return false;
-            if (std::find(before.begin(), before.end(), f) == before.end())
+            // A further judge decides what is new by its own reading of the rules.
+            if (!request.accepts && std::find(before.begin(), before.end(), f) == before.end())
                 return false;
         }
         return !request.accepts || request.accepts(chords);
@@ -1066,9 +1067,16 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
 }
 
 std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&notes)[4],
-                                    std::uint8_t fixedVoices, bool last, std::size_t count) {
+                                    std::uint8_t fixedVoices, bool last, std::size_t count,
+                                    const CChord* intended) {
     CVoicingCache cache(topic, key, mode != 0);
     CChord c;
+    if (intended) {
+        c.m_root = intended->m_root;
+        c.m_size = intended->m_size == 2 ? 3 : intended->m_size;
+        c.m_inversion = intended->m_inversion;
+        c.m_extra = intended->m_extra;
+    }
     c.m_tonic = static_cast<i16>(key);
     c.m_minor = mode != 0 ? 1 : 0;
     for (int v = 0; v < 4; ++v) {
@@ -1076,6 +1084,9 @@ std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&no
         c.m_voices[v].m_octave = static_cast<i16>((notes[v] - 36) / 12);
     }
     std::vector<CCandidate> alts = Alternatives(cache, c, last, fixedVoices);
+    if (intended)
+        std::stable_partition(alts.begin(), alts.end(),
+                              [](const CCandidate& a) { return a.harmonyChanges == 0; });
     std::vector<CChord> out;
     for (std::size_t i = 0; i < alts.size() && out.size() < count; ++i)
         out.push_back(*alts[i].chord);

@@ -137,7 +137,8 @@ struct CMendRequest {
     int mode = 0, meter = 0, topic = 11;
     bool strict = true;
     std::uint8_t fixedVoices = 0; // bit v: voice v was given and never changes
-    // A further judge of a correction (a checker that reads the notes anew), or empty.
+    // The judge of what a correction brings that is new (a checker that reads the notes anew,
+    // with rules of its own); empty: the rules of the style, around the chords changed.
     std::function<bool(const std::vector<CChord>&)> accepts;
 };
 
@@ -158,7 +159,9 @@ CMend MendFault(const CMendRequest& request, const CFault& fault);
 // The voicings of every harmony the topic admits in the key that keep the notes of
 // `fixedVoices`, the nearest to `notes` (bass first) first: fewest notes changed, then the
 // smallest moves; at most `count`. For a vertical that is no chord of the course.
+// With `intended` (a chord whose symbol the notes were meant to be), its own voicings first.
 std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&notes)[4],
-                                    std::uint8_t fixedVoices, bool last, std::size_t count);
+                                    std::uint8_t fixedVoices, bool last, std::size_t count,
+                                    const CChord* intended = nullptr);
 
 } // namespace varto
