@@ -12,6 +12,7 @@
 #include "output/AtomicFile.h"
 #include "output/Notation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <memory>
@@ -219,13 +220,16 @@ const char* VoiceWord(int v) {
 }
 
 std::string Symbols(const std::vector<CChord>& chords) {
-    std::string s;
-    for (std::size_t i = 0; i < chords.size() && i < 8; ++i) {
-        if (i)
-            s += ", ";
-        s += ChordSymbol(chords[i]).Text();
+    std::vector<std::string> seen;
+    for (const CChord& c : chords) {
+        const std::string text = ChordSymbol(c).Text();
+        if (std::find(seen.begin(), seen.end(), text) == seen.end())
+            seen.push_back(text);
     }
-    if (chords.size() > 8)
+    std::string s;
+    for (std::size_t i = 0; i < seen.size() && i < 8; ++i)
+        s += (i ? ", " : "") + seen[i];
+    if (seen.size() > 8)
         s += ", ...";
     return s;
 }
@@ -247,6 +251,14 @@ std::string FailureText(const CRealizeFailure& f, const std::vector<CGivenText>&
         return s + place + ": no chord of topic " + std::to_string(request.topic + 1) + " in " +
                keyName + (request.mode ? " moll" : " dur") + " fits it";
     case ERealizeFailure::kNoVoicing:
+        for (int v = 0; v < 4; ++v) {
+            const int note =
+                request.given[static_cast<std::size_t>(i)].note[static_cast<std::size_t>(v)];
+            if (note >= 0 && (note < kStrictLowest[v] || note > kStrictHighest[v]))
+                return s + place + ": " + MidiName(note) + " lies outside the " + VoiceWord(v) +
+                       "'s range, " + MidiName(kStrictLowest[v]) + "-" +
+                       MidiName(kStrictHighest[v]);
+        }
         return s + place + ": no voicing of " + Symbols(f.tried) +
                " within the choir's ranges keeps the chord rules (ranges, spacing, complete "
                "chord, doubling)";

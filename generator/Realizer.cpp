@@ -664,8 +664,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                 }
                 here.emplace_back(&c, ChordCostTotal(c));
             }
-            if (!triedThis && !list.empty())
-                failure.tried.push_back(list.front());
+            if (!triedThis)
+                failure.tried.push_back(list.empty() ? harmonies[h].proto : list.front());
         }
         if (here.empty()) {
             failure.kind = anyHarmony ? ERealizeFailure::kNoVoicing : ERealizeFailure::kNoChord;
