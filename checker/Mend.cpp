@@ -11,13 +11,30 @@ namespace {
 
 // The chords of the work as the rules read them: the degrees the voices sing are the chord's
 // tones, as the checker judges them.
-bool NamedChords(const CCheckResult& r, std::vector<CChord>& out) {
+// The chords of the work as the rules read them: the degrees the voices sing are the chord's
+// tones, as the checker judges them. A vertical that is no chord of the course stands in as the
+// nearest chord of the topic (marked in `standIn`); false when a vertical is not four notes.
+bool NamedChords(const CCheckResult& r, int topic, std::vector<CChord>& out,
+                 std::vector<bool>& standIn) {
     out.clear();
+    standIn.assign(r.chords.size(), false);
     for (std::size_t i = 0; i < r.chords.size(); ++i) {
-        const ERecognition status = r.chords[i].status;
-        if (!r.work.verticals[i].Complete() ||
-            (status != ERecognition::kCourseChord && status != ERecognition::kFaultyChord))
+        const CVertical& v = r.work.verticals[i];
+        if (!v.Complete())
             return false;
+        const ERecognition status = r.chords[i].status;
+        if (status != ERecognition::kCourseChord && status != ERecognition::kFaultyChord) {
+            int notes[4];
+            for (int k = 0; k < 4; ++k)
+                notes[k] = v.notes[k].midi;
+            const std::vector<CChord> near = NearestVoicings(
+                r.key.tonic, r.key.minor ? 1 : 0, topic, notes, 0, i + 1 == r.chords.size(), 1);
+            if (near.empty())
+                return false;
+            out.push_back(near.front());
+            standIn[i] = true;
+            continue;
+        }
         CChord c = r.chords[i].chord;
         for (int k = 0; k < 4; ++k)
             c.m_tones[k] = c.m_voiceDegree[k];
@@ -39,13 +56,19 @@ auto Place(const CFinding& f) {
 }
 
 CReadWork WithChords(const CReadWork& work, const std::vector<CChord>& chords,
-                     const std::vector<CChord>& original) {
+                     const std::vector<CChord>& original, const std::vector<bool>& standIn) {
     CReadWork copy = work;
     for (std::size_t i = 0; i < chords.size() && i < copy.verticals.size(); ++i) {
         CVertical& v = copy.verticals[i];
+        bool changed = false;
+        for (int k = 0; k < 4; ++k)
+            changed = changed || chords[i].GetNote(static_cast<std::int16_t>(k)) !=
+                                     original[i].GetNote(static_cast<std::int16_t>(k));
+        // A stand-in's notes are not the work's: a changed stand-in is written whole.
+        const bool whole = changed && standIn[i];
         for (int k = 0; k < 4; ++k) {
             const int midi = chords[i].GetNote(static_cast<std::int16_t>(k));
-            if (midi != original[i].GetNote(static_cast<std::int16_t>(k))) {
+            if (whole || midi != original[i].GetNote(static_cast<std::int16_t>(k))) {
                 v.notes[k] = CReadNote{midi, -1, 0};
                 v.held[k] = false;
             }
@@ -144,8 +167,15 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
     if (IsChordFinding(target.check))
         return MendVertical(result, again, target.first, fixedVoices, nothingNew);
     std::vector<CChord> chords;
-    if (!NamedChords(result, chords))
+    std::vector<bool> standIn;
+    const int topic = options.topic >= 0 ? options.topic : 11;
+    if (!NamedChords(result, topic, chords, standIn))
         return correction;
+    // A finding at a vertical that is no chord of the course is mended by voicing it anew.
+    for (const int at : {target.first, target.second})
+        if (at >= 0 && at < static_cast<int>(standIn.size()) &&
+            standIn[static_cast<std::size_t>(at)])
+            return MendVertical(result, again, at, fixedVoices, nothingNew);
     const CCheckRow& row = CheckRow(target.check);
     CFault fault;
     fault.rule = row.rule;
@@ -153,14 +183,14 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
     fault.index = row.rule != EVoiceRule::kNone ? target.second : target.first;
 
     const auto judged = [&](const std::vector<CChord>& candidate) {
-        return nothingNew(CheckWork(WithChords(result.work, candidate, chords), again));
+        return nothingNew(CheckWork(WithChords(result.work, candidate, chords, standIn), again));
     };
 
     CMendRequest request;
     request.chords = chords;
     request.mode = result.key.minor ? 1 : 0;
     request.meter = std::clamp(result.beatsPerBar - 2, 0, 1);
-    request.topic = options.topic >= 0 ? options.topic : 11;
+    request.topic = topic;
     request.strict = options.strict;
     request.fixedVoices = fixedVoices;
     request.accepts = judged;
@@ -174,10 +204,12 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
         CChordChange change;
         change.vertical = p;
         change.chord = now;
-        change.newSymbol = !(was.m_root == now.m_root && was.m_size == now.m_size &&
+        change.newSymbol = standIn[static_cast<std::size_t>(p)] ||
+                           !(was.m_root == now.m_root && was.m_size == now.m_size &&
                              was.m_inversion == now.m_inversion && was.m_extra == now.m_extra);
         for (int v = 0; v < 4; ++v) {
-            const int from = was.GetNote(static_cast<std::int16_t>(v));
+            // The notes as written (a stand-in's are not).
+            const int from = result.work.verticals[static_cast<std::size_t>(p)].notes[v].midi;
             const int to = now.GetNote(static_cast<std::int16_t>(v));
             if (from != to)
                 change.notes.push_back(CNoteChange{v, from, to});
