@@ -90,6 +90,57 @@ class Files(unittest.TestCase):
         self.assertEqual(run("--degrees", "I - V - I", "--format", "midi").returncode, 2)
 
 
+ONE_VOICE = """<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1">
+  <part-list><score-part id="P1"><part-name>Bass</part-name></score-part></part-list>
+  <part id="P1">
+    <measure number="1">
+      <attributes><divisions>1</divisions><key><fifths>-1</fifths><mode>major</mode></key>
+        <time><beats>3</beats><beat-type>4</beat-type></time>
+        <clef><sign>F</sign><line>4</line></clef></attributes>
+      {notes1}
+    </measure>
+    <measure number="2">{notes2}</measure>
+  </part>
+</score-partwise>
+"""
+
+
+def xml_note(step, octave, alter=0):
+    a = f"<alter>{alter}</alter>" if alter else ""
+    return (f"<note><pitch><step>{step}</step>{a}<octave>{octave}</octave></pitch>"
+            "<duration>1</duration><type>quarter</type></note>")
+
+
+class GivenInAFile(unittest.TestCase):
+    def test_a_bass_alone_takes_the_files_key_and_meter(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "bass.musicxml")
+            with open(path, "w") as f:
+                f.write(ONE_VOICE.format(
+                    notes1=xml_note("F", 2) + xml_note("B", 2, -1) + xml_note("C", 3),
+                    notes2=xml_note("F", 2)))
+            (o,) = realize_json(path)
+            self.assertEqual([c["notes"][0] for c in o["chords"]], [41, 46, 48, 41])
+            self.assertEqual((o["settings"]["key"], o["settings"]["meter"]), ("F", "3/4"))
+
+    def test_the_given_voice_of_a_finished_work(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "work.musicxml")
+            r = subprocess.run([CLI, "generate", "--style", "strict", "--seed", "5", "--format",
+                                "json"], capture_output=True, text=True, timeout=120)
+            composed = json.loads(r.stdout)
+            subprocess.run([CLI, "generate", "--style", "strict", "--seed", "5", "--format",
+                            "musicxml", "-o", path], check=True, timeout=120)
+            (o,) = realize_json(path, "--given", "soprano")
+            self.assertEqual([c["notes"][3] for c in o["chords"]],
+                             [c["notes"][3] for c in composed["chords"]])
+
+    def test_a_file_and_a_line_are_one_too_many(self):
+        self.assertEqual(run("x.musicxml", "--bass", "C3").returncode, 2)
+        self.assertEqual(run("/nonexistent.mid").returncode, 2)
+
+
 class NoRealisation(unittest.TestCase):
     def failing(self, *args):
         r = run(*args)
