@@ -236,6 +236,22 @@
         <translation>Default settings</translation>
     </message>
     <message>
+        <source>Решить по басу</source>
+        <translation>Solve from the bass</translation>
+    </message>
+    <message>
+        <source>Решить по сопрано</source>
+        <translation>Solve from the soprano</translation>
+    </message>
+    <message>
+        <source>Решено: стоимость %1</source>
+        <translation>Solved: cost %1</translation>
+    </message>
+    <message>
+        <source>Решения нет: на аккорде %1 не остаётся ни одного пути</source>
+        <translation>No solution: at chord %1 no way is left</translation>
+    </message>
+    <message>
         <source>Невозможно открыть устройство вывода</source>
         <translation>Cannot open the output device</translation>
     </message>
