@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kCheckText = QT_TRANSLATE_NOOP("varto", "Проверить...");
 constexpr const char* kCheckCaption = QT_TRANSLATE_NOOP("varto", "Проверить");
+constexpr const char* kRemarkText = QT_TRANSLATE_NOOP("varto", "Замечание: ");
 constexpr const char* kCannotReadText = QT_TRANSLATE_NOOP("varto", "Невозможно прочитать файл");
 constexpr const char* kFilters = QT_TRANSLATE_NOOP(
     "varto", "MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;Все файлы (*)");
@@ -211,6 +212,8 @@ bool CCheckPanel::CheckFile(const QString& path) {
     m_dialog.UpdateData(true);
     CCheckOptions options;
     options.topic = kTopicSetting.Clamp(m_dialog.m_nTopic);
+    // Judged in the style the "Строгий стиль" box composes in.
+    options.strict = m_dialog.m_nStyle == kStyleStrict;
     Show(CheckWork(std::move(work), options));
     return true;
 }
@@ -247,8 +250,12 @@ void CCheckPanel::Show(CCheckResult result) {
     m_bShowing = false;
 
     m_pList->clear();
-    for (const CFinding& f : r.findings)
-        m_pList->addItem(Utf8(FindingText(r, f, ListLanguage())));
+    for (const CFinding& f : r.findings) {
+        // A remark, which a teacher may accept, says so.
+        const bool remark = CheckRow(f.check).severity == ESeverity::kRemark;
+        m_pList->addItem((remark ? Tr(kRemarkText) : QString()) +
+                         Utf8(FindingText(r, f, ListLanguage())));
+    }
     m_pList->addItem(Utf8(SummaryText(r, ListLanguage())));
     if (r.mark.findings == 0)
         m_pList->insertItem(0, Tr(kNothingFoundText));

@@ -1,4 +1,6 @@
 #include "StaffPanel.h"
+
+#include "Language.h"
 #include "Translate.h"
 
 #include "DialogTemplate.h"
@@ -269,7 +271,8 @@ CExportSettings CStaffPanel::ExportSettings() const {
     const CMainDlg& d = m_dialog;
     CExportSettings settings;
     settings.topic = with.topic;
-    settings.topicName = kTopicNames[with.topic];
+    settings.language = WindowLanguage();
+    settings.topicName = TopicName(with.topic, settings.language);
     settings.meter = with.meter;
     settings.voices = d.VoiceSettings().Clamped();
     return settings;
@@ -358,7 +361,8 @@ void CStaffPanel::OnPrintClicked() {
     const CScore score = Score();
     const CComposedWith with = ComposedWith();
     CWorksheet sheet;
-    sheet.topicName = kTopicNames[with.topic];
+    sheet.language = WindowLanguage();
+    sheet.topicName = TopicName(with.topic, sheet.language);
     sheet.task = score.key.name + std::string(score.beats == 3 ? ", 3/4" : ", 2/4");
     sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
 

@@ -65,6 +65,34 @@ void BM_CheckMidi999(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckMidi999)->Unit(benchmark::kMillisecond);
 
+// One track striking one key again and again without letting it go, as a hostile file does:
+// `state.range(0)` note-ons, read (up to the most a work may hold) or refused as too large.
+void BM_ReadRepeatedNoteOns(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::string data("\x00\x90\x3C\x64", 4);
+    for (std::size_t k = 1; k < count; ++k)
+        data.append("\x00\x3C\x64", 3);
+    data.append("\x00\xFF\x2F\x00", 4);
+    const auto be = [](std::uint32_t v, int n) {
+        std::string out;
+        for (int i = n - 1; i >= 0; --i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string midi = "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(480, 2) + "MTrk" +
+                             be(static_cast<std::uint32_t>(data.size()), 4) + data;
+    for (auto _ : state) {
+        CReadWork work;
+        std::string error;
+        benchmark::DoNotOptimize(ReadMidiBytes(midi, work, error));
+    }
+    state.counters["bytes"] = static_cast<double>(midi.size());
+}
+BENCHMARK(BM_ReadRepeatedNoteOns)
+    ->Arg(static_cast<std::int64_t>(kMaxWorkNotes))
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
 // One vertical named, from its notes alone (no symbol under it): a round of drawn chords in
 // every key, spelled as a score spells them.
 void BM_RecogniseChord(benchmark::State& state) {

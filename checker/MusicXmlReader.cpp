@@ -1,5 +1,6 @@
 // MusicXML, plain and compressed, as notation programs write it.
 #include "checker/Readers.h"
+#include "checker/Reduction.h"
 #include "checker/Timeline.h"
 
 #include <pugixml.hpp>
@@ -19,6 +20,11 @@ namespace {
 
 // The common clock: ticks per quarter note, divisible by every usual number of divisions.
 constexpr std::int64_t kTicksPerQuarter = 10080;
+
+// No place of a score lies beyond this many ticks (about 2.8 million years at a quarter a
+// second): every duration is clamped to it and a score that reaches it is too long, so that no
+// sum of places can overflow.
+constexpr std::int64_t kMaxTick = std::int64_t(1) << 50;
 
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 
@@ -81,6 +87,10 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
         return false;
     }
 
+    const auto tooLong = [&] {
+        error = "too large to check: longer than " + std::to_string(kMaxWorkBeats) + " beats";
+        return false;
+    };
     CTimeline timeline;
     timeline.ticksPerBeat = kTicksPerQuarter;
     int beatType = 4;
@@ -98,9 +108,14 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                 timeline.bars.push_back(
                     {measureStart, ToInt(measure.attribute("number").value(), measureIndex)});
             std::int64_t cursor = 0, longest = 0, lastOnset = 0;
+            // A duration in ticks: none for what is not a positive number, at most kMaxTick.
             const auto ticks = [&](const pugi::xml_node& node) {
-                const double d = node.child("duration").text().as_double(0);
-                return static_cast<std::int64_t>(std::llround(d * kTicksPerQuarter / divisions));
+                const double d =
+                    node.child("duration").text().as_double(0) * kTicksPerQuarter / divisions;
+                if (!(d > 0))
+                    return std::int64_t(0);
+                return d >= double(kMaxTick) ? kMaxTick
+                                             : static_cast<std::int64_t>(std::llround(d));
             };
             for (pugi::xml_node e : measure.children()) {
                 const std::string_view name = e.name();
@@ -134,6 +149,8 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                 } else if (name == "forward") {
                     cursor += ticks(e);
                     longest = std::max(longest, cursor);
+                    if (measureStart + cursor > kMaxTick)
+                        return tooLong();
                 } else if (name == "note") {
                     if (e.child("cue"))
                         continue;
@@ -141,7 +158,9 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                         CFinding f;
                         f.check = ECheck::kGraceNote;
                         f.bar = ToInt(measure.attribute("number").value(), measureIndex);
-                        f.beat = static_cast<int>(cursor / timeline.ticksPerBeat) + 1;
+                        f.beat = static_cast<int>(std::min<std::int64_t>(
+                                     cursor / timeline.ticksPerBeat, kMaxWorkBeats)) +
+                                 1;
                         work.findings.push_back(f);
                         continue;
                     }
@@ -152,6 +171,13 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                         lastOnset = cursor;
                         cursor += length;
                         longest = std::max(longest, cursor);
+                        if (measureStart + cursor > kMaxTick)
+                            return tooLong();
+                    }
+                    if (timeline.notes.size() + timeline.rests.size() >= kMaxWorkNotes) {
+                        error = "too large to check: more than " + std::to_string(kMaxWorkNotes) +
+                                " notes and rests";
+                        return false;
                     }
                     CLineKey line{partIndex, ToInt(e.child("staff").text().get(), 1),
                                   ToInt(e.child("voice").text().get(), 1),
@@ -168,9 +194,14 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                     const int letter = Letter(pitch.child("step").text().get()[0]);
                     if (letter < 0)
                         continue;
+                    // Alterations and octaves far out of range only have to stay out of range.
+                    const double alterValue = pitch.child("alter").text().as_double(0);
                     const int alter =
-                        static_cast<int>(std::lround(pitch.child("alter").text().as_double(0)));
-                    const int octave = ToInt(pitch.child("octave").text().get(), 4);
+                        alterValue == alterValue
+                            ? static_cast<int>(std::lround(std::clamp(alterValue, -12.0, 12.0)))
+                            : 0;
+                    const int octave =
+                        std::clamp(ToInt(pitch.child("octave").text().get(), 4), -2, 12);
                     CTimedNote n;
                     n.start = start;
                     n.end = start + std::max<std::int64_t>(length, 1);
@@ -190,6 +221,8 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                 }
             }
             measureStart += longest;
+            if (measureStart > kMaxTick)
+                return tooLong();
         }
         ++partIndex;
     }
@@ -213,7 +246,10 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
         timeline.rests[i].line = it == lines.end() ? -1 : it->second;
     }
     timeline.beatsPerBar = work.beatsPerBar.value_or(2);
-    AssembleVerticals(timeline, work);
+    if (!TimelineWithinLimits(timeline, "voices", error))
+        return false;
+    if (!ReduceToBeats(timeline, work))
+        AssembleVerticals(timeline, work);
     return true;
 }
 

@@ -270,6 +270,142 @@ void Describe(CChord& c, const CReading& r) {
         c.m_tones[i] = r.tones[i];
 }
 
+// The name of a degree's tone in the key, without its octave: "F", "G#", "Bb".
+std::string DegreeToneName(const CChord& c, int tonicLetter, int degree) {
+    static constexpr const char* kLetters = "CDEFGAB";
+    const int letter = Mod7(tonicLetter + degree);
+    int alter = Mod12(c.m_scale[degree] - kLetterPitch[static_cast<std::size_t>(letter)]);
+    if (alter > 6)
+        alter -= 12;
+    std::string name(1, kLetters[letter]);
+    for (int a = 0; a < alter; ++a)
+        name += '#';
+    for (int a = 0; a > alter; --a)
+        name += 'b';
+    return name;
+}
+
+constexpr const char* kToneEn[7] = {"root", "", "third", "", "fifth", "", "seventh"};
+constexpr const char* kToneRu[7] = {"основной тон", "", "терция", "", "квинта", "", "септима"};
+constexpr const char* kToneRuGenitive[7] = {"основного тона", "", "терции", "",
+                                            "квинты",         "", "септимы"};
+constexpr const char* kVoiceEn[4] = {"bass", "tenor", "alto", "soprano"};
+constexpr const char* kVoiceRu[4] = {"бас", "тенор", "альт", "сопрано"};
+
+// A vertical whose degrees are those of a triad or a seventh chord of the course, built as no
+// chord of the course is: a seventh or the leading tone doubled, the third left out, the root
+// of a seventh chord left out, a triad without its fifth where the course keeps it. Named, with
+// what is wrong, so that a student reads "V7: the seventh F is doubled" and the rules judge it
+// as the chord meant.
+bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheckKey& key) {
+    CChord& c = out.chord;
+    int best = -1, bestScore = -1;
+    for (int root = 0; root < 7; ++root) {
+        unsigned present = 0; // bit o: the offset o above the root is sung
+        bool fits = true;
+        for (int v = 0; v < 4 && fits; ++v) {
+            const int o = Mod7(c.m_voiceDegree[v] - root);
+            fits = o % 2 == 0;
+            present |= 1u << o;
+        }
+        if (!fits || !(present & 1u))
+            continue;
+        const int size = (present & (1u << 6)) ? 4 : 3;
+        const std::vector<int> kinds = Kinds(root, key.minor);
+        if (std::find(kinds.begin(), kinds.end(), size) == kinds.end())
+            continue;
+        // The most tones sung, then the root in the bass, then the dominant's chords.
+        const int tones = __builtin_popcount(present);
+        const int score = tones * 16 + (Mod7(c.m_voiceDegree[0] - root) == 0 ? 8 : 0) +
+                          (root == 4   ? 4
+                           : root == 6 ? 2
+                                       : 0) +
+                          (size == 3 ? 1 : 0);
+        if (score > bestScore) {
+            bestScore = score;
+            best = root;
+        }
+    }
+    if (best < 0)
+        return false;
+    const int root = best;
+    int count[7] = {};
+    for (int v = 0; v < 4; ++v)
+        ++count[Mod7(c.m_voiceDegree[v] - root)];
+    const int size = count[6] ? 4 : 3;
+    const bool leadingToneChord = root == 4 || root == 6;
+    const int leading = Mod7(6 - root); // the offset of the seventh degree above the root
+    std::string en, ru;
+    const auto add = [&](const std::string& e, const std::string& r) {
+        en += (en.empty() ? "" : "; ") + e;
+        ru += (ru.empty() ? "" : "; ") + r;
+    };
+    bool serious = false; // more wrong than a triad's fifth left out
+    for (int o = 0; o < 7; o += 2) {
+        if (o == 6 && size == 3)
+            continue;
+        const std::string tone = DegreeToneName(c, key.tonicLetter, Mod7(root + o));
+        if (count[o] == 0) {
+            // The fifth may be left out of a seventh chord on V, and of the incomplete tonic
+            // and dominant triads; anything else left out is wrong.
+            const bool mayLack =
+                o == 4 && (size == 4 ? root == 4 : (root == 0 || root == 4) && count[0] == 3);
+            if (!mayLack) {
+                add(std::string("the ") + kToneEn[o] + " " + tone + " is missing",
+                    std::string("нет ") + kToneRuGenitive[o] + " " + tone);
+                if (o != 4 || size != 3)
+                    serious = true;
+            }
+        } else if (count[o] > 1 &&
+                   (o == 6 || (leadingToneChord && o == leading) || (o == 2 && size == 4))) {
+            serious = true;
+            std::string en2, ru2;
+            for (int v = 0; v < 4; ++v)
+                if (Mod7(c.m_voiceDegree[v] - root) == o) {
+                    CSpelledNote sn{Mod7(key.tonicLetter + c.m_voiceDegree[v]), 0, 0};
+                    std::string name;
+                    if (notes[v].Spelled()) {
+                        sn = {notes[v].letter, notes[v].alter,
+                              (notes[v].midi - notes[v].alter -
+                               kLetterPitch[static_cast<std::size_t>(notes[v].letter)]) /
+                                      12 -
+                                  1};
+                        name = NoteName(sn);
+                    } else {
+                        name = tone + std::to_string(notes[v].midi / 12 - 1);
+                    }
+                    en2 += (en2.empty() ? "" : ", ") + std::string(kVoiceEn[v]) + " " + name;
+                    ru2 += (ru2.empty() ? "" : ", ") + std::string(kVoiceRu[v]) + " " + name;
+                }
+            const bool isLeading = leadingToneChord && o == leading;
+            add(std::string("the ") + (isLeading ? "leading tone" : kToneEn[o]) + " " + tone +
+                    " is doubled (" + en2 + ")",
+                std::string("удвоен") +
+                    (isLeading ? " вводный тон"
+                     : o == 0  ? " основной тон"
+                               : std::string("а ") + kToneRu[o]) +
+                    " " + tone + " (" + ru2 + ")");
+        }
+    }
+    if (en.empty())
+        return false;
+    c.m_root = static_cast<i16>(root);
+    c.m_size = static_cast<i16>(size);
+    c.m_inversion = static_cast<i16>(Mod7(c.m_voiceDegree[0] - root) / 2);
+    c.m_extra = -1;
+    c.m_melody = static_cast<i16>(Mod7(c.m_voiceDegree[3] - root));
+    c.m_omit[0] = c.m_omit[1] = -1;
+    c.m_doubled[0] = c.m_doubled[1] = -1;
+    for (int v = 0; v < 4; ++v)
+        c.m_tones[v] = c.m_voiceDegree[v];
+    const std::string symbol = BuildSequenceText(&c, 1).text;
+    out.status = ERecognition::kFaultyChord;
+    out.faultIsRemark = !serious;
+    out.faultText = symbol + ": " + en;
+    out.faultTextRu = symbol + ": " + ru;
+    return true;
+}
+
 } // namespace
 
 CCheckKey KeyFromSignature(int fifths, bool minor) {
@@ -424,8 +560,10 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
         if (!key.minor && chosen->extra >= 0)
             chosenScale[5] = static_cast<i16>(Mod12(natural[5] - 1));
     }
-    if (!chosen)
+    if (!chosen) {
+        NameFaultyChord(out, notes, key);
         return out;
+    }
     Describe(c, *chosen);
     std::copy(std::begin(chosenScale), std::end(chosenScale), c.m_scale);
     out.status = ERecognition::kCourseChord;

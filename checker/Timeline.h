@@ -45,6 +45,10 @@ struct CTimeline {
     std::int64_t tolerance = 0;
 };
 
+// False, with the reason, when the timeline holds more than a work may (Readers.h): too many
+// lines (`lineWord` names them: "voices", "tracks"), notes or beats.
+bool TimelineWithinLimits(const CTimeline& timeline, const char* lineWord, std::string& error);
+
 // The verticals of the timeline, with the findings of the reading, appended to `work`.
 void AssembleVerticals(CTimeline& timeline, CReadWork& work);
 

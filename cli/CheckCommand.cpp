@@ -29,19 +29,10 @@ struct CCheckCommand {
     std::string language;
 };
 
+// The findings' language: --lang, else the locale's, as the window takes it.
 ECheckLanguage Language(const CCheckCommand& c) {
-    if (c.language == "ru")
-        return ECheckLanguage::kRussian;
-    if (c.language == "en")
-        return ECheckLanguage::kEnglish;
-    // The user's language, as the environment gives it.
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return std::string_view(value).substr(0, 2) == "ru" ? ECheckLanguage::kRussian
-                                                                : ECheckLanguage::kEnglish;
-    }
-    return ECheckLanguage::kEnglish;
+    return ChosenLanguage(c.language) == ELanguage::Russian ? ECheckLanguage::kRussian
+                                                            : ECheckLanguage::kEnglish;
 }
 
 std::string MeterText(int beats) {
@@ -71,6 +62,9 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     Json j{{"rule", row.id},
            {"name", l == ECheckLanguage::kRussian ? row.russian : row.english},
            {"severity", SeverityPoints(row.severity)},
+           {"kind", IsError(row.severity)                ? "error"
+                    : row.severity == ESeverity::kRemark ? "remark"
+                                                         : "note"},
            {"chords", chords}};
     if (f.first >= 0) {
         const CVertical& v = r.work.verticals[static_cast<std::size_t>(f.first)];
@@ -82,6 +76,8 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     }
     j["voices"] = voices;
     j["text"] = FindingText(r, f, l);
+    if (const std::string advice = FindingAdvice(f, l); !advice.empty())
+        j["advice"] = advice;
     return j;
 }
 
@@ -112,6 +108,7 @@ Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l
                 {"findings", findings},
                 {"summary",
                  {{"findings", r.mark.findings},
+                  {"remarks", r.mark.remarks},
                   {"counts", counts},
                   {"points", r.mark.points},
                   {"mark", r.mark.mark}}}};
@@ -191,8 +188,26 @@ void Run(const CCheckCommand& c) {
         } else {
             out << input.name << ": " << KeyName(r.key) << ", " << MeterText(r.beatsPerBar) << '\n';
             out << "  " << Symbols(r) << '\n';
-            for (const CFinding& f : r.findings)
-                out << "  " << FindingText(r, f, language) << '\n';
+            // The errors, then the remarks under their heading, then the notes.
+            const bool ru = language == ECheckLanguage::kRussian;
+            int heading = 0;
+            for (const CFinding& f : r.findings) {
+                const ESeverity severity = CheckRow(f.check).severity;
+                const int kind = IsError(severity)                ? 1
+                                 : severity == ESeverity::kRemark ? 2
+                                 : f.check == ECheck::kKeyAssumed ? 0
+                                                                  : 3;
+                if (kind > heading && kind >= 2)
+                    out << "  "
+                        << (kind == 2 ? (ru ? "замечания:" : "remarks:")
+                                      : (ru ? "неаккордовые звуки:" : "non-chord tones:"))
+                        << '\n';
+                heading = std::max(heading, kind);
+                out << (kind >= 2 ? "    " : "  ") << FindingText(r, f, language);
+                if (const std::string advice = FindingAdvice(f, language); !advice.empty())
+                    out << " — " << advice;
+                out << '\n';
+            }
             out << "  " << SummaryText(r, language) << '\n';
         }
     }
@@ -209,9 +224,9 @@ void AddCheckCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "check",
         "Judge four-part writing (MusicXML, .mxl, MIDI or --notes) by the rules of the course. "
-        "Exit status 0: nothing found, 1: findings, 2: bad input. Mark: every finding deducts "
-        "from 100 points (serious 10, moderate 5, minor 2); 95 and more give 5, 80 and more 4, "
-        "60 and more 3, less 2");
+        "Exit status 0: no error (remarks, which a teacher may accept, are listed apart), 1: "
+        "errors, 2: bad input. Mark: every error deducts from 100 points (serious 10, moderate "
+        "5, minor 2); 95 and more give 5, 80 and more 4, 60 and more 3, less 2");
     cmd->add_option("files", state->files, "MusicXML (.musicxml, .xml, .mxl) or MIDI files");
     cmd->add_option("--notes", state->notes,
                     "The chords as text, bass first, chords separated by '|': "
@@ -238,8 +253,8 @@ void AddCheckCommand(CLI::App& app) {
     cmd->add_option("--format", state->format, "text, json (one object a file, a line each) or csv")
         ->check(CLI::IsMember({"text", "json", "csv"}))
         ->capture_default_str();
-    cmd->add_option("--language", state->language,
-                    "Language of the findings: en or ru (default: the environment's)")
+    cmd->add_option("--lang,--language", state->language,
+                    "Language of the findings: en or ru (default: the locale's)")
         ->check(CLI::IsMember({"en", "ru"}));
     cmd->callback([state] { Run(*state); });
 }

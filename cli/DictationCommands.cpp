@@ -59,21 +59,18 @@ std::string Pad(const std::string& text, int width) {
     return text + std::string(static_cast<std::size_t>(std::max(0, width - Width(text))), ' ');
 }
 
-std::string Verdict(const CChordMark& m, bool typed) {
+std::string Verdict(const CChordMark& m) {
     if (!m.answered)
-        return typed ? "not a chord symbol" : "not answered";
+        return "not a chord symbol";
     if (m.Right())
         return "right";
-    std::vector<std::string> wrong;
     if (!m.degree)
-        wrong.emplace_back("degree");
-    if (!m.figure)
-        wrong.emplace_back("figure");
-    if (!m.marks)
-        wrong.emplace_back("marks");
+        return "degree wrong";
     std::string out;
-    for (const std::string& w : wrong)
-        out += (out.empty() ? "" : ", ") + w;
+    if (!m.figure)
+        out = "figure";
+    if (!m.marks)
+        out += out.empty() ? "marks" : ", marks";
     return out + " wrong";
 }
 
@@ -81,31 +78,39 @@ double Points(int halfPoints) {
     return halfPoints / 2.0;
 }
 
-// The marks as a table, one chord a line, then the points and the right answer.
+// The marks as a table, one line a step of the lineup (a chord answered, left out, or typed
+// extra), then the points and the right answer.
 void PrintMarks(const std::vector<CDegreeSymbol>& right, const std::vector<CAnswerChord>& answer,
                 const CExerciseMark& mark) {
     int rightWidth = 5, answerWidth = 6;
-    for (std::size_t i = 0; i < right.size(); ++i) {
-        rightWidth = std::max(rightWidth, Width(FormatSymbol(right[i])));
-        if (i < answer.size())
-            answerWidth = std::max(answerWidth, Width(answer[i].typed));
-    }
+    for (const CDegreeSymbol& r : right)
+        rightWidth = std::max(rightWidth, Width(FormatSymbol(r)));
+    for (const CAnswerChord& a : answer)
+        answerWidth = std::max(answerWidth, Width(a.typed));
     std::cout << "  # " << Pad("right", rightWidth) << "  " << Pad("answer", answerWidth)
               << "  points  \n";
-    for (std::size_t i = 0; i < right.size(); ++i) {
+    for (const CAlignedChord& step : mark.alignment) {
+        const std::string typed =
+            step.answer >= 0 ? answer[static_cast<std::size_t>(step.answer)].typed : "";
+        if (step.right < 0) {
+            std::cout << "    " << Pad("", rightWidth) << "  " << Pad(typed, answerWidth) << "  "
+                      << Pad("-" + FormatPoints(kExtraChordHalfPoints), 6) << "  extra chord\n";
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(step.right);
         const CChordMark& m = mark.chords[i];
-        const std::string typed = i < answer.size() ? answer[i].typed : "";
         std::cout << std::setw(3) << i + 1 << ' ' << Pad(FormatSymbol(right[i]), rightWidth) << "  "
                   << Pad(typed, answerWidth) << "  " << Pad(FormatPoints(m.halfPoints), 6) << "  "
-                  << Verdict(m, i < answer.size()) << '\n';
+                  << (step.answer < 0 ? "left out" : Verdict(m)) << '\n';
     }
-    if (mark.surplus)
-        std::cout << mark.surplus << (mark.surplus == 1 ? " chord" : " chords")
-                  << " typed after the last one (not counted)\n";
     std::cout << "Points: " << FormatPoints(mark.halfPoints) << " of "
               << FormatPoints(mark.maxHalfPoints) << " (" << std::lround(mark.Score() * 100)
-              << "%), " << mark.RightChords() << " of " << right.size()
-              << " chords right in full\n";
+              << "%), " << mark.RightChords() << " of " << right.size() << " chords right in full";
+    if (mark.missing)
+        std::cout << ", " << mark.missing << " left out";
+    if (mark.extra)
+        std::cout << ", " << mark.extra << " extra";
+    std::cout << '\n';
     std::string text;
     for (const CDegreeSymbol& s : right)
         text += (text.empty() ? "" : " - ") + FormatSymbol(s);
@@ -126,35 +131,65 @@ Json SettingsJson(const CComposition& c) {
 Json MarksJson(const CComposition& c, const std::string& typed,
                const std::vector<CDegreeSymbol>& right, const std::vector<CAnswerChord>& answer,
                const CExerciseMark& mark) {
+    auto heardOf = [&](int a) {
+        return a >= 0 && answer[static_cast<std::size_t>(a)].symbol.Readable()
+                   ? Json(FormatSymbol(answer[static_cast<std::size_t>(a)].symbol))
+                   : Json(nullptr);
+    };
+    auto typedOf = [&](int a) {
+        return a >= 0 ? Json(answer[static_cast<std::size_t>(a)].typed) : Json(nullptr);
+    };
+    auto indexOf = [](int i) { return i >= 0 ? Json(i) : Json(nullptr); };
     Json chords = Json::array();
     for (std::size_t i = 0; i < right.size(); ++i) {
         const CChordMark& m = mark.chords[i];
         chords.push_back(Json{
             {"right", FormatSymbol(right[i])},
-            {"typed", i < answer.size() ? Json(answer[i].typed) : Json(nullptr)},
-            {"heard", i < answer.size() && answer[i].symbol.Readable()
-                          ? Json(FormatSymbol(answer[i].symbol))
-                          : Json(nullptr)},
+            {"answer", indexOf(m.answer)},
+            {"typed", typedOf(m.answer)},
+            {"heard", heardOf(m.answer)},
             {"degree", m.degree},
             {"figure", m.figure},
             {"marks", m.marks},
             {"points", Points(m.halfPoints)},
         });
     }
-    Json surplus = Json::array();
-    for (std::size_t i = right.size(); i < answer.size(); ++i)
-        surplus.push_back(answer[i].typed);
+    // The lineup, step by step: what each chord typed answers.
+    Json alignment = Json::array();
+    Json extra = Json::array();
+    for (const CAlignedChord& step : mark.alignment) {
+        const char* kind = step.right < 0 ? "extra" : step.answer < 0 ? "missing" : "answered";
+        alignment.push_back(Json{{"step", kind},
+                                 {"right", indexOf(step.right)},
+                                 {"answer", indexOf(step.answer)},
+                                 {"typed", typedOf(step.answer)}});
+        if (step.right < 0)
+            extra.push_back(answer[static_cast<std::size_t>(step.answer)].typed);
+    }
     return Json{
         {"settings", SettingsJson(c)},
         {"right", BuildSequenceText(c.core.m_progression).text},
         {"answer", typed},
         {"chords", chords},
-        {"surplus", surplus},
+        {"alignment", alignment},
+        {"extra", extra},
+        {"missing", mark.missing},
         {"points", Points(mark.halfPoints)},
         {"maxPoints", Points(mark.maxHalfPoints)},
         {"score", mark.Score()},
         {"rightChords", mark.RightChords()},
     };
+}
+
+// Why an answer cannot be marked, for the user; empty when it can.
+std::string AnswerProblem(const std::vector<CAnswerChord>& answer) {
+    if (answer.empty())
+        return "the answer names no chord";
+    const int bad = FirstUnreadable(answer);
+    if (bad < 0)
+        return {};
+    return "cannot read \"" + answer[static_cast<std::size_t>(bad)].typed + "\" (chord " +
+           std::to_string(bad + 1) + " of the answer) as a chord symbol, e.g. V7, II6, VI6/4м";
 }
 
 // ---- grade
@@ -171,6 +206,9 @@ void RunGrade(const CGradeOptions& o) {
     const CComposition c = Compose(o.generate, o.generate.seed);
     const std::vector<CDegreeSymbol> right = RightSymbols(c.core.m_progression);
     const std::vector<CAnswerChord> answer = ParseAnswer(o.answer);
+    // An answer that cannot be read is refused, not marked 0.
+    if (const std::string problem = AnswerProblem(answer); !problem.empty())
+        Fail(problem);
     const CExerciseMark mark = MarkAnswer(right, answer);
     if (o.format == "json")
         std::cout << MarksJson(c, o.answer, right, answer, mark).dump() << '\n';
@@ -229,6 +267,8 @@ Json RecordJson(const CExerciseRecord& r) {
         {"maxPoints", Points(r.maxHalfPoints)},
         {"hearings", r.hearings},
         {"seconds", r.seconds},
+        {"attempt", r.attempt},
+        {"givenUp", r.givenUp},
     };
 }
 
@@ -360,7 +400,7 @@ void RunQuiz(const CQuizOptions& o) {
         Fail("cannot open device " + std::to_string(o.play.device) + ": " + reason);
     CQuiz quiz(o, *out);
 
-    std::cout << kTopicNames[c.core.m_nTopic] << ", " << c.keyName << ' '
+    std::cout << TopicName(c.core.m_nTopic, ELanguage::English) << ", " << c.keyName << ' '
               << (c.core.m_nMode ? "moll" : "dur") << ", " << (c.core.m_nMeter ? "3/4" : "2/4")
               << ", " << n << (n == 1 ? " chord" : " chords") << ", seed " << c.seed
               << (aimed ? ", aimed at chords often got wrong" : "") << ".\n";
@@ -402,6 +442,10 @@ void RunQuiz(const CQuizOptions& o) {
             }
             ++hearings;
             interrupted = !quiz.Play(std::vector<CChord>{chords[static_cast<std::size_t>(k - 1)]});
+        } else if (const std::string problem = AnswerProblem(ParseAnswer(command));
+                   !problem.empty()) {
+            // Given back: the exercise stays, nothing is stored.
+            std::cout << "Not marked: " << problem << "; type the answer again.\n";
         } else {
             answer = command;
             answered = true;

@@ -156,4 +156,15 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     return c;
 }
 
+void AddLanguageOption(CLI::App& command, std::string& language, const std::string& what) {
+    command.add_option("--lang", language, what + ": en or ru (default: the locale's)")
+        ->check(CLI::IsMember({"en", "ru"}));
+}
+
+ELanguage ChosenLanguage(const std::string& language) {
+    if (const std::optional<ELanguage> named = LanguageNamed(language))
+        return *named;
+    return LanguageOfProcess();
+}
+
 } // namespace varto::cli

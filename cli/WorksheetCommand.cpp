@@ -24,6 +24,7 @@ struct CWorksheetCommand {
     std::string output;
     std::string answers;
     int tempo = kTempoSetting.initial;
+    std::string language;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -45,7 +46,8 @@ void Run(const CWorksheetCommand& w) {
         Fail("--kind: no such kind " + w.kind);
     sheet.title = w.title;
     sheet.letter = w.paper == "letter";
-    sheet.topicName = kTopicNames[w.options.topic - 1];
+    sheet.language = ChosenLanguage(w.language);
+    sheet.topicName = TopicName(w.options.topic - 1, sheet.language);
 
     // Compose first: nothing is written when an exercise cannot be made.
     const std::uint32_t first = FirstSeed(w.options);
@@ -59,6 +61,11 @@ void Run(const CWorksheetCommand& w) {
         e.seed = c.seed;
         sheet.exercises.push_back(std::move(e));
     }
+
+    std::vector<std::uint32_t> seeds;
+    for (const CWorksheetExercise& e : sheet.exercises)
+        seeds.push_back(e.seed.value_or(0));
+    sheet.code = WorksheetCode(seeds, sheet.kind);
 
     std::string reason;
     const CPrintApi* print = PrintModule(reason);
@@ -80,6 +87,7 @@ void Run(const CWorksheetCommand& w) {
         CExportSettings settings;
         settings.topic = w.options.topic - 1;
         settings.topicName = sheet.topicName;
+        settings.language = sheet.language;
         settings.meter = e.meter;
         settings.seed = e.seed;
         settings.voices = voices;
@@ -119,6 +127,7 @@ void AddWorksheetCommand(CLI::App& app) {
     cmd->add_option("--tempo", state->tempo, "Tempo of the dictation's sound files")
         ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
+    AddLanguageOption(*cmd, state->language, "Language of the sheet's and the files' texts");
     cmd->callback([state] { Run(*state); });
 }
 

@@ -281,4 +281,11 @@ std::vector<CAnswerChord> ParseAnswer(std::string_view text) {
     return chords;
 }
 
+int FirstUnreadable(const std::vector<CAnswerChord>& answer) {
+    for (std::size_t i = 0; i < answer.size(); ++i)
+        if (!answer[i].symbol.Readable())
+            return static_cast<int>(i);
+    return -1;
+}
+
 } // namespace varto

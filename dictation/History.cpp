@@ -114,12 +114,20 @@ void AddStyle(CSqlite& db) {
     db.Exec("ALTER TABLE exercises ADD COLUMN style INTEGER NOT NULL DEFAULT 0");
 }
 
+// The fourth: the try at the exercise and whether the student gave up after it; what came
+// before was a first try, not given up.
+void AddTries(CSqlite& db) {
+    db.Exec("ALTER TABLE exercises ADD COLUMN attempt INTEGER NOT NULL DEFAULT 1;"
+            "ALTER TABLE exercises ADD COLUMN given_up INTEGER NOT NULL DEFAULT 0");
+}
+
 // Migration i brings a database of version i to version i + 1.
 using Migration = void (*)(CSqlite&);
 constexpr std::array<Migration, CHistory::kSchemaVersion> kMigrations = {
     CreateExercises,
     CreateChordStats,
     AddStyle,
+    AddTries,
 };
 
 int UserVersion(CSqlite& db) {
@@ -248,7 +256,11 @@ void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
             record.marks += ' ';
         }
         record.rightSymbols += FormatSymbol(right[i]);
-        record.heardSymbols += i < heard.size() ? FormatSymbol(heard[i].symbol) : "?";
+        // What answered the chord in the lineup; "?" for a chord left out.
+        const int a = i < mark.chords.size() ? mark.chords[i].answer : -1;
+        record.heardSymbols += a >= 0 && static_cast<std::size_t>(a) < heard.size()
+                                   ? FormatSymbol(heard[static_cast<std::size_t>(a)].symbol)
+                                   : "?";
         record.marks += i < mark.chords.size() ? Signs(mark.chords[i]) : "---";
     }
     record.answer = answer;
@@ -288,9 +300,9 @@ void CHistory::Prepare() {
         INSERT INTO exercises (time, day, topic, key, mode, meter, length, random, seed, tempo,
                                weak_spots, source, right_symbols, answer, heard_symbols, marks,
                                right_chords, half_points, max_half_points, hearings, seconds,
-                               style)
+                               style, attempt, given_up)
         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
-                ?19, ?20, ?21, ?22))");
+                ?19, ?20, ?21, ?22, ?23, ?24))");
     m_countChord = std::make_unique<CStatement>(*m_db, kCountChordSql);
 }
 
@@ -379,8 +391,13 @@ void CHistory::Insert(CExerciseRecord& r) {
         .Bind(20, r.hearings)
         .Bind(21, r.seconds)
         .Bind(22, r.style)
+        .Bind(23, r.attempt)
+        .Bind(24, r.givenUp ? 1 : 0)
         .Run();
     r.id = m_db->LastInsertId();
+    // What was heard for what counts the first try only, as every statistic does.
+    if (r.attempt != 1)
+        return;
     const std::vector<std::string> right = SplitSymbols(r.rightSymbols);
     const std::vector<std::string> heard = SplitSymbols(r.heardSymbols);
     for (std::size_t i = 0; i < right.size(); ++i)
@@ -416,12 +433,23 @@ bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) 
     }
 }
 
+bool CHistory::MarkGivenUp(std::int64_t id, std::string& error) {
+    try {
+        CStatement s(*m_db, "UPDATE exercises SET given_up = 1 WHERE id = ?1");
+        s.Bind(1, id).Run();
+        return true;
+    } catch (const CSqliteError& e) {
+        error = e.what();
+        return false;
+    }
+}
+
 std::vector<CExerciseRecord> CHistory::Records() {
     std::vector<CExerciseRecord> out;
     CStatement s(*m_db, R"(
         SELECT id, time, topic, key, mode, meter, length, random, seed, tempo, weak_spots, source,
                right_symbols, answer, heard_symbols, marks, right_chords, half_points,
-               max_half_points, hearings, seconds, style
+               max_half_points, hearings, seconds, style, attempt, given_up
         FROM exercises ORDER BY id)");
     while (s.Step()) {
         CExerciseRecord r;
@@ -447,6 +475,8 @@ std::vector<CExerciseRecord> CHistory::Records() {
         r.hearings = static_cast<int>(s.Int(19));
         r.seconds = s.Double(20);
         r.style = static_cast<int>(s.Int(21));
+        r.attempt = static_cast<int>(s.Int(22));
+        r.givenUp = s.Int(23) != 0;
         out.push_back(std::move(r));
     }
     return out;
@@ -456,7 +486,7 @@ std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
     std::vector<CTopicDay> out;
     CStatement s(*m_db, R"(
         SELECT topic, day, COUNT(*), SUM(half_points), SUM(max_half_points)
-        FROM exercises GROUP BY topic, day ORDER BY topic, day)");
+        FROM exercises WHERE attempt = 1 GROUP BY topic, day ORDER BY topic, day)");
     while (s.Step())
         out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)),
                        static_cast<int>(s.Int(2)), s.Int(3), s.Int(4)});
@@ -480,7 +510,7 @@ CTotals CHistory::Totals(int firstDay) {
     CStatement s(*m_db, R"(
         SELECT COUNT(*), TOTAL(max_half_points) / 4, TOTAL(right_chords), TOTAL(half_points),
                TOTAL(max_half_points), TOTAL(seconds)
-        FROM exercises WHERE day >= ?1)");
+        FROM exercises WHERE day >= ?1 AND attempt = 1)");
     s.Bind(1, firstDay);
     CTotals t;
     if (s.Step()) {
@@ -518,7 +548,8 @@ std::int64_t CHistory::Count() {
 
 void CHistory::WriteCsv(std::ostream& out) {
     out << "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
-           "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n";
+           "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style,attempt,"
+           "given_up\n";
     for (const CExerciseRecord& r : Records()) {
         out << r.id << ',' << UtcText(r.time) << ',' << r.topic + 1 << ',' << r.key << ','
             << (r.mode ? "moll" : "dur") << ',' << (r.meter ? "3/4" : "2/4") << ',' << r.length
@@ -533,7 +564,7 @@ void CHistory::WriteCsv(std::ostream& out) {
         WriteCsvField(out, r.heardSymbols);
         out << ',' << r.marks << ',' << r.rightChords << ',' << PointsText(r.halfPoints) << ','
             << PointsText(r.maxHalfPoints) << ',' << r.hearings << ',' << r.seconds << ','
-            << StyleName(r.style) << '\n';
+            << StyleName(r.style) << ',' << r.attempt << ',' << (r.givenUp ? 1 : 0) << '\n';
     }
 }
 

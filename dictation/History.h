@@ -42,7 +42,7 @@ struct CExerciseRecord {
     // The exercise and its marks.
     std::string rightSymbols; // "I - IV6 - V7 - I"
     std::string answer;       // as typed
-    std::string heardSymbols; // the answer read place by place, "?" where nothing readable
+    std::string heardSymbols; // what answered each chord in the lineup, "?" for one left out
     std::string marks;        // per chord three signs, + right or - wrong, for degree, figure,
                               // marks: "+++ +-+ ---"
     int rightChords = 0;
@@ -50,6 +50,9 @@ struct CExerciseRecord {
     int maxHalfPoints = 0;
     int hearings = 0;     // times the progression or one of its chords was played
     double seconds = 0.0; // from the first hearing to the check
+    int attempt = 1;      // the student's try at this exercise, 1 the first; only the first
+                          // counts in the statistics
+    bool givenUp = false; // the student asked for the progression after this try
 
     bool operator==(const CExerciseRecord&) const = default;
 };
@@ -97,7 +100,7 @@ struct CTotals {
 
 class CHistory {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static constexpr int kBusyTimeoutMs = 15000;
     static constexpr int kAllTopics = -1;
 
@@ -124,9 +127,12 @@ public:
     bool Store(CExerciseRecord& record, std::string& error);
     // Stores several records in one transaction: all of them or, on failure, none.
     bool Store(std::vector<CExerciseRecord>& records, std::string& error);
+    // Marks the stored record `id` as the try after which the student gave up.
+    bool MarkGivenUp(std::int64_t id, std::string& error);
 
     // Every stored record, oldest first.
     std::vector<CExerciseRecord> Records();
+    // The statistics count each exercise once, by its first try.
     // Accuracy per topic and day, by topic and then day.
     std::vector<CTopicDay> AccuracyByTopicAndDay();
     // Chords answered as other chords, the most frequent first; `limit` 0 for all.

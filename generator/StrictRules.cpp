@@ -145,7 +145,8 @@ std::uint8_t IncompleteChord(const CStrictView& s) {
 }
 
 // 4. The leading tone, a seventh and a ninth are never doubled. A root-position triad on I, IV
-// or V doubles its root; the closing tonic may instead triple its root beside the third.
+// or V doubles its root or, less well but accepted, its fifth; never the third of a major
+// triad. The closing tonic may instead triple its root beside the third.
 std::uint8_t BadDoubling(const CStrictView& s) {
     const CChord& c = s.C;
     std::uint8_t voices = 0;
@@ -163,8 +164,13 @@ std::uint8_t BadDoubling(const CStrictView& s) {
         c.m_size <= 3 && c.m_inversion == 0 && (c.m_root == 0 || c.m_root == 3 || c.m_root == 4);
     if (principalTriad) {
         const bool rootDoubled = count.n[0] == 2 && count.n[2] == 1 && count.n[4] == 1;
+        const bool fifthDoubled = count.n[0] == 1 && count.n[2] == 1 && count.n[4] == 2;
+        const bool minorThirdDoubled =
+            count.n[0] == 1 && count.n[2] == 2 && count.n[4] == 1 &&
+            Mod12(c.m_scale[Mod7(c.m_root + 2)] - c.m_scale[c.m_root]) == 3;
         const bool rootTripled = count.n[0] == 3 && count.n[2] == 1;
-        if (!rootDoubled && !(rootTripled && c.m_root == 0 && s.lastChord))
+        if (!rootDoubled && !fifthDoubled && !minorThirdDoubled &&
+            !(rootTripled && c.m_root == 0 && s.lastChord))
             voices |= kWholeChord;
     }
     return voices;
@@ -317,6 +323,16 @@ std::uint8_t WrongFrame(const CStrictView& s) {
                 voices |= kWholeChord;
         } else if (!(c.m_root == 0 && c.m_size <= 3 && c.m_inversion <= 1)) {
             voices |= kWholeChord;
+        }
+        // The outer voices come to the last chord by no octaves or fifths in similar motion.
+        if (s.P) {
+            const auto outer = [](const CChord& x) {
+                return Mod12(x.GetNote(kSoprano) - x.GetNote(kBass));
+            };
+            const int before = outer(*s.P), after = outer(c);
+            const int bass = s.motion[kBass].move, soprano = s.motion[kSoprano].move;
+            if (before == after && (after == 0 || after == 7) && bass * soprano > 0)
+                voices |= VoiceBit(kBass) | VoiceBit(kSoprano);
         }
     }
     return voices;

@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
@@ -328,6 +328,10 @@
         <translation>Check</translation>
     </message>
     <message>
+        <source>Замечание: </source>
+        <translation>Remark: </translation>
+    </message>
+    <message>
         <source>Невозможно прочитать файл</source>
         <translation>Cannot read the file</translation>
     </message>
@@ -524,7 +528,7 @@
     </message>
     <message>
         <source>; лишних аккордов: %1</source>
-        <translation>; chords too many: %1</translation>
+        <translation>; extra chords: %1</translation>
     </message>
     <message>
         <source>Ваш ответ: %1</source>
@@ -533,6 +537,46 @@
     <message>
         <source>Не удалось сохранить результат в журнал упражнений.</source>
         <translation>The result could not be saved in the exercise log.</translation>
+    </message>
+    <message>
+        <source>Ещё раз</source>
+        <translation>Again</translation>
+    </message>
+    <message>
+        <source>Прослушать ещё раз и ответить снова</source>
+        <translation>Hear it again and answer again</translation>
+    </message>
+    <message>
+        <source>Сдаюсь</source>
+        <translation>Give up</translation>
+    </message>
+    <message>
+        <source>Показать последовательность</source>
+        <translation>Show the progression</translation>
+    </message>
+    <message>
+        <source>Ответ пуст: впишите аккорды, например I - IV6 - V7 - I.</source>
+        <translation>The answer is empty: type the chords, e.g. I - IV6 - V7 - I.</translation>
+    </message>
+    <message>
+        <source>Не прочитано «%1» (аккорд %2 ответа): ответ не проверен. Аккорды пишутся так: V7, II6, VI6/4м.</source>
+        <translation>Cannot read “%1” (chord %2 of the answer): the answer was not checked. Chords are written like V7, II6, VI6/4м.</translation>
+    </message>
+    <message>
+        <source>; пропущено аккордов: %1</source>
+        <translation>; chords left out: %1</translation>
+    </message>
+    <message>
+        <source> (попытка %1)</source>
+        <translation> (try %1)</translation>
+    </message>
+    <message>
+        <source>Последовательность показана. </source>
+        <translation>The progression is shown. </translation>
+    </message>
+    <message>
+        <source>. «Ещё раз» — прослушать и ответить снова</source>
+        <translation>. “Again” to hear it and answer again</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI")
 MUSESCORE = shutil.which("mscore3") or shutil.which("musescore3")
 
@@ -83,7 +85,7 @@ class CheckCommand(unittest.TestCase):
 
     def test_exit_status_says_what_was_found(self):
         self.assertEqual(run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur").returncode, 0)
-        faulty = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur")
+        faulty = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur", "--lang", "en")
         self.assertEqual(faulty.returncode, 1)
         self.assertIn("bar 1, beat 1 → 2, bass–tenor: consecutive fifths C3–G3 → D3–A3",
                       faulty.stdout)
@@ -92,6 +94,26 @@ class CheckCommand(unittest.TestCase):
         self.assertEqual(len(missing.stderr.strip().splitlines()), 1, missing.stderr)
         self.assertEqual(run("check", "--notes", "C3 G3 Q4 C5").returncode, 2)
         self.assertEqual(run("check").returncode, 2)
+
+    def test_special_files_refused_by_their_kind_and_standard_input_read(self):
+        """A batch never waits for a pipe nor reads a device without end: each is refused at
+        once, its kind named, and the good file after it is still checked; '-' reads standard
+        input."""
+        good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
+        fifo = os.path.join(self.dir, "pipe.musicxml")
+        os.mkfifo(fifo)
+        result = run("check", self.dir, fifo, "/dev/zero", good, "--key", "C", "--mode", "dur")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.splitlines(), [
+            f"varto-cli: {self.dir}: not a file but a folder",
+            f"varto-cli: {fifo}: not a file but a pipe",
+            "varto-cli: /dev/zero: not a file but a character device"])
+        self.assertIn(good + ": C dur", result.stdout)
+        with open(good, "rb") as f:
+            piped = subprocess.run([CLI, "check", "-", "--key", "C", "--mode", "dur"], stdin=f,
+                                   capture_output=True, text=True, timeout=120)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertTrue(piped.stdout.startswith("-: C dur"), piped.stdout)
 
     def test_a_class_folder_in_csv(self):
         good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
@@ -136,8 +158,22 @@ class CheckCommand(unittest.TestCase):
         self.assertIn("not-in-topic", rules)
         result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--topic", "3",
                      "--format", "json")
-        self.assertEqual([f["rule"] for f in json.loads(result.stdout)["findings"]],
-                         ["topic-chord-missing"])
+        self.assertEqual([f["rule"] for f in json.loads(result.stdout)["findings"]
+                          if f["kind"] == "error"], ["topic-chord-missing"])
+
+    def test_remarks_are_apart_and_cost_nothing(self):
+        # The outer voices reach the last octave by contrary motion: a remark, exit status 0.
+        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur")
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("  remarks:\n    bar ", result.stdout)
+        self.assertIn("0 errors, 1 remark", result.stdout)
+        # Russian plurals: one error, two, five.
+        for notes, words in (("C3 G3 E4 C5 | D3 A3 F4 D5", "2 ошибки"),
+                             ("C3 G3 E4 C5 | D3 A3 F4 D5 | E3 B3 G4 E5", "5 ошибок")):
+            result = run("check", "--notes", notes, "--key", "C", "--mode", "dur",
+                         "--language", "ru")
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(words, result.stdout)
 
     def test_generated_exercises_give_no_finding(self):
         for seed, topic, key, mode in [(1, 5, "Es", "moll"), (2, 12, "Fis", "dur"),
@@ -152,7 +188,7 @@ class CheckCommand(unittest.TestCase):
 
 
 @unittest.skipUnless(CLI, "VARTO_CLI is not set")
-@unittest.skipUnless(MUSESCORE, "MuseScore 3 is not installed")
+@unittest.skipUnless(MUSESCORE, lacks("MuseScore 3 (musescore3)"))
 class MuseScoreRoundTrip(unittest.TestCase):
     """A score opened and saved by MuseScore 3 reads and checks as the original does."""
 

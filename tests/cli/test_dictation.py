@@ -13,6 +13,8 @@ import unittest
 
 from test_libraries import AUDIO_LIBS, PORT_LIBS, SYNTH_LIBS, has, mapped
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 RECORDER = os.environ.get("VARTO_DICTATION_RECORDER")
 HAVE_HISTORY = os.environ.get("VARTO_HAVE_HISTORY", "1") == "1"
@@ -56,37 +58,79 @@ class Grade(unittest.TestCase):
 
     def test_json_fields(self):
         wrong = ["VII6/5"] + self.symbols[1:-1]
-        g = grade(" ".join(wrong) + " xyz extra")
-        self.assertEqual(list(g), ["settings", "right", "answer", "chords", "surplus", "points",
-                                   "maxPoints", "score", "rightChords"])
+        g = grade(" ".join(wrong) + " II")
+        self.assertEqual(list(g), ["settings", "right", "answer", "chords", "alignment", "extra",
+                                   "missing", "points", "maxPoints", "score", "rightChords"])
         self.assertEqual(g["settings"], {"topic": 6, "key": "D", "mode": "moll", "meter": "2/4",
                                          "length": 6, "style": "rulebook", "seed": 31})
-        self.assertEqual(g["surplus"], ["extra"])
-        first, last = g["chords"][0], g["chords"][-1]
-        self.assertEqual(list(first), ["right", "typed", "heard", "degree", "figure", "marks",
-                                       "points"])
-        self.assertEqual((first["typed"], first["heard"], first["degree"]),
-                         ("VII6/5", "VII6/5", False))
-        self.assertEqual((last["typed"], last["heard"], last["points"]), ("xyz", None, 0))
+        first = g["chords"][0]
+        self.assertEqual(list(first), ["right", "answer", "typed", "heard", "degree", "figure",
+                                       "marks", "points"])
+        self.assertEqual((first["answer"], first["typed"], first["heard"], first["degree"],
+                          first["figure"], first["points"]),
+                         (0, "VII6/5", "VII6/5", False, False, 0))
+        self.assertEqual(list(g["alignment"][0]), ["step", "right", "answer", "typed"])
         self.assertEqual(g["rightChords"], len(self.symbols) - 2)
 
-    def test_bad_answers_are_marked_not_errors(self):
-        for typed in ("", "   ", "hello world", "I", "I " * 40, "IX - VIII6 - ??", "\u00ff\u20ac"):
+    def test_marking_table(self):
+        """Answers made from the right one, with the points lost and the lineup they give."""
+        n = len(self.symbols)
+        s = self.symbols
+        numerals = [x.rstrip("0123456789/нмг") for x in s]
+        # a chord on a degree the exercise never has
+        other = next(x for x in ("III", "VI", "VII", "II", "IV") if x not in numerals)
+        a = next(i for i in range(1, n - 1) if numerals[i] != numerals[i + 1])
+        swapped = s[:a] + [s[a + 1], s[a]] + s[a + 2:]
+        seventh = next((i for i, x in enumerate(s) if x.startswith("V7")), None)
+        cases = [
+            # name, answer, half points lost, lineup (= answered, - left out, + extra)
+            ("right", s, 0, "=" * n),
+            ("missing", s[:2] + s[3:], 4, "==-" + "=" * (n - 3)),
+            ("extra", s[:3] + [other] + s[3:], 1, "===+" + "=" * (n - 3)),
+            ("extra at the end", s + [other], 1, "=" * n + "+"),
+            ("swapped", swapped, 8, "=" * n),
+            ("wrong degree", s[:1] + [other] + s[2:], 4, "=" * n),
+            ("every chord the same", [other] * n, 4 * n, "=" * n),
+        ]
+        if seventh is not None:
+            v = list(s)
+            v[seventh] = "V" + v[seventh][2:]  # V for V7, its marks kept
+            cases.append(("V for V7", v, 1, "=" * n))
+        for name, answer, lost, lineup in cases:
+            with self.subTest(name=name, answer=answer):
+                g = grade(" - ".join(answer))
+                self.assertEqual(2 * (g["maxPoints"] - g["points"]), lost)
+                self.assertEqual("".join("+" if st["right"] is None else
+                                         "-" if st["answer"] is None else "="
+                                         for st in g["alignment"]), lineup)
+                self.assertEqual(g["missing"], lineup.count("-"))
+                self.assertEqual(len(g["extra"]), lineup.count("+"))
+
+    def test_unreadable_answers_are_refused(self):
+        """Not marked: exit 2, one line naming the word, nothing on standard output."""
+        for typed, word in (("", None), ("   ", None), ("- , ;", None),
+                            ("hello world", "hello"), ("I IV Vx7 I", "Vx7"),
+                            ("IX - VIII6 - ??", "IX"), ("\u00ff\u20ac", "\u00ff\u20ac")):
             with self.subTest(typed=typed):
                 r = run("grade", *EXERCISE, "--answer", typed)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertIn("Points: ", r.stdout)
-                self.assertIn("Right answer: " + self.right, r.stdout)
+                self.assertEqual(r.returncode, 2, r.stdout)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                if word:
+                    self.assertIn('"%s"' % word, r.stderr)
+                else:
+                    self.assertIn("no chord", r.stderr)
 
     def test_text_table(self):
         r = run("grade", *EXERCISE, "--answer", " ".join(self.symbols[:-1]))
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = r.stdout.splitlines()
         self.assertEqual(len(lines), 1 + len(self.symbols) + 2)
-        self.assertTrue(lines[-3].rstrip().endswith("not answered"), lines[-3])
+        self.assertTrue(lines[-3].rstrip().endswith("left out"), lines[-3])
         self.assertTrue(lines[1].rstrip().endswith("right"), lines[1])
         self.assertIn("Points: %d of %d" % (2 * len(self.symbols) - 2, 2 * len(self.symbols)),
                       r.stdout)
+        self.assertIn("1 left out", r.stdout)
 
     def test_bad_options_exit_2(self):
         for args in (["--answer", "I"],                         # no seed
@@ -106,7 +150,7 @@ def data_env(folder):
     return dict(os.environ, XDG_DATA_HOME=folder)
 
 
-@unittest.skipUnless(RECORDER and HAVE_HISTORY, "no recorder, or built without the history")
+@unittest.skipUnless(RECORDER and HAVE_HISTORY, lacks("the history (built without it)"))
 class Quiz(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -220,7 +264,7 @@ class Quiz(unittest.TestCase):
             self.assertTrue(set(shown) & set(wrong_symbols), (shown, wrong_symbols))
 
 
-@unittest.skipUnless(HAVE_HISTORY, "built without the history")
+@unittest.skipUnless(HAVE_HISTORY, lacks("the history (built without it)"))
 class History(unittest.TestCase):
     def test_formats_and_a_corrupt_file(self):
         with tempfile.TemporaryDirectory() as d:

@@ -7,6 +7,8 @@ import sys
 import tempfile
 import unittest
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 SYMBOL = re.compile(r"^(I|II|III|IV|V|VI|VII)(6|6/4|7|6/5|4/3|2|9)?[гмн]*[46]?$")
 
@@ -280,7 +282,7 @@ class StandardOutput(unittest.TestCase):
         if disk is None:
             print("no tmpfs can be mounted here: the full disk is /dev/full only",
                   file=sys.stderr)
-            self.skipTest("no tmpfs can be mounted here")
+            self.skipTest(lacks("user namespaces to mount a small tmpfs in"))
         print("full disk: a 64 KiB tmpfs", file=sys.stderr)
         with disk as d:
             path = os.path.join(d, "out.jsonl")

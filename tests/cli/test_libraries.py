@@ -7,6 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 HAVE_SYNTH = os.environ.get("VARTO_HAVE_FLUIDSYNTH", "0") == "1"
 HAVE_PORTS = os.environ.get("VARTO_HAVE_RTMIDI", "0") == "1"
@@ -76,14 +78,14 @@ class Libraries(unittest.TestCase):
                 self.assertTrue(has(names, ("libc.so",)), "the loader reported nothing")
                 self.assertEqual(has(names, SYNTH_LIBS + PORT_LIBS + AUDIO_LIBS), [])
 
-    @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+    @unittest.skipUnless(HAVE_SYNTH, lacks("FluidSynth (built without it)"))
     def test_render_maps_the_synthesizer_and_not_the_ports(self):
         r, names = mapped(["render", "--seed", "1", "--length", "1", "-o", "{dir}/a.wav"])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("libfluidsynth", " ".join(names))
         self.assertEqual(has(names, PORT_LIBS), [])
 
-    @unittest.skipUnless(HAVE_PORTS, "built without RtMidi")
+    @unittest.skipUnless(HAVE_PORTS, lacks("RtMidi (built without it)"))
     def test_devices_maps_the_ports_and_not_the_synthesizer(self):
         r, names = mapped(["devices"])
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -137,7 +139,7 @@ class MissingModule(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.splitlines()[0][:3], "0: ")
 
-    @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+    @unittest.skipUnless(HAVE_SYNTH, lacks("FluidSynth (built without it)"))
     def test_using_the_synthesizer_is_one_clear_line(self):
         with tempfile.TemporaryDirectory() as d:
             for args in (["render", "--seed", "1", "-o", os.path.join(d, "a.wav")],
@@ -150,7 +152,7 @@ class MissingModule(unittest.TestCase):
                     self.assertIn("/nonexistent/varto-modules", r.stderr)
             self.assertEqual(os.listdir(d), [])
 
-    @unittest.skipUnless(HAVE_PORTS, "built without RtMidi")
+    @unittest.skipUnless(HAVE_PORTS, lacks("RtMidi (built without it)"))
     def test_a_port_number_says_the_ports_are_missing(self):
         r = self.run_cli("play", "--seed", "1", "--device", "1")
         self.assertEqual(r.returncode, 2)

@@ -12,6 +12,8 @@ import unittest
 
 import test_libraries
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 POPPLER = all(shutil.which(p) for p in ("pdfinfo", "pdffonts", "pdftotext"))
 ROMAN = re.compile(r"\b(?:I|II|III|IV|V|VI|VII)(?:\d|\b)")
@@ -43,7 +45,12 @@ def symbols(seed, *settings):
     return [c["symbol"].replace("/", "") for c in json.loads(out)["chords"]]
 
 
-@unittest.skipUnless(POPPLER, "poppler-utils is not installed")
+def cyrillic_outside_the_marks(text):
+    """The Cyrillic letters of a text other than the degree marks н, м, г."""
+    return "".join(ch for ch in text if "\u0400" <= ch <= "\u04ff" and ch not in "нмг")
+
+
+@unittest.skipUnless(POPPLER, lacks("poppler-utils"))
 class Worksheet(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
@@ -88,7 +95,9 @@ class Worksheet(unittest.TestCase):
                                     ("degrees", True)):
             with self.subTest(kind=kind):
                 sheet, key = self.sheet("--kind", kind, "--count", "5", "--seed", "40",
-                                        "--title", "Домашнее задание № 3", *settings)
+                                        "--title", "Домашнее задание № 3", "--lang", "ru",
+                                        *settings)
+                codes = set()
                 for pdf, answers in ((sheet, False), (key, True)):
                     text = tool("pdftotext", "-raw", pdf, "-")  # in the order it is drawn
                     n = pages(pdf)
@@ -97,14 +106,66 @@ class Worksheet(unittest.TestCase):
                     self.assertEqual(text.count("Ответы"), n if answers else 0)
                     for p in range(1, n + 1):
                         self.assertIn(f"Страница {p} из {n}", text)
+                    # The same sheet code on the sheet and its key; the seeds on the key only.
+                    codes |= set(re.findall(r"Лист ([2-9A-Z]{6})", text))
                     flat = re.sub(r"\s+", "", text)
                     for i in range(5):
-                        self.assertIn(f"{i + 1}. Ges dur, 2/4, seed {40 + i}", text)
+                        if answers:
+                            self.assertIn(f"{i + 1}. Ges dur, 2/4, seed {40 + i}", text)
+                        else:
+                            self.assertIn(f"{i + 1}. Ges dur, 2/4", text)
+                            self.assertNotIn("seed", text)
                         want = "".join(symbols(40 + i, *settings))
                         if answers or symbols_given:
                             self.assertIn(want, flat)
                     if not (answers or symbols_given):
                         self.assertIsNone(ROMAN.search(text), text)
+                self.assertEqual(len(codes), 1, codes)
+
+    def test_english_sheets_have_no_russian_but_the_marks(self):
+        """--lang en, or an English locale: the sheet, the key and the sound files' MIDI carry
+        no Cyrillic letter other than the degree marks н, м, г."""
+        settings = ("--topic", "7", "--mode", "dur", "--length", "8", "--count", "3",
+                    "--seed", "17")
+        english = dict(self.env, LANG="en_US.UTF-8")
+        english.pop("LC_ALL", None)
+        english.pop("LC_MESSAGES", None)
+        russian = dict(english, LANG="ru_RU.UTF-8")
+        for kind in ("dictation", "bass", "soprano", "degrees"):
+            for args, env in ((("--lang", "en"), self.env), ((), english)):
+                with self.subTest(kind=kind, args=args):
+                    sheet = os.path.join(self.dir, f"{kind}.pdf")
+                    key = os.path.join(self.dir, f"{kind}-key.pdf")
+                    r = run("worksheet", "--kind", kind, *settings, *args, "-o", sheet,
+                            "--answers", key, env=env)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    for pdf in (sheet, key):
+                        text = tool("pdftotext", "-raw", pdf, "-")
+                        self.assertEqual(cyrillic_outside_the_marks(text), "", text)
+                        self.assertIn("7 - Harmonic major", text)
+                        self.assertIn("Page 1 of 1", text)
+                    self.assertIn("Answers", tool("pdftotext", "-raw", key, "-"))
+                    if kind == "dictation":
+                        with open(os.path.join(self.dir, "dictation-01.mid"), "rb") as f:
+                            self.assertEqual(
+                                cyrillic_outside_the_marks(f.read().decode("utf-8", "replace")),
+                                "")
+        sheet = os.path.join(self.dir, "ru.pdf")
+        r = run("worksheet", "--kind", "bass", *settings, "-o", sheet, env=russian)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Страница 1 из 1", tool("pdftotext", "-raw", sheet, "-"))
+
+    def test_generate_writes_musicxml_in_the_language(self):
+        for lang, part, title in (("en", "Choir", "Varto: 7 - Harmonic major"),
+                                  ("ru", "Хор", "Varto: 7 - Гармонический мажор")):
+            with self.subTest(lang=lang):
+                r = run("generate", "--topic", "7", "--seed", "3", "--format", "musicxml",
+                        "-o", "-", "--lang", lang)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(f"<part-name>{part}</part-name>", r.stdout)
+                self.assertIn(f"<work-title>{title}</work-title>", r.stdout)
+                if lang == "en":
+                    self.assertEqual(cyrillic_outside_the_marks(r.stdout), "")
 
     def test_dictation_writes_each_exercise_as_sound(self):
         sheet, _ = self.sheet("--kind", "dictation", "--count", "3", "--length", "4",

@@ -85,7 +85,7 @@ TEST_F(HistoryTest, StoredRecordsReadBackAfterReopening) {
     EXPECT_EQ(stored[0].id, 1);
     EXPECT_EQ(stored[1].id, 2);
     EXPECT_EQ(stored[0].heardSymbols, "I - IV6 - V7 - I");
-    EXPECT_EQ(stored[0].marks, "+++ -++ +++ +++");
+    EXPECT_EQ(stored[0].marks, "+++ --- +++ +++"); // a wrong degree earns nothing
     EXPECT_EQ(stored[1].heardSymbols, "I - VII4/3мн4 - ?");
     auto h = OpenOk();
     EXPECT_EQ(h->Path(), m_path);
@@ -96,11 +96,11 @@ TEST_F(HistoryTest, StoredRecordsReadBackAfterReopening) {
 TEST_F(HistoryTest, Statistics) {
     auto h = OpenOk();
     std::vector<CExerciseRecord> records = {
-        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 14 of 16
-        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 14 of 16
-        Record(5, kNow - 3 * kDay, "I - II6 - IV - I", "I IV6 II6 I"), // 11 of 16
+        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 12 of 16
+        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 12 of 16
+        Record(5, kNow - 3 * kDay, "I - II6 - IV - I", "I IV6 II6 I"), // 8 of 16
         Record(5, kNow, "I - II6 - V7 - I", "I II6 V7 I"),             // 16 of 16
-        Record(7, kNow, "I - VI - V - I", "I IV V"),                   // 10 of 16
+        Record(7, kNow, "I - VI - V - I", "I IV V"),                   // 8 of 16, I left out
     };
     for (CExerciseRecord& r : records)
         Store(*h, r);
@@ -110,12 +110,12 @@ TEST_F(HistoryTest, Statistics) {
     ASSERT_EQ(days.size(), 4u);
     EXPECT_EQ((std::vector<int>{days[0].topic, days[0].day, days[0].exercises}),
               (std::vector<int>{5, LocalDay(kNow - 10 * kDay), 2}));
-    EXPECT_DOUBLE_EQ(days[0].Accuracy(), 28.0 / 32.0);
+    EXPECT_DOUBLE_EQ(days[0].Accuracy(), 24.0 / 32.0);
     EXPECT_EQ(days[1].day, LocalDay(kNow - 3 * kDay));
-    EXPECT_DOUBLE_EQ(days[1].Accuracy(), 11.0 / 16.0);
+    EXPECT_DOUBLE_EQ(days[1].Accuracy(), 8.0 / 16.0);
     EXPECT_EQ((std::vector<int>{days[2].topic, days[2].day}), (std::vector<int>{5, today}));
     EXPECT_EQ((std::vector<int>{days[3].topic, days[3].day}), (std::vector<int>{7, today}));
-    EXPECT_DOUBLE_EQ(days[3].Accuracy(), 10.0 / 16.0);
+    EXPECT_DOUBLE_EQ(days[3].Accuracy(), 8.0 / 16.0);
 
     const std::vector<CConfusion> all = h->Confusions();
     ASSERT_EQ(all.size(), 4u);
@@ -132,12 +132,12 @@ TEST_F(HistoryTest, Statistics) {
     EXPECT_EQ(todays.exercises, 2);
     EXPECT_EQ(todays.chords, 8);
     EXPECT_EQ(todays.rightChords, 6);
-    EXPECT_EQ(todays.halfPoints, 26);
+    EXPECT_EQ(todays.halfPoints, 24);
     EXPECT_EQ(h->Totals(today - 6).exercises, 3);
     const CTotals ever = h->Totals();
     EXPECT_EQ(ever.exercises, 5);
     EXPECT_EQ(ever.chords, 20);
-    EXPECT_DOUBLE_EQ(ever.Accuracy(), 65.0 / 80.0);
+    EXPECT_DOUBLE_EQ(ever.Accuracy(), 56.0 / 80.0);
     EXPECT_DOUBLE_EQ(ever.seconds, 5 * 42.5);
 
     // II6 was heard wrongly three times, IV once: II6 is the weakest chord of the topic.
@@ -156,9 +156,36 @@ TEST_F(HistoryTest, CsvExport) {
     h->WriteCsv(csv);
     EXPECT_EQ(csv.str(),
               "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
-              "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n"
+              "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style,attempt,"
+              "given_up\n"
               "1,2023-11-14T22:13:20Z,1,9,moll,3/4,3,0,4000000000,60,0,window,I - IV - V,"
-              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5,rulebook\n");
+              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5,rulebook,1,0\n");
+}
+
+// Tries after the first are kept but not counted: the accuracy, the totals and what was heard
+// for what come from the first try of each exercise. Giving up is kept with the try.
+TEST_F(HistoryTest, OnlyTheFirstTryCounts) {
+    auto h = OpenOk();
+    CExerciseRecord first = Record(5, kNow, "I - II6 - V - I", "I IV6 V I");
+    CExerciseRecord second = Record(5, kNow, "I - II6 - V - I", "I II6 V I");
+    second.attempt = 2;
+    Store(*h, first);
+    Store(*h, second);
+    std::string error;
+    ASSERT_TRUE(h->MarkGivenUp(second.id, error)) << error;
+    const CTotals t = h->Totals();
+    EXPECT_EQ(t.exercises, 1);
+    EXPECT_EQ(t.halfPoints, 12);
+    ASSERT_EQ(h->AccuracyByTopicAndDay().size(), 1u);
+    EXPECT_EQ(h->AccuracyByTopicAndDay()[0].exercises, 1);
+    const std::vector<CConfusion> confusions = h->Confusions();
+    ASSERT_EQ(confusions.size(), 1u);
+    EXPECT_EQ(confusions[0].count, 1);
+    const std::vector<CExerciseRecord> records = h->Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ((std::vector<int>{records[0].attempt, records[1].attempt}), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(records[0].givenUp);
+    EXPECT_TRUE(records[1].givenUp);
 }
 
 // A history written by the first version of the program: exercises only, without the counts of
