@@ -275,6 +275,8 @@ private:
     QSize OpeningSize() const;
     void AddRoomTab(ERoom room);
     void PlaceRoomBar();
+    // Shows or hides a control as the room shown and its part want it.
+    void SetShownByRoom(const CPlacedControl& placed, bool inRoom);
     void RelabelRoomTabs();
     void OrderTabKey();
     void SetTimer(int nIDEvent, int ms);

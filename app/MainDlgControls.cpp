@@ -417,10 +417,7 @@ void CMainDlg::Relayout() {
     };
     for (std::size_t i = 0; i < m_placed.size(); ++i) {
         const CPlacedControl& placed = m_placed[i];
-        {
-            const QScopedValueRollback<bool> room(m_bShowingRoom, true);
-            placed.widget->setVisible(shown[i] && placed.wanted);
-        }
+        SetShownByRoom(placed, shown[i]);
         if (!shown[i])
             continue;
         QRect rect = MapDialogRect(placed.x, RoomY(placed.y, m_room), placed.cx, placed.cy);
@@ -480,6 +477,19 @@ void CMainDlg::PlaceRoomBar() {
     m_pRoomBar->raise();
 }
 
+void CMainDlg::SetShownByRoom(const CPlacedControl& placed, bool inRoom) {
+    const bool visible = inRoom && placed.wanted;
+    QWidget* control = placed.widget;
+    {
+        const QScopedValueRollback<bool> room(m_bShowingRoom, true);
+        control->setVisible(visible);
+    }
+    // Hidden by the room, the control does not count as hidden by its part: the part's own
+    // hide() or show() then still does something, and the event filter hears of it.
+    if (!visible && placed.wanted)
+        control->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+}
+
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     // A part that shows or hides one of its controls says whether it wants it; the room decides
     // whether it is seen.
@@ -489,10 +499,8 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
             if (placed.widget != watched)
                 continue;
             placed.wanted = type == QEvent::ShowToParent;
-            if (placed.wanted && HiddenInRoom(placed, m_room)) {
-                const QScopedValueRollback<bool> room(m_bShowingRoom, true);
-                placed.widget->hide();
-            }
+            if (placed.wanted && HiddenInRoom(placed, m_room))
+                SetShownByRoom(placed, false);
         }
     }
     return QDialog::eventFilter(watched, event);

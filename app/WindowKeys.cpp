@@ -18,6 +18,7 @@
 #include <QShortcut>
 
 #include <functional>
+#include <memory>
 
 namespace varto {
 
@@ -125,10 +126,20 @@ void InstallRoomKeys(CMainDlg& dialog) {
         AddKey(dialog, kGiveUpKey, press(giveUp));
         giveUp->setToolTip(WithKey(giveUp->toolTip(), kGiveUpKey));
     }
-    // An answer typed and not yet checked is asked about before the window closes.
+    // An answer typed and not yet checked is asked about before the window closes: one that
+    // was never marked, or that was typed anew after a wrong one was.
     QLineEdit* answer = panel->AnswerLine();
-    d->m_hasTypedWork = [panel, answer] {
-        return !answer->isReadOnly() && !answer->text().trimmed().isEmpty() && !panel->Checked();
+    auto marked = std::make_shared<QString>();
+    const auto remember = [panel, answer, marked] {
+        if (panel->Tries() > 0)
+            *marked = answer->text();
+    };
+    QObject::connect(panel->CheckButton(), &QAbstractButton::clicked, panel, remember);
+    QObject::connect(answer, &QLineEdit::returnPressed, panel, remember);
+    d->m_hasTypedWork = [panel, answer, marked] {
+        const QString typed = answer->text().trimmed();
+        return !answer->isReadOnly() && !typed.isEmpty() && !panel->Checked() &&
+               (panel->Tries() == 0 || typed != marked->trimmed());
     };
 #endif
 }
