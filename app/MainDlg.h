@@ -159,6 +159,9 @@ public:
         bool naturalFromSizeHint = false; // its natural height is its size hint's
         // Where the window is short, controls of a lower order give up their height first.
         int shrinkOrder = 0;
+        // Where set (>= 0), the control may give up height down to this many pixels (instead of
+        // maxShrinkPx).
+        int leastHeightPx = -1;
     };
     void SetGrowth(QWidget* control, const CGrowth& growth);
     // The window's size with every control of the room shown (or of `room`) at its natural

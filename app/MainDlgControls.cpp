@@ -258,9 +258,13 @@ bool CMainDlg::HasRoom(ERoom room) const {
 }
 
 void CMainDlg::SetGrowth(QWidget* control, const CGrowth& growth) {
-    for (CPlacedControl& placed : m_placed)
-        if (placed.widget == control)
-            placed.growth = growth;
+    for (CPlacedControl& placed : m_placed) {
+        if (placed.widget != control)
+            continue;
+        placed.growth = growth;
+        if (growth.leastHeightPx >= 0)
+            placed.growth->maxShrinkPx = std::max(0, NaturalHeight(placed) - growth.leastHeightPx);
+    }
     Relayout();
 }
 

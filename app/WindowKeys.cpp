@@ -93,10 +93,14 @@ void InstallRoomKeys(CMainDlg& dialog) {
     // The status line widens, and About with it at the right.
     if (QWidget* status = d->GetDlgItem(IDC_STATUS))
         d->SetGrowth(status, {0, 0, false});
-    for (const char* name :
-         {"answerLine", "palette", "resultLabel", "findingsList", "keyboardChord"})
+    for (const char* name : {"answerLine", "palette", "resultLabel", "keyboardChord"})
         if (auto* control = d->findChild<QWidget*>(QString::fromLatin1(name)))
             d->SetGrowth(control, {0, 0, false});
+    // The findings list gives up its empty lines with the sequence box, down to three.
+    if (auto* findings = d->findChild<QWidget*>(QStringLiteral("findingsList"))) {
+        const int least = 3 * findings->fontMetrics().lineSpacing() + 8;
+        d->SetGrowth(findings, {0, 0, false, 0, least});
+    }
 
 #ifdef VARTO_HAVE_DICTATION
     CDictationPanel* panel = CDictationPanel::Of(dialog);
