@@ -407,14 +407,14 @@ void CMainDlg::Relayout() {
     const int extraWidth = content.width() - natural.width();
     const std::vector<int> extra = DistributeHeight(content.height() - natural.height(), shown);
     const int comboHeight = MapDialogRect(0, 0, 0, kComboClosedHeightDu).height();
-    // A control at the right margin below the controls that grow moves right with the window
-    // where its row has a control that widens (the answer line beside its button, the status
-    // line beside About); else its row stays together at the left.
-    const auto rowWidens = [&](const CPlacedControl& at) {
+    // Where the window is wider, a row keeps its controls together: those right of a control
+    // that widens with the window (the answer line, the findings, the status line) move right
+    // by as much; the rows without one stay as they are, at the left.
+    const auto rightOfWidening = [&](const CPlacedControl& at) {
         for (std::size_t g = 0; g < m_placed.size(); ++g) {
             const CPlacedControl& other = m_placed[g];
             if (other.growth && shown[g] && &other != &at && other.y < at.y + at.cy &&
-                at.y < other.y + other.cy)
+                at.y < other.y + other.cy && other.x + other.cx <= at.x)
                 return true;
         }
         return false;
@@ -434,8 +434,7 @@ void CMainDlg::Relayout() {
         if (placed.growth) {
             rect.setHeight(NaturalHeight(placed) + extra[i]);
             rect.setWidth(rect.width() + extraWidth);
-        } else if (placed.y >= firstGrowerY && placed.x + placed.cx >= kMainDialogWidth - 10 &&
-                   rowWidens(placed)) {
+        } else if (placed.y >= firstGrowerY && rightOfWidening(placed)) {
             rect.translate(extraWidth, 0);
         }
         if (auto* combo = qobject_cast<QComboBox*>(placed.widget)) {

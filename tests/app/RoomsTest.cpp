@@ -359,6 +359,10 @@ private Q_SLOTS:
         QCOMPARE(panel.CheckButton()->geometry(), check.translated(more, 0));
         QCOMPARE(check.left() - line.right(),
                  panel.CheckButton()->geometry().left() - panel.AnswerLine()->geometry().right());
+        // "Ещё раз" and "Сдаюсь", where they stand beside the answer line, move with it too.
+        for (const char* name : {"againButton", "giveUpButton"})
+            if (auto* beside = dlg.findChild<QWidget*>(QString::fromLatin1(name)))
+                QVERIFY(beside->x() > panel.AnswerLine()->geometry().right());
         QCOMPARE(panel.NextButton()->geometry(), next);
         QCOMPARE(panel.StatisticsButton()->geometry(), statistics);
         // The palette takes the width: it needs fewer rows, none beyond the window.
