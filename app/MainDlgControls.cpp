@@ -537,10 +537,14 @@ void CMainDlg::EnsureVisible(QWidget* control) {
     const QRect rect(control->mapTo(this, QPoint(0, 0)), control->size());
     const int viewWidth = width() - (m_pVScroll->isVisible() ? m_pVScroll->width() : 0);
     int viewHeight = height() - (m_pHScroll->isVisible() ? m_pHScroll->height() : 0);
-    if (rect.top() < viewHeight - StatusRowHeight() || !m_pVScroll->isVisible())
-        viewHeight -= m_pVScroll->isVisible() ? StatusRowHeight() : 0;
-    else
-        return; // in the status row, which is always in view
+    // The status row is always in view; what scrolls shows above it.
+    const int statusY = StatusRowY();
+    for (const CPlacedControl& placed : m_placed)
+        if ((placed.widget == control || placed.widget->isAncestorOf(control)) &&
+            placed.y >= statusY)
+            return;
+    if (m_pVScroll->isVisible())
+        viewHeight -= StatusRowHeight();
     const auto scrollBy = [](QScrollBar* bar, int low, int high, int view) {
         if (bar->maximum() <= 0)
             return;
