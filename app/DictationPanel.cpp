@@ -313,9 +313,7 @@ CComposeResult CDictationPanel::Compose() {
 }
 
 void CDictationPanel::OnProgressionGenerated() {
-    m_exercise = {
-        m_dialog.m_nTopic,  m_dialog.m_nKey,         m_dialog.m_nMode,          m_dialog.m_nMeter,
-        m_dialog.m_nLength, m_dialog.m_bRandom != 0, m_pWeakSpots->isChecked(), m_seed};
+    m_exercise = {m_dialog.Exercise(m_seed), m_pWeakSpots->isChecked()};
     m_active = true;
     m_checked = false;
     m_gaveUp = false;
@@ -334,7 +332,7 @@ void CDictationPanel::OnProgressionGenerated() {
                                         "ошибались в этой теме.")
                                    : tr("Слабых мест в этой теме пока нет (или с этими "
                                         "настройками их не сочинить): обычное упражнение."));
-    BuildPalette(m_exercise.topic, m_exercise.mode);
+    BuildPalette(m_exercise.settings.topic, m_exercise.settings.mode);
     UpdateHearings();
 }
 
@@ -389,8 +387,8 @@ void CDictationPanel::OnTonicClicked() {
         return;
     m_dialog.UpdateData(true);
     // The key of the exercise once there is one, else the key the controls show.
-    const int key = m_active ? m_exercise.key : m_dialog.m_nKey;
-    const int mode = m_active ? m_exercise.mode : m_dialog.m_nMode;
+    const int key = m_active ? m_exercise.settings.key : m_dialog.m_nKey;
+    const int mode = m_active ? m_exercise.settings.mode : m_dialog.m_nMode;
     m_dialog.PlayChords(OrientationChords(key, mode,
                                           m_pCadence->isChecked() ? EOrientation::kCadence
                                                                   : EOrientation::kTonicTriad),
@@ -740,15 +738,17 @@ void CDictationPanel::StoreResult(const std::vector<CDegreeSymbol>& right,
 #ifdef VARTO_HAVE_HISTORY
     CExerciseRecord r;
     r.time = std::time(nullptr);
-    r.topic = m_exercise.topic;
-    r.key = m_exercise.key;
-    r.mode = m_exercise.mode;
-    r.meter = m_exercise.meter;
-    r.random = m_exercise.random;
-    r.seed = m_exercise.seed;
+    const CExerciseSettings& exercise = m_exercise.settings;
+    r.topic = exercise.topic;
+    r.key = exercise.key;
+    r.mode = exercise.mode;
+    r.meter = exercise.meter;
+    r.length = exercise.length;
+    r.random = exercise.random;
+    r.seed = exercise.seed;
     r.tempo = m_dialog.m_nTempo;
     r.weakSpots = m_exercise.weakSpots;
-    r.style = m_exercise.style;
+    r.style = exercise.style;
     r.source = "window";
     r.hearings = m_hearings;
     r.seconds = m_sinceFirstHearing.isValid() ? m_sinceFirstHearing.elapsed() / 1000.0 : 0.0;

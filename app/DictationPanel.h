@@ -92,12 +92,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the exercise was composed with, and whether it was aimed at a weak chord.
     struct CExercise {
-        int topic = 0, key = 0, mode = 0, meter = 0, length = 0;
-        bool random = false;
+        CExerciseSettings settings;
         bool weakSpots = false;
-        std::uint32_t seed = 0;
-        int style = 0;
     };
 
     void OnGenerateStart();

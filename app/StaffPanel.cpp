@@ -182,18 +182,16 @@ bool CStaffPanel::eventFilter(QObject* watched, QEvent* event) {
 // What was composed ---------------------------------------------------------------------------
 
 void CStaffPanel::OnProgressionGenerated() {
-    m_composed = CComposedWith{m_dialog.m_nTopic, m_dialog.m_nMeter};
+    m_composed = m_dialog.Exercise();
 }
 
 CStaffPanel::CComposedWith CStaffPanel::ComposedWith() const {
     // During a generation, and for a progression that no generation made, the settings are
     // those the dialog holds; afterwards they are those of the last generation, whatever the
     // lists show by now.
-    CComposedWith with = m_composed && !m_dialog.IsGenerating()
-                             ? *m_composed
-                             : CComposedWith{m_dialog.m_nTopic, m_dialog.m_nMeter};
-    with.topic = std::clamp(with.topic, 0, kTopicCount - 1);
-    with.meter = std::clamp(with.meter, 0, 1);
+    CComposedWith with = m_composed && !m_dialog.IsGenerating() ? *m_composed : m_dialog.Exercise();
+    with.topic = kTopicSetting.Clamp(with.topic);
+    with.meter = kMeterSetting.Clamp(with.meter);
     return with;
 }
 

@@ -137,13 +137,9 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     CComposition c;
     c.seed = seed;
     CHarmonyCore& core = c.core;
-    core.m_nTopic = options.topic - 1;
-    core.m_nKey = KeyPitchClass(options.key);
-    core.m_nMode = options.mode == "moll" ? 1 : 0;
-    core.m_nMeter = options.meter == "3/4" ? 1 : 0;
-    core.m_nLength = static_cast<std::int16_t>(options.length);
-    core.m_bRandom = options.random;
-    core.m_nStyle = StyleNamed(options.style);
+    core.SetExercise({options.topic - 1, KeyPitchClass(options.key), options.mode == "moll" ? 1 : 0,
+                      options.meter == "3/4" ? 1 : 0, options.length, options.random,
+                      StyleNamed(options.style), seed});
 
     Srand(seed);
     if (core.m_bRandom)

@@ -152,6 +152,8 @@ private Q_SLOTS:
         again.m_nMode = first.mode;
         again.m_nMeter = first.meter;
         again.m_nLength = static_cast<std::int16_t>(first.length);
+        QCOMPARE(first.style, dlg.m_nStyle); // the style it was composed in
+        again.m_nStyle = first.style;
         Srand(first.seed);
         again.ComposeProgression();
         QCOMPARE(BuildSequenceText(again.m_progression).text, first.rightSymbols);
