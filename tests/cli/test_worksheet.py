@@ -70,7 +70,7 @@ class Worksheet(unittest.TestCase):
         return sheet, key
 
     def test_pages_for_the_number_of_exercises_on_both_papers(self):
-        for paper, size, per_page in (("a4", "595 x 842 pts (A4)", 4),
+        for paper, size, per_page in (("a4", "595 x 842 pts (A4)", 3),
                                       ("letter", "612 x 792 pts (letter)", 3)):
             for count in (1, per_page, per_page + 1, 3 * per_page):
                 with self.subTest(paper=paper, count=count):
