@@ -9,6 +9,7 @@
 #include "checker/Readers.h"
 #include "checker/Report.h"
 #include "generator/TopicRules.h"
+#include "model/Settings.h"
 
 #include <QDir>
 #include <QEvent>
@@ -122,7 +123,7 @@ CCheckPanel::CCheckPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     // About and standing above it.
     const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
     const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
-    const QRect band = dialog.InsertBandBelowSequence(kListHeightDu);
+    const QRect band = dialog.InsertBandBelowSequence(kListHeightDu, RoomBit(ERoom::Check));
     const int gap = 4;
     const int buttonCx = about.cx;
     m_pList = new QListWidget(&dialog);
@@ -210,7 +211,7 @@ bool CCheckPanel::CheckFile(const QString& path) {
     }
     m_dialog.UpdateData(true);
     CCheckOptions options;
-    options.topic = std::clamp(m_dialog.m_nTopic, 0, kTopicCount - 1);
+    options.topic = kTopicSetting.Clamp(m_dialog.m_nTopic);
     // Judged in the style the "Строгий стиль" box composes in.
     options.strict = m_dialog.m_nStyle == kStyleStrict;
     Show(CheckWork(std::move(work), options));
@@ -241,8 +242,8 @@ void CCheckPanel::Show(CCheckResult result) {
     m_dialog.m_nMode = r.key.minor ? 1 : 0;
     if (r.beatsPerBar == 2 || r.beatsPerBar == 3)
         m_dialog.m_nMeter = r.beatsPerBar - 2;
-    m_dialog.m_nLength =
-        static_cast<std::int16_t>(std::clamp<std::size_t>(r.chords.size(), 1, 999));
+    m_dialog.m_nLength = static_cast<std::int16_t>(kLengthSetting.Clamp(
+        static_cast<int>(std::min<std::size_t>(r.chords.size(), kLengthSetting.high))));
     m_dialog.UpdateData(false);
     emit m_dialog.progressionGenerated();
     m_dialog.OnShowClicked();

@@ -116,7 +116,7 @@ void AttachDictation(CMainDlg& dialog) {
 
 CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) {
     setObjectName(QStringLiteral("dictationPanel"));
-    const QRect band = dialog.InsertBandBelowSequence(kBandDu);
+    const QRect band = dialog.InsertBandBelowSequence(kBandDu, RoomBit(ERoom::Dictation));
     const int x = band.x(), y = band.y(), cx = band.width();
 
     auto* label = new QLabel(tr("Ответ:"), &dialog);

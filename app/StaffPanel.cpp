@@ -87,6 +87,15 @@ void AttachStaffView(CMainDlg& dialog) {
         new CStaffPanel(dialog);
 }
 
+namespace {
+
+// The smallest the staff is made where the window is short, as a share of its natural staff
+// space (which follows the desktop's face): smaller, its figures can no longer be read, and the
+// window scrolls instead.
+constexpr double kLegibleScale = 0.8;
+
+} // namespace
+
 CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) {
     setObjectName(QStringLiteral("staffPanel"));
     m_lastFilter = QString::fromUtf8(kFileFormats[0].filter);
@@ -128,7 +137,7 @@ CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     // give up height where the window is short.
     const int natural = m_pView->sizeHint().height();
     dialog.SetGrowth(m_pView, {m_pView->HeightAtScale(CStaffView::kMaxScale) - natural,
-                               natural - m_pView->HeightAtScale(CStaffView::kMinScale), true});
+                               natural - m_pView->HeightAtScale(kLegibleScale), true, 1});
 
     // Keyboard order: the staff after the sequence box, export after Hide.
     if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE))

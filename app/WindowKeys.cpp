@@ -5,11 +5,15 @@
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #endif
+#ifdef VARTO_HAVE_DICTATION
+#include "DictationPanel.h"
+#endif
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -68,7 +72,80 @@ void SetKeyTips(CMainDlg& d) {
 #endif
 }
 
+// The rooms' keys, and what the rooms' own rows do where the window is wider than its natural
+// size: the answer line, the palette, the findings and the marks widen with it, so that the
+// buttons at their right stay beside them.
+void InstallRoomKeys(CMainDlg& dialog) {
+    CMainDlg* d = &dialog;
+    for (int r = 0; r < kRoomCount; ++r) {
+        const auto room = static_cast<ERoom>(r);
+        if (d->HasRoom(room))
+            AddKey(dialog, RoomKey(room), [d, room] { d->SelectRoom(room); });
+    }
+    AddKey(dialog, kNextRoomKey, [d] {
+        int r = static_cast<int>(d->Room());
+        do
+            r = (r + 1) % kRoomCount;
+        while (!d->HasRoom(static_cast<ERoom>(r)));
+        d->SelectRoom(static_cast<ERoom>(r));
+    });
+    // The status line widens, and About with it at the right.
+    if (QWidget* status = d->GetDlgItem(IDC_STATUS))
+        d->SetGrowth(status, {0, 0, false});
+    for (const char* name :
+         {"answerLine", "palette", "resultLabel", "findingsList", "keyboardChord"})
+        if (auto* control = d->findChild<QWidget*>(QString::fromLatin1(name)))
+            d->SetGrowth(control, {0, 0, false});
+
+#ifdef VARTO_HAVE_DICTATION
+    CDictationPanel* panel = CDictationPanel::Of(dialog);
+    if (!panel)
+        return;
+    // The dictation's buttons by their keys, where the dictation's room is shown.
+    const auto press = [d](QWidget* button) {
+        return [d, button] {
+            if (d->Room() == ERoom::Dictation)
+                Press(button);
+        };
+    };
+    AddKey(dialog, kCheckAnswerKey, press(panel->CheckButton()));
+    AddKey(dialog, QKeySequence(Qt::CTRL | Qt::Key_Enter), press(panel->CheckButton()));
+    AddKey(dialog, kTonicKey, press(panel->TonicButton()));
+    AddKey(dialog, kReplayKey, press(panel->ReplayButton()));
+    AddKey(dialog, kNextExerciseKey, press(panel->NextButton()));
+    SetTip(panel->CheckButton(), QCoreApplication::translate("varto", "Проверить ответ"),
+           kCheckAnswerKey);
+    SetTip(panel->TonicButton(), QCoreApplication::translate("varto", "Сыграть тонику"), kTonicKey);
+    if (QWidget* replay = panel->ReplayButton())
+        replay->setToolTip(WithKey(replay->toolTip(), kReplayKey));
+    SetTip(panel->NextButton(), QCoreApplication::translate("varto", "Следующее упражнение"),
+           kNextExerciseKey);
+    // "Сдаюсь", where the dictation has it.
+    if (auto* giveUp = d->findChild<QPushButton*>(QStringLiteral("giveUpButton"))) {
+        AddKey(dialog, kGiveUpKey, press(giveUp));
+        giveUp->setToolTip(WithKey(giveUp->toolTip(), kGiveUpKey));
+    }
+    // An answer typed and not yet checked is asked about before the window closes.
+    QLineEdit* answer = panel->AnswerLine();
+    d->m_hasTypedWork = [panel, answer] {
+        return !answer->isReadOnly() && !answer->text().trimmed().isEmpty() && !panel->Checked();
+    };
+#endif
+}
+
 } // namespace
+
+QKeySequence RoomKey(ERoom room) {
+    switch (room) {
+    case ERoom::Exercise:
+        return QKeySequence(Qt::CTRL | Qt::Key_1);
+    case ERoom::Dictation:
+        return QKeySequence(Qt::CTRL | Qt::Key_2);
+    case ERoom::Check:
+        return QKeySequence(Qt::CTRL | Qt::Key_3);
+    }
+    return {};
+}
 
 QString WithKey(const QString& text, const QKeySequence& key) {
     return QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText));
@@ -97,6 +174,7 @@ void InstallWindowKeys(CMainDlg& dialog) {
         AddKey(dialog, kExportKey, [panel] { Press(panel->ExportButton()); });
 #endif
     SetKeyTips(dialog);
+    InstallRoomKeys(dialog);
 }
 
 } // namespace varto

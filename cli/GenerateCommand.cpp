@@ -49,24 +49,8 @@ void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
     settings.voices.tempo = g.tempo;
-    const CScore score =
-        BuildScore(c.core.m_progression,
-                   c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), c.core.m_nMeter);
-    if (g.format == "png" || g.format == "svg") {
-        WriteScorePicture(g.output, score);
-        return;
-    }
-    if (IsStandardOutputPath(g.output)) { // checked as the program ends
-        const std::string bytes =
-            g.format == "midi" ? BuildMidiFile(score, settings) : BuildMusicXml(score, settings);
-        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return;
-    }
-    std::string error;
-    const bool written = g.format == "midi" ? WriteMidiFile(g.output, score, settings, error)
-                                            : WriteMusicXmlFile(g.output, score, settings, error);
-    if (!written)
-        throw CLI::Error("WriteError", error, 2);
+    WriteProgressionScore(g.format, g.output, c.core.m_progression,
+                          c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), settings);
 }
 
 void Run(const CGenerateCommand& g) {
@@ -104,6 +88,27 @@ void Run(const CGenerateCommand& g) {
 }
 
 } // namespace
+
+void WriteProgressionScore(const std::string& format, const std::string& output,
+                           const std::vector<CChord>& chords, const CKeySpelling& key,
+                           const CExportSettings& settings) {
+    const CScore score = BuildScore(chords, key, settings.meter);
+    if (format == "png" || format == "svg") {
+        WriteScorePicture(output, score);
+        return;
+    }
+    if (IsStandardOutputPath(output)) { // checked as the program ends
+        const std::string bytes =
+            format == "midi" ? BuildMidiFile(score, settings) : BuildMusicXml(score, settings);
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return;
+    }
+    std::string error;
+    const bool written = format == "midi" ? WriteMidiFile(output, score, settings, error)
+                                          : WriteMusicXmlFile(output, score, settings, error);
+    if (!written)
+        throw CLI::Error("WriteError", error, 2);
+}
 
 void AddGenerateCommand(CLI::App& app) {
     auto state = std::make_shared<CGenerateCommand>();

@@ -1,6 +1,7 @@
 // varto-cli: Varto's exercises from the command line.
 #include "DictationCommands.h"
 #include "GenerateCommand.h"
+#include "RealizeCommand.h"
 #include "StandardOutput.h"
 #include "WorksheetCommand.h"
 #ifdef VARTO_HAVE_CHECK_COMMAND
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     varto::cli::AddGenerateCommand(app);
     varto::cli::AddWorksheetCommand(app);
+    varto::cli::AddRealizeCommand(app);
 #ifdef VARTO_HAVE_CHECK_COMMAND
     varto::cli::AddCheckCommand(app);
 #endif
@@ -37,10 +39,8 @@ int main(int argc, char** argv) {
     varto::cli::RequireDecimalNumbers(app);
     try {
         app.parse(argc, argv);
-#ifdef VARTO_HAVE_CHECK_COMMAND
     } catch (const varto::cli::CExitStatus& status) {
         return varto::cli::FinishStandardOutput(status.code); // the command said what it found
-#endif
     } catch (const CLI::Success& e) {
         return varto::cli::FinishStandardOutput(app.exit(e)); // --help, --version
     } catch (const CLI::Error& e) {

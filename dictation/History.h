@@ -9,6 +9,7 @@
 
 #include "dictation/Answer.h"
 #include "dictation/Marking.h"
+#include "model/Settings.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -27,14 +28,14 @@ struct CExerciseRecord {
     std::int64_t id = 0;   // given by Store
     std::int64_t time = 0; // when it was marked, seconds since 1970 (UTC)
     // The settings it was composed with.
-    int topic = 11; // topic index 0..11
-    int key = 0;    // tonic pitch class
+    int topic = kTopicSetting.initial; // topic index 0..11
+    int key = 0;                       // tonic pitch class
     int mode = 0;
     int meter = 0;
     int length = 0;
     bool random = false;
     std::uint32_t seed = 0;
-    int tempo = 30;
+    int tempo = kTempoSetting.initial;
     int style = 0;          // kStyleRulebook or kStyleStrict
     bool weakSpots = false; // composed to contain a chord often got wrong
     std::string source;     // the program that asked: "window", "quiz"

@@ -5,6 +5,10 @@
 // 1..12, key 0..11 (0 = C), mode 0 dur or 1 moll. varto-screenshot FILE.png about: draws the
 // About box. With VARTO_SCREENSHOT_ANSWER set, the window after that answer was checked.
 // varto-screenshot FILE.png statistics: the statistics window of the history.
+// VARTO_SCREENSHOT_ROOM=exercise|dictation|check: the window in that room (without a progression
+// shown in the dictation); VARTO_SCREENSHOT_MAXIMISED=1: the window as large as the screen's free
+// area; VARTO_SCREENSHOT_POINT_SIZE=11: an 11-point desktop face;
+// VARTO_SCREENSHOT_FIRST_START=1: the window as it first opens, nothing generated.
 #include "AboutBox.h"
 #include "DialogTemplate.h"
 #include "Language.h"
@@ -25,6 +29,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +37,13 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // VARTO_SCREENSHOT_POINT_SIZE=11: a desktop with a larger face.
+    if (const double points = qEnvironmentVariable("VARTO_SCREENSHOT_POINT_SIZE").toDouble();
+        points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
     // The window's language as the program chooses it: LANG=en_US.UTF-8 for English.
     varto::InstallLanguage(app, varto::LanguageOfEnvironment());
     if (argc < 2) {
@@ -67,7 +79,16 @@ int main(int argc, char** argv) {
     dlg.m_nMode = static_cast<int>(number(5, 0));
     dlg.m_nLength = static_cast<std::int16_t>(number(6, 7));
     dlg.show();
-    dlg.OnOK();
+    const QByteArray room = qgetenv("VARTO_SCREENSHOT_ROOM");
+    if (room == "dictation")
+        dlg.SelectRoom(varto::ERoom::Dictation);
+    else if (room == "check")
+        dlg.SelectRoom(varto::ERoom::Check);
+    if (qEnvironmentVariableIntValue("VARTO_SCREENSHOT_MAXIMISED"))
+        dlg.setGeometry(dlg.screen()->availableGeometry());
+    const bool firstStart = qEnvironmentVariableIntValue("VARTO_SCREENSHOT_FIRST_START") != 0;
+    if (!firstStart)
+        dlg.OnOK();
 #ifdef VARTO_HAVE_DICTATION
     // VARTO_SCREENSHOT_ANSWER="I - IV - ...": the window after that answer was checked (the
     // result goes into the history of XDG_DATA_HOME).
@@ -77,6 +98,7 @@ int main(int argc, char** argv) {
         panel->OnCheckClicked();
     } else
 #endif
+        if (!firstStart && dlg.Room() != varto::ERoom::Dictation)
         dlg.OnShowClicked();
     if (const long chord = number(7, 0); chord > 0) {
         const std::u32string text = varto::DecodeUtf8(dlg.m_strSequence);

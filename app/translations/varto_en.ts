@@ -375,6 +375,50 @@
         <source>Вход не открывается: %1</source>
         <translation>The input cannot be opened: %1</translation>
     </message>
+    <message>
+        <source>Упражнение</source>
+        <translation>Exercise</translation>
+    </message>
+    <message>
+        <source>Диктант</source>
+        <translation>Dictation</translation>
+    </message>
+    <message>
+        <source>Проверка</source>
+        <translation>Checking</translation>
+    </message>
+    <message>
+        <source>Составить, показать, воспроизвести, записать и напечатать</source>
+        <translation>Compose, show, play, export and print</translation>
+    </message>
+    <message>
+        <source>Записать услышанные аккорды и проверить ответ</source>
+        <translation>Write down the chords heard and check the answer</translation>
+    </message>
+    <message>
+        <source>Проверить работу из файла; аккорд, взятый на клавиатуре MIDI</source>
+        <translation>Check a work from a file; the chord held on a MIDI keyboard</translation>
+    </message>
+    <message>
+        <source>Ответ диктанта не проверен. Закрыть Varto?</source>
+        <translation>The dictation answer has not been checked. Close Varto?</translation>
+    </message>
+    <message>
+        <source>Набранный ответ пропадёт. «Нет» вернёт к нему; Enter в строке ответа его проверит.</source>
+        <translation>The typed answer will be lost. “No” goes back to it; Enter in the answer line checks it.</translation>
+    </message>
+    <message>
+        <source>Проверить ответ</source>
+        <translation>Check the answer</translation>
+    </message>
+    <message>
+        <source>Сыграть тонику</source>
+        <translation>Play the tonic</translation>
+    </message>
+    <message>
+        <source>Следующее упражнение</source>
+        <translation>Next exercise</translation>
+    </message>
 </context>
 <context>
     <name>varto::CDictationPanel</name>

@@ -77,6 +77,7 @@ class CCheckPanelTest : public QObject {
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
         m_dlg->show();
+        m_dlg->SelectRoom(ERoom::Check); // the checking room
         return *m_dlg;
     }
     static CCheckPanel& Panel(const CTestDlg& dlg) {

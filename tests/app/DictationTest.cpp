@@ -69,6 +69,7 @@ class CDictationTest : public QObject {
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
         m_dlg->show();
+        m_dlg->SelectRoom(ERoom::Dictation);
         // The fastest tempo: a chord lasts 60 ms.
         auto* tempo = m_dlg->Item<QLineEdit>(IDC_TEMPO);
         tempo->selectAll();

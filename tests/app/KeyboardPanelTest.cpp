@@ -79,6 +79,7 @@ class CKeyboardPanelTest : public QObject {
     CKeyboardPanel& Open() {
         m_dlg = std::make_unique<CTestDlg>();
         m_dlg->show();
+        m_dlg->SelectRoom(ERoom::Check); // the keyboard's room
         CKeyboardPanel* panel = CKeyboardPanel::Of(*m_dlg);
         Q_ASSERT(panel);
         m_ports.Install(*panel);

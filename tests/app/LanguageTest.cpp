@@ -123,7 +123,7 @@ const QStringList kKeptInRussian = {
     QStringLiteral("VARTO_AUDIO_DRIVER"), QStringLiteral("VARTO_SOUNDFONT"),
     QStringLiteral("pulseaudio"), QStringLiteral("pipewire"), QStringLiteral("jack"),
     QStringLiteral("alsa"), QStringLiteral("fluid-soundfont-gm"), QStringLiteral("Ctrl"),
-    QStringLiteral("F1")};
+    QStringLiteral("F1"), QStringLiteral("Shift"), QStringLiteral("Return"), QStringLiteral("Tab")};
 
 QStringList Wrong(const QList<CText>& texts) {
     static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));

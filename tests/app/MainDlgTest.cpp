@@ -256,30 +256,39 @@ private Q_SLOTS:
         QCOMPARE(added->pos(), dlg.MapDialogRect(5, 218, 505, 97).topLeft());
     }
 
+    // In every room: no text is cut off, and no control reaches into another.
     void noTextIsCutOff() {
         CTestDlg& dlg = Open();
         const QList<QWidget*> controls =
             dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget* control : controls) {
-            const QString text = TextOf(control);
-            if (text.isEmpty())
+        for (int room = 0; room < kRoomCount; ++room) {
+            if (!dlg.HasRoom(static_cast<ERoom>(room)))
                 continue;
-            const QFontMetrics metrics(control->font());
-            const int textWidth = metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&')));
-            QVERIFY2(textWidth <= control->width(), qPrintable(text));
-            QVERIFY2(metrics.height() <= control->height(), qPrintable(text));
-        }
-        // Where a label grew, it still does not reach into a neighbour.
-        for (QWidget* a : controls) {
-            if (qobject_cast<QGroupBox*>(a) || !a->isVisible())
-                continue;
-            for (QWidget* b : controls) {
-                if (a == b || qobject_cast<QGroupBox*>(b) || !b->isVisible())
+            dlg.SelectRoom(static_cast<ERoom>(room));
+            const QString in = QStringLiteral(" (room %1)").arg(room);
+            for (QWidget* control : controls) {
+                const QString text = TextOf(control);
+                if (text.isEmpty() || !control->isVisible())
                     continue;
-                QVERIFY2(!a->geometry().intersects(b->geometry()),
-                         qPrintable(a->objectName() + QLatin1Char(' ') + b->objectName()));
+                const QFontMetrics metrics(control->font());
+                const int textWidth =
+                    metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&')));
+                QVERIFY2(textWidth <= control->width(), qPrintable(text + in));
+                QVERIFY2(metrics.height() <= control->height(), qPrintable(text + in));
+            }
+            // Where a label grew, it still does not reach into a neighbour.
+            for (QWidget* a : controls) {
+                if (qobject_cast<QGroupBox*>(a) || !a->isVisible())
+                    continue;
+                for (QWidget* b : controls) {
+                    if (a == b || qobject_cast<QGroupBox*>(b) || !b->isVisible())
+                        continue;
+                    QVERIFY2(!a->geometry().intersects(b->geometry()),
+                             qPrintable(a->objectName() + QLatin1Char(' ') + b->objectName() + in));
+                }
             }
         }
+        dlg.SelectRoom(ERoom::Exercise);
         // The widest topic shows whole in the opened list.
         auto* topics = dlg.Item<QComboBox>(IDC_TOPIC);
         const QFontMetrics metrics(topics->font());
