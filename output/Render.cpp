@@ -169,6 +169,14 @@ bool RenderProgressionsToWav(const std::vector<CWavJob>& jobs, const CVoiceSetti
                              int ringMs, std::string& reason, int workers) {
     if (jobs.empty())
         return true;
+    // The module is loaded here, once, before the workers ask it for their synthesizers.
+    {
+        std::string why;
+        if (!detail::SynthModule(why)) {
+            reason = "the built-in synthesizer is not available: " + why;
+            return false;
+        }
+    }
     // Each worker holds a SoundFont of its own (about 15 MB): four at most unless asked.
     const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     const std::size_t threads = std::min<std::size_t>(

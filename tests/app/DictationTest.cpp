@@ -128,7 +128,8 @@ private Q_SLOTS:
         QTest::keyClicks(panel.AnswerLine(), AnswerWithOneWrong(right, 2));
         Click(panel.CheckButton());
 
-        QVERIFY(!panel.Checked());
+        QVERIFY(panel.Checked());
+        QVERIFY(!panel.Done());
         QCOMPARE(panel.Tries(), 1);
         const CExerciseMark& m = panel.LastMark();
         for (std::size_t i = 0; i < right.size(); ++i) {
@@ -169,12 +170,13 @@ private Q_SLOTS:
         // Again: heard once more, answered once more, right this time.
         const int hearings = panel.Hearings();
         Click(panel.AgainButton());
+        QVERIFY(!panel.Checked());
         QCOMPARE(panel.Hearings(), hearings + 1);
         QVERIFY(!panel.AnswerLine()->isReadOnly());
         QVERIFY(panel.CheckButton()->isVisibleTo(&dlg));
         panel.AnswerLine()->setText(BuildSequenceText(dlg.m_progression).text.c_str());
         Click(panel.CheckButton());
-        QVERIFY(panel.Checked());
+        QVERIFY(panel.Done());
         QCOMPARE(panel.Tries(), 2);
         QVERIFY(!panel.CheckButton()->isEnabled());
         QVERIFY(!panel.AgainButton()->isVisibleTo(&dlg));
@@ -191,7 +193,7 @@ private Q_SLOTS:
 
         // Next: a new exercise, the answer line free again, and heard at once.
         Click(panel.NextButton());
-        QVERIFY(!panel.Checked());
+        QVERIFY(!panel.Checked() && !panel.Done());
         QCOMPARE(panel.Tries(), 0);
         QVERIFY(!panel.AnswerLine()->isReadOnly());
         QVERIFY(panel.AnswerLine()->text().isEmpty());
@@ -209,7 +211,7 @@ private Q_SLOTS:
         panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.m_progression), 2));
         Click(panel.CheckButton());
         Click(panel.GiveUpButton());
-        QVERIFY(panel.Checked());
+        QVERIFY(panel.Done());
         QVERIFY(panel.GaveUp());
         QVERIFY(panel.AnswerLine()->isReadOnly());
         QVERIFY(!panel.GiveUpButton()->isVisibleTo(&dlg));
@@ -284,7 +286,8 @@ private Q_SLOTS:
             const CExerciseMark& m = panel.LastMark();
             QVERIFY2(m.maxHalfPoints - m.halfPoints == c.lost, c.name);
             QVERIFY2(m.missing == c.missing && m.extra == c.extra, c.name);
-            QCOMPARE(panel.Checked(), c.lost == 0);
+            QVERIFY(panel.Checked());
+            QCOMPARE(panel.Done(), c.lost == 0);
         }
     }
 

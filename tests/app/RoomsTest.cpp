@@ -283,13 +283,14 @@ private Q_SLOTS:
         QCOMPARE(generated.count(), 1);
         QTest::keySequence(focus, kNextExerciseKey);
         QCOMPARE(generated.count(), 2);
+        QCOMPARE(played.count(), 3); // the next exercise is played at once
         QVERIFY(!panel.Checked());
 
         // Not in another room.
         dlg.SelectRoom(ERoom::Exercise);
         QTest::keySequence(dlg.GetDlgItem(IDC_TOPIC), kTonicKey);
         QTest::keySequence(dlg.GetDlgItem(IDC_TOPIC), kNextExerciseKey);
-        QCOMPARE(played.count(), 2);
+        QCOMPARE(played.count(), 3);
         QCOMPARE(generated.count(), 2);
 
         const auto names = [](QWidget* button, const QKeySequence& key) {

@@ -163,7 +163,7 @@ class CheckCommand(unittest.TestCase):
 
     def test_remarks_are_apart_and_cost_nothing(self):
         # The outer voices reach the last octave by contrary motion: a remark, exit status 0.
-        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur")
+        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--lang", "en")
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("  remarks:\n    bar ", result.stdout)
         self.assertIn("0 errors, 1 remark", result.stdout)
