@@ -525,13 +525,41 @@ private Q_SLOTS:
             panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.m_progression), 1));
             Click(panel.CheckButton());
         }
+        // Three more of the topic, each with its last chord left out: the unanswered chords
+        // outnumber the confusions, and still come after them.
+        {
+            std::vector<CExerciseRecord> left;
+            for (int i = 0; i < 3; ++i) {
+                const std::vector<CDegreeSymbol> right = {ParseSymbol("I"), ParseSymbol("IV"),
+                                                          ParseSymbol("V"), ParseSymbol("I")};
+                const std::vector<CAnswerChord> heard = ParseAnswer("I IV V");
+                CExerciseRecord r;
+                r.time = std::time(nullptr) - 86400 * 30;
+                r.topic = 2;
+                FillMarks(r, right, "I IV V", heard, MarkAnswer(right, heard));
+                left.push_back(r);
+            }
+            std::string error;
+            QVERIFY(panel.History().Store(left, error));
+        }
         Click(panel.StatisticsButton());
         CStatisticsDialog* s = panel.Statistics();
         QVERIFY(s && s->isVisible());
         QCOMPARE(s->Chart()->series().size(), 1);
         QCOMPARE(s->Totals()->item(0, 0)->text(), QStringLiteral("2"));
-        QCOMPARE(s->Totals()->item(1, 2)->text(), QStringLiteral("6 из 8"));
-        QVERIFY(s->Confusions()->rowCount() >= 1);
+        // One accuracy, the points' share, with its count; the chords right in full apart.
+        QCOMPARE(s->Totals()->item(1, 0)->text(), QStringLiteral("75% (12 из 16)"));
+        QCOMPARE(s->Totals()->item(0, 2)->text(), QStringLiteral("5"));
+        QCOMPARE(s->Totals()->item(1, 2)->text(), QStringLiteral("75% (30 из 40)"));
+        QCOMPARE(s->Totals()->item(2, 2)->text(), QStringLiteral("15 из 20"));
+        // What was heard for what first; "нет ответа" (3 times) after the confusions (once or
+        // twice each).
+        const int rows = s->Confusions()->rowCount();
+        QVERIFY(rows >= 2);
+        QCOMPARE(s->Confusions()->item(rows - 1, 1)->text(), QStringLiteral("нет ответа"));
+        QCOMPARE(s->Confusions()->item(rows - 1, 2)->text(), QStringLiteral("3"));
+        for (int r = 0; r + 1 < rows; ++r)
+            QVERIFY(s->Confusions()->item(r, 1)->text() != QStringLiteral("нет ответа"));
         s->TopicFilter()->setCurrentIndex(1); // topic 1: nothing there
         QCOMPARE(s->Confusions()->rowCount(), 0);
 
@@ -542,7 +570,8 @@ private Q_SLOTS:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = csv.readAll().split('\n');
         QVERIFY(lines[0].startsWith("id,time,topic"));
-        QCOMPARE(lines.size(), 4); // header, two rows, the final newline
+        QCOMPARE(lines.size(), 7); // header, five rows, the final newline
+        QVERIFY(s->StatusText().startsWith(QStringLiteral("Сохранено: ")));
     }
 
     // The cadence and the weak spots, once chosen, are chosen at the next start too.
