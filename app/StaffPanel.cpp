@@ -36,6 +36,7 @@ constexpr const char* kExportCaption = QT_TRANSLATE_NOOP("varto", "Экспор�
 constexpr const char* kPrintText = QT_TRANSLATE_NOOP("varto", "Печать...");
 constexpr const char* kCannotPrintText = QT_TRANSLATE_NOOP("varto", "Невозможно напечатать");
 constexpr const char* kCannotWriteText = QT_TRANSLATE_NOOP("varto", "Невозможно записать файл");
+constexpr const char* kSavedFormat = QT_TRANSLATE_NOOP("varto", "Сохранено: %1");
 constexpr const char* kDefaultBaseName = "varto";
 
 // The context menu's choices for the keys of six accidentals.
@@ -328,8 +329,13 @@ void CStaffPanel::OnExportClicked() {
     std::string error;
     const bool written = format == EFormat::Midi ? WriteMidiFile(file, score, settings, error)
                                                  : WriteMusicXmlFile(file, score, settings, error);
-    if (!written)
+    if (!written) {
         m_dialog.ShowMessage(Tr(kCannotWriteText), QString::fromLocal8Bit(error));
+        return;
+    }
+    // Said in the status line, where it stays until the window has something else to say.
+    m_dialog.m_strStatus = Tr(kSavedFormat).arg(QDir::toNativeSeparators(path)).toStdString();
+    m_dialog.UpdateData(false);
 }
 
 } // namespace varto

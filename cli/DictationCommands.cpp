@@ -429,8 +429,6 @@ ELineRead ReadAnswerLine(std::string& line) {
 
 void RunQuiz(const CQuizOptions& o) {
     CatchInterrupts();
-    if (o.play.generate.count != 1)
-        Fail("--count: quiz asks one exercise (leave --count at 1)");
 
 #ifdef VARTO_HAVE_HISTORY
     // A history that cannot keep the result is said with the result, in one line.
@@ -585,6 +583,8 @@ void AddDictationCommands(CLI::App& app) {
     CLI::App* quizCmd = app.add_subcommand(
         "quiz", "Play an exercise, read the answer typed, mark it and keep the result");
     AddPlaybackOptions(*quizCmd, quiz->play);
+    // A quiz asks one exercise: --count is not offered.
+    quizCmd->remove_option(quizCmd->get_option("--count"));
     quizCmd->add_option("--device", quiz->play.device, "Output device, as `devices` numbers them")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
