@@ -200,9 +200,16 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const CSuccessionPlace place{&p, &c, r.key.minor ? 1 : 0, cv.beat == 1, i == last};
         faults.clear();
         ReportVoiceLeadingFaults(place, faults, rules);
+        // The strict style writes the cadential six-four on the strong beat.
+        const bool cadentialSixFour =
+            options.strict && named && i < last &&
+            r.chords[static_cast<std::size_t>(i + 1)].status == ERecognition::kCourseChord &&
+            IsCadentialSixFour(p, c, r.chords[static_cast<std::size_t>(i + 1)].chord, true);
         for (const CVoiceFault& fault : faults) {
             const CCheckRow* row = RowOfRule(fault.rule);
             if (!row || KeptByHeldOrOctave(pv, cv, fault))
+                continue;
+            if (cadentialSixFour && fault.rule == EVoiceRule::kSixFourApproachAndBeat)
                 continue;
             CFinding f;
             f.check = row->check;

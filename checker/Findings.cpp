@@ -59,6 +59,9 @@ const std::vector<CCheckRow> kRows = {
     Strict(ECheck::kStrictBassOverBarLine,       "strict-bass-over-bar-line",     S::kMinor,    E::kBassOverBarLine),
     Strict(ECheck::kStrictBeginningAndEnd,       "strict-beginning-and-end",      S::kModerate, E::kBeginningAndEnd),
     Strict(ECheck::kStrictSmoothConnection,      "strict-smooth-connection",      S::kMinor,    E::kSmoothConnection),
+    Strict(ECheck::kStrictAlteredSixth,          "strict-altered-sixth",          S::kModerate, E::kAlteredSixth),
+    Strict(ECheck::kStrictPreparedSeventh,       "strict-prepared-seventh",       S::kModerate, E::kPreparedSeventh),
+    Strict(ECheck::kStrictSopranoLine,           "strict-soprano-line",           S::kMinor,    E::kSopranoLine),
 };
 // clang-format on
 

@@ -66,6 +66,9 @@ enum class ECheck : std::uint8_t {
     kStrictBassOverBarLine,
     kStrictBeginningAndEnd,
     kStrictSmoothConnection,
+    kStrictAlteredSixth,
+    kStrictPreparedSeventh,
+    kStrictSopranoLine,
     kCount
 };
 
