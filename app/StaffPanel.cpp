@@ -1,5 +1,6 @@
 #include "StaffPanel.h"
 #include "Translate.h"
+#include "model/Settings.h"
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
@@ -350,7 +351,7 @@ void CStaffPanel::OnPrintClicked() {
     const CComposedWith with = ComposedWith();
     CWorksheet sheet;
     sheet.topicName = kTopicNames[with.topic];
-    sheet.task = score.key.name + std::string(score.beats == 3 ? ", 3/4" : ", 2/4");
+    sheet.task = score.key.name + std::string(", ") + MeterName(score.beats - 2);
     sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
 
     QPrinter printer(QPrinter::HighResolution);

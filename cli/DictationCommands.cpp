@@ -1,4 +1,5 @@
 #include "DictationCommands.h"
+#include "model/Settings.h"
 
 #include "Options.h"
 #include "PlayCommands.h"
@@ -117,7 +118,7 @@ Json SettingsJson(const CComposition& c) {
     return Json{{"topic", core.m_nTopic + 1},
                 {"key", c.keyName},
                 {"mode", core.m_nMode ? "moll" : "dur"},
-                {"meter", core.m_nMeter ? "3/4" : "2/4"},
+                {"meter", MeterName(core.m_nMeter)},
                 {"length", core.m_nLength},
                 {"style", StyleName(core.m_nStyle)},
                 {"seed", c.seed}};
@@ -212,7 +213,7 @@ Json RecordJson(const CExerciseRecord& r) {
          {{"topic", r.topic + 1},
           {"key", KeyName(r.key)},
           {"mode", r.mode ? "moll" : "dur"},
-          {"meter", r.meter ? "3/4" : "2/4"},
+          {"meter", MeterName(r.meter)},
           {"length", r.length},
           {"random", r.random},
           {"seed", r.seed},
@@ -361,8 +362,8 @@ void RunQuiz(const CQuizOptions& o) {
     CQuiz quiz(o, *out);
 
     std::cout << kTopicNames[c.core.m_nTopic] << ", " << c.keyName << ' '
-              << (c.core.m_nMode ? "moll" : "dur") << ", " << (c.core.m_nMeter ? "3/4" : "2/4")
-              << ", " << n << (n == 1 ? " chord" : " chords") << ", seed " << c.seed
+              << (c.core.m_nMode ? "moll" : "dur") << ", " << MeterName(c.core.m_nMeter) << ", "
+              << n << (n == 1 ? " chord" : " chords") << ", seed " << c.seed
               << (aimed ? ", aimed at chords often got wrong" : "") << ".\n";
     std::cout << "Type the chords (e.g. I - IV6 - V7 - I); r replays, r3 replays chord 3, "
                  "t plays the tonic, q quits.\n"

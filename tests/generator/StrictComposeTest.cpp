@@ -164,13 +164,14 @@ TEST_P(StrictEverySetting, ProgressionsKeepEveryRule) {
 
 std::string SettingName(const testing::TestParamInfo<CSetting>& param) {
     const int topic = std::get<0>(param.param), mode = std::get<1>(param.param);
+    static const char* kMeters[] = {"TwoFour", "ThreeFour", "FourFour"};
     return "Topic" + std::to_string(topic + 1) + (mode ? "Moll" : "Dur") +
-           (std::get<2>(param.param) ? "ThreeFour" : "TwoFour");
+           kMeters[std::get<2>(param.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(TopicModeMeter, StrictEverySetting,
                          testing::Combine(testing::Range(0, kTopicCount), testing::Values(0, 1),
-                                          testing::Values(0, 1)),
+                                          testing::Values(0, 1, 2)),
                          SettingName);
 
 } // namespace
