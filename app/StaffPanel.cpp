@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "Translate.h"
+#include "model/Settings.h"
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
@@ -367,7 +368,7 @@ void CStaffPanel::OnPrintClicked() {
     CWorksheet sheet;
     sheet.language = WindowLanguage();
     sheet.topicName = TopicName(with.topic, sheet.language);
-    sheet.task = score.key.name + std::string(score.beats == 3 ? ", 3/4" : ", 2/4");
+    sheet.task = score.key.name + std::string(", ") + MeterName(score.beats - 2);
     sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
 
     QPrinter printer(QPrinter::HighResolution);

@@ -1,4 +1,5 @@
 #include "engrave/Worksheet.h"
+#include "model/Settings.h"
 
 #include "engrave/Engraver.h"
 #include "output/AtomicFile.h"
@@ -182,7 +183,7 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
         block.label = QStringLiteral("%1. %2, %3")
                           .arg(i + 1)
                           .arg(QString::fromUtf8(key.name))
-                          .arg(e.meter ? QStringLiteral("3/4") : QStringLiteral("2/4"));
+                          .arg(QString::fromLatin1(MeterName(e.meter)));
         // The seed gives the answer away: on the key only.
         if (e.seed && answers)
             block.label += QStringLiteral(", seed %1").arg(*e.seed);
