@@ -49,13 +49,14 @@ std::string SoundPath(const fs::path& folder, const std::string& stem, int numbe
 }
 
 // A sheet written to standard output or to a device (a pipe, /dev/stdout) has no folder the
-// sound files could go beside.
+// sound files could go beside. (A folder named as the sheet fails as the sheet is written.)
 bool IsRegularPlace(const std::string& path) {
     if (path == "-")
         return false;
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
-    return ec || st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular;
+    return ec || (st.type() != fs::file_type::character && st.type() != fs::file_type::block &&
+                  st.type() != fs::file_type::fifo && st.type() != fs::file_type::socket);
 }
 
 // What names one file, links and all: the device and inode of a file that is there, else the
