@@ -1,4 +1,5 @@
 #include "WorksheetCommand.h"
+#include "Failure.h"
 
 #include "Options.h"
 #include "generator/TopicRules.h"
@@ -32,10 +33,6 @@ struct CWorksheetCommand {
     int tempo = kTempoSetting.initial;
     std::string language;
 };
-
-[[noreturn]] void Fail(const std::string& message) {
-    throw CLI::Error("WorksheetError", message, 2);
-}
 
 namespace fs = std::filesystem;
 
@@ -177,16 +174,17 @@ void Run(const CWorksheetCommand& w) {
     CMadeFiles made;
     made.Made(w.output);
     if (!print->writeWorksheetPdf(sheet, w.output, false, reason))
-        Fail(reason);
+        Fail(reason, WriteFailureStatus(w.output));
     if (!w.answers.empty()) {
         made.Made(w.answers);
         if (!print->writeWorksheetPdf(sheet, w.answers, true, reason))
-            Fail(reason);
+            Fail(reason, WriteFailureStatus(w.answers));
     }
 
     // A dictation is heard: each exercise as a WAV file to play in class and a MIDI file.
     CVoiceSettings voices;
     voices.tempo = w.tempo;
+    std::vector<CWavJob> wavs;
     for (std::size_t i = 0; i < sounds.size() / 2; ++i) {
         const CWorksheetExercise& e = sheet.exercises[i];
         CExportSettings settings;
@@ -203,11 +201,12 @@ void Run(const CWorksheetCommand& w) {
         made.Made(midi);
         if (!WriteMidiFile(midi, score, settings, reason))
             Fail(reason);
-        const std::string& wav = sounds[2 * i + 1];
-        made.Made(wav);
-        if (!RenderProgressionToWav(e.chords, voices, wav, reason))
-            Fail("cannot render " + wav + ": " + reason);
+        made.Made(sounds[2 * i + 1]);
+        wavs.push_back({e.chords, sounds[2 * i + 1]});
     }
+    // The sound files in parallel, one synthesizer a worker; the last chord of each rings out.
+    if (!RenderProgressionsToWav(wavs, voices, kDictationRingMs, reason))
+        Fail(reason);
     made.Done();
 }
 

@@ -194,7 +194,7 @@ class CheckCommand(unittest.TestCase):
 
     def test_remarks_are_apart_and_cost_nothing(self):
         # The outer voices reach the last octave by contrary motion: a remark, exit status 0.
-        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur")
+        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--lang", "en")
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("  remarks:\n    bar ", result.stdout)
         self.assertIn("0 errors, 1 remark", result.stdout)
@@ -243,7 +243,7 @@ class MuseScoreRoundTrip(unittest.TestCase):
         # Notes cost nothing and may differ: MuseScore leaves out the mode of a major key, which
         # the checker then takes from the last chord and says so.
         findings = [(f["rule"], f["chords"], f["voices"], f["text"]) for f in r["findings"]
-                    if f["severity"] > 0]
+                    if f["kind"] != "note"]
         return r["key"], r["meter"], r["chords"], findings
 
     def round_trip(self, original, *options):
@@ -274,7 +274,8 @@ class MuseScoreRoundTrip(unittest.TestCase):
             f.write(score_xml(chords_of(FAULTY + " | F3 A3 F4 C5 | Bb2 F3 D4 Bb4")))
         _, _, _, findings = self.round_trip(original)
         self.assertIn("consecutive-intervals", [f[0] for f in findings])
-        self.assertIn("not-a-course-chord", [f[0] for f in findings])
+        # B flat major in C major is no chord of the course: a chord of F major, a remark.
+        self.assertIn("outside-the-course", [f[0] for f in findings])
 
 
 if __name__ == "__main__":

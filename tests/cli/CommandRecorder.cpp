@@ -4,6 +4,7 @@
 //
 //   command_recorder OUT-FILE play|quiz [options...]
 #include "DictationCommands.h"
+#include "Failure.h"
 #include "PlayCommands.h"
 
 #include "output/MidiDevice.h"
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
         app.parse(argc - 1, argv + 1);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    } catch (const varto::cli::CFailure& failure) {
+        // As varto-cli ends a command that fails: one line and its status.
+        std::fflush(stdout);
+        std::fprintf(stderr, "varto-cli: %s\n", failure.what());
+        return failure.Status();
     }
     return 0;
 }
