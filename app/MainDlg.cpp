@@ -323,6 +323,8 @@ bool CMainDlg::UpdateData(bool bSaveAndValidate) {
 }
 
 void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
+    if (m_bEnding)
+        return;
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     if (!detail.isEmpty())
         box.setInformativeText(detail);
@@ -330,6 +332,8 @@ void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
 }
 
 void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QString& detail) {
+    if (m_bEnding)
+        return;
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     box.setInformativeText(advice);
     box.setDetailedText(detail);
@@ -337,6 +341,8 @@ void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QStr
 }
 
 bool CMainDlg::AskYesNo(const QString& text, const QString& detail) {
+    if (m_bEnding)
+        return false;
     QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
                     this);
     box.setDefaultButton(QMessageBox::No);
@@ -774,6 +780,16 @@ int CMainDlg::DoModal() {
     // The system's request is not asked about: the window ends.
     const CSignalClose closeOnSignal([this] {
         m_bMayClose = true;
+        m_bEnding = true;
+        // A message box or dialog open over the window closes first, as its Esc would; the
+        // code that opened it then goes on and finds the window ending.
+        for (int i = 0; i < 16; ++i) {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || modal == this)
+                break;
+            modal->reject();
+            modal->hide();
+        }
         close();
     });
     const int result = exec();

@@ -344,6 +344,7 @@ private:
     int m_nPlaying = 0;           // playbacks running (at most one)
     bool m_bEnded = false;        // the dialog was told to end
     bool m_bMayClose = false;     // the user agreed to close with typed work, or was not asked
+    bool m_bEnding = false;       // a signal ends the window: no message box opens any more
     CComposeResult m_lastCompose;
     QElapsedTimer m_dispatchClock;
     unsigned m_nDrawsSinceCheck = 0;
