@@ -53,11 +53,9 @@ TEST_P(Chorale, IsReadChordByChordWithItsNonChordTones) {
 
 // clang-format off
 const CChoraleCase kChorales[] = {
-    // The bass leaves the unison with the tenor below the tenor's new note: overlapping, which
-    // Bach allows himself and a student may not. Everything else is writing a teacher signs.
-    {"bwv262.mxl", 48,
-     {"bar 4, beat 2 → 3, bass–tenor: crossing or overlapping voices A3–A3 → D3–F#3",
-      "bar 12, beat 2 → 3, bass–tenor: crossing or overlapping voices A3–A3 → D3–F#3"},
+    // Writing a teacher signs throughout: the bass that leaves its unison with the tenor leaps
+    // down the octave first, so that nothing overlaps.
+    {"bwv262.mxl", 48, {},
      {{"passing note", 18}, {"suspension", 3}, {"anticipation", 2}}},
     // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), the
     // seventh of a passing chord leaps, all voices rise into a new chord, and the bass leaves
@@ -68,13 +66,11 @@ const CChoraleCase kChorales[] = {
       "bar 7, beat 3 → 4: all voices one way Bb2 F4 Bb4 D5 → Bb3 G4 C5 Eb5",
       "bar 9, beat 4 → bar 10, beat 1, bass–tenor: crossing or overlapping voices Bb3–Bb3 → F3–A3"},
      {{"passing note", 14}, {"suspension", 7}, {"neighbour note", 7}}},
-    // Between the beats the tenor and the alto anticipate the next chord; on the beats they
-    // overlap and make fifths and octaves, which the reduction to one chord a beat shows and a
-    // teacher marks in an exercise written one chord a beat. II goes to IV.
+    // The alto anticipates the next chord and makes no fifths with the bass; the tenor reaches
+    // its C4 early too but turns back to B3 before the beat, and the octaves with the soprano
+    // stand from beat to beat. II goes to IV.
     {"bwv370.mxl", 32,
-     {"bar 1, beat 4 → bar 2, beat 1, tenor–alto: crossing or overlapping voices G3–B3 → C4–E4",
-      "bar 1, beat 4 → bar 2, beat 1, bass–alto: consecutive fifths by contrary motion E3–B3 → A2–E4",
-      "bar 1, beat 4 → bar 2, beat 1, tenor–soprano: consecutive octaves G3–G4 → C4–C5",
+     {"bar 1, beat 4 → bar 2, beat 1, tenor–soprano: consecutive octaves G3–G4 → C4–C5",
       "bar 7, beat 3 → 4: II to IV II → IV6"},
      {{"passing note", 10}, {"suspension", 9}}},
 };
