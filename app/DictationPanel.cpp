@@ -279,6 +279,7 @@ CHistory& CDictationPanel::History() {
                                      .arg(QString::fromStdString(CHistory::DefaultPath())));
             break;
         case EProblem::kInMemory:
+        case EProblem::kUnreadable: // (only when opened for reading)
             m_dialog.ShowMessage(tr("Журнал упражнений недоступен; результаты этого сеанса не "
                                     "сохранятся."),
                                  QString::fromStdString(opened.problem));

@@ -6,6 +6,7 @@
 #include "checker/Checker.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
+#include "model/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,12 +116,7 @@ Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l
 }
 
 std::string Csv(const std::string& field) {
-    if (field.find_first_of(",\"\n") == std::string::npos)
-        return field;
-    std::string s = "\"";
-    for (const char ch : field)
-        s += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return s + "\"";
+    return CsvField(ValidUtf8(field));
 }
 
 void Run(const CCheckCommand& c) {
@@ -170,14 +166,18 @@ void Run(const CCheckCommand& c) {
             if (c.format == "csv")
                 out << Csv(input.name) << ",error: " << Csv(error) << '\n';
             else if (c.format == "json")
-                out << Json{{"file", input.name}, {"error", error}}.dump() << '\n';
+                out << Json{{"file", input.name}, {"error", error}}.dump(
+                           -1, ' ', false, Json::error_handler_t::replace)
+                    << '\n';
             continue;
         }
         work.source = input.name;
         const CCheckResult r = CheckWork(std::move(work), options);
         found = found || r.mark.findings > 0;
         if (c.format == "json") {
-            out << ResultJson(input.name, r, language).dump() << '\n';
+            out << ResultJson(input.name, r, language)
+                       .dump(-1, ' ', false, Json::error_handler_t::replace)
+                << '\n';
         } else if (c.format == "csv") {
             out << Csv(input.name) << ",ok," << Csv(KeyName(r.key)) << ','
                 << MeterText(r.beatsPerBar) << ',' << r.work.verticals.size() << ','

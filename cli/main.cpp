@@ -13,12 +13,29 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <iostream>
 #include <string>
 
 #ifndef VARTO_VERSION
 #define VARTO_VERSION "unknown"
 #endif
+
+namespace {
+
+// Whatever a command did not foresee still ends the program as an error does: one line, and
+// status 2, or 1 when what it printed did not all reach standard output.
+int Unexpected(const std::string& what) {
+    std::string message = what;
+    for (char& ch : message)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    const int status = varto::cli::FinishStandardOutput(2);
+    std::cerr << "varto-cli: " << message << '\n';
+    return status == 2 ? 2 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     varto::cli::GuardStandardStreams();
@@ -52,6 +69,10 @@ int main(int argc, char** argv) {
         std::cerr << "varto-cli: " << message << '\n';
         // Output for standard output (-o -) that did not reach it fails as printing does.
         return message.rfind("cannot write to standard output", 0) == 0 ? 1 : 2;
+    } catch (const std::exception& e) {
+        return Unexpected(e.what());
+    } catch (...) {
+        return Unexpected("an unknown error");
     }
     return varto::cli::FinishStandardOutput(0);
 }
