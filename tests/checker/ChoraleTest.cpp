@@ -121,3 +121,40 @@ TEST(Chorale, FromMidiIsReducedAndSpelledByTheKey) {
 
 } // namespace
 } // namespace varto
+
+namespace varto {
+namespace {
+
+// A chorale with instruments beside the choir: the four parts named for the voices are read.
+TEST(Chorale, WithInstrumentsReadsTheChoir) {
+    const auto part = [](const char* id, const char* step, int octave) {
+        std::string notes;
+        for (int i = 0; i < 2; ++i)
+            notes += std::string("<note><pitch><step>") + step + "</step><octave>" +
+                     std::to_string(octave) + "</octave></pitch><duration>1</duration></note>";
+        return std::string("<part id=\"") + id + "\"><measure number=\"1\">" +
+               (std::string(id) == "H" ? "<attributes><divisions>1</divisions><key><fifths>-1"
+                                         "</fifths></key></attributes>"
+                                       : "<attributes><divisions>1</divisions><key><fifths>0"
+                                         "</fifths><mode>major</mode></key><time><beats>2"
+                                         "</beats><beat-type>4</beat-type></time></attributes>") +
+               notes + "</measure></part>";
+    };
+    std::string xml = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list>";
+    for (const auto& [id, name] :
+         {std::pair{"H", "Horn 1"}, {"S", "Soprano"}, {"A", "Alto"}, {"T", "Tenor"}, {"B", "Bass"}})
+        xml += std::string("<score-part id=\"") + id + "\"><part-name>" + name +
+               "</part-name></score-part>";
+    xml += "</part-list>" + part("H", "D", 5) + part("S", "C", 5) + part("A", "E", 4) +
+           part("T", "G", 3) + part("B", "C", 3) + "</score-partwise>";
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadMusicXmlText(xml, work, error)) << error;
+    ASSERT_EQ(work.verticals.size(), 2u);
+    EXPECT_TRUE(work.verticals[0].Complete());
+    EXPECT_EQ(work.verticals[0].notes[3].midi, 72);
+    EXPECT_EQ(work.fifths, 0); // the choir's key, not the horn's
+}
+
+} // namespace
+} // namespace varto
