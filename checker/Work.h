@@ -28,6 +28,9 @@ struct CVertical {
     // within the beat, after its ornaments (-1: the vertical's own note). A voice that reaches
     // the next chord's note before the beat (an anticipation) holds it into the chord.
     int lastMidi[4] = {-1, -1, -1, -1};
+    // The lowest and the highest note sounding, however many (a line given alone, for the
+    // solver to realise); midi -1 when none sounds.
+    CReadNote lowest, highest;
 
     bool Complete() const { return count == 4; }
 };

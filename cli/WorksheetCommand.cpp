@@ -1,4 +1,5 @@
 #include "WorksheetCommand.h"
+#include "Failure.h"
 
 #include "Options.h"
 #include "generator/TopicRules.h"
@@ -26,10 +27,6 @@ struct CWorksheetCommand {
     int tempo = kTempoSetting.initial;
     std::string language;
 };
-
-[[noreturn]] void Fail(const std::string& message) {
-    throw CLI::Error("WorksheetError", message, 2);
-}
 
 // "sheet.pdf", exercise 3 of 20, "wav" -> "sheet-03.wav" in the sheet's folder.
 std::string SoundPath(const std::string& sheet, int number, int count, const char* suffix) {
@@ -72,9 +69,9 @@ void Run(const CWorksheetCommand& w) {
     if (!print)
         Fail("cannot print worksheets: " + reason);
     if (!print->writeWorksheetPdf(sheet, w.output, false, reason))
-        Fail(reason);
+        Fail(reason, WriteFailureStatus(w.output));
     if (!w.answers.empty() && !print->writeWorksheetPdf(sheet, w.answers, true, reason))
-        Fail(reason);
+        Fail(reason, WriteFailureStatus(w.answers));
 
     // A dictation is heard: each exercise as a WAV file to play in class and a MIDI file.
     if (sheet.kind != EWorksheetKind::Dictation)
@@ -82,6 +79,7 @@ void Run(const CWorksheetCommand& w) {
     CVoiceSettings voices;
     voices.tempo = w.tempo;
     const int count = static_cast<int>(sheet.exercises.size());
+    std::vector<CWavJob> sounds;
     for (int i = 0; i < count; ++i) {
         const CWorksheetExercise& e = sheet.exercises[static_cast<std::size_t>(i)];
         CExportSettings settings;
@@ -97,10 +95,11 @@ void Run(const CWorksheetCommand& w) {
         const std::string midi = SoundPath(w.output, i + 1, count, "mid");
         if (!WriteMidiFile(midi, score, settings, reason))
             Fail(reason);
-        const std::string wav = SoundPath(w.output, i + 1, count, "wav");
-        if (!RenderProgressionToWav(e.chords, voices, wav, reason))
-            Fail("cannot render " + wav + ": " + reason);
+        sounds.push_back({e.chords, SoundPath(w.output, i + 1, count, "wav")});
     }
+    // The sound files in parallel, one synthesizer a worker; the last chord of each rings out.
+    if (!RenderProgressionsToWav(sounds, voices, kDictationRingMs, reason))
+        Fail(reason);
 }
 
 } // namespace

@@ -114,7 +114,8 @@ public:
     // older schema up to date. A file that is not a readable database of ours is moved aside
     // (to "<path>.corrupt-<date>-<time>") and a new one started; when even that fails, the
     // history lives in memory for this run. Either way `problem` says what happened, for the
-    // user, and a history is returned: the program always starts.
+    // user, and a history is returned: the program always starts. Throws CSqliteMissing only
+    // when SQLite's module is not installed.
     static COpened Open(const std::string& path);
 
     // Opens an existing history for reading only: it takes no write lock, so a writer never

@@ -7,8 +7,7 @@
 #include "Language.h"
 #include "AboutBox.h"
 #include "DialogTemplate.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #endif
@@ -28,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +94,11 @@ void AddWidgets(QList<CText>& texts, QWidget* top, const std::set<QWidget*>& ski
         if (auto* combo = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < combo->count(); ++i)
                 texts.append({name, combo->itemText(i)});
+        if (auto* tabs = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i) {
+                texts.append({name, tabs->tabText(i)});
+                texts.append({name + QStringLiteral(" tooltip"), tabs->tabToolTip(i)});
+            }
         if (auto* table = qobject_cast<QTableWidget*>(w)) {
             for (int c = 0; c < table->columnCount(); ++c)
                 if (QTableWidgetItem* item = table->horizontalHeaderItem(c))
@@ -155,19 +160,10 @@ QStringList Wrong(const QList<CText>& texts) {
 
 } // namespace
 
-class CLanguageTest : public QObject {
+class CLanguageTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-
     void localeChoosesTheLanguage_data() {
         QTest::addColumn<QString>("lcAll");
         QTest::addColumn<QString>("lcMessages");

@@ -3,8 +3,7 @@
 // timer.
 #include "DialogTemplate.h"
 #include "StrictStyleBox.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "generator/StrictRules.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
@@ -56,30 +55,10 @@ void Retype(QLineEdit* edit, const QString& text) {
 
 } // namespace
 
-class CMainDlgTest : public QObject {
+class CMainDlgTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
-
-    CTestDlg& Open() {
-        m_dlg = std::make_unique<CTestDlg>();
-        m_dlg->show();
-        return *m_dlg;
-    }
-
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-    void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
-    }
-
     void defaultsBeforeOpening() {
         CTestDlg dlg;
         QCOMPARE(dlg.m_nTopic, 11);
@@ -151,7 +130,7 @@ private Q_SLOTS:
                  QStringList({"C", "Cis (Des)", "D", "Dis (Es)", "E", "F", "Fis (Ges)", "G",
                               "Gis (As)", "A", "Ais (B)", "H"}));
         QCOMPARE(Items(dlg.Item<QComboBox>(IDC_MODE)), QStringList({"dur", "moll"}));
-        QCOMPARE(Items(dlg.Item<QComboBox>(IDC_METER)), QStringList({"2/4", "3/4"}));
+        QCOMPARE(Items(dlg.Item<QComboBox>(IDC_METER)), QStringList({"2/4", "3/4", "4/4"}));
         // Devices in device-number order.
         QCOMPARE(Items(dlg.Item<QComboBox>(IDC_DEVICE)),
                  QStringList({"Test synthesizer", "Test port A", "Test port B"}));

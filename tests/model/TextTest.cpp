@@ -7,7 +7,7 @@
 namespace varto {
 namespace {
 
-TEST(Text, ValidUtf8ReplacesEachBadByte) {
+TEST(Text, ValidUtf8ReplacesEachMalformedSequenceOnce) {
     const std::string fffd = "\xEF\xBF\xBD";
     const struct {
         std::string in, out;
@@ -16,14 +16,14 @@ TEST(Text, ValidUtf8ReplacesEachBadByte) {
         {"VII4/3мн4", "VII4/3мн4"},
         {"\xC8\xE2\xE0\xED.xml", fffd + fffd + fffd + fffd + ".xml"}, // CP1251 "Иван"
         {"I\xFF V", "I" + fffd + " V"},
-        {"\x80", fffd},                                  // a continuation byte alone
-        {"\xD0", fffd},                                  // cut short at the end
-        {"\xD0 ", fffd + " "},                           // cut short before a space
-        {"\xC0\xAF", fffd + fffd},                       // overlong '/'
-        {"\xE0\x80\xAF", fffd + fffd + fffd},            // overlong, three bytes
-        {"\xED\xA0\x80", fffd + fffd + fffd},            // a surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
-        {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},        // a four-byte character
+        {"\x80", fffd},                           // a continuation byte alone
+        {"\xD0", fffd},                           // cut short at the end
+        {"\xD0 ", fffd + " "},                    // cut short before a space
+        {"\xC0\xAF", fffd + fffd},                // overlong '/'
+        {"\xE0\x80\xAF", fffd},                   // overlong, three bytes
+        {"\xED\xA0\x80", fffd},                   // a surrogate
+        {"\xF4\x90\x80\x80", fffd},               // beyond U+10FFFF
+        {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"}, // a four-byte character
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& c : cases)
