@@ -9,6 +9,7 @@
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
 #include "SignalClose.h"
+#include "SolveAction.h"
 #include "SpinButton.h"
 #include "StrictStyleBox.h"
 #include "WaitForEvents.h"
@@ -228,6 +229,8 @@ void CMainDlg::setVisible(bool visible) {
 
 void CMainDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Showing the window shows its controls; those of the other rooms go again.
+    Relayout();
     // The window manager's frame is known only now.
     QMetaObject::invokeMethod(this, &CMainDlg::FitToScreen, Qt::QueuedConnection);
 }
@@ -661,6 +664,8 @@ QMenu* CMainDlg::CreateContextMenu() {
     // Not while a command runs: it reads the settings where it needs them.
     defaults->setEnabled(!IsGenerating() && !IsPlaying());
     connect(defaults, &QAction::triggered, this, [this] { OnDefaultSettings(); });
+    menu->addSeparator();
+    AddSolveActions(*this, *menu);
     return menu;
 }
 

@@ -210,6 +210,7 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                     n.note.letter = letter;
                     n.note.alter = std::clamp(alter, -2, 2);
                     n.tiedFromBefore = HasTieStop(e);
+                    n.fermata = static_cast<bool>(e.child("notations").child("fermata"));
                     if (n.note.midi < 0 || n.note.midi > 127)
                         continue;
                     timeline.notes.push_back(n);

@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -29,6 +30,15 @@ void PrintFailure(std::string message) {
         if (ch == '\n' || ch == '\r')
             ch = ' ';
     std::cerr << "varto-cli: " << message << '\n';
+}
+
+// Whatever a command did not foresee still ends the program as an error does: one line, and
+// status 2, or 1 when what it printed did not all reach standard output.
+int Unexpected(const std::string& what) {
+    const int status = varto::cli::FinishStandardOutput(varto::cli::kExitBadInput);
+    PrintFailure(what);
+    return status == varto::cli::kExitBadInput ? varto::cli::kExitBadInput
+                                               : varto::cli::kExitOutputFailed;
 }
 
 } // namespace
@@ -63,6 +73,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::Error& e) {
         PrintFailure(e.what()); // bad options
         return varto::cli::kExitBadInput;
+    } catch (const std::exception& e) {
+        return Unexpected(e.what());
+    } catch (...) {
+        return Unexpected("an unknown error");
     }
     return varto::cli::FinishStandardOutput(0);
 }

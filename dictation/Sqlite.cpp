@@ -27,9 +27,10 @@ const detail::CSqliteApi& Lib() {
 
 } // namespace
 
-CSqlite::CSqlite(const std::string& path, bool create) {
-    const int flags =
-        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+CSqlite::CSqlite(const std::string& path, bool create, bool readOnly) {
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY
+                                : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     const int rc = Lib().open_v2(path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? Lib().errmsg(m_db) : Lib().errstr(rc);

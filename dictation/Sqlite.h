@@ -35,7 +35,7 @@ public:
 class CSqlite {
 public:
     // Opens (creating when `create`) the database file; ":memory:" is a private database.
-    CSqlite(const std::string& path, bool create);
+    CSqlite(const std::string& path, bool create, bool readOnly = false);
     ~CSqlite();
     CSqlite(const CSqlite&) = delete;
     CSqlite& operator=(const CSqlite&) = delete;

@@ -70,4 +70,17 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+        const char32_t cp = Next(text, i, length);
+        if (cp == kReplacementCharacter)
+            AppendUtf8(out, cp);
+        else
+            out.append(text.data() + i, length);
+    }
+    return out;
+}
+
 } // namespace varto

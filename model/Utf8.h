@@ -16,5 +16,8 @@ std::u32string DecodeUtf8(std::string_view utf8);
 // The number of characters DecodeUtf8 gives, without building them.
 int CharacterCount(std::string_view utf8);
 void AppendUtf8(std::string& out, char32_t cp);
+// The text as valid UTF-8: each malformed sequence replaced as DecodeUtf8 replaces it, valid
+// text unchanged. For whatever leaves the program (JSON, the history, file names in reports).
+std::string ValidUtf8(std::string_view text);
 
 } // namespace varto
