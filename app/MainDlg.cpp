@@ -579,8 +579,9 @@ void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
     QElapsedTimer clock;
     clock.start();
     CPlaybackHooks hooks;
-    hooks.tick = [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
-    hooks.wait = [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
+    hooks.tick = m_clock.tick ? m_clock.tick
+                              : [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
+    hooks.wait = m_clock.wait ? m_clock.wait : [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
     if (firstIndex == 0)
         hooks.highlight = [this](int first, int last) { SetSel(first, last); };
     else if (firstIndex > 0)
@@ -702,11 +703,18 @@ void CMainDlg::AbortCommands() {
 void CMainDlg::PumpMessages(std::uint32_t ms) {
     QElapsedTimer clock;
     clock.start();
+    const std::function<std::uint32_t()> tick = m_clock.tick ? m_clock.tick : [&clock] {
+        return static_cast<std::uint32_t>(clock.elapsed());
+    };
+    const std::uint32_t start = tick();
     for (;;) {
-        const auto elapsed = static_cast<std::uint32_t>(clock.elapsed());
+        const std::uint32_t elapsed = tick() - start;
         if (elapsed >= ms)
             break;
-        WaitForEvents(ms - elapsed);
+        if (m_clock.wait)
+            m_clock.wait(ms - elapsed);
+        else
+            WaitForEvents(ms - elapsed);
     }
 }
 

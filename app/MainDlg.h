@@ -107,6 +107,15 @@ public:
     // (after telling the user so); what was read before it stays read.
     bool UpdateData(bool bSaveAndValidate = true);
 
+    // The clock the playback keeps time by, and the closing window its last events: a
+    // millisecond counter, and a wait that dispatches events for at most so many milliseconds.
+    // Real time (WaitForEvents) unless a test gives a clock that moves on by itself.
+    struct CClock {
+        std::function<std::uint32_t()> tick;
+        std::function<void(std::uint32_t maxMs)> wait;
+    };
+    void UseClock(CClock clock) { m_clock = std::move(clock); }
+
     // The commands.
     void OnOK(); // Generate
     void OnRandomClicked();
@@ -291,6 +300,7 @@ private:
     void AbortCommands();
     void DispatchDuringGeneration();
     void PumpMessages(std::uint32_t ms);
+    CClock m_clock;
     void ClampEdit(std::int16_t& member, const CSettingRange& range);
     bool ReadShort(QLineEdit* edit, std::int16_t& member);
 
