@@ -135,13 +135,15 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     m_pAgain = new QPushButton(tr("Ещё раз"), &dialog);
     m_pAgain->setObjectName(QStringLiteral("againButton"));
     m_pAgain->setToolTip(tr("Прослушать ещё раз и ответить снова"));
-    dialog.PlaceControl(m_pAgain, x + cx - 123, y + kAnswerY, 60, 12);
     m_pGiveUp = new QPushButton(tr("Сдаюсь"), &dialog);
     m_pGiveUp->setObjectName(QStringLiteral("giveUpButton"));
     m_pGiveUp->setToolTip(tr("Показать последовательность"));
-    dialog.PlaceControl(m_pGiveUp, x + cx - 60, y + kAnswerY, 60, 12);
+    // Hidden before they are placed: the window then knows that they are not wanted until a
+    // wrong answer asks for them, whichever room is shown.
     m_pAgain->hide();
     m_pGiveUp->hide();
+    dialog.PlaceControl(m_pAgain, x + cx - 123, y + kAnswerY, 60, 12);
+    dialog.PlaceControl(m_pGiveUp, x + cx - 60, y + kAnswerY, 60, 12);
 
     m_pPaletteBox = new QWidget(&dialog);
     m_pPaletteBox->setObjectName(QStringLiteral("palette"));
@@ -277,6 +279,7 @@ CHistory& CDictationPanel::History() {
                                      .arg(QString::fromStdString(CHistory::DefaultPath())));
             break;
         case EProblem::kInMemory:
+        case EProblem::kUnreadable: // (only when opened for reading)
             m_dialog.ShowMessage(tr("Журнал упражнений недоступен; результаты этого сеанса не "
                                     "сохранятся."),
                                  QString::fromStdString(opened.problem));

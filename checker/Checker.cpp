@@ -140,7 +140,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const CVertical& v = verticals[i];
         if (!v.Complete())
             continue;
-        r.chords[i] = RecogniseChord(v.notes, r.key, v.symbol);
+        r.chords[i] = RecogniseChordWide(v.notes, r.key, v.symbol);
         const CRecognised& named = r.chords[i];
         if (named.status == ERecognition::kCourseChord)
             continue;

@@ -1,5 +1,6 @@
 // Standard MIDI files, as notation programs export them and as a keyboard records them.
 #include "checker/Readers.h"
+#include "checker/Reduction.h"
 #include "checker/Timeline.h"
 
 #include <algorithm>
@@ -240,7 +241,8 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error) 
     timeline.tolerance = timeline.ticksPerBeat / 8;
     if (!TimelineWithinLimits(timeline, "tracks and channels", error))
         return false;
-    AssembleVerticals(timeline, work);
+    if (!ReduceToBeats(timeline, work))
+        AssembleVerticals(timeline, work);
     return true;
 }
 

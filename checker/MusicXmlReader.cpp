@@ -1,10 +1,11 @@
 // MusicXML, plain and compressed, as notation programs write it.
+#include "checker/MxlModule.h"
 #include "checker/Readers.h"
 #include "checker/Reduction.h"
 #include "checker/Timeline.h"
+#include "output/Module.h"
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -209,6 +210,7 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                     n.note.letter = letter;
                     n.note.alter = std::clamp(alter, -2, 2);
                     n.tiedFromBefore = HasTieStop(e);
+                    n.fermata = static_cast<bool>(e.child("notations").child("fermata"));
                     if (n.note.midi < 0 || n.note.midi > 127)
                         continue;
                     timeline.notes.push_back(n);
@@ -253,70 +255,19 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
     return true;
 }
 
+const detail::CMxlApi* detail::MxlModule(std::string& reason) {
+    return CModule::LoadApi<CMxlApi>("varto-mxl", "varto_mxl_api", reason);
+}
+
 bool ReadMxlBytes(std::string_view bytes, CReadWork& work, std::string& error) {
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
-    if (!source) {
-        error = "not readable as a compressed MusicXML file";
-        zip_error_fini(&zipError);
+    const detail::CMxlApi* mxl = detail::MxlModule(error);
+    if (!mxl) {
+        error = "cannot read compressed MusicXML files here: " + error;
         return false;
-    }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &zipError);
-    if (!archive) {
-        zip_source_free(source);
-        error = std::string("not readable as a compressed MusicXML file: ") +
-                zip_error_strerror(&zipError);
-        zip_error_fini(&zipError);
-        return false;
-    }
-    zip_error_fini(&zipError);
-    const std::unique_ptr<zip_t, decltype(&zip_discard)> owner(archive, zip_discard);
-
-    const auto readEntry = [&](const std::string& name, std::string& out) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(archive, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            st.size > (64u << 20))
-            return false;
-        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
-        if (!file)
-            return false;
-        out.resize(static_cast<std::size_t>(st.size));
-        const zip_int64_t got = zip_fread(file, out.data(), st.size);
-        zip_fclose(file);
-        return got == static_cast<zip_int64_t>(st.size);
-    };
-
-    // The container names the score; without one, the first MusicXML file of the archive.
-    std::string rootName;
-    std::string container;
-    if (readEntry("META-INF/container.xml", container)) {
-        pugi::xml_document doc;
-        if (doc.load_buffer(container.data(), container.size()))
-            rootName = doc.child("container")
-                           .child("rootfiles")
-                           .child("rootfile")
-                           .attribute("full-path")
-                           .value();
-    }
-    if (rootName.empty()) {
-        const zip_int64_t n = zip_get_num_entries(archive, 0);
-        for (zip_int64_t i = 0; i < n && rootName.empty(); ++i) {
-            const std::string name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-            const auto ends = [&](std::string_view suffix) {
-                return name.size() >= suffix.size() &&
-                       name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-            };
-            if (name.rfind("META-INF/", 0) != 0 && (ends(".xml") || ends(".musicxml")))
-                rootName = name;
-        }
     }
     std::string xml;
-    if (rootName.empty() || !readEntry(rootName, xml)) {
-        error = "a zip archive without a MusicXML score";
+    if (!mxl->extractScore(bytes, xml, error))
         return false;
-    }
     return ReadMusicXmlText(xml, work, error);
 }
 

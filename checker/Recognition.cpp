@@ -571,3 +571,115 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
 }
 
 } // namespace varto
+
+namespace varto {
+
+namespace {
+
+constexpr const char* kRoman[7] = {"I", "II", "III", "IV", "V", "VI", "VII"};
+
+// The key of a degree of the home key, spelled from its letter: the dominant of G dur is D dur.
+CCheckKey KeyOnDegree(const CCheckKey& home, const CChord& scale, int degree, bool minor) {
+    const int tonic = Mod12(scale.m_scale[degree]);
+    const int letter = Mod7(home.tonicLetter + degree);
+    // The signature whose key of this mode has this tonic and letter: its fifths follow from
+    // the letter and the tonic's alteration.
+    static const auto keys = [] {
+        std::array<std::array<std::array<int, 12>, 7>, 2> fifths{}; // [minor][letter][tonic]
+        for (auto& m : fifths)
+            for (auto& l : m)
+                l.fill(99);
+        for (int m = 0; m < 2; ++m)
+            for (int f = -7; f <= 7; ++f) {
+                const CCheckKey k = KeyFromSignature(f, m != 0);
+                fifths[static_cast<std::size_t>(m)][static_cast<std::size_t>(k.tonicLetter)]
+                      [static_cast<std::size_t>(k.tonic)] = f;
+            }
+        return fifths;
+    }();
+    const int f =
+        keys[minor ? 1 : 0][static_cast<std::size_t>(letter)][static_cast<std::size_t>(tonic)];
+    return f != 99 ? KeyFromSignature(f, minor) : KeyFromTonic(tonic, minor);
+}
+
+bool SoundsExactly(const CReadNote (&notes)[4], std::initializer_list<int> pcs) {
+    for (const CReadNote& n : notes)
+        if (std::find(pcs.begin(), pcs.end(), Mod12(n.midi)) == pcs.end())
+            return false;
+    for (const int pc : pcs) {
+        bool found = false;
+        for (const CReadNote& n : notes)
+            found = found || Mod12(n.midi) == pc;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key,
+                               std::string_view symbol, bool last) {
+    CRecognised r = RecogniseChord(notes, key, symbol);
+    if (r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord)
+        return r;
+    CChord home;
+    home.m_tonic = static_cast<std::int16_t>(key.tonic);
+    home.m_minor = key.minor ? 1 : 0;
+    home.FillScale();
+    const int t = key.tonic;
+    const auto outside = [&](CRecognised local, std::string name) {
+        local.status = ERecognition::kOutsideTheCourse;
+        local.outsideSymbol = std::move(name);
+        return local;
+    };
+    // The Picardy third: a minor key's tonic with a major third.
+    if (key.minor && SoundsExactly(notes, {t, Mod12(t + 4), Mod12(t + 7)})) {
+        CRecognised local = RecogniseChord(notes, KeyFromTonic(t, false));
+        if (local.status == ERecognition::kCourseChord)
+            return outside(local, BuildSequenceText(&local.chord, 1).text + " (Picardy third)");
+    }
+    // The Neapolitan sixth: the triad on the lowered second degree, its third in the bass.
+    if (SoundsExactly(notes, {Mod12(t + 1), Mod12(t + 5), Mod12(t + 8)})) {
+        const int bass = Mod12(notes[0].midi);
+        CRecognised local = r;
+        local.chord.m_root = 1;
+        local.chord.m_size = 3;
+        local.chord.m_inversion = bass == Mod12(t + 5) ? 1 : bass == Mod12(t + 8) ? 2 : 0;
+        return outside(local, local.chord.m_inversion == 1   ? "N6"
+                              : local.chord.m_inversion == 2 ? "N6/4"
+                                                             : "N");
+    }
+    // A secondary dominant: V or V7 of a degree whose triad is major or minor, else VII7 over
+    // its leading tone.
+    for (int root : {4, 6})
+        for (int degree = 1; degree < 7; ++degree) {
+            const int third = Mod12(home.m_scale[Mod7(degree + 2)] - home.m_scale[degree]);
+            const int fifth = Mod12(home.m_scale[Mod7(degree + 4)] - home.m_scale[degree]);
+            if (fifth != 7 || (third != 3 && third != 4))
+                continue;
+            const CCheckKey local = KeyOnDegree(key, home, degree, third == 3);
+            CRecognised there = RecogniseChord(notes, local);
+            const CChord& c = there.chord;
+            if (there.status != ERecognition::kCourseChord || c.m_root != root ||
+                (root == 6 && c.m_size < 4) || Mod12(local.tonic - c.m_scale[6]) != 1)
+                continue;
+            return outside(there, BuildSequenceText(&c, 1).text + "/" + kRoman[degree]);
+        }
+    // A chord of a close key: the work modulates.
+    for (int degree = 1; degree < 7; ++degree) {
+        const int third = Mod12(home.m_scale[Mod7(degree + 2)] - home.m_scale[degree]);
+        const int fifth = Mod12(home.m_scale[Mod7(degree + 4)] - home.m_scale[degree]);
+        if (fifth != 7 || (third != 3 && third != 4))
+            continue;
+        const CCheckKey local = KeyOnDegree(key, home, degree, third == 3);
+        CRecognised there = RecogniseChord(notes, local);
+        if (there.status == ERecognition::kCourseChord)
+            return outside(there,
+                           BuildSequenceText(&there.chord, 1).text + " (" + KeyName(local) + ")");
+    }
+    (void)last;
+    return r;
+}
+
+} // namespace varto

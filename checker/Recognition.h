@@ -71,4 +71,11 @@ struct CRecognised {
 CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
                            std::string_view symbol = {});
 
+// As RecogniseChord, and where the notes are no chord of the course, a chord outside it named
+// in the usual notation: a secondary dominant ("V7/V", "VII7/V"), the Neapolitan sixth ("N6"),
+// the Picardy third ("I (Picardy third)"), a chord of a close key ("V7 (G dur)"); such a chord
+// is described in the key it belongs to.
+CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key,
+                               std::string_view symbol = {}, bool last = false);
+
 } // namespace varto

@@ -18,6 +18,7 @@ constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 struct CSound {
     std::int64_t start = 0, end = 0;
     CReadNote note;
+    bool fermata = false;
 };
 
 // The lines' sounds in order, bass first; false when a line sings two notes at once.
@@ -30,7 +31,18 @@ bool Voices(const CTimeline& t, std::array<std::vector<CSound>, 4>& voices) {
         sorted.push_back(&n);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const CTimedNote* a, const CTimedNote* b) { return a->start < b->start; });
-    for (const CTimedNote* n : sorted) {
+    // A file played in (MIDI) is a little off the grid: its times go to the nearest sixteenth
+    // within the reading's tolerance.
+    const std::int64_t grid = std::max<std::int64_t>(t.ticksPerBeat / 4, 1);
+    const auto snap = [&](std::int64_t tick) {
+        const std::int64_t near = (tick + grid / 2) / grid * grid;
+        return std::llabs(near - tick) <= t.tolerance ? near : tick;
+    };
+    for (const CTimedNote* timed : sorted) {
+        CTimedNote snapped = *timed;
+        snapped.start = snap(timed->start);
+        snapped.end = std::max(snap(timed->end), snapped.start + 1);
+        const CTimedNote* n = &snapped;
         if (n->line < 0 || n->line > 3)
             return false;
         std::vector<CSound>& line = voices[static_cast<std::size_t>(3 - n->line)];
@@ -39,14 +51,16 @@ bool Voices(const CTimeline& t, std::array<std::vector<CSound>, 4>& voices) {
             if (!(n->tiedFromBefore && n->note.midi == line.back().note.midi))
                 return false;
             line.back().end = std::max(line.back().end, n->end);
+            line.back().fermata = line.back().fermata || n->fermata;
             continue;
         }
         if (n->tiedFromBefore && !line.empty() && n->note.midi == line.back().note.midi &&
             n->start == line.back().end) {
             line.back().end = n->end;
+            line.back().fermata = line.back().fermata || n->fermata;
             continue;
         }
-        line.push_back({n->start, n->end, n->note});
+        line.push_back({n->start, n->end, n->note, n->fermata});
     }
     return true;
 }
@@ -79,8 +93,9 @@ enum class ETone {
     kSuspension,
     kRetardation,
     kAnticipation,
-    kEscape,     // approached by step, left by a leap: a fault of the course
-    kLeaps,      // approached and left by a leap
+    kEscapeTone, // a step, then a leap back the other way
+    kEscape,     // approached by step, left by a leap on the same way: a fault of the course
+    kLeaps,      // approached and left by a leap: a tone of a harmony within the beat
     kUnprepared, // a suspension whose note was no tone of the chord before
     kUnresolved, // a non-chord tone that the voice never leaves by step
 };
@@ -100,13 +115,15 @@ constexpr CToneName kToneNames[] = {
     {"suspension", "задержание", false},
     {"suspension resolving upwards", "задержание с разрешением вверх", false},
     {"anticipation", "предъём", false},
+    {"escape tone", "отклоняющийся звук (эшаппе)", false},
     {"passing note left by a leap", "проходящий звук покинут скачком", true},
-    {"non-chord tone approached and left by a leap", "неаккордовый звук взят и покинут скачком",
-     true},
+    {"tone of a harmony that changes within the beat", "звук гармонии, сменившейся внутри доли",
+     false},
     {"suspension not prepared: its note is no tone of the chord before",
      "задержание не приготовлено: его звук не входит в предыдущий аккорд", true},
     {"non-chord tone not resolved by step", "неаккордовый звук не разрешён на секунду", true},
 };
+static_assert(std::size(kToneNames) == static_cast<std::size_t>(ETone::kUnresolved) + 1);
 
 struct CReducer {
     CTimeline& t;
@@ -118,28 +135,13 @@ struct CReducer {
 
     void Place(std::int64_t tick, CVertical& v) const {
         v.beatIndex = static_cast<int>(tick / beat);
-        if (t.bars.empty()) {
-            v.bar = v.beatIndex / beatsPerBar + 1;
-            v.beat = v.beatIndex % beatsPerBar + 1;
-            return;
-        }
-        auto it = std::upper_bound(t.bars.begin(), t.bars.end(), tick,
-                                   [](std::int64_t x, const CBarStart& b) { return x < b.start; });
-        const CBarStart& b = it == t.bars.begin() ? t.bars.front() : *(it - 1);
-        v.bar = b.number;
-        v.beat = static_cast<int>(std::max<std::int64_t>(tick - b.start, 0) / beat) + 1;
-        // A pickup bar shorter than a whole bar ends on the bar's last beat.
-        if (&b == &t.bars.front() && t.bars.size() > 1) {
-            const std::int64_t length = t.bars[1].start - b.start;
-            if (length < beatsPerBar * beat)
-                v.beat += beatsPerBar - static_cast<int>(length / beat);
-        }
+        BarAndBeat(t, tick, v.bar, v.beat);
     }
 
     // The chord tones of a recognised chord as pitch classes; else the notes' own.
     static std::array<bool, 12> ChordTones(const CRecognised& r, const CReadNote (&notes)[4]) {
         std::array<bool, 12> tones{};
-        if (r.status == ERecognition::kCourseChord) {
+        if (r.status == ERecognition::kCourseChord || r.status == ERecognition::kOutsideTheCourse) {
             const CChord& c = r.chord;
             for (int o = 0; o < 2 * std::max<int>(c.m_size, 3); o += 2)
                 tones[static_cast<std::size_t>(Mod12(c.m_scale[Mod7(c.m_root + o)]))] = true;
@@ -152,14 +154,17 @@ struct CReducer {
         return tones;
     }
 
-    CRecognised Recognise(const CReadNote (&notes)[4]) const {
+    // The chord of the notes in one of the keys the signature may mean; `wide` also outside
+    // the course.
+    CRecognised Recognise(const CReadNote (&notes)[4], bool wide) const {
         CRecognised best;
         for (const CCheckKey& key : keys) {
-            CRecognised r = RecogniseChord(notes, key);
-            if (r.status == ERecognition::kCourseChord)
+            CRecognised r = wide ? RecogniseChordWide(notes, key) : RecogniseChord(notes, key);
+            if (r.status == ERecognition::kCourseChord ||
+                r.status == ERecognition::kOutsideTheCourse)
                 return r;
             if (&key == &keys.front())
-                best = r;
+                best = std::move(r);
         }
         return best;
     }
@@ -246,44 +251,68 @@ void CReducer::Run() {
         // voice's note replaced by the step it moves to within the beat (the resolution of a
         // suspension or an appoggiatura), as few replaced as will do.
         std::array<const CSound*, 4> resolution{};
+        std::array<bool, 4> delayed{}; // the resolution comes at the next beat
         for (int v = 0; v < 4; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             const std::size_t next = first[vi] + 1;
             const auto& line = voices[vi];
             if (next < last[vi] && Step(line[first[vi]].note, line[next].note))
                 resolution[vi] = &line[next];
-            // A suspension or an appoggiatura held through the beat resolves at the next one.
+            // A suspension held through the beat (tied over, or struck again) resolves at the
+            // next one.
             else if (next < line.size() && line[next].start == to &&
-                     Step(line[first[vi]].note, line[next].note))
+                     Step(line[first[vi]].note, line[next].note) &&
+                     (line[first[vi]].start < from ||
+                      (first[vi] > 0 &&
+                       line[first[vi] - 1].note.midi == line[first[vi]].note.midi &&
+                       line[first[vi] - 1].end == from))) {
                 resolution[vi] = &line[next];
+                delayed[vi] = true;
+            }
         }
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
-        for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
-            for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
-                if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
-                    continue;
-                bool possible = true;
-                for (int v = 0; v < 4; ++v) {
-                    const auto vi = static_cast<std::size_t>(v);
-                    const bool replace = (mask >> v) & 1;
-                    possible = possible && (!replace || resolution[vi]);
-                    notes[v] = replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
+        // A chord of the course without an added tone first (the added fourth or sixth of V is
+        // mostly a suspension or an appoggiatura that resolves within the beat), then with one;
+        // a chord outside the course only where none will do.
+        // The passes: 0 a chord of the course with no added tone, 1 with one (the added fourth
+        // or sixth of V is mostly a suspension or an appoggiatura that resolves within the
+        // beat), 2 a chord outside the course, resolving within the beat; 3 and 4 a chord of
+        // the course or outside it with a suspension that resolves at the next beat.
+        for (int pass = 0; pass < 5 && chosen < 0; ++pass)
+            for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
+                for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
+                    if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
+                        continue;
+                    bool possible = true, late = false;
+                    for (int v = 0; v < 4; ++v) {
+                        const auto vi = static_cast<std::size_t>(v);
+                        const bool replace = (mask >> v) & 1;
+                        possible = possible && (!replace || resolution[vi]);
+                        late = late || (replace && delayed[vi]);
+                        notes[v] =
+                            replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
+                    }
+                    if (!possible || late != (pass >= 3))
+                        continue;
+                    const bool wide = pass == 2 || pass == 4;
+                    chord = Recognise(notes, wide);
+                    if ((chord.status == ERecognition::kCourseChord &&
+                         (pass != 0 || chord.chord.m_extra < 0)) ||
+                        (wide && chord.status == ERecognition::kOutsideTheCourse))
+                        chosen = mask;
                 }
-                if (!possible)
-                    continue;
-                chord = Recognise(notes);
-                if (chord.status == ERecognition::kCourseChord)
-                    chosen = mask;
-            }
         if (chosen < 0) {
             chosen = 0;
             for (int v = 0; v < 4; ++v)
                 notes[v] = onset[static_cast<std::size_t>(v)]->note;
-            chord = Recognise(notes);
+            chord = Recognise(notes, true);
         }
         vertical.count = 4;
+        // The chord under a fermata ends its phrase, on every beat it lasts.
+        for (int v = 0; v < 4; ++v)
+            vertical.fermata = vertical.fermata || onset[static_cast<std::size_t>(v)]->fermata;
         for (int v = 0; v < 4; ++v) {
             vertical.notes[v] = notes[v];
             vertical.held[v] =
@@ -333,11 +362,17 @@ void CReducer::Run() {
                     kind = ETone::kAnticipation;
                 } else if (stepIn && stepOut) {
                     kind = (in > 0) == (out > 0) ? ETone::kPassing : ETone::kNeighbour;
+                } else if (stepIn && after) {
+                    // A step, then a leap back the other way: the escape tone (échappée); on
+                    // the same way, a passing note that leaps on.
+                    kind = (in > 0) != (out > 0) ? ETone::kEscapeTone : ETone::kEscape;
                 } else if (stepIn) {
-                    kind = after ? ETone::kEscape : ETone::kUnresolved;
+                    kind = ETone::kUnresolved;
                 } else if (stepOut) {
                     kind = ETone::kAppoggiatura;
                 } else {
+                    // Reached and left by a leap within the beat: a tone of a harmony that
+                    // changes within the beat rather than an ornament.
                     kind = ETone::kLeaps;
                 }
                 const bool fault = kToneNames[static_cast<int>(kind)].fault;
@@ -352,8 +387,33 @@ void CReducer::Run() {
 
 } // namespace
 
+void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar) {
+    const std::int64_t beat = std::max<std::int64_t>(t.ticksPerBeat, 1);
+    const int beatsPerBar = std::max(t.beatsPerBar, 1);
+    if (t.bars.empty()) {
+        const auto index = static_cast<int>((tick + beat / 2) / beat);
+        bar = index / beatsPerBar + 1;
+        beatInBar = index % beatsPerBar + 1;
+        return;
+    }
+    auto it = std::upper_bound(t.bars.begin(), t.bars.end(), tick,
+                               [](std::int64_t x, const CBarStart& b) { return x < b.start; });
+    std::size_t k = it == t.bars.begin() ? 0 : static_cast<std::size_t>(it - t.bars.begin()) - 1;
+    // The first part of a bar written in parts.
+    while (k > 0 && t.bars[k - 1].number == t.bars[k].number)
+        --k;
+    const CBarStart& b = t.bars[k];
+    bar = b.number;
+    beatInBar = static_cast<int>(std::max<std::int64_t>(tick - b.start, 0) / beat) + 1;
+    if (k == 0 && t.bars.size() > 1 && t.bars[1].number != b.number) {
+        const std::int64_t length = t.bars[1].start - b.start;
+        if (length < beatsPerBar * beat)
+            beatInBar += beatsPerBar - static_cast<int>(length / beat);
+    }
+}
+
 bool ReduceToBeats(CTimeline& timeline, CReadWork& work) {
-    if (timeline.lines != 4 || timeline.tolerance != 0)
+    if (timeline.lines != 4)
         return false;
     CReducer r{timeline, work, {}, 1, 4, {}};
     if (!Voices(timeline, r.voices))

@@ -72,13 +72,23 @@ bool IsSixFour(const CRecognised& r) {
 }
 
 // The cadential six-four: the tonic six-four over the dominant, which goes on to a dominant
-// chord over the same bass. It stands on the strong beat by nature.
+// chord over the same bass (in the key or in the key the music has turned to: the six-four of
+// III going to VII in minor). It stands on the strong beat by nature.
 bool IsCadentialSixFour(const CSuccession& s) {
-    if (!IsSixFour(*s.currentChord) || s.currentChord->chord.m_root != 0 || !s.next ||
-        !s.nextChord || !Named(*s.nextChord))
+    if (!IsSixFour(*s.currentChord) || !s.next || !s.nextChord)
         return false;
-    return s.nextChord->chord.m_root == 4 && s.nextChord->chord.m_inversion == 0 &&
-           Mod12(s.next->notes[0].midi - s.current->notes[0].midi) == 0;
+    const ERecognition status = s.nextChord->status;
+    const CChord& n = s.nextChord->chord;
+    if (status == ERecognition::kNotInKey || status == ERecognition::kNoChord ||
+        n.m_inversion != 0 || Mod12(s.next->notes[0].midi - s.current->notes[0].midi) != 0)
+        return false;
+    // The chord after is a major triad or seventh chord on the six-four's bass.
+    const int bass = Mod12(s.current->notes[0].midi);
+    const int root = Mod12(n.m_scale[n.m_root]);
+    const int third = Mod12(n.m_scale[Mod7(n.m_root + 2)] - n.m_scale[n.m_root]);
+    // IV six-four going to I over its bass is the auxiliary six-four, which is no cadence.
+    const CChord& c = s.currentChord->chord;
+    return root == bass && third == 4 && !(c.m_tonic == n.m_tonic && c.m_root == 3);
 }
 
 // The passing fifths the rulebook admits: V4/3 to I6 on a weak beat, no voice leaping.
@@ -137,6 +147,15 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         std::vector<CVoiceFault> faults;
         ReportVoiceLeadingFaults(place, faults, rules);
         for (const CVoiceFault& fault : faults) {
+            // The opening upbeat may bring its harmony to the first strong beat, and a new
+            // phrase after a fermata begins afresh: its harmony and the voices' places are
+            // not tied to the chord that closed the phrase before.
+            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && (s.index == 1 || pv.fermata))
+                continue;
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && pv.fermata &&
+                !(cv.notes[0].midi > cv.notes[1].midi || cv.notes[1].midi > cv.notes[2].midi ||
+                  cv.notes[2].midi > cv.notes[3].midi))
+                continue;
             const CCheckRow* row = RowOfRule(fault.rule);
             if (row)
                 out.push_back(Finding(row->check, s, fault.voices, fault.interval));
@@ -144,9 +163,12 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     }
 
     // All voices one way: every voice moves, and in one direction. A chord held in all four
-    // voices moves in none.
+    // voices moves in none, and a new position of one harmony over a bass that keeps its tone
+    // is no progression.
+    const bool newPosition =
+        named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
     if (move[0] != 0 && Sign(move[0]) == Sign(move[1]) && Sign(move[1]) == Sign(move[2]) &&
-        Sign(move[2]) == Sign(move[3]))
+        Sign(move[2]) == Sign(move[3]) && !newPosition)
         out.push_back(Finding(ECheck::kAllVoicesOneWay, s, 0x0F));
 
     // Consecutive intervals, one finding a pair of voices. Both voices move (a voice that holds

@@ -140,11 +140,7 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
             beatInBar = beatIndex % beatsPerBar + 1;
             return;
         }
-        auto it = std::upper_bound(t.bars.begin(), t.bars.end(), tick,
-                                   [](std::int64_t x, const CBarStart& b) { return x < b.start; });
-        const CBarStart& b = it == t.bars.begin() ? t.bars.front() : *(it - 1);
-        bar = b.number;
-        beatInBar = static_cast<int>(std::max<std::int64_t>(tick - b.start, 0) / beat) + 1;
+        BarAndBeat(t, tick, bar, beatInBar);
     };
 
     constexpr int kVoiceOfLine[4] = {3, 2, 1, 0}; // the top line is the soprano

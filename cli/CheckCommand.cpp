@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "Failure.h"
 
 #include "Options.h"
 #include "StandardOutput.h"
@@ -7,6 +8,7 @@
 #include "checker/Mend.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
+#include "model/Text.h"
 
 #include "output/Notation.h"
 #include "output/Spelling.h"
@@ -173,12 +175,7 @@ Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l
 }
 
 std::string Csv(const std::string& field) {
-    if (field.find_first_of(",\"\n") == std::string::npos)
-        return field;
-    std::string s = "\"";
-    for (const char ch : field)
-        s += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return s + "\"";
+    return CsvField(ValidUtf8(field));
 }
 
 void Run(const CCheckCommand& c) {
@@ -228,7 +225,9 @@ void Run(const CCheckCommand& c) {
             if (c.format == "csv")
                 out << Csv(input.name) << ",error: " << Csv(error) << '\n';
             else if (c.format == "json")
-                out << Json{{"file", input.name}, {"error", error}}.dump() << '\n';
+                out << Json{{"file", input.name}, {"error", error}}.dump(
+                           -1, ' ', false, Json::error_handler_t::replace)
+                    << '\n';
             continue;
         }
         work.source = input.name;
@@ -243,7 +242,9 @@ void Run(const CCheckCommand& c) {
                                     : CCorrection{});
         }
         if (c.format == "json") {
-            out << ResultJson(input.name, r, language, c.fix ? &fixes : nullptr).dump() << '\n';
+            out << ResultJson(input.name, r, language, c.fix ? &fixes : nullptr)
+                       .dump(-1, ' ', false, Json::error_handler_t::replace)
+                << '\n';
         } else if (c.format == "csv") {
             out << Csv(input.name) << ",ok," << Csv(KeyName(r.key)) << ','
                 << MeterText(r.beatsPerBar) << ',' << r.work.verticals.size() << ','
@@ -282,9 +283,9 @@ void Run(const CCheckCommand& c) {
         }
     }
     if (bad)
-        throw CExitStatus{2};
+        throw CExitStatus{kExitBadInput};
     if (found)
-        throw CExitStatus{1};
+        throw CExitStatus{kExitFindings};
 }
 
 } // namespace

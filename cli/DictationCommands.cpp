@@ -1,5 +1,7 @@
 #include "DictationCommands.h"
+#include "Failure.h"
 
+#include "JsonWriter.h"
 #include "Options.h"
 #include "PlayCommands.h"
 #include "StandardOutput.h"
@@ -15,6 +17,7 @@
 #include "output/Playback.h"
 #ifdef VARTO_HAVE_HISTORY
 #include "dictation/History.h"
+#include "dictation/Sqlite.h"
 #endif
 
 #include <nlohmann/json.hpp>
@@ -36,19 +39,6 @@ namespace varto::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr int kExitFailure = 2;
-constexpr int kExitInterrupted = 130;
-
-[[noreturn]] void Fail(const std::string& message, int status = kExitFailure) {
-    std::string line = message;
-    for (char& ch : line)
-        if (ch == '\n' || ch == '\r')
-            ch = ' ';
-    std::cout.flush();
-    std::cerr << "varto-cli: " << line << '\n';
-    std::exit(status);
-}
 
 // The width of a text in characters (symbols carry two-byte Cyrillic marks).
 int Width(const std::string& utf8) {
@@ -211,7 +201,9 @@ void RunGrade(const CGradeOptions& o) {
         Fail(problem);
     const CExerciseMark mark = MarkAnswer(right, answer);
     if (o.format == "json")
-        std::cout << MarksJson(c, o.answer, right, answer, mark).dump() << '\n';
+        std::cout << MarksJson(c, o.answer, right, answer, mark)
+                         .dump(-1, ' ', false, Json::error_handler_t::replace)
+                  << '\n';
     else
         PrintMarks(right, answer, mark);
     std::cout.flush();
@@ -219,10 +211,19 @@ void RunGrade(const CGradeOptions& o) {
 
 #ifdef VARTO_HAVE_HISTORY
 
-// The history in the user's data folder; a problem with it is reported and the command goes on.
-std::unique_ptr<CHistory> OpenHistory() {
-    CHistory::COpened opened = CHistory::Open(CHistory::DefaultPath());
-    if (!opened.problem.empty())
+// The history in the user's data folder. A problem with it is said at once, or, when
+// `problem` is given, left there for the command to say (the quiz says it with its result).
+// Without its SQLite module the installation is incomplete: one line, and no history touched.
+std::unique_ptr<CHistory> OpenHistory(std::string* problem = nullptr) {
+    CHistory::COpened opened;
+    try {
+        opened = CHistory::Open(CHistory::DefaultPath());
+    } catch (const CSqliteMissing& missing) {
+        Fail(missing.what());
+    }
+    if (problem)
+        *problem = opened.problem;
+    else if (!opened.problem.empty())
         std::cerr << "varto-cli: history: " << opened.problem << '\n';
     return std::move(opened.history);
 }
@@ -242,56 +243,86 @@ std::string LocalTimeText(std::int64_t time) {
     return text;
 }
 
-Json RecordJson(const CExerciseRecord& r) {
-    return Json{
-        {"id", r.id},
-        {"time", r.time},
-        {"settings",
-         {{"topic", r.topic + 1},
-          {"key", KeyName(r.key)},
-          {"mode", r.mode ? "moll" : "dur"},
-          {"meter", r.meter ? "3/4" : "2/4"},
-          {"length", r.length},
-          {"random", r.random},
-          {"seed", r.seed},
-          {"tempo", r.tempo},
-          {"style", StyleName(r.style)},
-          {"weakSpots", r.weakSpots}}},
-        {"source", r.source},
-        {"right", r.rightSymbols},
-        {"answer", r.answer},
-        {"heard", r.heardSymbols},
-        {"marks", r.marks},
-        {"rightChords", r.rightChords},
-        {"points", Points(r.halfPoints)},
-        {"maxPoints", Points(r.maxHalfPoints)},
-        {"hearings", r.hearings},
-        {"seconds", r.seconds},
-        {"attempt", r.attempt},
-        {"givenUp", r.givenUp},
-    };
+// One record as one line of JSON, written member after member.
+void AppendRecordJson(std::string& out, const CExerciseRecord& r) {
+    CJsonWriter w(out);
+    w.BeginObject();
+    w.Member("id", r.id);
+    w.Member("time", r.time);
+    w.Key("settings");
+    w.BeginObject();
+    w.Member("topic", r.topic + 1);
+    w.Member("key", KeyName(r.key));
+    w.Member("mode", r.mode ? "moll" : "dur");
+    w.Member("meter", r.meter ? "3/4" : "2/4");
+    w.Member("length", r.length);
+    w.Member("random", r.random);
+    w.Member("seed", r.seed);
+    w.Member("tempo", r.tempo);
+    w.Member("style", StyleName(r.style));
+    w.Member("weakSpots", r.weakSpots);
+    w.EndObject();
+    w.Member("source", r.source);
+    w.Member("right", r.rightSymbols);
+    w.Member("answer", r.answer);
+    w.Member("heard", r.heardSymbols);
+    w.Member("marks", r.marks);
+    w.Member("rightChords", r.rightChords);
+    w.Key("points");
+    w.Number(Points(r.halfPoints));
+    w.Key("maxPoints");
+    w.Number(Points(r.maxHalfPoints));
+    w.Member("hearings", r.hearings);
+    w.Key("seconds");
+    w.Number(r.seconds);
+    w.Member("attempt", r.attempt);
+    w.Member("givenUp", r.givenUp);
+    w.EndObject();
 }
 
-void RunHistory(const std::string& format) {
+void RunHistory(const std::string& format, bool check) {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::unique_ptr<CHistory> history = OpenHistory();
-    if (format == "csv") {
-        history->WriteCsv(std::cout);
-    } else if (format == "json") {
-        for (const CExerciseRecord& r : history->Records()) {
-            std::cout << RecordJson(r).dump() << '\n';
-            if (!StandardOutputGood())
-                break;
+    // Read only: a writer at work never keeps the listing waiting.
+    CHistory::COpened opened = CHistory::OpenForReading(CHistory::DefaultPath());
+    if (!opened.history)
+        Fail("history: " + opened.problem, 1);
+    if (!opened.problem.empty())
+        std::cerr << "varto-cli: history: " << opened.problem << '\n';
+    CHistory& history = *opened.history;
+    if (check) {
+        std::string problem;
+        if (!history.CheckIntegrity(problem))
+            Fail("history: " + history.Path() + " is damaged: " + problem, 1);
+        std::cout << history.Path() << ": sound, " << history.Count() << " exercises\n";
+        return;
+    }
+    try {
+        if (format == "csv") {
+            history.WriteCsv(std::cout);
+        } else if (format == "json") {
+            std::string line;
+            history.ForEachRecord([&](const CExerciseRecord& r) {
+                line.clear();
+                AppendRecordJson(line, r);
+                line += '\n';
+                std::cout << line;
+                return StandardOutputGood();
+            });
+        } else {
+            bool any = false;
+            history.ForEachRecord([&](const CExerciseRecord& r) {
+                any = true;
+                std::cout << LocalTimeText(r.time) << "  topic " << r.topic + 1 << "  "
+                          << KeyText(r.key, r.mode) << "  " << FormatPoints(r.halfPoints) << " of "
+                          << FormatPoints(r.maxHalfPoints) << "  " << r.rightSymbols << "  |  "
+                          << r.heardSymbols << '\n';
+                return StandardOutputGood();
+            });
+            if (!any)
+                std::cout << "No exercises stored yet (" << CHistory::DefaultPath() << ")\n";
         }
-    } else {
-        const std::vector<CExerciseRecord> records = history->Records();
-        for (const CExerciseRecord& r : records)
-            std::cout << LocalTimeText(r.time) << "  topic " << r.topic + 1 << "  "
-                      << KeyText(r.key, r.mode) << "  " << FormatPoints(r.halfPoints) << " of "
-                      << FormatPoints(r.maxHalfPoints) << "  " << r.rightSymbols << "  |  "
-                      << r.heardSymbols << '\n';
-        if (records.empty())
-            std::cout << "No exercises stored yet (" << CHistory::DefaultPath() << ")\n";
+    } catch (const CSqliteError& e) {
+        Fail("history: cannot read " + history.Path() + ": " + e.what(), 1);
     }
 }
 
@@ -363,13 +394,48 @@ int ChordReplay(const std::string& line) {
     return n;
 }
 
+// No answer is longer; a longer line (or endless input without a line break) is read no
+// further than its end, and not kept.
+constexpr std::size_t kMaxAnswerLine = 1000;
+
+enum class ELineRead { kLine, kEnd, kTooLong, kInterrupted };
+
+// One line of standard input without its line break, at most kMaxAnswerLine bytes. A signal
+// ends the reading at once, however fast the input comes (`yes '' |`, `< /dev/zero`).
+ELineRead ReadAnswerLine(std::string& line) {
+    line.clear();
+    std::streambuf& in = *std::cin.rdbuf();
+    bool tooLong = false;
+    for (std::size_t read = 0;; ++read) {
+        if (g_interrupted)
+            return ELineRead::kInterrupted;
+        const int ch = in.sbumpc();
+        if (ch == std::char_traits<char>::eof()) {
+            if (g_interrupted)
+                return ELineRead::kInterrupted;
+            // What came before the end is a last line; nothing is the end.
+            if (read == 0)
+                return ELineRead::kEnd;
+            return tooLong ? ELineRead::kTooLong : ELineRead::kLine;
+        }
+        if (ch == '\n')
+            return tooLong ? ELineRead::kTooLong : ELineRead::kLine;
+        if (line.size() < kMaxAnswerLine)
+            line += static_cast<char>(ch);
+        else
+            tooLong = true;
+    }
+}
+
 void RunQuiz(const CQuizOptions& o) {
     CatchInterrupts();
     if (o.play.generate.count != 1)
         Fail("--count: quiz asks one exercise (leave --count at 1)");
 
 #ifdef VARTO_HAVE_HISTORY
-    const std::unique_ptr<CHistory> history = OpenHistory();
+    // A history that cannot keep the result is said with the result, in one line.
+    std::string historyProblem;
+    const std::unique_ptr<CHistory> history = OpenHistory(&historyProblem);
 #endif
     // Compose first: a weak-spot exercise needs the history, the device is opened only then.
     CComposition c;
@@ -419,9 +485,17 @@ void RunQuiz(const CQuizOptions& o) {
     bool answered = false;
     while (!interrupted) {
         std::cout << "> " << std::flush;
-        if (!std::getline(std::cin, line)) {
-            interrupted = g_interrupted != 0;
+        const ELineRead got = ReadAnswerLine(line);
+        if (got == ELineRead::kInterrupted || g_interrupted) {
+            interrupted = true;
             break;
+        }
+        if (got == ELineRead::kEnd)
+            break;
+        if (got == ELineRead::kTooLong) {
+            std::cout << "The line is too long (at most " << kMaxAnswerLine
+                      << " characters); type the answer again.\n";
+            continue;
         }
         const std::string command = Trim(line);
         if (command.empty())
@@ -485,7 +559,9 @@ void RunQuiz(const CQuizOptions& o) {
     FillMarks(record, right, answer, heard, mark);
     std::string error;
     if (!history->Store(record, error))
-        std::cerr << "varto-cli: history: cannot store the result: " << error << '\n';
+        Fail("history: the result was not kept: " + error, 1);
+    if (history->Path().empty())
+        Fail("history: the result was not kept: " + historyProblem, 1);
 #endif
     std::cout.flush();
 }
@@ -523,11 +599,16 @@ void AddDictationCommands(CLI::App& app) {
 
 #ifdef VARTO_HAVE_HISTORY
     auto format = std::make_shared<std::string>("text");
-    CLI::App* historyCmd = app.add_subcommand("history", "Print the stored results");
+    auto check = std::make_shared<bool>(false);
+    CLI::App* historyCmd = app.add_subcommand(
+        "history", "Print the stored results. Exit status 1: the history cannot be read");
     historyCmd->add_option("--format", *format, "Output: text, csv, or one JSON object a line")
         ->check(CLI::IsMember({"text", "csv", "json"}))
         ->capture_default_str();
-    historyCmd->callback([format] { RunHistory(*format); });
+    historyCmd->add_flag(
+        "--check", *check,
+        "Check the whole file with SQLite's quick check instead (exit 1: damaged)");
+    historyCmd->callback([format, check] { RunHistory(*format, *check); });
 #endif
 }
 

@@ -1,4 +1,5 @@
 #include "GenerateCommand.h"
+#include "Failure.h"
 
 #include "JsonOutput.h"
 #include "StandardOutput.h"
@@ -33,9 +34,9 @@ void WriteScorePicture(const std::string& path, const CScore& score) {
     std::string error;
     const CPrintApi* print = PrintModule(error);
     if (!print)
-        throw CLI::Error("WriteError", "cannot draw the score: " + error, 2);
+        Fail("cannot draw the score: " + error);
     if (!print->writeScoreImage(score, path, error))
-        throw CLI::Error("WriteError", error, 2);
+        Fail(error);
 }
 
 // Writes the progression as a MIDI file or a MusicXML score.
@@ -107,7 +108,7 @@ void WriteProgressionScore(const std::string& format, const std::string& output,
     const bool written = format == "midi" ? WriteMidiFile(output, score, settings, error)
                                           : WriteMusicXmlFile(output, score, settings, error);
     if (!written)
-        throw CLI::Error("WriteError", error, 2);
+        Fail(error);
 }
 
 void AddGenerateCommand(CLI::App& app) {

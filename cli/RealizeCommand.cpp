@@ -1,4 +1,5 @@
 #include "RealizeCommand.h"
+#include "Failure.h"
 
 #include "GenerateCommand.h"
 #include "JsonWriter.h"
@@ -535,7 +536,7 @@ void Run(CRealizeCommand& c) {
     const CRealizeResult result = Realize(request);
     if (result.solutions.empty()) {
         std::cerr << "varto-cli: " << FailureText(result.failure, given, request, c.key) << '\n';
-        throw CExitStatus{1};
+        throw CExitStatus{kExitFindings};
     }
     if (score) {
         CExportSettings settings;

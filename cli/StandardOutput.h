@@ -5,13 +5,6 @@
 
 namespace varto::cli {
 
-// The exit status a command ends the program with, when it is not 0 (success) or 2 (bad input,
-// which CLI::Error carries): `check` ends with 1 when it found something, `realize` when there
-// is no realisation.
-struct CExitStatus {
-    int code;
-};
-
 // Puts /dev/null, opened for reading only, on each of the descriptors 0, 1 and 2 that is
 // closed, so that no file the program opens takes its place; writing to a closed stdout then
 // still fails, as it should. The first thing main does.

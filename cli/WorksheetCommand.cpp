@@ -1,4 +1,5 @@
 #include "WorksheetCommand.h"
+#include "Failure.h"
 
 #include "Options.h"
 #include "generator/TopicRules.h"
@@ -26,10 +27,6 @@ struct CWorksheetCommand {
     int tempo = kTempoSetting.initial;
     std::string language;
 };
-
-[[noreturn]] void Fail(const std::string& message) {
-    throw CLI::Error("WorksheetError", message, 2);
-}
 
 // "sheet.pdf", exercise 3 of 20, "wav" -> "sheet-03.wav" in the sheet's folder.
 std::string SoundPath(const std::string& sheet, int number, int count, const char* suffix) {
@@ -72,9 +69,9 @@ void Run(const CWorksheetCommand& w) {
     if (!print)
         Fail("cannot print worksheets: " + reason);
     if (!print->writeWorksheetPdf(sheet, w.output, false, reason))
-        Fail(reason);
+        Fail(reason, WriteFailureStatus(w.output));
     if (!w.answers.empty() && !print->writeWorksheetPdf(sheet, w.answers, true, reason))
-        Fail(reason);
+        Fail(reason, WriteFailureStatus(w.answers));
 
     // A dictation is heard: each exercise as a WAV file to play in class and a MIDI file.
     if (sheet.kind != EWorksheetKind::Dictation)

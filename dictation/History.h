@@ -12,6 +12,7 @@
 #include "model/Settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <limits>
 #include <memory>
@@ -113,8 +114,15 @@ public:
     // older schema up to date. A file that is not a readable database of ours is moved aside
     // (to "<path>.corrupt-<date>-<time>") and a new one started; when even that fails, the
     // history lives in memory for this run. Either way `problem` says what happened, for the
-    // user, and a history is returned: the program always starts.
+    // user, and a history is returned: the program always starts. Throws CSqliteMissing only
+    // when SQLite's module is not installed.
     static COpened Open(const std::string& path);
+
+    // Opens an existing history for reading only: it takes no write lock, so a writer never
+    // keeps it waiting, and it changes nothing. A history not there yet, of an older schema or
+    // damaged is opened as Open does; one that cannot be read gives no history and the
+    // problem (kUnreadable, or kNewer).
+    static COpened OpenForReading(const std::string& path);
 
     ~CHistory();
     CHistory(const CHistory&) = delete;
@@ -132,6 +140,11 @@ public:
 
     // Every stored record, oldest first.
     std::vector<CExerciseRecord> Records();
+    // The same one at a time, without holding them all; `visit` returns false to stop.
+    void ForEachRecord(const std::function<bool(const CExerciseRecord&)>& visit);
+    // SQLite's quick check of the whole file; false with what it found. Opening checks only a
+    // file whose last writer ended uncleanly.
+    bool CheckIntegrity(std::string& problem);
     // The statistics count each exercise once, by its first try.
     // Accuracy per topic and day, by topic and then day.
     std::vector<CTopicDay> AccuracyByTopicAndDay();
@@ -149,7 +162,7 @@ public:
     std::int64_t Count();
 
 private:
-    CHistory(std::unique_ptr<CSqlite> db, std::string path);
+    CHistory(std::unique_ptr<CSqlite> db, std::string path, bool readOnly = false);
     void Prepare();
     void Insert(CExerciseRecord& record);
     std::unique_ptr<CSqlite> m_db;
@@ -164,8 +177,9 @@ struct CHistory::COpened {
         kMovedAside, // the file could not be used; it is at `movedTo`, a new one is in use
         kInMemory,   // no file could be used at all; nothing is kept after this run
         kNewer,      // the file belongs to a newer Varto; it is left alone, memory is used
+        kUnreadable, // (OpenForReading) the file is there but cannot be read; no history
     };
-    std::unique_ptr<CHistory> history;
+    std::unique_ptr<CHistory> history; // null only from OpenForReading
     EProblem kind = EProblem::kNone;
     std::string problem; // empty when all went well; else a sentence for the user (English)
     std::string movedTo; // where an unusable file was moved, when it was

@@ -16,7 +16,10 @@ namespace varto {
 
 bool RenderProgressionToWav(const std::vector<CChord>& progression, const CVoiceSettings& voices,
                             const std::string& path, std::string& reason,
-                            const std::function<bool()>& interrupted) {
+                            const std::function<bool()>& interrupted, bool* writeFailed) {
+    bool unused = false;
+    bool& fileFailed = writeFailed ? *writeFailed : unused;
+    fileFailed = false;
     // The length is known before the first sample: every chord lasts one chord time, and the
     // clock below counts whole milliseconds of frames. A sound too long for the format is
     // refused before anything is written.
@@ -28,8 +31,10 @@ bool RenderProgressionToWav(const std::vector<CChord>& progression, const CVoice
     }
     // The file first: a path that cannot be written fails before the SoundFont is loaded.
     CWavWriter wav;
-    if (!wav.Open(path, kRenderSampleRate, reason, expectedFrames))
+    if (!wav.Open(path, kRenderSampleRate, reason, expectedFrames)) {
+        fileFailed = true;
         return false;
+    }
     std::string why;
     const detail::CSynthApi* module = detail::SynthModule(why);
     if (!module) {
@@ -66,19 +71,23 @@ bool RenderProgressionToWav(const std::vector<CChord>& progression, const CVoice
 
     if (!wav.Error().empty()) {
         reason = wav.Error();
+        fileFailed = true;
         return false;
     }
     if (stop) {
         reason = "interrupted";
         return false;
     }
-    return wav.Commit(reason);
+    fileFailed = !wav.Commit(reason);
+    return !fileFailed;
 }
 
 #else
 
 bool RenderProgressionToWav(const std::vector<CChord>&, const CVoiceSettings&, const std::string&,
-                            std::string& reason, const std::function<bool()>&) {
+                            std::string& reason, const std::function<bool()>&, bool* writeFailed) {
+    if (writeFailed)
+        *writeFailed = false;
     reason = "this build of Varto has no built-in synthesizer (built without FluidSynth)";
     return false;
 }

@@ -17,9 +17,11 @@ inline constexpr int kRenderSampleRate = 44100;
 // exactly the sum of the chord times. `interrupted`, asked as the rendering goes, abandons it.
 // False with the reason on failure (no SoundFont, a folder that cannot be written, a build
 // without FluidSynth, an interruption); then no file is left behind and a file that was there
-// stays as it was.
+// stays as it was. `writeFailed`, when given, tells a failure of the file itself (it could not be
+// made, written or completed) from one of the sound.
 bool RenderProgressionToWav(const std::vector<CChord>& progression, const CVoiceSettings& voices,
                             const std::string& path, std::string& reason,
-                            const std::function<bool()>& interrupted = {});
+                            const std::function<bool()>& interrupted = {},
+                            bool* writeFailed = nullptr);
 
 } // namespace varto

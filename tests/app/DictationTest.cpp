@@ -6,8 +6,7 @@
 #include "StaffPanel.h"
 #include "StaffView.h"
 #include "StatisticsDialog.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "dictation/History.h"
 #include "dictation/WeakSpots.h"
 #include "model/Random.h"
@@ -58,12 +57,9 @@ QString AnswerWithOneWrong(const std::vector<CDegreeSymbol>& right, std::size_t 
 
 } // namespace
 
-class CDictationTest : public QObject {
+class CDictationTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
     std::unique_ptr<QTemporaryDir> m_data;
 
     CTestDlg& Open() {
@@ -90,19 +86,13 @@ class CDictationTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
     void init() {
         m_data = std::make_unique<QTemporaryDir>();
         QVERIFY(m_data->isValid());
         qputenv("XDG_DATA_HOME", m_data->path().toUtf8());
     }
     void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
+        CWindowTest::cleanup();
         m_data.reset();
     }
 

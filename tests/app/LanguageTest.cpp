@@ -7,8 +7,7 @@
 #include "Language.h"
 #include "AboutBox.h"
 #include "DialogTemplate.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #endif
@@ -155,19 +154,10 @@ QStringList Wrong(const QList<CText>& texts) {
 
 } // namespace
 
-class CLanguageTest : public QObject {
+class CLanguageTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-
     void localeChoosesTheLanguage_data() {
         QTest::addColumn<QString>("lcAll");
         QTest::addColumn<QString>("lcMessages");

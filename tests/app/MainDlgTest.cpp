@@ -3,8 +3,7 @@
 // timer.
 #include "DialogTemplate.h"
 #include "StrictStyleBox.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "generator/StrictRules.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
@@ -56,30 +55,10 @@ void Retype(QLineEdit* edit, const QString& text) {
 
 } // namespace
 
-class CMainDlgTest : public QObject {
+class CMainDlgTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
-
-    CTestDlg& Open() {
-        m_dlg = std::make_unique<CTestDlg>();
-        m_dlg->show();
-        return *m_dlg;
-    }
-
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-    void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
-    }
-
     void defaultsBeforeOpening() {
         CTestDlg dlg;
         QCOMPARE(dlg.m_nTopic, 11);

@@ -209,8 +209,8 @@ private Q_SLOTS:
         QCOMPARE(generated.count(), 2);
         const auto composed = dlg.m_progression;
         QTest::keyClick(Panel(dlg).AnswerLine(), Qt::Key_Return);
-        QVERIFY(Panel(dlg).Checked());
-        QCOMPARE(generated.count(), 2); // nothing composed
+        QCOMPARE(Panel(dlg).Tries(), 1); // marked
+        QCOMPARE(generated.count(), 2);  // nothing composed
         QCOMPARE(dlg.m_progression.size(), composed.size());
         for (std::size_t i = 0; i < composed.size(); ++i)
             QCOMPARE(dlg.m_progression[i].m_root, composed[i].m_root);
@@ -278,18 +278,19 @@ private Q_SLOTS:
         QCOMPARE(played.count(), 2);
         QCOMPARE(played.last().at(0).toInt(), 0);
         QTest::keySequence(focus, kCheckAnswerKey);
-        QVERIFY(panel.Checked());
+        QCOMPARE(panel.Tries(), 1); // marked
         QCOMPARE(panel.AnswerLine()->text(), QStringLiteral("I - V"));
         QCOMPARE(generated.count(), 1);
         QTest::keySequence(focus, kNextExerciseKey);
         QCOMPARE(generated.count(), 2);
         QVERIFY(!panel.Checked());
+        const int heard = static_cast<int>(played.count()); // the next one may play at once
 
         // Not in another room.
         dlg.SelectRoom(ERoom::Exercise);
         QTest::keySequence(dlg.GetDlgItem(IDC_TOPIC), kTonicKey);
         QTest::keySequence(dlg.GetDlgItem(IDC_TOPIC), kNextExerciseKey);
-        QCOMPARE(played.count(), 2);
+        QCOMPARE(played.count(), heard);
         QCOMPARE(generated.count(), 2);
 
         const auto names = [](QWidget* button, const QKeySequence& key) {

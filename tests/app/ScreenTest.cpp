@@ -3,8 +3,7 @@
 // window has beyond its natural size goes to the sequence box and the staff. Run on several
 // offscreen screens (tests/app/screens), at twice the scale and with a larger desktop font.
 #include "DialogTemplate.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #include "StaffView.h"
@@ -60,12 +59,8 @@ void Grab(QWidget& widget, const QString& name) {
 
 } // namespace
 
-class CScreenTest : public QObject {
+class CScreenTest : public test::CWindowTest {
     Q_OBJECT
-
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
 
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
@@ -76,13 +71,6 @@ class CScreenTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-    void cleanup() { m_dlg.reset(); }
-
     // However large the desktop's face and scale, the window fits the screen's free area, and
     // every control comes into view when it takes the focus.
     void everyControlCanBeReached() {

@@ -277,6 +277,39 @@ TEST(Judging, AWrongChordIsNamedWithWhatIsWrong) {
                      }));
 }
 
+// Chords outside the course, named as a harmony textbook names them: a remark, and the rules
+// that need only the notes judge around them.
+TEST(Judging, ChordsOutsideTheCourseAreNamedAsRemarks) {
+    struct CCase {
+        const char* notes;
+        int tonic;
+        bool minor;
+        const char* symbol;
+    };
+    const CCase cases[] = {
+        {"C3 G3 E4 C5 | D3 A3 C4 F#4 | G2 B3 D4 G4", 0, false, "V7/V"},
+        {"C3 G3 E4 C5 | F#3 C4 Eb4 A4 | G2 B3 D4 G4", 0, false, "VII7г/V"},
+        {"C3 G3 E4 C5 | F3 Ab3 Db4 F4 | G2 B3 D4 G4", 0, false, "N6"},
+        {"C3 G3 E4 C5 | E3 B3 G#4 D5 | A2 C4 E4 A4", 0, false, "V7/VI"},
+        {"A2 E3 C4 A4 | E3 B3 G#4 E4 | A2 E3 C#4 A4", 9, true, "I (Picardy third)"},
+    };
+    for (const CCase& c : cases) {
+        const CCheckResult r = Check(c.notes, c.tonic, c.minor, 2);
+        EXPECT_EQ(ChordSymbol(r, 1 + (c.minor ? 1 : 0)), c.symbol) << c.notes;
+        for (const CFinding& f : r.findings)
+            if (f.check == K::kOutsideTheCourse || f.check == K::kNotACourseChord) {
+                EXPECT_EQ(f.check, K::kOutsideTheCourse) << c.notes;
+                EXPECT_FALSE(IsError(CheckRow(f.check).severity));
+            }
+    }
+    // The fifths into a secondary dominant are found all the same.
+    const CCheckResult fifths = Check("C3 G3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4", 0, false, 2);
+    bool found = false;
+    for (const CFinding& f : fifths.findings)
+        found = found || (f.check == K::kConsecutiveIntervals && f.voices == (kB | kT));
+    EXPECT_TRUE(found) << Describe(fifths, fifths.findings);
+}
+
 TEST(Judging, FindingsSayWhereWhatAndWhichNotes) {
     const CCheckResult r = Check("C3 G3 E4 C5 | F3 A3 F4 C5 | G3 B3 D4 G4 | E3 G3 C4 G4 | "
                                  "F3 A3 C4 A4 | C3 G3 E4 C5",

@@ -410,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenFile, testing::Values(
     // tones of Fis dur.
     CBrokenCase{"WrongKey", Score({{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}, 2,
         "<fifths>6</fifths><mode>major</mode>"), "",
-        {K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord}}),
+        // G B D in Fis dur is the Neapolitan triad, a chord outside the course.
+        {K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord, K::kOutsideTheCourse}}),
     [](const auto& c) { return std::string(c.param.name); });
 // clang-format on
 

@@ -115,6 +115,37 @@ class CheckCommand(unittest.TestCase):
         self.assertEqual(piped.returncode, 0, piped.stderr)
         self.assertTrue(piped.stdout.startswith("-: C dur"), piped.stdout)
 
+    def test_bytes_that_are_no_utf8_are_replaced_and_nothing_is_lost(self):
+        """A file name in CP1251 and a note text with a stray byte: every file is reported, each
+        line valid JSON with U+FFFD where the bytes were."""
+        good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
+        cp1251 = os.path.join(self.dir.encode(), "Иван.musicxml".encode("cp1251"))
+        with open(cp1251, "wb") as f:
+            f.write(score_xml(chords_of(CLEAN)).encode())
+        r = subprocess.run([CLI.encode(), b"check", cp1251, good.encode(), b"--format", b"json",
+                            b"--key", b"C", b"--mode", b"dur"], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = [json.loads(line) for line in r.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(len(lines), 2)
+        self.assertIn("\ufffd", lines[0]["file"])
+        self.assertEqual(lines[1]["file"], good)
+        notes = subprocess.run([CLI.encode(), b"check", b"--notes", b"C3 G3 \xff4 C5",
+                                b"--format", b"json"], capture_output=True, timeout=120)
+        self.assertEqual(notes.returncode, 2, notes.stderr)
+        self.assertIn("\ufffd", json.loads(notes.stdout.decode("utf-8"))["error"])
+
+    def test_csv_fields_quoted_and_formulas_neutralised(self):
+        names = ["=HYPERLINK(1).musicxml", "+1.musicxml", "-1.musicxml", "@SUM.musicxml",
+                 'a,"b".musicxml']
+        for name in names:
+            self.write(name, score_xml(chords_of(CLEAN)))
+        r = run("check", *names, "--format", "csv", "--key", "C", "--mode", "dur", cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        rows = list(csv.DictReader(io.StringIO(r.stdout)))
+        self.assertEqual([row["file"] for row in rows], ["'" + n for n in names[:4]] + [names[4]])
+        for line in r.stdout.splitlines()[1:5]:
+            self.assertTrue(line.startswith("\"'"), line)
+
     def test_a_class_folder_in_csv(self):
         good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
         bad = self.write("boris.musicxml", score_xml(chords_of(FAULTY)))
@@ -163,7 +194,7 @@ class CheckCommand(unittest.TestCase):
 
     def test_remarks_are_apart_and_cost_nothing(self):
         # The outer voices reach the last octave by contrary motion: a remark, exit status 0.
-        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur")
+        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--lang", "en")
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("  remarks:\n    bar ", result.stdout)
         self.assertIn("0 errors, 1 remark", result.stdout)
@@ -212,7 +243,7 @@ class MuseScoreRoundTrip(unittest.TestCase):
         # Notes cost nothing and may differ: MuseScore leaves out the mode of a major key, which
         # the checker then takes from the last chord and says so.
         findings = [(f["rule"], f["chords"], f["voices"], f["text"]) for f in r["findings"]
-                    if f["severity"] > 0]
+                    if f["kind"] != "note"]
         return r["key"], r["meter"], r["chords"], findings
 
     def round_trip(self, original, *options):
@@ -243,7 +274,8 @@ class MuseScoreRoundTrip(unittest.TestCase):
             f.write(score_xml(chords_of(FAULTY + " | F3 A3 F4 C5 | Bb2 F3 D4 Bb4")))
         _, _, _, findings = self.round_trip(original)
         self.assertIn("consecutive-intervals", [f[0] for f in findings])
-        self.assertIn("not-a-course-chord", [f[0] for f in findings])
+        # B flat major in C major is no chord of the course: a chord of F major, a remark.
+        self.assertIn("outside-the-course", [f[0] for f in findings])
 
 
 if __name__ == "__main__":

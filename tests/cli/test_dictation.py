@@ -6,6 +6,7 @@ import io
 import json
 import os
 import signal
+import sys
 import subprocess
 import tempfile
 import time
@@ -146,6 +147,11 @@ class Grade(unittest.TestCase):
                 self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def data_env(folder):
     return dict(os.environ, XDG_DATA_HOME=folder)
 
@@ -244,6 +250,163 @@ class Quiz(unittest.TestCase):
         self.assertEqual(len(events), 4 + 4 + 1)  # the programs, the first chord, its reset
         self.assertEqual(run("history", "--format", "json", env=self.env).stdout, "")
 
+    def test_a_result_not_kept_is_said_in_one_line_and_exit_1(self):
+        """A folder where the file should be, a file of a newer Varto: the quiz marks the answer
+        but cannot keep it, says so in one line, exits 1, and leaves the file as it was."""
+        import sqlite3
+        path = os.path.join(self.tmp.name, "varto", "history.sqlite")
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+
+        def newer():
+            self.quiz(answer)  # a history with one result
+            db = sqlite3.connect(path)
+            db.execute("PRAGMA journal_mode = DELETE")
+            db.execute("PRAGMA user_version = 99")
+            db.close()
+
+        for name, make in (("folder", lambda: os.makedirs(path)), ("newer schema", newer)):
+            with self.subTest(name):
+                if os.path.isdir(path):
+                    os.rmdir(path)
+                elif os.path.exists(path):
+                    os.remove(path)
+                make()
+                before = read_bytes(path) if os.path.isfile(path) else None
+                r, _ = self.quiz(answer)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("Points: 12 of 12", r.stdout)
+                lines = r.stderr.splitlines()
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertIn("the result was not kept", lines[0])
+                if before is not None:
+                    self.assertEqual(read_bytes(path), before)
+                else:
+                    self.assertTrue(os.path.isdir(path))
+
+    def test_a_full_disk_loses_no_result_stored_before(self):
+        """On a small tmpfs filled up between quizzes: each quiz keeps its result (exit 0) or
+        says it did not (exit 1); the file is never moved aside, and once there is room again
+        every result kept reads back."""
+        from test_generate import full_disk
+        disk = full_disk("1m")
+        if disk is None:
+            self.skipTest("no tmpfs can be mounted here")
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+        with disk as d:
+            env = data_env(d)
+            kept = 0
+
+            def quiz():
+                r = run(self.record, "quiz", *EXERCISE, "--tempo", "999", env=env,
+                        stdin=answer, cli=RECORDER)
+                self.assertIn(r.returncode, (0, 1), r.stderr)
+                self.assertIn("Points: 12 of 12", r.stdout)
+                if r.returncode == 1:
+                    self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                    self.assertIn("the result was not kept", r.stderr)
+                return r.returncode == 0
+
+            for _ in range(4):
+                self.assertTrue(quiz())
+                kept += 1
+            # Let the last program's log be folded in, so that the file holds them all.
+            self.assertEqual(run("history", env=env).returncode, 0)
+            fd = os.open(os.path.join(d, "filler"), os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"x" * 4096):
+                    pass
+            except OSError:
+                pass
+            os.close(fd)
+            for _ in range(4):
+                kept += quiz()
+            print("full disk: %d of 8 results kept" % kept, file=sys.stderr)
+            os.remove(os.path.join(d, "filler"))
+            self.assertFalse([n for n in os.listdir(os.path.join(d, "varto")) if "corrupt" in n])
+            h = run("history", "--format", "json", env=env)
+            self.assertEqual(h.returncode, 0, h.stderr)
+            self.assertEqual(len(h.stdout.splitlines()), kept)
+
+    def quiz_process(self, stdin):
+        p = subprocess.Popen([RECORDER, self.record, "quiz", *EXERCISE, "--tempo", "999"],
+                             stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=self.env)
+        while b"Type the chords" not in p.stdout.readline():
+            pass
+        return p
+
+    def test_signals_end_the_quiz_however_fast_input_comes(self):
+        """Endless empty lines, endless bytes without a line break: SIGTERM and SIGINT end the
+        quiz with 130, and the reading holds no more than a line."""
+        yes = subprocess.Popen(["yes", ""], stdout=subprocess.PIPE)
+        zero = open("/dev/zero", "rb")
+        try:
+            for source, sig in ((yes.stdout, signal.SIGTERM), (zero, signal.SIGINT),
+                                (zero, signal.SIGTERM)):
+                with self.subTest(source=source.name, signal=sig):
+                    p = self.quiz_process(source)
+                    try:
+                        time.sleep(1.0)
+                        with open("/proc/%d/status" % p.pid) as f:
+                            rss = [int(line.split()[1]) for line in f if line.startswith("VmRSS")]
+                        self.assertLess(rss[0], 200 * 1024)  # KiB
+                        p.send_signal(sig)
+                        p.wait(timeout=10)
+                    finally:
+                        if p.poll() is None:
+                            p.kill()
+                        p.communicate()
+                    self.assertEqual(p.returncode, 130)
+        finally:
+            yes.kill()
+            yes.wait()
+            zero.close()
+
+    def test_an_overlong_line_is_refused_and_the_quiz_goes_on(self):
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ")
+        r, _ = self.quiz("x" * 100000 + "\n" + answer + "\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("The line is too long (at most 1000 characters)", r.stdout)
+        self.assertIn("Points: 12 of 12", r.stdout)
+
+    def test_history_json_replaces_bytes_that_are_no_utf8(self):
+        import sqlite3
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+        self.quiz(answer)
+        db = sqlite3.connect(os.path.join(self.tmp.name, "varto", "history.sqlite"))
+        db.execute("UPDATE exercises SET answer = CAST(X'49FF2056' AS TEXT)")
+        db.commit()
+        db.close()
+        for fmt in ("json", "csv", "text"):
+            h = run("history", "--format", fmt, env=self.env)
+            self.assertEqual(h.returncode, 0, h.stderr)
+        h = subprocess.run([CLI, "history", "--format", "json"], capture_output=True,
+                           timeout=60, env=self.env)
+        (stored,) = [json.loads(line) for line in h.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(stored["answer"], "I\ufffd V")
+
+    def test_history_reads_behind_a_writer(self):
+        """A writer holding the write lock keeps no reader waiting: the listing shows what was
+        stored before, at once."""
+        import sqlite3
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+        for _ in range(3):
+            self.assertEqual(self.quiz(answer)[0].returncode, 0)
+        db = sqlite3.connect(os.path.join(self.tmp.name, "varto", "history.sqlite"),
+                             isolation_level=None)
+        db.execute("BEGIN IMMEDIATE")
+        db.execute("DELETE FROM exercises")
+        try:
+            started = time.monotonic()
+            h = subprocess.run([CLI, "history", "--format", "json"], capture_output=True,
+                               text=True, timeout=60, env=self.env)
+            self.assertLess(time.monotonic() - started, 10)  # the busy timeout is 15 s
+        finally:
+            db.execute("ROLLBACK")
+            db.close()
+        self.assertEqual(h.returncode, 0, h.stderr)
+        self.assertEqual(len(h.stdout.splitlines()), 3)
+
     def test_weak_spots_aims_at_the_chord_got_wrong(self):
         # Every chord but the first answered as VI: the quiz then asks for an exercise that holds
         # the chord most often got wrong.
@@ -283,6 +446,22 @@ class History(unittest.TestCase):
             self.assertEqual(len(rows), 1)
             moved = [n for n in os.listdir(os.path.join(d, "varto")) if ".corrupt-" in n]
             self.assertEqual(len(moved), 1)
+
+    def test_unreadable_history_exit_1_and_check_on_demand(self):
+        with tempfile.TemporaryDirectory() as d:
+            env = data_env(d)
+            path = os.path.join(d, "varto", "history.sqlite")
+            os.makedirs(path)
+            r = run("history", env=env)
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stdout, "")
+            self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+            self.assertIn("cannot read " + path, r.stderr)
+            os.rmdir(path)
+            self.assertEqual(run("history", env=env).returncode, 0)
+            c = run("history", "--check", env=env)
+            self.assertEqual(c.returncode, 0, c.stderr)
+            self.assertIn(path + ": sound, 0 exercises", c.stdout)
 
     def test_bad_format_exit_2(self):
         r = run("history", "--format", "xml")

@@ -224,8 +224,9 @@ class DecimalNumbers(unittest.TestCase):
                 self.assertIn(args[0], r.stderr)
 
 
-def full_disk():
-    """A folder on a 64 KiB tmpfs (a context manager), or None where none can be mounted."""
+def full_disk(size="64k"):
+    """A folder on a small tmpfs, 64 KiB unless `size` says (a context manager), or None where
+    none can be mounted."""
     import contextlib
 
     @contextlib.contextmanager
@@ -238,7 +239,7 @@ def full_disk():
     if os.geteuid() != 0:
         return None
     d = tempfile.mkdtemp()
-    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", d],
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", d],
                        capture_output=True)
     if r.returncode != 0:
         os.rmdir(d)
