@@ -132,6 +132,7 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     m_pCheck->setObjectName(QStringLiteral("checkButton"));
     dialog.PlaceControl(m_pCheck, x + cx - 123, y + kAnswerY, 123, 12);
     // After a wrong answer these two take the check button's place.
+    // Hidden before they are placed, so that the window knows they are not wanted yet.
     m_pAgain = new QPushButton(tr("Ещё раз"), &dialog);
     m_pAgain->setObjectName(QStringLiteral("againButton"));
     m_pAgain->setToolTip(tr("Прослушать ещё раз и ответить снова"));
@@ -313,11 +314,10 @@ CComposeResult CDictationPanel::Compose() {
 }
 
 void CDictationPanel::OnProgressionGenerated() {
-    m_exercise = {
-        m_dialog.m_nTopic,  m_dialog.m_nKey,         m_dialog.m_nMode,          m_dialog.m_nMeter,
-        m_dialog.m_nLength, m_dialog.m_bRandom != 0, m_pWeakSpots->isChecked(), m_seed};
+    m_exercise = {m_dialog.Exercise(m_seed), m_pWeakSpots->isChecked()};
     m_active = true;
     m_checked = false;
+    m_done = false;
     m_gaveUp = false;
     m_tries = 0;
     m_lastRecord = 0;
@@ -334,7 +334,7 @@ void CDictationPanel::OnProgressionGenerated() {
                                         "ошибались в этой теме.")
                                    : tr("Слабых мест в этой теме пока нет (или с этими "
                                         "настройками их не сочинить): обычное упражнение."));
-    BuildPalette(m_exercise.topic, m_exercise.mode);
+    BuildPalette(m_exercise.settings.topic, m_exercise.settings.mode);
     UpdateHearings();
 }
 
@@ -356,7 +356,7 @@ bool CDictationPanel::CanPlay() const {
 }
 
 void CDictationPanel::OnPlaybackStarted(int firstIndex, int) {
-    if (firstIndex < 0 || !m_active || m_checked)
+    if (firstIndex < 0 || !m_active || m_done)
         return;
     if (!m_sinceFirstHearing.isValid())
         m_sinceFirstHearing.start();
@@ -389,8 +389,8 @@ void CDictationPanel::OnTonicClicked() {
         return;
     m_dialog.UpdateData(true);
     // The key of the exercise once there is one, else the key the controls show.
-    const int key = m_active ? m_exercise.key : m_dialog.m_nKey;
-    const int mode = m_active ? m_exercise.mode : m_dialog.m_nMode;
+    const int key = m_active ? m_exercise.settings.key : m_dialog.m_nKey;
+    const int mode = m_active ? m_exercise.settings.mode : m_dialog.m_nMode;
     m_dialog.PlayChords(OrientationChords(key, mode,
                                           m_pCadence->isChecked() ? EOrientation::kCadence
                                                                   : EOrientation::kTonicTriad),
@@ -571,7 +571,7 @@ void CDictationPanel::OnCheckClicked() {
         return;
     }
     // Marked and final, or marked and waiting for "Ещё раз" or "Сдаюсь".
-    if (m_checked || m_pAnswer->isReadOnly() || m_dialog.IsGenerating())
+    if (m_checked || m_done || m_dialog.IsGenerating())
         return;
     const std::string answer = m_pAnswer->text().toStdString();
     const std::vector<CAnswerChord> heard = ParseAnswer(answer);
@@ -584,11 +584,12 @@ void CDictationPanel::OnCheckClicked() {
     m_mark = MarkAnswer(right, heard);
     m_heard = heard;
     ++m_tries;
+    m_checked = true;
     m_pAnswer->setReadOnly(true);
     StoreResult(right, heard);
     const bool allRight = m_mark.halfPoints == m_mark.maxHalfPoints;
     if (allRight) {
-        m_checked = true;
+        m_done = true;
         m_pCheck->setEnabled(false);
         RevealProgression();
     } else {
@@ -641,8 +642,9 @@ void CDictationPanel::ShowTryButtons(bool shown) {
 }
 
 void CDictationPanel::OnAgainClicked() {
-    if (m_checked || !m_active || m_dialog.IsGenerating())
+    if (!m_checked || m_done || !m_active || m_dialog.IsGenerating())
         return;
+    m_checked = false;
     ShowTryButtons(false);
     m_pAnswer->setReadOnly(false);
     m_pCheck->setEnabled(true);
@@ -652,9 +654,9 @@ void CDictationPanel::OnAgainClicked() {
 }
 
 void CDictationPanel::OnGiveUpClicked() {
-    if (m_checked || !m_active || m_tries == 0)
+    if (!m_checked || m_done || !m_active)
         return;
-    m_checked = true;
+    m_done = true;
     m_gaveUp = true;
     ShowTryButtons(false);
     m_pCheck->setEnabled(false);
@@ -740,15 +742,17 @@ void CDictationPanel::StoreResult(const std::vector<CDegreeSymbol>& right,
 #ifdef VARTO_HAVE_HISTORY
     CExerciseRecord r;
     r.time = std::time(nullptr);
-    r.topic = m_exercise.topic;
-    r.key = m_exercise.key;
-    r.mode = m_exercise.mode;
-    r.meter = m_exercise.meter;
-    r.random = m_exercise.random;
-    r.seed = m_exercise.seed;
+    const CExerciseSettings& exercise = m_exercise.settings;
+    r.topic = exercise.topic;
+    r.key = exercise.key;
+    r.mode = exercise.mode;
+    r.meter = exercise.meter;
+    r.length = exercise.length;
+    r.random = exercise.random;
+    r.seed = exercise.seed;
     r.tempo = m_dialog.m_nTempo;
     r.weakSpots = m_exercise.weakSpots;
-    r.style = m_exercise.style;
+    r.style = exercise.style;
     r.source = "window";
     r.hearings = m_hearings;
     r.seconds = m_sinceFirstHearing.isValid() ? m_sinceFirstHearing.elapsed() / 1000.0 : 0.0;

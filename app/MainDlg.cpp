@@ -229,6 +229,8 @@ void CMainDlg::setVisible(bool visible) {
 
 void CMainDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Showing the window shows its controls; those of the other rooms go again.
+    Relayout();
     // The window manager's frame is known only now.
     QMetaObject::invokeMethod(this, &CMainDlg::FitToScreen, Qt::QueuedConnection);
 }

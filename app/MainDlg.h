@@ -133,6 +133,9 @@ public:
     bool IsDeviceOpen() const { return m_midiOut.IsOpen(); }
     const CComposeResult& LastComposeResult() const { return m_lastCompose; }
 
+    // The characters of chord `index`'s symbol in the sequence text (empty when not shown).
+    CCharRange SymbolRangeOf(int index) const;
+
     // Selects characters [first, last) of the sequence box (nothing for first == last) and
     // puts the caret at `last`.
     void SetSel(int first, int last);
@@ -156,6 +159,9 @@ public:
         bool naturalFromSizeHint = false; // its natural height is its size hint's
         // Where the window is short, controls of a lower order give up their height first.
         int shrinkOrder = 0;
+        // Where set (>= 0), the control may give up height down to this many pixels (instead of
+        // maxShrinkPx).
+        int leastHeightPx = -1;
     };
     void SetGrowth(QWidget* control, const CGrowth& growth);
     // The window's size with every control of the room shown (or of `room`) at its natural
@@ -211,17 +217,14 @@ signals:
     // Another room is shown.
     void roomChanged(varto::ERoom room);
 
-protected:
-    // The staff and the export button, a later addition, tell the user through ShowMessage too.
-    friend class CStaffPanel;
-    friend class CCheckPanel;
-    friend class CDictationPanel;
-
-    // Every message to the user goes through here (tests override it).
+public:
+    // Every message to the user goes through here, the window's parts' too (tests override it).
     virtual void ShowMessage(const QString& text, const QString& detail = QString());
     // A message with advice on what to do, in the window's language, and the details of a
     // library's own (English) reason.
     virtual void ShowAdvice(const QString& text, const QString& advice, const QString& detail);
+
+protected:
     virtual void RunAboutBox();
     // A question with the answers Yes and No; true for Yes.
     virtual bool AskYesNo(const QString& text, const QString& detail);
@@ -275,6 +278,8 @@ private:
     QSize OpeningSize() const;
     void AddRoomTab(ERoom room);
     void PlaceRoomBar();
+    // Shows or hides a control as the room shown and its part want it.
+    void SetShownByRoom(const CPlacedControl& placed, bool inRoom);
     void RelabelRoomTabs();
     void OrderTabKey();
     void SetTimer(int nIDEvent, int ms);
@@ -287,8 +292,6 @@ private:
     void DispatchDuringGeneration();
     void PumpMessages(std::uint32_t ms);
     void ClampEdit(std::int16_t& member, const CSettingRange& range);
-    // The characters of chord `index`'s symbol in the sequence text (empty when not shown).
-    CCharRange SymbolRangeOf(int index) const;
     bool ReadShort(QLineEdit* edit, std::int16_t& member);
 
     CDialogBaseUnits m_units;

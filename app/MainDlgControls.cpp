@@ -258,9 +258,13 @@ bool CMainDlg::HasRoom(ERoom room) const {
 }
 
 void CMainDlg::SetGrowth(QWidget* control, const CGrowth& growth) {
-    for (CPlacedControl& placed : m_placed)
-        if (placed.widget == control)
-            placed.growth = growth;
+    for (CPlacedControl& placed : m_placed) {
+        if (placed.widget != control)
+            continue;
+        placed.growth = growth;
+        if (growth.leastHeightPx >= 0)
+            placed.growth->maxShrinkPx = std::max(0, NaturalHeight(placed) - growth.leastHeightPx);
+    }
     Relayout();
 }
 
@@ -403,24 +407,21 @@ void CMainDlg::Relayout() {
     const int extraWidth = content.width() - natural.width();
     const std::vector<int> extra = DistributeHeight(content.height() - natural.height(), shown);
     const int comboHeight = MapDialogRect(0, 0, 0, kComboClosedHeightDu).height();
-    // A control at the right margin below the controls that grow moves right with the window
-    // where its row has a control that widens (the answer line beside its button, the status
-    // line beside About); else its row stays together at the left.
-    const auto rowWidens = [&](const CPlacedControl& at) {
+    // Where the window is wider, a row keeps its controls together: those right of a control
+    // that widens with the window (the answer line, the findings, the status line) move right
+    // by as much; the rows without one stay as they are, at the left.
+    const auto rightOfWidening = [&](const CPlacedControl& at) {
         for (std::size_t g = 0; g < m_placed.size(); ++g) {
             const CPlacedControl& other = m_placed[g];
             if (other.growth && shown[g] && &other != &at && other.y < at.y + at.cy &&
-                at.y < other.y + other.cy)
+                at.y < other.y + other.cy && other.x + other.cx <= at.x)
                 return true;
         }
         return false;
     };
     for (std::size_t i = 0; i < m_placed.size(); ++i) {
         const CPlacedControl& placed = m_placed[i];
-        {
-            const QScopedValueRollback<bool> room(m_bShowingRoom, true);
-            placed.widget->setVisible(shown[i] && placed.wanted);
-        }
+        SetShownByRoom(placed, shown[i]);
         if (!shown[i])
             continue;
         QRect rect = MapDialogRect(placed.x, RoomY(placed.y, m_room), placed.cx, placed.cy);
@@ -433,8 +434,7 @@ void CMainDlg::Relayout() {
         if (placed.growth) {
             rect.setHeight(NaturalHeight(placed) + extra[i]);
             rect.setWidth(rect.width() + extraWidth);
-        } else if (placed.y >= firstGrowerY && placed.x + placed.cx >= kMainDialogWidth - 10 &&
-                   rowWidens(placed)) {
+        } else if (placed.y >= firstGrowerY && rightOfWidening(placed)) {
             rect.translate(extraWidth, 0);
         }
         if (auto* combo = qobject_cast<QComboBox*>(placed.widget)) {
@@ -480,6 +480,19 @@ void CMainDlg::PlaceRoomBar() {
     m_pRoomBar->raise();
 }
 
+void CMainDlg::SetShownByRoom(const CPlacedControl& placed, bool inRoom) {
+    const bool visible = inRoom && placed.wanted;
+    QWidget* control = placed.widget;
+    {
+        const QScopedValueRollback<bool> room(m_bShowingRoom, true);
+        control->setVisible(visible);
+    }
+    // Hidden by the room, the control does not count as hidden by its part: the part's own
+    // hide() or show() then still does something, and the event filter hears of it.
+    if (!visible && placed.wanted)
+        control->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+}
+
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     // A part that shows or hides one of its controls says whether it wants it; the room decides
     // whether it is seen.
@@ -489,10 +502,8 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
             if (placed.widget != watched)
                 continue;
             placed.wanted = type == QEvent::ShowToParent;
-            if (placed.wanted && HiddenInRoom(placed, m_room)) {
-                const QScopedValueRollback<bool> room(m_bShowingRoom, true);
-                placed.widget->hide();
-            }
+            if (placed.wanted && HiddenInRoom(placed, m_room))
+                SetShownByRoom(placed, false);
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -526,10 +537,14 @@ void CMainDlg::EnsureVisible(QWidget* control) {
     const QRect rect(control->mapTo(this, QPoint(0, 0)), control->size());
     const int viewWidth = width() - (m_pVScroll->isVisible() ? m_pVScroll->width() : 0);
     int viewHeight = height() - (m_pHScroll->isVisible() ? m_pHScroll->height() : 0);
-    if (rect.top() < viewHeight - StatusRowHeight() || !m_pVScroll->isVisible())
-        viewHeight -= m_pVScroll->isVisible() ? StatusRowHeight() : 0;
-    else
-        return; // in the status row, which is always in view
+    // The status row is always in view; what scrolls shows above it.
+    const int statusY = StatusRowY();
+    for (const CPlacedControl& placed : m_placed)
+        if ((placed.widget == control || placed.widget->isAncestorOf(control)) &&
+            placed.y >= statusY)
+            return;
+    if (m_pVScroll->isVisible())
+        viewHeight -= StatusRowHeight();
     const auto scrollBy = [](QScrollBar* bar, int low, int high, int view) {
         if (bar->maximum() <= 0)
             return;

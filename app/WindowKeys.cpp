@@ -18,6 +18,7 @@
 #include <QShortcut>
 
 #include <functional>
+#include <memory>
 
 namespace varto {
 
@@ -92,10 +93,14 @@ void InstallRoomKeys(CMainDlg& dialog) {
     // The status line widens, and About with it at the right.
     if (QWidget* status = d->GetDlgItem(IDC_STATUS))
         d->SetGrowth(status, {0, 0, false});
-    for (const char* name :
-         {"answerLine", "palette", "resultLabel", "findingsList", "keyboardChord"})
+    for (const char* name : {"answerLine", "palette", "resultLabel", "keyboardChord"})
         if (auto* control = d->findChild<QWidget*>(QString::fromLatin1(name)))
             d->SetGrowth(control, {0, 0, false});
+    // The findings list gives up its empty lines with the sequence box, down to three.
+    if (auto* findings = d->findChild<QWidget*>(QStringLiteral("findingsList"))) {
+        const int least = 3 * findings->fontMetrics().lineSpacing() + 8;
+        d->SetGrowth(findings, {0, 0, false, 0, least});
+    }
 
 #ifdef VARTO_HAVE_DICTATION
     CDictationPanel* panel = CDictationPanel::Of(dialog);
@@ -125,10 +130,20 @@ void InstallRoomKeys(CMainDlg& dialog) {
         AddKey(dialog, kGiveUpKey, press(giveUp));
         giveUp->setToolTip(WithKey(giveUp->toolTip(), kGiveUpKey));
     }
-    // An answer typed and not yet checked is asked about before the window closes.
+    // An answer typed and not yet checked is asked about before the window closes: one that
+    // was never marked, or that was typed anew after a wrong one was.
     QLineEdit* answer = panel->AnswerLine();
-    d->m_hasTypedWork = [panel, answer] {
-        return !answer->isReadOnly() && !answer->text().trimmed().isEmpty() && !panel->Checked();
+    auto marked = std::make_shared<QString>();
+    const auto remember = [panel, answer, marked] {
+        if (panel->Tries() > 0)
+            *marked = answer->text();
+    };
+    QObject::connect(panel->CheckButton(), &QAbstractButton::clicked, panel, remember);
+    QObject::connect(answer, &QLineEdit::returnPressed, panel, remember);
+    d->m_hasTypedWork = [panel, answer, marked] {
+        const QString typed = answer->text().trimmed();
+        return !answer->isReadOnly() && !typed.isEmpty() && !panel->Checked() &&
+               (panel->Tries() == 0 || typed != marked->trimmed());
     };
 #endif
 }

@@ -110,7 +110,7 @@ void AddGenerateOptions(CLI::App& command, CGenerateOptions& o) {
         ->check(CLI::IsMember({"dur", "moll"}))
         ->capture_default_str();
     command.add_option("--meter", o.meter, "Meter")
-        ->check(CLI::IsMember({"2/4", "3/4"}))
+        ->check(CLI::IsMember({"2/4", "3/4", "4/4"}))
         ->capture_default_str();
     command.add_option("--length", o.length, "Number of chords")
         ->check(RangeOf(kLengthSetting))
@@ -137,13 +137,11 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     CComposition c;
     c.seed = seed;
     CHarmonyCore& core = c.core;
-    core.m_nTopic = options.topic - 1;
-    core.m_nKey = KeyPitchClass(options.key);
-    core.m_nMode = options.mode == "moll" ? 1 : 0;
-    core.m_nMeter = options.meter == "3/4" ? 1 : 0;
-    core.m_nLength = static_cast<std::int16_t>(options.length);
-    core.m_bRandom = options.random;
-    core.m_nStyle = StyleNamed(options.style);
+    core.SetExercise({options.topic - 1, KeyPitchClass(options.key), options.mode == "moll" ? 1 : 0,
+                      options.meter == "4/4"   ? 2
+                      : options.meter == "3/4" ? 1
+                                               : 0,
+                      options.length, options.random, StyleNamed(options.style), seed});
 
     Srand(seed);
     if (core.m_bRandom)

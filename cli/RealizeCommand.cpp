@@ -1,5 +1,6 @@
 #include "RealizeCommand.h"
 #include "Failure.h"
+#include "model/Settings.h"
 
 #include "GenerateCommand.h"
 #include "JsonWriter.h"
@@ -390,7 +391,7 @@ void ReadGivenLine(CRealizeCommand& c) {
     if (c.modeOption->count())
         settings.minor = c.mode == "moll";
     if (c.meterOption->count())
-        settings.beatsPerBar = c.meter == "3/4" ? 3 : 2;
+        settings.beatsPerBar = c.meter == "4/4" ? 4 : c.meter == "3/4" ? 3 : 2;
     const CCheckKey key = SettleKeyAndMeter(work, settings);
     std::vector<int> low, high;
     for (const CVertical& v : work.verticals) {
@@ -426,7 +427,7 @@ void ReadGivenLine(CRealizeCommand& c) {
     if (!c.modeOption->count())
         c.mode = key.minor ? "moll" : "dur";
     if (!c.meterOption->count())
-        c.meter = work.beatsPerBar.value_or(2) == 3 ? "3/4" : "2/4";
+        c.meter = MeterName(std::clamp(work.beatsPerBar.value_or(2), 2, 4) - 2);
 }
 #endif
 
@@ -455,7 +456,7 @@ void Run(CRealizeCommand& c) {
     CRealizeRequest request;
     request.key = KeyPitchClass(c.key);
     request.mode = c.mode == "moll" ? 1 : 0;
-    request.meter = c.meter == "3/4" ? 1 : 0;
+    request.meter = c.meter == "4/4" ? 2 : c.meter == "3/4" ? 1 : 0;
     request.topic = c.topic - 1;
     request.strict = StyleNamed(c.style) == kStyleStrict;
     request.solutions = score ? 1 : c.solutions;
@@ -601,7 +602,7 @@ void AddRealizeCommand(CLI::App& app) {
                             ->check(CLI::IsMember({"dur", "moll"}))
                             ->capture_default_str();
     state->meterOption = cmd->add_option("--meter", state->meter, "Meter")
-                             ->check(CLI::IsMember({"2/4", "3/4"}))
+                             ->check(CLI::IsMember({"2/4", "3/4", "4/4"}))
                              ->capture_default_str();
     cmd->add_option("--topic", state->topic, "Topic 1..12: only the chords it admits")
         ->check(CLI::Range(kTopicSetting.low + 1, kTopicSetting.high + 1))

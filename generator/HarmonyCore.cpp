@@ -137,7 +137,8 @@ void CHarmonyCore::DrawRandomSettings() {
     m_nKey = Rand() % 12;
     // Harmonic major is a topic of the major mode: no draw there.
     m_nMode = m_nTopic == 6 ? 0 : Rand() % 2;
-    m_nMeter = Rand() % 2;
+    // 4/4 in the strict style; the rulebook keeps its draw of 2/4 or 3/4.
+    m_nMeter = Rand() % (m_nStyle == kStyleStrict ? 3 : 2);
 }
 
 CComposeResult CHarmonyCore::ComposeProgression() {
@@ -167,6 +168,20 @@ CComposeResult CHarmonyCore::ComposeProgression() {
         if (HasTopicFeature() || m_nLength <= 1)
             return result;
     }
+}
+
+CExerciseSettings CHarmonyCore::Exercise(std::uint32_t seed) const {
+    return {m_nTopic, m_nKey, m_nMode, m_nMeter, m_nLength, m_bRandom != 0, m_nStyle, seed};
+}
+
+void CHarmonyCore::SetExercise(const CExerciseSettings& exercise) {
+    m_nTopic = exercise.topic;
+    m_nKey = exercise.key;
+    m_nMode = exercise.mode;
+    m_nMeter = exercise.meter;
+    m_nLength = static_cast<std::int16_t>(exercise.length);
+    m_bRandom = exercise.random ? 1 : 0;
+    m_nStyle = exercise.style;
 }
 
 } // namespace varto

@@ -52,7 +52,7 @@ struct CGivenChord {
 struct CRealizeRequest {
     int key = 0;    // tonic pitch class
     int mode = 0;   // 0 dur, 1 moll
-    int meter = 0;  // 0 2/4, 1 3/4
+    int meter = 0;  // 0 2/4, 1 3/4, 2 4/4
     int topic = 11; // topic index 0..11: only the chords it admits
     bool strict = true;
     int solutions = 1; // how many of the cheapest realisations to give, 1..

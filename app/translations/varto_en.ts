@@ -435,6 +435,10 @@
         <source>Следующее упражнение</source>
         <translation>Next exercise</translation>
     </message>
+    <message>
+        <source>Сохранено: %1</source>
+        <translation>Saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>varto::CDictationPanel</name>
@@ -618,10 +622,6 @@
         <translation>Exercises</translation>
     </message>
     <message>
-        <source>Аккордов верно</source>
-        <translation>Chords right</translation>
-    </message>
-    <message>
         <source>Точность</source>
         <translation>Accuracy</translation>
     </message>
@@ -682,12 +682,24 @@
         <translation>CSV table (*.csv)</translation>
     </message>
     <message>
-        <source>Записано: %1</source>
-        <translation>Written: %1</translation>
-    </message>
-    <message>
         <source>Не удалось записать файл: %1</source>
         <translation>The file could not be written: %1</translation>
+    </message>
+    <message>
+        <source>Точность (баллы)</source>
+        <translation>Accuracy (points)</translation>
+    </message>
+    <message>
+        <source>Аккордов верно целиком</source>
+        <translation>Chords right in full</translation>
+    </message>
+    <message>
+        <source>%1 (%2 из %3)</source>
+        <translation>%1 (%2 of %3)</translation>
+    </message>
+    <message>
+        <source>Сохранено: %1</source>
+        <translation>Saved: %1</translation>
     </message>
 </context>
 </TS>

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,11 @@ void AddWidgets(QList<CText>& texts, QWidget* top, const std::set<QWidget*>& ski
         if (auto* combo = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < combo->count(); ++i)
                 texts.append({name, combo->itemText(i)});
+        if (auto* tabs = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i) {
+                texts.append({name, tabs->tabText(i)});
+                texts.append({name + QStringLiteral(" tooltip"), tabs->tabToolTip(i)});
+            }
         if (auto* table = qobject_cast<QTableWidget*>(w)) {
             for (int c = 0; c < table->columnCount(); ++c)
                 if (QTableWidgetItem* item = table->horizontalHeaderItem(c))

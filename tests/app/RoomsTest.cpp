@@ -158,6 +158,29 @@ private Q_SLOTS:
         QCOMPARE(CStaffPanel::Of(dlg)->View()->y(), dlg.MapDialogRect(0, 198, 0, 0).y());
     }
 
+    // A part that shows or hides one of its controls while another room is shown has its way
+    // once its room comes.
+    void aPartsOwnHidingOutlastsTheRooms() {
+        CTestDlg& dlg = Open();
+        QWidget* next = Panel(dlg).NextButton();
+        QWidget* answer = Panel(dlg).AnswerLine();
+        next->hide(); // in the composing room, where it is not shown anyway
+        dlg.SelectRoom(ERoom::Dictation);
+        QVERIFY(!next->isVisible());
+        QVERIFY(answer->isVisible());
+        dlg.SelectRoom(ERoom::Exercise);
+        next->show();
+        QVERIFY(!next->isVisible());
+        answer->hide();
+        dlg.SelectRoom(ERoom::Dictation);
+        QVERIFY(next->isVisible());
+        QVERIFY(!answer->isVisible());
+        answer->show();
+        QVERIFY(answer->isVisible());
+        dlg.SelectRoom(ERoom::Check);
+        QVERIFY(!answer->isVisible());
+    }
+
     // Ctrl+1, Ctrl+2, Ctrl+3 and Ctrl+Tab choose the rooms, from whichever control; the room's
     // first control takes the focus, and Tab goes through its own controls first.
     void roomKeysAndTabOrder() {
@@ -251,11 +274,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!dlg.isVisible());
     }
 
-    // A checked answer, or none, closes without a question.
+    // A marked answer, or none, closes without a question; one typed anew after a wrong answer
+    // was marked asks again.
     void closingWithoutTypedWorkAsksNothing() {
         CTestDlg& dlg = Open();
         StartDictation(dlg, QStringLiteral("I - V - I"));
-        QTest::keyClick(Panel(dlg).AnswerLine(), Qt::Key_Return);
+        QLineEdit* line = Panel(dlg).AnswerLine();
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(!dlg.m_hasTypedWork());
+        if (!line->isReadOnly()) { // a wrong answer may be answered again
+            QTest::keyClicks(line, QStringLiteral(" - I"));
+            QVERIFY(dlg.m_hasTypedWork());
+            line->setText(QStringLiteral("I - V - I"));
+        }
         EscapeOn(dlg.GetDlgItem(IDOK));
         QVERIFY(dlg.questions.isEmpty());
         QTRY_VERIFY(!dlg.isVisible());
@@ -278,19 +309,26 @@ private Q_SLOTS:
         QCOMPARE(played.count(), 2);
         QCOMPARE(played.last().at(0).toInt(), 0);
         QTest::keySequence(focus, kCheckAnswerKey);
-        QCOMPARE(panel.Tries(), 1); // marked
+        QCOMPARE(panel.Tries(), 1);
         QCOMPARE(panel.AnswerLine()->text(), QStringLiteral("I - V"));
         QCOMPARE(generated.count(), 1);
+        // The wrong answer may be given up.
+        auto* giveUp = dlg.findChild<QPushButton*>(QStringLiteral("giveUpButton"));
+        QVERIFY(giveUp && giveUp->isVisible());
+        QVERIFY(giveUp->toolTip().contains(kGiveUpKey.toString(QKeySequence::NativeText)));
+        QTest::keySequence(focus, kGiveUpKey);
+        QVERIFY(panel.GaveUp());
         QTest::keySequence(focus, kNextExerciseKey);
         QCOMPARE(generated.count(), 2);
+        QCOMPARE(panel.Tries(), 0);
         QVERIFY(!panel.Checked());
-        const int heard = static_cast<int>(played.count()); // the next one may play at once
 
         // Not in another room.
         dlg.SelectRoom(ERoom::Exercise);
+        const auto plays = played.count();
         QTest::keySequence(dlg.GetDlgItem(IDC_TOPIC), kTonicKey);
         QTest::keySequence(dlg.GetDlgItem(IDC_TOPIC), kNextExerciseKey);
-        QCOMPARE(played.count(), heard);
+        QCOMPARE(played.count(), plays);
         QCOMPARE(generated.count(), 2);
 
         const auto names = [](QWidget* button, const QKeySequence& key) {
@@ -322,6 +360,10 @@ private Q_SLOTS:
         QCOMPARE(panel.CheckButton()->geometry(), check.translated(more, 0));
         QCOMPARE(check.left() - line.right(),
                  panel.CheckButton()->geometry().left() - panel.AnswerLine()->geometry().right());
+        // "Ещё раз" and "Сдаюсь", where they stand beside the answer line, move with it too.
+        for (const char* name : {"againButton", "giveUpButton"})
+            if (auto* beside = dlg.findChild<QWidget*>(QString::fromLatin1(name)))
+                QVERIFY(beside->x() > panel.AnswerLine()->geometry().right());
         QCOMPARE(panel.NextButton()->geometry(), next);
         QCOMPARE(panel.StatisticsButton()->geometry(), statistics);
         // The palette takes the width: it needs fewer rows, none beyond the window.

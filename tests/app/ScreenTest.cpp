@@ -196,10 +196,15 @@ private Q_SLOTS:
                  dlg.MapDialogRect(75, 15, 200, 14).y() - vertical->value());
         QCOMPARE(status->geometry(), statusPlace);
         QCOMPARE(sequence->height(), seqShortest);
-        // Scrolled to the end, the last control above the status row shows whole above it.
-        vertical->setValue(vertical->maximum());
-        QCoreApplication::processEvents();
+        // Tabbing to the last control above the status row, out of view below it, scrolls it
+        // into view above the status row.
+        vertical->setValue(0);
         QWidget* show = dlg.GetDlgItem(IDC_SHOW);
+        QVERIFY(InWindow(dlg, show).top() >= statusPlace.top());
+        show->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(vertical->value() > 0);
+        QVERIFY(InWindow(dlg, show).top() >= 0);
         QVERIFY(InWindow(dlg, show).bottom() < statusPlace.top());
     }
 
