@@ -175,14 +175,16 @@ CMainDlg::CMainDlg(QWidget* parent)
 
     m_onDraw = [this] { DispatchDuringGeneration(); };
 
+    // Each part's band comes right below the sequence box, above those attached before it: in
+    // the checking room the file's findings stand above the MIDI keyboard's chord.
 #ifdef VARTO_HAVE_STAFF_VIEW
     AttachStaffView(*this);
-#ifdef VARTO_HAVE_CHECK_PANEL
-    AttachCheckPanel(*this);
-#endif
 #endif
 #ifdef VARTO_HAVE_KEYBOARD_PANEL
     AttachKeyboardPanel(*this);
+#endif
+#if defined(VARTO_HAVE_STAFF_VIEW) && defined(VARTO_HAVE_CHECK_PANEL)
+    AttachCheckPanel(*this);
 #endif
 #ifdef VARTO_HAVE_DICTATION
     AttachDictation(*this);

@@ -199,12 +199,11 @@ private Q_SLOTS:
 
         QTest::keySequence(QApplication::focusWidget(), RoomKey(ERoom::Check));
         QCOMPARE(dlg.Room(), ERoom::Check);
-        QWidget* input = dlg.findChild<QWidget*>(QStringLiteral("midiInputList"));
-        QCOMPARE(QApplication::focusWidget(), input);
-        const QList<QWidget*> checkWay = TabWay(input, 3);
-        QCOMPARE(checkWay[1]->objectName(), QStringLiteral("checkButton"));
-        QCOMPARE(checkWay[1]->parentWidget(), &dlg);
-        QVERIFY(checkWay[1] != panel.CheckButton());
+        // Open a file, its findings (not before a file is checked), the MIDI keyboard.
+        QWidget* open = CCheckPanel::Of(dlg)->CheckButton();
+        QCOMPARE(QApplication::focusWidget(), open);
+        const QList<QWidget*> checkWay = TabWay(open, 2);
+        QCOMPARE(checkWay[1]->objectName(), QStringLiteral("midiInputList"));
 
         QTest::keySequence(QApplication::focusWidget(), RoomKey(ERoom::Exercise));
         QCOMPARE(dlg.Room(), ERoom::Exercise);
