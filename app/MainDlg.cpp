@@ -262,6 +262,15 @@ void CMainDlg::OnInitDialog() {
     if (m_pSettings)
         LoadWindowSettings(*this, *m_pSettings);
     m_pTopic->setFocus();
+    // Work kept when the system ended the last run comes back once the window shows.
+    if (m_pSettings && m_restoreTypedWork)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_pSettings && m_restoreTypedWork)
+                    m_restoreTypedWork(*m_pSettings);
+            },
+            Qt::QueuedConnection);
 }
 
 bool CMainDlg::ReadShort(QLineEdit* edit, std::int16_t& member) {
@@ -768,13 +777,18 @@ void CMainDlg::DestroyWindow() {
     KillTimer(kPlaybackTimer);
 }
 
+void CMainDlg::OnSystemClose() {
+    // The system's request is not asked about: the window ends, and what was typed waits for
+    // the next start.
+    if (m_pSettings && m_keepTypedWork && m_hasTypedWork && m_hasTypedWork())
+        m_keepTypedWork(*m_pSettings);
+    m_bMayClose = true;
+    close();
+}
+
 int CMainDlg::DoModal() {
     // A logout, a kill or Ctrl+C in the terminal end the window as its close button does.
-    // The system's request is not asked about: the window ends.
-    const CSignalClose closeOnSignal([this] {
-        m_bMayClose = true;
-        close();
-    });
+    const CSignalClose closeOnSignal([this] { OnSystemClose(); });
     const int result = exec();
     SaveSettings();
     DestroyWindow();
