@@ -240,7 +240,7 @@ void CCheckPanel::Show(CCheckResult result) {
     m_dialog.m_progression = std::move(chords);
     m_dialog.m_nKey = r.key.tonic;
     m_dialog.m_nMode = r.key.minor ? 1 : 0;
-    if (r.beatsPerBar == 2 || r.beatsPerBar == 3)
+    if (r.beatsPerBar >= 2 && r.beatsPerBar <= 4)
         m_dialog.m_nMeter = r.beatsPerBar - 2;
     m_dialog.m_nLength = static_cast<std::int16_t>(kLengthSetting.Clamp(
         static_cast<int>(std::min<std::size_t>(r.chords.size(), kLengthSetting.high))));

@@ -104,7 +104,7 @@ constexpr const char* kKeys[] = {
 
 constexpr const char* kModes[] = {QT_TRANSLATE_NOOP("varto", "dur"),
                                   QT_TRANSLATE_NOOP("varto", "moll")};
-constexpr const char* kMeters[] = {"2/4", "3/4"};
+constexpr const char* kMeters[] = {"2/4", "3/4", "4/4"};
 
 } // namespace
 

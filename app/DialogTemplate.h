@@ -99,7 +99,7 @@ std::span<const CDlgItem> AboutBoxItems();
 std::span<const char* const> TopicNames(); // "1 - Главные трезвучия" .. "12 - Полная диатоника"
 std::span<const char* const> KeyNames();   // "C", "Cis (Des)", .. "H"
 std::span<const char* const> ModeNames();  // "dur", "moll"
-std::span<const char* const> MeterNames(); // "2/4", "3/4"
+std::span<const char* const> MeterNames(); // "2/4", "3/4", "4/4"
 
 // The menu item that opens the About box from the window's own menu.
 inline constexpr const char* kAboutMenuText = "&About Varto...";

@@ -132,6 +132,7 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     m_pCheck->setObjectName(QStringLiteral("checkButton"));
     dialog.PlaceControl(m_pCheck, x + cx - 123, y + kAnswerY, 123, 12);
     // After a wrong answer these two take the check button's place.
+    // Hidden before they are placed, so that the window knows they are not wanted yet.
     m_pAgain = new QPushButton(tr("Ещё раз"), &dialog);
     m_pAgain->setObjectName(QStringLiteral("againButton"));
     m_pAgain->setToolTip(tr("Прослушать ещё раз и ответить снова"));
@@ -316,6 +317,7 @@ void CDictationPanel::OnProgressionGenerated() {
     m_exercise = {m_dialog.Exercise(m_seed), m_pWeakSpots->isChecked()};
     m_active = true;
     m_checked = false;
+    m_done = false;
     m_gaveUp = false;
     m_tries = 0;
     m_lastRecord = 0;
@@ -354,7 +356,7 @@ bool CDictationPanel::CanPlay() const {
 }
 
 void CDictationPanel::OnPlaybackStarted(int firstIndex, int) {
-    if (firstIndex < 0 || !m_active || m_checked)
+    if (firstIndex < 0 || !m_active || m_done)
         return;
     if (!m_sinceFirstHearing.isValid())
         m_sinceFirstHearing.start();
@@ -569,7 +571,7 @@ void CDictationPanel::OnCheckClicked() {
         return;
     }
     // Marked and final, or marked and waiting for "Ещё раз" or "Сдаюсь".
-    if (m_checked || m_pAnswer->isReadOnly() || m_dialog.IsGenerating())
+    if (m_checked || m_done || m_dialog.IsGenerating())
         return;
     const std::string answer = m_pAnswer->text().toStdString();
     const std::vector<CAnswerChord> heard = ParseAnswer(answer);
@@ -582,11 +584,12 @@ void CDictationPanel::OnCheckClicked() {
     m_mark = MarkAnswer(right, heard);
     m_heard = heard;
     ++m_tries;
+    m_checked = true;
     m_pAnswer->setReadOnly(true);
     StoreResult(right, heard);
     const bool allRight = m_mark.halfPoints == m_mark.maxHalfPoints;
     if (allRight) {
-        m_checked = true;
+        m_done = true;
         m_pCheck->setEnabled(false);
         RevealProgression();
     } else {
@@ -639,8 +642,9 @@ void CDictationPanel::ShowTryButtons(bool shown) {
 }
 
 void CDictationPanel::OnAgainClicked() {
-    if (m_checked || !m_active || m_dialog.IsGenerating())
+    if (!m_checked || m_done || !m_active || m_dialog.IsGenerating())
         return;
+    m_checked = false;
     ShowTryButtons(false);
     m_pAnswer->setReadOnly(false);
     m_pCheck->setEnabled(true);
@@ -650,9 +654,9 @@ void CDictationPanel::OnAgainClicked() {
 }
 
 void CDictationPanel::OnGiveUpClicked() {
-    if (m_checked || !m_active || m_tries == 0)
+    if (!m_checked || m_done || !m_active)
         return;
-    m_checked = true;
+    m_done = true;
     m_gaveUp = true;
     ShowTryButtons(false);
     m_pCheck->setEnabled(false);

@@ -73,7 +73,10 @@ public:
 
     // What the exercise and its marking came to; empty before a check.
     int Hearings() const { return m_hearings; }
+    // The answer in the line is marked (and waits for "Ещё раз" or "Сдаюсь" when it is wrong).
     bool Checked() const { return m_checked; }
+    // The exercise is over: answered right, or given up.
+    bool Done() const { return m_done; }
     // The tries marked at this exercise; whether the student gave up.
     int Tries() const { return m_tries; }
     bool GaveUp() const { return m_gaveUp; }
@@ -142,7 +145,8 @@ private:
     std::uint32_t m_seed = 0; // drawn at the start of each Generate
     bool m_aimed = false;     // the last composition holds a weak chord
     bool m_active = false;    // an exercise waits for its answer
-    bool m_checked = false;   // the answer is final: right, or given up
+    bool m_checked = false;   // the answer in the line is marked
+    bool m_done = false;      // the exercise is over: right, or given up
     bool m_gaveUp = false;
     int m_tries = 0;
     std::int64_t m_lastRecord = 0; // the history's id of the last try stored

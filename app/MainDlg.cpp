@@ -9,6 +9,7 @@
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
 #include "SignalClose.h"
+#include "SolveAction.h"
 #include "SpinButton.h"
 #include "StrictStyleBox.h"
 #include "WaitForEvents.h"
@@ -673,6 +674,8 @@ QMenu* CMainDlg::CreateContextMenu() {
     // Not while a command runs: it reads the settings where it needs them.
     defaults->setEnabled(!IsGenerating() && !IsPlaying());
     connect(defaults, &QAction::triggered, this, [this] { OnDefaultSettings(); });
+    menu->addSeparator();
+    AddSolveActions(*this, *menu);
     return menu;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Language.h"
 #include "Translate.h"
+#include "model/Settings.h"
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
@@ -36,6 +37,7 @@ constexpr const char* kExportCaption = QT_TRANSLATE_NOOP("varto", "Экспор�
 constexpr const char* kPrintText = QT_TRANSLATE_NOOP("varto", "Печать...");
 constexpr const char* kCannotPrintText = QT_TRANSLATE_NOOP("varto", "Невозможно напечатать");
 constexpr const char* kCannotWriteText = QT_TRANSLATE_NOOP("varto", "Невозможно записать файл");
+constexpr const char* kSavedFormat = QT_TRANSLATE_NOOP("varto", "Сохранено: %1");
 constexpr const char* kDefaultBaseName = "varto";
 
 // The context menu's choices for the keys of six accidentals.
@@ -328,8 +330,13 @@ void CStaffPanel::OnExportClicked() {
     std::string error;
     const bool written = format == EFormat::Midi ? WriteMidiFile(file, score, settings, error)
                                                  : WriteMusicXmlFile(file, score, settings, error);
-    if (!written)
+    if (!written) {
         m_dialog.ShowMessage(Tr(kCannotWriteText), QString::fromLocal8Bit(error));
+        return;
+    }
+    // Said in the status line, where it stays until the window has something else to say.
+    m_dialog.m_strStatus = Tr(kSavedFormat).arg(QDir::toNativeSeparators(path)).toStdString();
+    m_dialog.UpdateData(false);
 }
 
 } // namespace varto
@@ -361,7 +368,7 @@ void CStaffPanel::OnPrintClicked() {
     CWorksheet sheet;
     sheet.language = WindowLanguage();
     sheet.topicName = TopicName(with.topic, sheet.language);
-    sheet.task = score.key.name + std::string(score.beats == 3 ? ", 3/4" : ", 2/4");
+    sheet.task = score.key.name + std::string(", ") + MeterName(score.beats - 2);
     sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
 
     QPrinter printer(QPrinter::HighResolution);

@@ -74,6 +74,9 @@ enum class ECheck : std::uint8_t {
     kStrictBassOverBarLine,
     kStrictBeginningAndEnd,
     kStrictSmoothConnection,
+    kStrictAlteredSixth,
+    kStrictPreparedSeventh,
+    kStrictSopranoLine,
     // the checker's own readings of a student's work
     kFaultyChord,          // a chord of the course built wrongly: "V7: the seventh F is doubled"
     kOutsideTheCourse,     // a remark: V/V, VII7/V, the Picardy third, the Neapolitan sixth

@@ -279,6 +279,9 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
     case ECheck::kStrictBassOverBarLine:
     case ECheck::kStrictBeginningAndEnd:
     case ECheck::kStrictSmoothConnection:
+    case ECheck::kStrictAlteredSixth:
+    case ECheck::kStrictPreparedSeventh:
+    case ECheck::kStrictSopranoLine:
         if (f.voices) {
             s += ", " + Voices(f.voices, l);
             tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));

@@ -195,6 +195,12 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
             }
         }
         v.count = static_cast<int>(notes.size());
+        for (const CReadNote& n : notes) {
+            if (v.lowest.midi < 0 || n.midi < v.lowest.midi)
+                v.lowest = n;
+            if (v.highest.midi < 0 || n.midi > v.highest.midi)
+                v.highest = n;
+        }
         if (v.count == 4)
             for (int k = 0; k < 4; ++k) {
                 v.notes[3 - k] = notes[std::size_t(k)];

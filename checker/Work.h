@@ -24,6 +24,9 @@ struct CVertical {
     bool held[4] = {false, false, false, false};
     std::string symbol;   // the chord's symbol written under it (a lyric, a MIDI marker)
     bool fermata = false; // a phrase ends here: the next chord begins a new one
+    // The lowest and the highest note sounding, however many (a line given alone, for the
+    // solver to realise); midi -1 when none sounds.
+    CReadNote lowest, highest;
 
     bool Complete() const { return count == 4; }
 };

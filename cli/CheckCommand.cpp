@@ -5,9 +5,13 @@
 #include "StandardOutput.h"
 
 #include "checker/Checker.h"
+#include "checker/Mend.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
 #include "model/Text.h"
+
+#include "output/Notation.h"
+#include "output/Spelling.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +33,56 @@ struct CCheckCommand {
     std::string key, mode, meter;
     std::string format = "text";
     std::string language;
+    bool fix = false;
+    std::string given; // the voice the exercise gave: bass or soprano; never corrected
 };
+
+// The correction's words: "chord 5: tenor G3 → A3, alto C4 → D4", with the new symbol where
+// the chord itself changes ("chord 5, V6 → V: bass B2 → G2").
+std::string CorrectionText(const CCheckResult& r, const CCorrection& c, ECheckLanguage l) {
+    const bool ru = l == ECheckLanguage::kRussian;
+    if (!c.found)
+        return ru ? "исправление не найдено" : "no correction found";
+    std::string s;
+    for (const CChordChange& change : c.chords) {
+        if (!s.empty())
+            s += "; ";
+        s += (ru ? "аккорд " : "chord ") + std::to_string(change.vertical + 1);
+        if (change.newSymbol)
+            s += ", " + ChordSymbol(r, change.vertical) + " → " +
+                 varto::ChordSymbol(change.chord).Text();
+        s += ":";
+        bool first = true;
+        for (const CNoteChange& n : change.notes) {
+            s += first ? " " : ", ";
+            first = false;
+            s += std::string(VoiceName(n.voice, l)) + " " +
+                 VerticalNoteName(r, change.vertical, n.voice) + " → " +
+                 NoteName(SpellVoice(change.chord, n.voice));
+        }
+    }
+    return s;
+}
+
+Json CorrectionJson(const CCheckResult& r, const CCorrection& c) {
+    if (!c.found)
+        return nullptr;
+    Json chords = Json::array();
+    for (const CChordChange& change : c.chords) {
+        Json notes = Json::array();
+        for (const CNoteChange& n : change.notes)
+            notes.push_back({{"voice", VoiceName(n.voice, ECheckLanguage::kEnglish)},
+                             {"from", VerticalNoteName(r, change.vertical, n.voice)},
+                             {"to", NoteName(SpellVoice(change.chord, n.voice))},
+                             {"fromMidi", n.from},
+                             {"toMidi", n.to}});
+        chords.push_back({{"chord", change.vertical + 1},
+                          {"symbol", varto::ChordSymbol(change.chord).Text()},
+                          {"newSymbol", change.newSymbol},
+                          {"notes", notes}});
+    }
+    return chords;
+}
 
 // The findings' language: --lang, else the locale's, as the window takes it.
 ECheckLanguage Language(const CCheckCommand& c) {
@@ -83,7 +136,8 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     return j;
 }
 
-Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l) {
+Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l,
+                const std::vector<CCorrection>* fixes) {
     Json chords = Json::array();
     for (std::size_t i = 0; i < r.work.verticals.size(); ++i) {
         const CVertical& v = r.work.verticals[i];
@@ -97,8 +151,12 @@ Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l
                           {"notes", notes}});
     }
     Json findings = Json::array();
-    for (const CFinding& f : r.findings)
-        findings.push_back(FindingJson(r, f, l));
+    for (std::size_t i = 0; i < r.findings.size(); ++i) {
+        Json j = FindingJson(r, r.findings[i], l);
+        if (fixes && IsMendable(r.findings[i]))
+            j["fix"] = CorrectionJson(r, (*fixes)[i]);
+        findings.push_back(std::move(j));
+    }
     Json counts = Json::object();
     for (const CCheckRow& row : CheckRows())
         if (const int n = r.mark.counts[static_cast<std::size_t>(row.check)])
@@ -175,8 +233,16 @@ void Run(const CCheckCommand& c) {
         work.source = input.name;
         const CCheckResult r = CheckWork(std::move(work), options);
         found = found || r.mark.findings > 0;
+        std::vector<CCorrection> fixes;
+        if (c.fix) {
+            const std::uint8_t fixed = c.given == "bass" ? 1 : c.given == "soprano" ? 8 : 0;
+            for (std::size_t i = 0; i < r.findings.size(); ++i)
+                fixes.push_back(IsMendable(r.findings[i])
+                                    ? MendFinding(r, options, static_cast<int>(i), fixed)
+                                    : CCorrection{});
+        }
         if (c.format == "json") {
-            out << ResultJson(input.name, r, language)
+            out << ResultJson(input.name, r, language, c.fix ? &fixes : nullptr)
                        .dump(-1, ' ', false, Json::error_handler_t::replace)
                 << '\n';
         } else if (c.format == "csv") {
@@ -192,7 +258,8 @@ void Run(const CCheckCommand& c) {
             // The errors, then the remarks under their heading, then the notes.
             const bool ru = language == ECheckLanguage::kRussian;
             int heading = 0;
-            for (const CFinding& f : r.findings) {
+            for (std::size_t i = 0; i < r.findings.size(); ++i) {
+                const CFinding& f = r.findings[i];
                 const ESeverity severity = CheckRow(f.check).severity;
                 const int kind = IsError(severity)                ? 1
                                  : severity == ESeverity::kRemark ? 2
@@ -208,6 +275,9 @@ void Run(const CCheckCommand& c) {
                 if (const std::string advice = FindingAdvice(f, language); !advice.empty())
                     out << " — " << advice;
                 out << '\n';
+                if (c.fix && IsMendable(f))
+                    out << (kind >= 2 ? "      " : "    ") << (ru ? "исправление: " : "fix: ")
+                        << CorrectionText(r, fixes[i], language) << '\n';
             }
             out << "  " << SummaryText(r, language) << '\n';
         }
@@ -257,6 +327,12 @@ void AddCheckCommand(CLI::App& app) {
     cmd->add_option("--lang,--language", state->language,
                     "Language of the findings: en or ru (default: the locale's)")
         ->check(CLI::IsMember({"en", "ru"}));
+    cmd->add_flag("--fix", state->fix,
+                  "For each finding, the nearest correction: the chord (or two) voiced anew with "
+                  "the fewest notes changed, then the smallest moves, with nothing new found");
+    cmd->add_option("--given", state->given,
+                    "The voice the exercise gave (bass or soprano): --fix never changes it")
+        ->check(CLI::IsMember({"bass", "soprano"}));
     cmd->callback([state] { Run(*state); });
 }
 

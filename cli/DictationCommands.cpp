@@ -1,5 +1,6 @@
 #include "DictationCommands.h"
 #include "Failure.h"
+#include "model/Settings.h"
 
 #include "JsonWriter.h"
 #include "Options.h"
@@ -112,7 +113,7 @@ Json SettingsJson(const CComposition& c) {
     return Json{{"topic", core.m_nTopic + 1},
                 {"key", c.keyName},
                 {"mode", core.m_nMode ? "moll" : "dur"},
-                {"meter", core.m_nMeter ? "3/4" : "2/4"},
+                {"meter", MeterName(core.m_nMeter)},
                 {"length", core.m_nLength},
                 {"style", StyleName(core.m_nStyle)},
                 {"seed", c.seed}};
@@ -254,7 +255,7 @@ void AppendRecordJson(std::string& out, const CExerciseRecord& r) {
     w.Member("topic", r.topic + 1);
     w.Member("key", KeyName(r.key));
     w.Member("mode", r.mode ? "moll" : "dur");
-    w.Member("meter", r.meter ? "3/4" : "2/4");
+    w.Member("meter", MeterName(r.meter));
     w.Member("length", r.length);
     w.Member("random", r.random);
     w.Member("seed", r.seed);
@@ -429,8 +430,6 @@ ELineRead ReadAnswerLine(std::string& line) {
 
 void RunQuiz(const CQuizOptions& o) {
     CatchInterrupts();
-    if (o.play.generate.count != 1)
-        Fail("--count: quiz asks one exercise (leave --count at 1)");
 
 #ifdef VARTO_HAVE_HISTORY
     // A history that cannot keep the result is said with the result, in one line.
@@ -467,8 +466,8 @@ void RunQuiz(const CQuizOptions& o) {
     CQuiz quiz(o, *out);
 
     std::cout << TopicName(c.core.m_nTopic, ELanguage::English) << ", " << c.keyName << ' '
-              << (c.core.m_nMode ? "moll" : "dur") << ", " << (c.core.m_nMeter ? "3/4" : "2/4")
-              << ", " << n << (n == 1 ? " chord" : " chords") << ", seed " << c.seed
+              << (c.core.m_nMode ? "moll" : "dur") << ", " << MeterName(c.core.m_nMeter) << ", "
+              << n << (n == 1 ? " chord" : " chords") << ", seed " << c.seed
               << (aimed ? ", aimed at chords often got wrong" : "") << ".\n";
     std::cout << "Type the chords (e.g. I - IV6 - V7 - I); r replays, r3 replays chord 3, "
                  "t plays the tonic, q quits.\n"
@@ -585,6 +584,8 @@ void AddDictationCommands(CLI::App& app) {
     CLI::App* quizCmd = app.add_subcommand(
         "quiz", "Play an exercise, read the answer typed, mark it and keep the result");
     AddPlaybackOptions(*quizCmd, quiz->play);
+    // A quiz asks one exercise: --count is not offered.
+    quizCmd->remove_option(quizCmd->get_option("--count"));
     quizCmd->add_option("--device", quiz->play.device, "Output device, as `devices` numbers them")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();

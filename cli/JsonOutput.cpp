@@ -1,4 +1,5 @@
 #include "JsonOutput.h"
+#include "model/Settings.h"
 
 #include "output/Notation.h"
 
@@ -37,7 +38,7 @@ void WriteSettingsJson(CJsonWriter& w, const CComposition& c) {
     w.Member("topic", core.m_nTopic + 1);
     w.Member("key", c.keyName);
     w.Member("mode", core.m_nMode ? "moll" : "dur");
-    w.Member("meter", core.m_nMeter ? "3/4" : "2/4");
+    w.Member("meter", MeterName(core.m_nMeter));
     w.Member("length", core.m_nLength);
     w.Member("style", StyleName(core.m_nStyle));
     w.Member("seed", c.seed);

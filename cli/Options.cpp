@@ -110,7 +110,7 @@ void AddGenerateOptions(CLI::App& command, CGenerateOptions& o) {
         ->check(CLI::IsMember({"dur", "moll"}))
         ->capture_default_str();
     command.add_option("--meter", o.meter, "Meter")
-        ->check(CLI::IsMember({"2/4", "3/4"}))
+        ->check(CLI::IsMember({"2/4", "3/4", "4/4"}))
         ->capture_default_str();
     command.add_option("--length", o.length, "Number of chords")
         ->check(RangeOf(kLengthSetting))
@@ -138,8 +138,10 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     c.seed = seed;
     CHarmonyCore& core = c.core;
     core.SetExercise({options.topic - 1, KeyPitchClass(options.key), options.mode == "moll" ? 1 : 0,
-                      options.meter == "3/4" ? 1 : 0, options.length, options.random,
-                      StyleNamed(options.style), seed});
+                      options.meter == "4/4"   ? 2
+                      : options.meter == "3/4" ? 1
+                                               : 0,
+                      options.length, options.random, StyleNamed(options.style), seed});
 
     Srand(seed);
     if (core.m_bRandom)

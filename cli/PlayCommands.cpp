@@ -207,7 +207,7 @@ void RunRender(const CPlayOptions& o) {
     std::string reason;
     bool writeFailed = false;
     if (!RenderProgressionToWav(c.core.m_progression, VoiceSettings(o), o.output, reason,
-                                InterruptPending, &writeFailed)) {
+                                InterruptPending, 0, &writeFailed)) {
         if (InterruptPending())
             Fail("interrupted; nothing written", kExitInterrupted);
         if (writeFailed && IsStandardOutputPath(o.output))

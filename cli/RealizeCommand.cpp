@@ -1,5 +1,6 @@
 #include "RealizeCommand.h"
 #include "Failure.h"
+#include "model/Settings.h"
 
 #include "GenerateCommand.h"
 #include "JsonWriter.h"
@@ -12,7 +13,11 @@
 #include "model/Degrees.h"
 #include "output/AtomicFile.h"
 #include "output/Notation.h"
+#ifdef VARTO_HAVE_CHECK_COMMAND
+#include "checker/Readers.h"
+#endif
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <memory>
@@ -24,6 +29,11 @@ namespace {
 
 struct CRealizeCommand {
     std::string degrees, bass, soprano;
+    std::string file;  // a score or MIDI file with the given voice
+    std::string given; // which voice the file gives: bass or soprano (else by its register)
+    CLI::Option* keyOption = nullptr;
+    CLI::Option* modeOption = nullptr;
+    CLI::Option* meterOption = nullptr;
     int topic = kTopicSetting.initial + 1;
     std::string key = "C";
     std::string mode = "dur";
@@ -220,13 +230,16 @@ const char* VoiceWord(int v) {
 }
 
 std::string Symbols(const std::vector<CChord>& chords) {
-    std::string s;
-    for (std::size_t i = 0; i < chords.size() && i < 8; ++i) {
-        if (i)
-            s += ", ";
-        s += ChordSymbol(chords[i]).Text();
+    std::vector<std::string> seen;
+    for (const CChord& c : chords) {
+        const std::string text = ChordSymbol(c).Text();
+        if (std::find(seen.begin(), seen.end(), text) == seen.end())
+            seen.push_back(text);
     }
-    if (chords.size() > 8)
+    std::string s;
+    for (std::size_t i = 0; i < seen.size() && i < 8; ++i)
+        s += (i ? ", " : "") + seen[i];
+    if (seen.size() > 8)
         s += ", ...";
     return s;
 }
@@ -248,6 +261,14 @@ std::string FailureText(const CRealizeFailure& f, const std::vector<CGivenText>&
         return s + place + ": no chord of topic " + std::to_string(request.topic + 1) + " in " +
                keyName + (request.mode ? " moll" : " dur") + " fits it";
     case ERealizeFailure::kNoVoicing:
+        for (int v = 0; v < 4; ++v) {
+            const int note =
+                request.given[static_cast<std::size_t>(i)].note[static_cast<std::size_t>(v)];
+            if (note >= 0 && (note < kStrictLowest[v] || note > kStrictHighest[v]))
+                return s + place + ": " + MidiName(note) + " lies outside the " + VoiceWord(v) +
+                       "'s range, " + MidiName(kStrictLowest[v]) + "-" +
+                       MidiName(kStrictHighest[v]);
+        }
         return s + place + ": no voicing of " + Symbols(f.tried) +
                " within the choir's ranges keeps the chord rules (ranges, spacing, complete "
                "chord, doubling)";
@@ -355,10 +376,75 @@ void WriteJson(std::ostream& out, const CRealization& r, const CRealizeCommand& 
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-void Run(const CRealizeCommand& c) {
+#ifdef VARTO_HAVE_CHECK_COMMAND
+// The line a file gives: one voice alone (or a finished work, of which the given voice is
+// taken), as a line of note names for the bass or the soprano; the file's key, mode and meter
+// where the command line does not give them.
+void ReadGivenLine(CRealizeCommand& c) {
+    CReadWork work;
+    std::string error;
+    if (!ReadWorkFile(c.file, work, error))
+        throw CLI::Error("ReadError", c.file + ": " + error, 2);
+    CWorkSettings settings;
+    if (c.keyOption->count())
+        settings.tonic = KeyPitchClass(c.key);
+    if (c.modeOption->count())
+        settings.minor = c.mode == "moll";
+    if (c.meterOption->count())
+        settings.beatsPerBar = c.meter == "4/4" ? 4 : c.meter == "3/4" ? 3 : 2;
+    const CCheckKey key = SettleKeyAndMeter(work, settings);
+    std::vector<int> low, high;
+    for (const CVertical& v : work.verticals) {
+        const int lo = v.lowest.midi >= 0 ? v.lowest.midi : v.Complete() ? v.notes[0].midi : -1;
+        const int hi = v.highest.midi >= 0 ? v.highest.midi : v.Complete() ? v.notes[3].midi : -1;
+        if (lo < 0)
+            continue; // a rest: no chord
+        low.push_back(lo);
+        high.push_back(hi);
+    }
+    if (low.empty())
+        throw CLI::Error("ReadError", c.file + ": no notes", 2);
+    // Without --given the register tells: a line below middle C is a bass.
+    std::vector<int> sorted = low;
+    std::sort(sorted.begin(), sorted.end());
+    const bool bass = c.given.empty() ? sorted[sorted.size() / 2] < 60 : c.given == "bass";
+    std::string line;
+    for (const int n : bass ? low : high)
+        line += MidiName(n) + " ";
+    (bass ? c.bass : c.soprano) = line;
+    if (!c.keyOption->count()) {
+        c.key = KeyName(key.tonic);
+        if (const char* name = varto::KeyName(key)) {
+            // The key as the file writes it (Ges, not Fis), where it is one of the key list.
+            std::string tonic(name);
+            tonic = tonic.substr(0, tonic.find(' '));
+            if (!tonic.empty())
+                tonic[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(tonic[0])));
+            if (KeyPitchClass(tonic) == key.tonic)
+                c.key = tonic;
+        }
+    }
+    if (!c.modeOption->count())
+        c.mode = key.minor ? "moll" : "dur";
+    if (!c.meterOption->count())
+        c.meter = MeterName(std::clamp(work.beatsPerBar.value_or(2), 2, 4) - 2);
+}
+#endif
+
+void Run(CRealizeCommand& c) {
+    if (!c.file.empty()) {
+        if (!c.degrees.empty() || !c.bass.empty() || !c.soprano.empty())
+            throw CLI::ValidationError("FILE", "give a file or a line, not both");
+#ifdef VARTO_HAVE_CHECK_COMMAND
+        ReadGivenLine(c);
+#else
+        throw CLI::ValidationError("FILE", "this build reads no files (built without the checker)");
+#endif
+    }
     const int lines = !c.degrees.empty() + !c.bass.empty() + !c.soprano.empty();
     if (lines != 1)
-        throw CLI::ValidationError("--degrees", "give one line: --degrees, --bass or --soprano");
+        throw CLI::ValidationError("--degrees",
+                                   "give one line: --degrees, --bass, --soprano or a file");
     const bool score =
         c.format == "midi" || c.format == "musicxml" || c.format == "png" || c.format == "svg";
     if (score && c.output.empty())
@@ -370,7 +456,7 @@ void Run(const CRealizeCommand& c) {
     CRealizeRequest request;
     request.key = KeyPitchClass(c.key);
     request.mode = c.mode == "moll" ? 1 : 0;
-    request.meter = c.meter == "3/4" ? 1 : 0;
+    request.meter = c.meter == "4/4" ? 2 : c.meter == "3/4" ? 1 : 0;
     request.topic = c.topic - 1;
     request.strict = StyleNamed(c.style) == kStyleStrict;
     request.solutions = score ? 1 : c.solutions;
@@ -503,15 +589,21 @@ void AddRealizeCommand(CLI::App& app) {
                                  "Gis", "As", "A", "Ais", "B", "H"})
             if (KeyPitchClass(name) == pc)
                 keys.emplace_back(name);
-    cmd->add_option("--key", state->key, "Tonic")
-        ->check(CLI::IsMember(keys))
-        ->capture_default_str();
-    cmd->add_option("--mode", state->mode, "Mode")
-        ->check(CLI::IsMember({"dur", "moll"}))
-        ->capture_default_str();
-    cmd->add_option("--meter", state->meter, "Meter")
-        ->check(CLI::IsMember({"2/4", "3/4"}))
-        ->capture_default_str();
+    cmd->add_option("file", state->file,
+                    "A MusicXML or MIDI file that gives one voice (the others empty), or a "
+                    "finished work whose --given voice is realised again");
+    cmd->add_option("--given", state->given,
+                    "The voice the file gives: bass or soprano (default: by its register)")
+        ->check(CLI::IsMember({"bass", "soprano"}));
+    state->keyOption = cmd->add_option("--key", state->key, "Tonic (default: the file's, or C)")
+                           ->check(CLI::IsMember(keys))
+                           ->capture_default_str();
+    state->modeOption = cmd->add_option("--mode", state->mode, "Mode")
+                            ->check(CLI::IsMember({"dur", "moll"}))
+                            ->capture_default_str();
+    state->meterOption = cmd->add_option("--meter", state->meter, "Meter")
+                             ->check(CLI::IsMember({"2/4", "3/4", "4/4"}))
+                             ->capture_default_str();
     cmd->add_option("--topic", state->topic, "Topic 1..12: only the chords it admits")
         ->check(CLI::Range(kTopicSetting.low + 1, kTopicSetting.high + 1))
         ->capture_default_str();

@@ -79,6 +79,7 @@ void Run(const CWorksheetCommand& w) {
     CVoiceSettings voices;
     voices.tempo = w.tempo;
     const int count = static_cast<int>(sheet.exercises.size());
+    std::vector<CWavJob> sounds;
     for (int i = 0; i < count; ++i) {
         const CWorksheetExercise& e = sheet.exercises[static_cast<std::size_t>(i)];
         CExportSettings settings;
@@ -94,10 +95,11 @@ void Run(const CWorksheetCommand& w) {
         const std::string midi = SoundPath(w.output, i + 1, count, "mid");
         if (!WriteMidiFile(midi, score, settings, reason))
             Fail(reason);
-        const std::string wav = SoundPath(w.output, i + 1, count, "wav");
-        if (!RenderProgressionToWav(e.chords, voices, wav, reason))
-            Fail("cannot render " + wav + ": " + reason);
+        sounds.push_back({e.chords, SoundPath(w.output, i + 1, count, "wav")});
     }
+    // The sound files in parallel, one synthesizer a worker; the last chord of each rings out.
+    if (!RenderProgressionsToWav(sounds, voices, kDictationRingMs, reason))
+        Fail(reason);
 }
 
 } // namespace

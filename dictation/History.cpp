@@ -1,4 +1,5 @@
 #include "dictation/History.h"
+#include "model/Settings.h"
 
 #include "dictation/Sqlite.h"
 #include "generator/HarmonyCore.h"
@@ -676,9 +677,9 @@ void CHistory::WriteCsv(std::ostream& out) {
            "given_up\n";
     for (const CExerciseRecord& r : Records()) {
         out << r.id << ',' << UtcText(r.time) << ',' << r.topic + 1 << ',' << r.key << ','
-            << (r.mode ? "moll" : "dur") << ',' << (r.meter ? "3/4" : "2/4") << ',' << r.length
-            << ',' << (r.random ? 1 : 0) << ',' << r.seed << ',' << r.tempo << ','
-            << (r.weakSpots ? 1 : 0) << ',';
+            << (r.mode ? "moll" : "dur") << ',' << MeterName(r.meter) << ',' << r.length << ','
+            << (r.random ? 1 : 0) << ',' << r.seed << ',' << r.tempo << ',' << (r.weakSpots ? 1 : 0)
+            << ',';
         WriteCsvField(out, r.source);
         out << ',';
         WriteCsvField(out, r.rightSymbols);

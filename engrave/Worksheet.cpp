@@ -1,4 +1,5 @@
 #include "engrave/Worksheet.h"
+#include "model/Settings.h"
 
 #include "engrave/Engraver.h"
 #include "output/AtomicFile.h"
@@ -21,7 +22,10 @@ namespace {
 // Measures in points (1/72 inch).
 constexpr double kMargin = 40;
 constexpr double kFooterBottom = 22; // from the paper's lower edge to the page number's baseline
-constexpr double kStaffSpace = 5.0;
+constexpr double kStaffSpace = 5.5;  // 1.9 mm: a staff to write notes in by hand
+// Where the student writes the symbols, a column wide enough for one written in pencil
+// (VII6/5мн): 7 spaces, 13.6 mm.
+constexpr double kWritingColumn = 7.0;
 constexpr double kTitleSize = 17;
 constexpr double kLineSize = 10.5;
 constexpr double kLabelSize = 10;
@@ -154,6 +158,9 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
     style.space = kStaffSpace;
     style.font = TextFont(10);
     style.uniformColumns = true; // the key and the sheet line up, the spacing tells nothing
+    // The key keeps the sheet's columns, so that the two line up.
+    style.minColumn = kind.symbols ? 0 : kWritingColumn;
+    style.fillWidth = true;
 
     const QFontMetricsF titleMetrics(TextFont(kTitleSize, true));
     const QFontMetricsF lineMetrics(TextFont(kLineSize));
@@ -176,7 +183,7 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
         block.label = QStringLiteral("%1. %2, %3")
                           .arg(i + 1)
                           .arg(QString::fromUtf8(key.name))
-                          .arg(e.meter ? QStringLiteral("3/4") : QStringLiteral("2/4"));
+                          .arg(QString::fromLatin1(MeterName(e.meter)));
         // The seed gives the answer away: on the key only.
         if (e.seed && answers)
             block.label += QStringLiteral(", seed %1").arg(*e.seed);

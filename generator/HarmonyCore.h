@@ -51,10 +51,10 @@ class CHarmonyCore {
 public:
     // The settings of a generation, with the values of a first start (ranges in
     // model/Settings.h).
-    int m_nTopic = kTopicSetting.initial;                                       // topic index
-    int m_nKey = kKeySetting.initial;                                           // tonic pitch class
-    int m_nMode = kModeSetting.initial;                                         // 0 dur, 1 moll
-    int m_nMeter = kMeterSetting.initial;                                       // 0 2/4, 1 3/4
+    int m_nTopic = kTopicSetting.initial; // topic index
+    int m_nKey = kKeySetting.initial;     // tonic pitch class
+    int m_nMode = kModeSetting.initial;   // 0 dur, 1 moll
+    int m_nMeter = kMeterSetting.initial; // 0 2/4, 1 3/4, 2 4/4
     std::int16_t m_nLength = static_cast<std::int16_t>(kLengthSetting.initial); // chords
     int m_bRandom = 0; // draw length, key, mode and meter on Generate
     int m_nStyle = 0;  // kStyleRulebook or kStyleStrict; random settings leave it alone

@@ -36,9 +36,11 @@ inline bool HasToneOfDegree(const CChord& c, int degree) {
     return false;
 }
 
-// One chord per beat, the first on the first beat of a bar of two (2/4) or three (3/4) beats.
+// One chord per beat, the first on the first beat of a bar of two (2/4), three (3/4) or four
+// (4/4) beats. In 4/4 the third beat is relatively strong, and the rules read it as strong: a
+// bar of 4/4 falls into two halves as two bars of 2/4 do.
 constexpr bool IsStrongBeat(int index, int meter) {
-    return index % (meter + 2) == 0;
+    return index % (meter == 2 ? 2 : meter + 2) == 0;
 }
 
 } // namespace varto

@@ -664,8 +664,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                 }
                 here.emplace_back(&c, ChordCostTotal(c));
             }
-            if (!triedThis && !list.empty())
-                failure.tried.push_back(list.front());
+            if (!triedThis)
+                failure.tried.push_back(list.empty() ? harmonies[h].proto : list.front());
         }
         if (here.empty()) {
             failure.kind = anyHarmony ? ERealizeFailure::kNoVoicing : ERealizeFailure::kNoChord;
@@ -953,11 +953,11 @@ std::vector<CCandidate> Alternatives(CVoicingCache& cache, const CChord& c, bool
         }
     }
     std::sort(out.begin(), out.end(), [](const CCandidate& a, const CCandidate& b) {
-        if (a.harmonyChanges != b.harmonyChanges)
-            return a.harmonyChanges < b.harmonyChanges;
         if (a.changed != b.changed)
             return a.changed < b.changed;
-        return a.moved < b.moved;
+        if (a.moved != b.moved)
+            return a.moved < b.moved;
+        return a.harmonyChanges < b.harmonyChanges;
     });
     return out;
 }
@@ -987,10 +987,11 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         for (const CFault& f : after) {
             if (IsTarget(f, fault) && f.index >= at - 1 && f.index <= at + 1)
                 return false;
-            if (std::find(before.begin(), before.end(), f) == before.end())
+            // A further judge decides what is new by its own reading of the rules.
+            if (!request.accepts && std::find(before.begin(), before.end(), f) == before.end())
                 return false;
         }
-        return true;
+        return !request.accepts || request.accepts(chords);
     };
 
     // The positions that may change: the chord at fault, the one before it, and both.
@@ -999,6 +1000,8 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         choices.push_back({at - 1});
     if (at > 1 && fault.strict != EStrictRule::kNone)
         choices.push_back({at - 2});
+    if (at + 1 < n && fault.strict != EStrictRule::kNone)
+        choices.push_back({at + 1}); // a fault found at the chord before its arrival
     if (at > 0)
         choices.push_back({at - 1, at});
 
@@ -1007,9 +1010,7 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         std::vector<CChord> chords;
         std::vector<int> positions;
         bool Better(int h, int c, int m) const {
-            return h != harmonyChanges ? h < harmonyChanges
-                   : c != changed      ? c < changed
-                                       : m < moved;
+            return c != changed ? c < changed : m != moved ? m < moved : h < harmonyChanges;
         }
     } best;
 
@@ -1063,6 +1064,33 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
     mend.notesChanged = best.changed;
     mend.semitonesMoved = best.moved;
     return mend;
+}
+
+std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&notes)[4],
+                                    std::uint8_t fixedVoices, bool last, std::size_t count,
+                                    const CChord* intended) {
+    CVoicingCache cache(topic, key, mode != 0);
+    CChord c;
+    if (intended) {
+        c.m_root = intended->m_root;
+        c.m_size = intended->m_size == 2 ? 3 : intended->m_size;
+        c.m_inversion = intended->m_inversion;
+        c.m_extra = intended->m_extra;
+    }
+    c.m_tonic = static_cast<i16>(key);
+    c.m_minor = mode != 0 ? 1 : 0;
+    for (int v = 0; v < 4; ++v) {
+        c.m_voices[v].m_pitch = static_cast<i16>(Mod12(notes[v]));
+        c.m_voices[v].m_octave = static_cast<i16>((notes[v] - 36) / 12);
+    }
+    std::vector<CCandidate> alts = Alternatives(cache, c, last, fixedVoices);
+    if (intended)
+        std::stable_partition(alts.begin(), alts.end(),
+                              [](const CCandidate& a) { return a.harmonyChanges == 0; });
+    std::vector<CChord> out;
+    for (std::size_t i = 0; i < alts.size() && out.size() < count; ++i)
+        out.push_back(*alts[i].chord);
+    return out;
 }
 
 } // namespace varto

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ struct CGivenChord {
 struct CRealizeRequest {
     int key = 0;    // tonic pitch class
     int mode = 0;   // 0 dur, 1 moll
-    int meter = 0;  // 0 2/4, 1 3/4
+    int meter = 0;  // 0 2/4, 1 3/4, 2 4/4
     int topic = 11; // topic index 0..11: only the chords it admits
     bool strict = true;
     int solutions = 1; // how many of the cheapest realisations to give, 1..
@@ -136,6 +137,9 @@ struct CMendRequest {
     int mode = 0, meter = 0, topic = 11;
     bool strict = true;
     std::uint8_t fixedVoices = 0; // bit v: voice v was given and never changes
+    // The judge of what a correction brings that is new (a checker that reads the notes anew,
+    // with rules of its own); empty: the rules of the style, around the chords changed.
+    std::function<bool(const std::vector<CChord>&)> accepts;
 };
 
 struct CMend {
@@ -147,8 +151,17 @@ struct CMend {
 };
 
 // The nearest correction of the fault: one chord, or the two chords it lies between, voiced
-// anew (first in its own harmony, then in another the topic admits) with the fewest notes
-// changed, then the smallest moves, such that the fault is gone and no other appears.
+// anew with the fewest notes changed, then the smallest moves (then keeping the chord's own
+// harmony rather than another the topic admits), such that the fault is gone and no other
+// appears.
 CMend MendFault(const CMendRequest& request, const CFault& fault);
+
+// The voicings of every harmony the topic admits in the key that keep the notes of
+// `fixedVoices`, the nearest to `notes` (bass first) first: fewest notes changed, then the
+// smallest moves; at most `count`. For a vertical that is no chord of the course.
+// With `intended` (a chord whose symbol the notes were meant to be), its own voicings first.
+std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&notes)[4],
+                                    std::uint8_t fixedVoices, bool last, std::size_t count,
+                                    const CChord* intended = nullptr);
 
 } // namespace varto

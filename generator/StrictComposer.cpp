@@ -60,6 +60,13 @@ bool IsLeadingToneDegree(const CChord& c, int offset) {
     return degree == 6 && c.m_scale[6] == (c.m_tonic + 11) % 12;
 }
 
+// The raised sixth of minor or the lowered sixth of major: a tone that is never doubled.
+bool IsAlteredSixthDegree(const CChord& c, int offset) {
+    if (Mod7(c.m_root + offset) != 5)
+        return false;
+    return c.m_scale[5] != (c.m_minor ? (c.m_tonic + 8) % 12 : (c.m_tonic + 9) % 12);
+}
+
 // Fills a voicing's description fields from the offsets its voices sing.
 void Describe(CChord& c, const int (&offsets)[4]) {
     int sorted[4] = {offsets[0], offsets[1], offsets[2], offsets[3]};
@@ -90,8 +97,11 @@ void Voice(CHarmony& h) {
         const bool principal =
             proto.m_inversion == 0 && (proto.m_root == 0 || proto.m_root == 3 || proto.m_root == 4);
         for (int doubled : {0, 2, 4}) {
-            if ((principal && doubled != 0) || IsLeadingToneDegree(proto, doubled))
+            if ((principal && doubled != 0) || IsLeadingToneDegree(proto, doubled) ||
+                IsAlteredSixthDegree(proto, doubled))
                 continue;
+            if (IsSixFourChord(proto) && doubled != 4)
+                continue; // a six-four chord doubles its bass
             sets.push_back({0, 2, 4, doubled});
         }
     } else {
@@ -151,6 +161,17 @@ void Voice(CHarmony& h) {
                         }
         } while (std::next_permutation(upper.begin(), upper.end()));
     }
+}
+
+// The chords that the strict style leaves out of the vocabulary, because no textbook writes
+// them: six-four chords other than those of I, IV and V; the diminished triad on the raised
+// sixth of melodic minor (VIм); added tones on VII (VII4/3н4, VII2г6 and the like).
+bool LeftOut(const CChord& c) {
+    if (IsSixFourChord(c) && !IsPrincipalSixFour(c))
+        return true;
+    if (c.m_root == 5 && c.m_size == 3 && c.m_minor && c.m_scale[5] == (c.m_tonic + 9) % 12)
+        return true;
+    return c.m_root == 6 && c.m_extra != -1;
 }
 
 // The harmonies of the chord vocabulary in the key that the topic admits.
@@ -264,6 +285,8 @@ std::vector<CHarmony> AdmittedHarmonies(int topic, int key, bool minor) {
                                 continue; // no augmented triad
                             if (size == 3 && inversion == 0 && fifth == 6)
                                 continue; // a diminished triad stands as a sixth chord
+                            if (LeftOut(a))
+                                continue;
                             int offsets[4] = {tones[0], tones[1], tones[2], tones[3]};
                             Describe(a, offsets);
                             if (!IsAllowedInTopic(a, static_cast<i16>(topic)))
@@ -283,6 +306,52 @@ std::vector<CHarmony> AdmittedHarmonies(int topic, int key, bool minor) {
     }
     return out;
 }
+
+// How readily a chord is written, by kind: the principal triads and II6 carry a progression,
+// the dominant seventh and its inversions come often, III, the sevenths on other degrees, the
+// ninths and the added-tone chords are colour; the chords of melodic minor (the raised sixth)
+// are colour too.
+int ChordWeight(const CHarmony& h) {
+    const CChord& c = h.proto;
+    int w = 1;
+    if (c.m_extra != -1 || c.m_size == 5)
+        w = 1;
+    else if (c.m_size <= 3) {
+        //                                         I  II III IV  V  VI VII
+        static constexpr int kRootPosition[7] = {6, 3, 4, 6, 6, 3, 0};
+        static constexpr int kSixth[7] = {4, 6, 2, 4, 4, 1, 2};
+        if (c.m_inversion == 0)
+            w = kRootPosition[c.m_root];
+        else if (c.m_inversion == 1)
+            w = kSixth[c.m_root];
+        else
+            w = 2; // a six-four chord: passing, auxiliary or cadential
+    } else if (c.m_root == 4) {
+        w = 4;
+    } else if (c.m_root == 1 || c.m_root == 6) {
+        w = 2;
+    }
+    if (c.m_minor && h.hasSixthDegree && c.m_scale[5] == (c.m_tonic + 9) % 12)
+        w = std::max(1, w / 3);
+    return std::max(1, w);
+}
+
+// The progression map of a textbook: how readily the harmony on one degree goes to the next,
+// 0 where it does not. The tonic goes anywhere; the subdominant to the dominant or back to the
+// tonic; the dominant to the tonic, or to VI in the deceptive cadence; III to VI or IV; VI to
+// II, IV or V; VII to I. A change of position of one harmony (the diagonal) now and then.
+// clang-format off
+constexpr int kProgressionMap[7][7] = {
+    //  to: I  II III IV  V  VI VII      from
+          { 2,  5,  6,  8,  6,  4,  2}, // I
+          { 1,  2,  0,  0,  8,  0,  3}, // II
+          { 0,  0,  2,  5,  0,  6,  0}, // III
+          { 4,  4,  0,  2,  7,  0,  3}, // IV
+          {10,  0,  0,  0,  2,  3,  1}, // V
+          { 0,  6,  0,  6,  3,  1,  1}, // VI
+          {10,  0,  0,  0,  1,  0,  1}, // VII
+};
+// clang-format on
 
 // The chord sounds the natural seventh degree of minor (its tones are its voices' degrees).
 bool HasNaturalSeventh(const CChord& c) {
@@ -334,6 +403,10 @@ public:
     static constexpr int kStepsBeforeRedraw = 60;
     static constexpr int kFirstRedrawLength = 8;
     static constexpr std::size_t kMoreVoicings = 4;
+    static constexpr int kOpeningSopranoHighest = 72; // C5
+    // Some settings have no strict progression that opens low (the bass of the tonic lies
+    // high in the key): after this many attempts the opening may lie anywhere.
+    static constexpr int kAttemptsWithLowOpening = 6;
 
     explicit CStrictSearch(CHarmonyCore& core)
         : m_core(core), m_n(core.m_nLength), m_topic(core.m_nTopic), m_mode(core.m_nMode),
@@ -348,6 +421,7 @@ public:
             m_lastMarkPosition = m_n - 2;
         else
             m_lastMarkPosition = m_n - 3;
+        PlanPhrases();
     }
 
     CComposeResult Run() {
@@ -360,6 +434,7 @@ public:
                 m_required = false;
                 m_lastMarkPosition = -1;
             }
+            m_lowOpening = result.attempts <= kAttemptsWithLowOpening;
             const int outcome = Attempt();
             if (outcome > 0)
                 return result;
@@ -371,6 +446,76 @@ public:
     }
 
 private:
+    // What a position holds in the plan of the phrases.
+    enum ERole : char {
+        kFree,
+        kBeforeHalfCadence,      // a subdominant or the cadential six-four before V
+        kHalfCadence,            // V, ending a phrase inside the progression
+        kBeforeDeceptive,        // V or V7 ...
+        kDeceptive,              // ... to VI, ending a phrase inside the progression
+        kBeforeCadentialSixFour, // a subdominant ...
+        kCadentialSixFour,       // ... I6/4 on the strong beat, before the final V or V7
+    };
+
+    // A longer progression falls into phrases of four bars, each but the last ending with a
+    // half cadence (or, once VI is known, now and then a deceptive one); the last phrase ends
+    // with the authentic cadence. The soprano reaches its highest note once, at a place drawn
+    // in the second half.
+    void PlanPhrases() {
+        const int n = m_n;
+        m_role.assign(static_cast<std::size_t>(std::max(n, 0)), kFree);
+        m_high.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+        const int beats = m_meter + 2;
+        const int phrase = 4 * beats;
+        bool haveVI = false, haveSixFour = false;
+        for (const CHarmony& h : m_harmonies) {
+            haveVI =
+                haveVI || (h.proto.m_root == 5 && h.proto.m_size == 3 && h.proto.m_inversion == 0);
+            haveSixFour = haveSixFour || (h.proto.m_root == 0 && IsSixFourChord(h.proto));
+        }
+        m_cadentialSixFour = haveSixFour;
+        // The final cadence with the cadential six-four, three times in four where it falls
+        // on a strong beat; the topic's chord then comes before the subdominant that leads to
+        // it (V7 may still make the cadence, II or II7 be that subdominant, and I6/4 is the
+        // six-four chord of its topic).
+        if (haveSixFour && n >= 6 && IsStrongPosition(n - 3, m_meter) && Rand() % 4 != 0) {
+            int lastMark = m_lastMarkPosition;
+            if (m_required) {
+                if (m_topic == 2)
+                    lastMark = n - 3;
+                else if (m_topic == 3)
+                    lastMark = n - 2;
+                else if (m_topic == 5 || m_topic == 8)
+                    lastMark = n - 4;
+                else
+                    lastMark = n - (m_topic == 9 ? 6 : 5); // VII7 goes on to I
+            }
+            if (!m_required || lastMark >= 2) {
+                m_lastMarkPosition = lastMark;
+                m_role[static_cast<std::size_t>(n - 4)] = kBeforeCadentialSixFour;
+                m_role[static_cast<std::size_t>(n - 3)] = kCadentialSixFour;
+            }
+        }
+        for (int end = phrase - 1; end <= n - 6; end += phrase) {
+            const bool deceptive = haveVI && Rand() % 3 == 0;
+            m_role[static_cast<std::size_t>(end - 1)] =
+                deceptive ? kBeforeDeceptive : kBeforeHalfCadence;
+            m_role[static_cast<std::size_t>(end)] = deceptive ? kDeceptive : kHalfCadence;
+        }
+        m_climax =
+            n >= 5
+                ? n / 2 + static_cast<int>(Rand() % static_cast<unsigned>(std::max(1, n / 2 - 2)))
+                : -1;
+    }
+
+    // The cadential six-four: I6/4 on a strong beat before the V of a cadence.
+    bool IsCadentialPlace(int p) const {
+        if (!m_cadentialSixFour || !IsStrongPosition(p, m_meter) || p < 0 || p >= m_n)
+            return false;
+        const ERole role = m_role[static_cast<std::size_t>(p)];
+        return role == kCadentialSixFour || role == kBeforeHalfCadence;
+    }
+
     struct CFrame {
         std::vector<int> harmonies; // still to try, by index
         std::vector<int> weights;
@@ -405,6 +550,9 @@ private:
             if (m_core.m_bAbort)
                 return -1;
             if (Fill(p)) {
+                m_high[static_cast<std::size_t>(p) + 1] =
+                    std::max(m_high[static_cast<std::size_t>(p)],
+                             m_core.m_progression[static_cast<std::size_t>(p)].GetNote(kSoprano));
                 m_marked[static_cast<std::size_t>(p) + 1] =
                     m_marked[static_cast<std::size_t>(p)] ||
                     MarksTopic(m_core.m_progression[static_cast<std::size_t>(p)], m_topic);
@@ -420,7 +568,7 @@ private:
             if (p == 0 || --budget <= 0)
                 return 0;
             if (++sinceProgress > kStepsBeforeRedraw) {
-                p = std::max(1, furthest - redraw);
+                p = std::max(1, std::min(p, furthest - redraw)); // never forward
                 redraw *= 2;
                 sinceProgress = 0;
                 OpenFrame(p);
@@ -445,25 +593,37 @@ private:
                 continue;
             if (p > 0 && SameSymbol(h.proto, m_core.m_progression[static_cast<std::size_t>(p - 1)]))
                 continue; // the same chord again is a stutter, not a progression
-            int w = 4;
-            if (h.marksTopic)
-                w *= needMark && p >= m_lastMarkPosition - 2 ? 20 : 3;
-            if (p > 0 &&
-                h.proto.m_root == m_core.m_progression[static_cast<std::size_t>(p - 1)].m_root)
-                w = std::max(1, w / 4); // a change of position, now and then
-            // A chord heard two or three chords ago comes back less often, so that the
-            // progression does not turn in a circle of three chords (a six-four chord and the
-            // harmony around it excepted: that return is the point of it).
-            // A six-four chord stands only where its neighbours allow; where they do, it is
-            // taken a little more readily.
-            if (IsSixFourChord(h.proto))
-                w *= 2;
+            const CChord* P =
+                p > 0 ? &m_core.m_progression[static_cast<std::size_t>(p - 1)] : nullptr;
+            int w = ChordWeight(h) * (P ? kProgressionMap[P->m_root][h.proto.m_root] : 4);
+            if (w <= 0)
+                continue;
+            // The passing seventh: a triad becomes its own seventh chord.
+            if (P && P->m_root == h.proto.m_root && P->m_size == 3 && NeedsPreparedSeventh(h.proto))
+                w *= 4;
+            if (h.marksTopic && needMark)
+                w *= p >= m_lastMarkPosition - 2 ? 20 : 3;
+            // Before a cadence the subdominant, and the cadential six-four where it can stand.
+            const bool beforeCadence = (m_n >= 4 && p == m_n - 3) ||
+                                       m_role[static_cast<std::size_t>(p)] == kBeforeHalfCadence ||
+                                       IsCadentialPlace(p + 1);
+            if (beforeCadence && (h.proto.m_root == 1 || h.proto.m_root == 3))
+                w *= 3;
+            if (IsCadentialPlace(p) && h.proto.m_root == 0 && IsSixFourChord(h.proto))
+                w *= 30;
+            // A chord heard two chords ago comes back less often, and a swing between two
+            // harmonies (I - V - I - V) much less (a six-four chord and the harmony around it
+            // excepted: that return is the point of it).
             const bool aroundSixFour =
                 IsSixFourChord(h.proto) ||
                 (p > 0 && IsSixFourChord(m_core.m_progression[static_cast<std::size_t>(p - 1)]));
             for (int back = 2; back <= 3 && p - back >= 0 && !aroundSixFour; ++back)
                 if (SameSymbol(h.proto, m_core.m_progression[static_cast<std::size_t>(p - back)]))
                     w = std::max(1, w / 2);
+            if (p >= 3 &&
+                m_core.m_progression[static_cast<std::size_t>(p - 2)].m_root == h.proto.m_root &&
+                m_core.m_progression[static_cast<std::size_t>(p - 3)].m_root == P->m_root)
+                w = std::max(1, w / 12);
             f.harmonies.push_back(static_cast<int>(i));
             f.weights.push_back(w);
             f.total += w;
@@ -483,6 +643,30 @@ private:
             return false;
         if (n == 2 && !(c.m_root == 0 && c.m_size <= 3 && c.m_inversion <= 1))
             return false;
+        switch (m_role[static_cast<std::size_t>(p)]) {
+        case kHalfCadence:
+            if (!(c.m_root == 4 && c.m_size == 3 && c.m_inversion == 0))
+                return false;
+            break;
+        case kDeceptive:
+            if (!(c.m_root == 5 && c.m_size == 3 && c.m_inversion == 0))
+                return false;
+            break;
+        case kBeforeDeceptive:
+            if (!(c.m_root == 4 && IsAuthenticCadenceChord(c)))
+                return false;
+            break;
+        case kBeforeCadentialSixFour:
+            if (!((c.m_root == 1 || c.m_root == 3) && !IsSixFourChord(c)))
+                return false;
+            break;
+        case kCadentialSixFour:
+            if (!(c.m_root == 0 && IsSixFourChord(c)))
+                return false;
+            break;
+        default:
+            break;
+        }
         const std::vector<CChord>& prog = m_core.m_progression;
         const CChord* PP = p >= 2 ? &prog[static_cast<std::size_t>(p - 2)] : nullptr;
         if (!MayFollow(PP, prog[static_cast<std::size_t>(p - 1)], h, p))
@@ -515,13 +699,17 @@ private:
         const bool strong = IsStrongPosition(p, m_meter);
         if (SameSymbol(c, P))
             return false; // the same chord again is a stutter, not a progression
+        if (kProgressionMap[P.m_root][c.m_root] == 0)
+            return false;
+        const bool cadential = IsSixFourChord(c) && c.m_root == 0 && IsCadentialPlace(p) &&
+                               (P.m_root == 1 || P.m_root == 3);
         // The rulebook's harmonic refusals.
         if (P.m_root == 1 && c.m_root == 3)
             return false;
         if (strong && (c.m_root == P.m_root || (P.m_root == 4 && c.m_root == 6) ||
                        (P.m_root == 6 && c.m_root == 4)))
             return false;
-        if (IsSixFourChord(c) && strong)
+        if (IsSixFourChord(c) && strong && !cadential)
             return false;
         if (m_mode == 0 && HasToneOfDegree(P, 5) && h.hasSixthDegree &&
             P.m_scale[5] == (P.m_tonic + 8) % 12 && c.m_scale[5] == (c.m_tonic + 9) % 12)
@@ -536,14 +724,14 @@ private:
             if (p >= n - 2)
                 return false;
             // Its successor has P's harmony; before the cadence that is a dominant one.
-            if (p == n - 3 && !IsDominantChord(P))
+            if (p == n - 3 && !IsDominantChord(P) && !cadential)
                 return false;
         }
         if (PP && IsSixFourChord(P)) {
-            const bool cadential = P.m_root == 0 && IsStrongPosition(p - 1, m_meter) &&
-                                   c.m_root == 4 && c.m_inversion == 0 &&
-                                   (c.m_size == 3 || c.m_size == 4);
-            if (!cadential && PP->m_root != c.m_root)
+            const bool resolves = P.m_root == 0 && IsStrongPosition(p - 1, m_meter) &&
+                                  c.m_root == 4 && c.m_inversion == 0 &&
+                                  (c.m_size == 3 || c.m_size == 4);
+            if (!resolves && PP->m_root != c.m_root)
                 return false;
         }
         return true;
@@ -591,14 +779,22 @@ private:
         if (p == 0) {
             // Three voicings drawn at random to begin with (a second and a third for when the
             // first leads nowhere).
+            // The soprano begins in the lower part of its range, so that its line has room to
+            // rise to a climax.
+            std::vector<const CChord*> low;
+            for (const CChord& v : h.voicings)
+                if (m_lowOpening && v.GetNote(kSoprano) <= kOpeningSopranoHighest)
+                    low.push_back(&v);
             for (int k = 0; k < 3; ++k)
                 f.accepted.push_back(
-                    h.voicings[static_cast<std::size_t>(Rand()) % h.voicings.size()]);
+                    low.empty() ? h.voicings[static_cast<std::size_t>(Rand()) % h.voicings.size()]
+                                : *low[static_cast<std::size_t>(Rand()) % low.size()]);
             return;
         }
         const CChord& P = m_core.m_progression[static_cast<std::size_t>(p - 1)];
         for (std::size_t i = 0; i < h.voicings.size(); ++i)
-            f.ranked.emplace_back(ConnectionCost(P, h.voicings[i]), static_cast<int>(i));
+            f.ranked.emplace_back(ConnectionCost(P, h.voicings[i]) + MelodyCost(p, h.voicings[i]),
+                                  static_cast<int>(i));
         std::sort(f.ranked.begin(), f.ranked.end());
         Scan(p, f, 3, true);
         if (f.accepted.size() > 1) {
@@ -628,7 +824,7 @@ private:
             if (nearBest && best >= 0 && cost > best + 8)
                 break;
             prog[at] = h.voicings[static_cast<std::size_t>(i)];
-            if (!CheckVoiceLeading(leading, p) || FindStrictSuccessionFaults(strict, p) != 0)
+            if (!RulebookAccepts(leading, p) || FindStrictSuccessionFaults(strict, p) != 0)
                 continue;
             if (m_n >= 3 && p == m_n - 2 && !CloseReachable(p))
                 continue;
@@ -636,6 +832,39 @@ private:
                 best = cost;
             f.accepted.push_back(prog[at]);
         }
+    }
+
+    // The rulebook's judgement of position p. The cadential six-four stands on the strong beat,
+    // where the rulebook keeps no six-four chord: it is judged as if on the weak beat before
+    // (which changes nothing else for a chord that follows a subdominant).
+    bool RulebookAccepts(const CLeadingContext& leading, int p) const {
+        const CChord& c = m_core.m_progression[static_cast<std::size_t>(p)];
+        if (p >= 2 && c.m_root == 0 && IsSixFourChord(c) && IsStrongPosition(p, m_meter) &&
+            IsCadentialPlace(p)) {
+            const CLeadingContext shifted{leading.chords + 1, leading.count - 1, leading.mode,
+                                          leading.meter};
+            return CheckVoiceLeading(shifted, p - 1);
+        }
+        return CheckVoiceLeading(leading, p);
+    }
+
+    // What the soprano's line makes of a voicing at position p: a repeated note costs a little,
+    // the highest note sung before the climax costs (it would be shared), the climax wants a
+    // new highest note, and after it the soprano stays below.
+    int MelodyCost(int p, const CChord& c) const {
+        const CChord& P = m_core.m_progression[static_cast<std::size_t>(p - 1)];
+        const int s = c.GetNote(kSoprano);
+        const int high = m_high[static_cast<std::size_t>(p)];
+        int cost = s == P.GetNote(kSoprano) ? 4 : 0;
+        if (m_climax < 0)
+            return cost;
+        if (p < m_climax)
+            cost += s == high ? 3 : 0;
+        else if (p == m_climax)
+            cost += s > high ? 0 : 4;
+        else
+            cost += s >= high ? 8 : 0;
+        return cost;
     }
 
     // Can some closing tonic follow the chord now at position p (the cadence chord)?
@@ -670,7 +899,12 @@ private:
     bool m_required = false;
     int m_lastMarkPosition = -1;
     std::vector<CFrame> m_frames;
-    std::vector<char> m_marked; // m_marked[p]: a chord before position p marks the topic
+    std::vector<char> m_marked;      // m_marked[p]: a chord before position p marks the topic
+    std::vector<ERole> m_role;       // by position
+    std::vector<int> m_high;         // m_high[p]: the soprano's highest note before position p
+    int m_climax = -1;               // where the soprano reaches its highest note; -1: anywhere
+    bool m_cadentialSixFour = false; // the topic admits I6/4
+    bool m_lowOpening = true;        // the soprano opens in the lower part of its range
 };
 
 } // namespace
@@ -679,9 +913,10 @@ int StrictTopicChordLength(int topic, int mode, int meter) {
     (void)mode;
     (void)meter;
     // Between the opening tonic and the cadence (V or V7 or VII7, then I) the topic's chord
-    // needs room: a dominant seventh chord or VII7 may itself make the cadence; a six-four
-    // chord or an inverted V7 needs its neighbours of one harmony.
-    static constexpr int kLength[kTopicCount] = {1, 4, 5, 3, 5, 4, 4, 4, 4, 3, 5, 4};
+    // needs room: a dominant seventh chord may itself make the cadence, and so may VII7 after a
+    // chord that prepares its seventh; a six-four chord or an inverted V7 needs its neighbours
+    // of one harmony.
+    static constexpr int kLength[kTopicCount] = {1, 4, 5, 3, 5, 4, 4, 4, 4, 4, 5, 4};
     if (topic < 0 || topic >= kTopicCount)
         return 1;
     return kLength[topic];

@@ -153,13 +153,21 @@ std::uint8_t BadDoubling(const CStrictView& s) {
     int leadingTones = 0;
     for (int v = 0; v < 4; ++v)
         leadingTones += IsLeadingTone(c, v);
+    int alteredSixths = 0;
+    for (int v = 0; v < 4; ++v)
+        alteredSixths += IsRaisedSixth(c, v) || IsLoweredSixth(c, v);
     const COffsetCount count(c);
     for (int v = 0; v < 4; ++v) {
         const int o = VoiceOffset(c, v);
         const bool dissonance = (c.m_size >= 4 && o == 6) || (c.m_size == 5 && o == 1);
-        if ((leadingTones > 1 && IsLeadingTone(c, v)) || (dissonance && count.n[o] > 1))
+        const bool altered = IsRaisedSixth(c, v) || IsLoweredSixth(c, v);
+        if ((leadingTones > 1 && IsLeadingTone(c, v)) || (dissonance && count.n[o] > 1) ||
+            (alteredSixths > 1 && altered))
             voices |= VoiceBit(v);
     }
+    // A six-four chord doubles its bass, the fifth.
+    if (IsSixFourChord(c) && count.n[4] != 2)
+        voices |= kWholeChord;
     const bool principalTriad =
         c.m_size <= 3 && c.m_inversion == 0 && (c.m_root == 0 || c.m_root == 3 || c.m_root == 4);
     if (principalTriad) {
@@ -181,9 +189,19 @@ std::uint8_t BadDoubling(const CStrictView& s) {
 // 5. The leading tone of a dominant chord going to I rises to the tonic; only in an inner voice
 // of V or V7 in root position going to I in root position may it fall to the fifth.
 std::uint8_t LeadingToneNotResolved(const CStrictView& s) {
-    if (!s.P || !IsDominantChord(*s.P) || s.C.m_root != 0)
+    if (!s.P || !IsDominantChord(*s.P))
         return 0;
     const CChord& p = *s.P;
+    // In the deceptive cadence the leading tone rises to the tonic in every voice.
+    if (s.C.m_root == 5) {
+        std::uint8_t voices = 0;
+        for (int v = 0; v < 4; ++v)
+            if (IsLeadingTone(p, v) && s.motion[v].move != 1)
+                voices |= VoiceBit(v);
+        return voices;
+    }
+    if (s.C.m_root != 0)
+        return 0;
     const bool rootPositionV = p.m_root == 4 && p.m_inversion == 0 && p.m_size <= 4;
     std::uint8_t voices = 0;
     for (int v = 0; v < 4; ++v) {
@@ -202,6 +220,7 @@ std::uint8_t LeadingToneNotResolved(const CStrictView& s) {
 
 // 6. A seventh or a ninth goes down by step (one or two semitones, to the next lower degree) or
 // is held at its pitch.
+// The added fourth is a dissonance too, and goes down by step (it is never held).
 std::uint8_t DissonanceNotResolved(const CStrictView& s) {
     if (!s.P || s.P->m_size < 4)
         return 0;
@@ -209,10 +228,11 @@ std::uint8_t DissonanceNotResolved(const CStrictView& s) {
     std::uint8_t voices = 0;
     for (int v = 0; v < 4; ++v) {
         const int o = VoiceOffset(p, v);
-        if (o != 6 && !(p.m_size == 5 && o == 1))
+        const bool fourth = p.m_extra == 3 && o == 3;
+        if (o != 6 && !(p.m_size == 5 && o == 1) && !fourth)
             continue;
         const int move = s.motion[v].move;
-        const bool held = move == 0;
+        const bool held = move == 0 && !fourth;
         const bool stepDown =
             (move == -1 || move == -2) && s.C.m_voiceDegree[v] == Mod7(p.m_voiceDegree[v] - 1);
         if (!held && !stepDown)
@@ -253,7 +273,27 @@ std::uint8_t BadLeaps(const CStrictView& s) {
         const bool augmented =
             steps > 0 && semitones == kAugmentedSemitones[static_cast<std::size_t>(steps)];
         const bool innerLeap = (v == kTenor || v == kAlto) && semitones > 7;
-        if (semitones > 12 || seventh || augmented || innerLeap)
+        const bool diminishedOctave = steps == 0 && semitones == 11;
+        if (semitones > 12 || seventh || augmented || innerLeap || diminishedOctave)
+            voices |= VoiceBit(v);
+    }
+    return voices;
+}
+// A diminished fourth, fifth or seventh.
+bool IsDiminishedLeap(const CVoiceMotion& m) {
+    const int semitones = std::abs(m.move), steps = std::abs(m.step);
+    return (steps == 3 && semitones == 4) || (steps == 4 && semitones == 6) ||
+           (steps == 6 && semitones == 9);
+}
+// After a diminished leap the voice turns back by step, inside the interval.
+std::uint8_t DiminishedLeapNotTurned(const CStrictView& s) {
+    std::uint8_t voices = 0;
+    for (int v = 0; v < 4; ++v) {
+        const CVoiceMotion leap = Motion(*s.PP, *s.P, v);
+        if (!IsDiminishedLeap(leap))
+            continue;
+        const int next = s.motion[v].move;
+        if (!(Sign(next) == -leap.dir && std::abs(next) <= 2))
             voices |= VoiceBit(v);
     }
     return voices;
@@ -269,6 +309,8 @@ std::uint8_t BadMelody(const CStrictView& s) {
     std::uint8_t voices = BadLeaps(s);
     if (s.PP && SopranoLeapNotAnswered(s))
         voices |= VoiceBit(kSoprano);
+    if (s.PP)
+        voices |= DiminishedLeapNotTurned(s);
     return voices;
 }
 
@@ -293,8 +335,9 @@ bool SixFourExplained(const CChord* a, const CChord& x, const CChord& b, bool xO
 }
 
 // 10. A six-four chord is cadential, passing or auxiliary, and neither opens nor ends.
+// Only I, IV and V stand as six-four chords.
 std::uint8_t SixFourMisused(const CStrictView& s) {
-    if (IsSixFourChord(s.C) && (s.index == 0 || s.lastChord))
+    if (IsSixFourChord(s.C) && (s.index == 0 || s.lastChord || !IsPrincipalSixFour(s.C)))
         return kWholeChord;
     // The chord before is judged now that its successor is known (a six-four that opened the
     // progression was refused at its own position).
@@ -309,6 +352,19 @@ std::uint8_t BassRepeatedIntoStrongBeat(const CStrictView& s) {
     return s.P && s.strongBeat && s.motion[kBass].move == 0 ? VoiceBit(kBass) : 0;
 }
 
+// The soprano closes on the tonic from the second degree or from the leading tone, by step.
+bool FinalSopranoSteps(const CStrictView& s) {
+    const int move = s.motion[kSoprano].move;
+    const int from = s.P->m_voiceDegree[kSoprano];
+    return (from == 1 && (move == -1 || move == -2)) || (from == 6 && move == 1);
+}
+// Bass and soprano do not reach the last chord's octave or fifth in similar motion.
+bool OuterVoicesIntoPerfectConsonance(const CStrictView& s) {
+    const int outer = Mod12(s.C.GetNote(kSoprano) - s.C.GetNote(kBass));
+    return (outer == 0 || outer == 7) && s.motion[kBass].dir != 0 &&
+           s.motion[kBass].dir == s.motion[kSoprano].dir;
+}
+
 // 12. The first chord is I in root position. From three chords on the progression closes with
 // an authentic cadence: V, V7 or VII7 to I in root position with the tonic in the soprano;
 // shorter progressions end on I.
@@ -321,6 +377,10 @@ std::uint8_t WrongFrame(const CStrictView& s) {
         if (s.context.count >= 3) {
             if (!IsClosingTonic(c) || !s.P || !IsAuthenticCadenceChord(*s.P))
                 voices |= kWholeChord;
+            else if (!FinalSopranoSteps(s))
+                voices |= VoiceBit(kSoprano);
+            if (s.P && OuterVoicesIntoPerfectConsonance(s))
+                voices |= VoiceBit(kBass) | VoiceBit(kSoprano);
         } else if (!(c.m_root == 0 && c.m_size <= 3 && c.m_inversion <= 1)) {
             voices |= kWholeChord;
         }
@@ -353,6 +413,57 @@ std::uint8_t RoughConnection(const CStrictView& s) {
     return leaps >= 2 ? voices : 0;
 }
 
+// 14. The altered sixth keeps its tendency: the raised sixth of melodic minor rises by step to
+// the raised seventh, the lowered sixth of harmonic major falls by a semitone to the fifth;
+// either may be held into the next chord. (Neither is doubled: rule 4.)
+std::uint8_t AlteredSixthAstray(const CStrictView& s) {
+    if (!s.P)
+        return 0;
+    std::uint8_t voices = 0;
+    for (int v = 0; v < 4; ++v) {
+        const int move = s.motion[v].move;
+        if (move == 0)
+            continue;
+        if (IsRaisedSixth(*s.P, v) && !(move == 2 && IsLeadingTone(s.C, v)))
+            voices |= VoiceBit(v);
+        if (IsLoweredSixth(*s.P, v) && !(move == -1 && s.C.m_voiceDegree[v] == 4))
+            voices |= VoiceBit(v);
+    }
+    return voices;
+}
+
+// 15. The seventh of a seventh chord other than V7 is prepared: the voice that sings it held
+// it in the chord before, or (a passing seventh) stepped down to it from the root of the same
+// harmony.
+std::uint8_t SeventhNotPrepared(const CStrictView& s) {
+    if (!NeedsPreparedSeventh(s.C))
+        return 0;
+    std::uint8_t voices = 0;
+    for (int v = 0; v < 4; ++v) {
+        if (VoiceOffset(s.C, v) != 6)
+            continue;
+        if (!s.P) {
+            voices |= VoiceBit(v);
+            continue;
+        }
+        const int move = s.motion[v].move;
+        const bool passing =
+            s.P->m_root == s.C.m_root && VoiceOffset(*s.P, v) == 0 && move < 0 && move >= -2;
+        if (move != 0 && !passing)
+            voices |= VoiceBit(v);
+    }
+    return voices;
+}
+
+// 16. The soprano sings no note more than twice in a row.
+std::uint8_t SopranoStands(const CStrictView& s) {
+    if (!s.PP)
+        return 0;
+    const int note = s.C.GetNote(kSoprano);
+    return note == s.P->GetNote(kSoprano) && note == s.PP->GetNote(kSoprano) ? VoiceBit(kSoprano)
+                                                                             : 0;
+}
+
 struct CStrictRuleRow {
     EStrictRule rule;
     const char* russian;
@@ -383,6 +494,12 @@ constexpr std::array<CStrictRuleRow, kStrictRuleCount> kStrictRules = {{
      WrongFrame},
     {EStrictRule::kSmoothConnection, "плавное соединение", "smooth connection", false,
      RoughConnection},
+    {EStrictRule::kAlteredSixth, "тяготение альтерированной VI ступени", "altered sixth degree",
+     false, AlteredSixthAstray},
+    {EStrictRule::kPreparedSeventh, "приготовление септимы", "prepared seventh", false,
+     SeventhNotPrepared},
+    {EStrictRule::kSopranoLine, "повторение звука в сопрано", "soprano repeats a note", false,
+     SopranoStands},
 }};
 // clang-format on
 
@@ -412,6 +529,39 @@ bool IsStrongPosition(int index, int meter) {
 
 bool IsSixFourChord(const CChord& c) {
     return c.m_size == 3 && c.m_inversion == 2;
+}
+
+bool IsPrincipalSixFour(const CChord& c) {
+    return IsSixFourChord(c) && (c.m_root == 0 || c.m_root == 3 || c.m_root == 4);
+}
+
+bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
+                        bool strongBeat) {
+    if (!strongBeat || c.m_root != 0 || !IsSixFourChord(c) ||
+        (before.m_root != 1 && before.m_root != 3) || after.m_root != 4 || after.m_inversion != 0 ||
+        (after.m_size != 3 && after.m_size != 4) ||
+        after.m_voices[kBass].m_pitch != c.m_voices[kBass].m_pitch)
+        return false;
+    // No leap into it: the bass by less than a third, the upper voices by less than a fourth
+    // (an octave is no leap).
+    for (int v = 0; v < 4; ++v) {
+        const int move = std::abs(Motion(before, c, v).move);
+        if (move != 12 && move >= (v == kBass ? 3 : 5))
+            return false;
+    }
+    return true;
+}
+
+bool NeedsPreparedSeventh(const CChord& c) {
+    return c.m_size == 4 && c.m_root != 4;
+}
+
+bool IsRaisedSixth(const CChord& c, int v) {
+    return c.m_minor && c.m_voiceDegree[v] == 5 && c.m_voices[v].m_pitch == (c.m_tonic + 9) % 12;
+}
+
+bool IsLoweredSixth(const CChord& c, int v) {
+    return !c.m_minor && c.m_voiceDegree[v] == 5 && c.m_voices[v].m_pitch == (c.m_tonic + 8) % 12;
 }
 
 bool IsDominantChord(const CChord& c) {
@@ -469,7 +619,7 @@ void FindStrictFaults(const CStrictContext& context, int index, std::vector<CStr
             CStrictFinding turn = f;
             turn.index = index - 1;
             turn.voices = VoiceBit(kSoprano);
-            f.voices = BadLeaps(s);
+            f.voices = static_cast<std::uint8_t>(BadLeaps(s) | DiminishedLeapNotTurned(s));
             if (f.voices != 0)
                 out.push_back(f);
             out.push_back(turn);

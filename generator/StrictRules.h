@@ -40,8 +40,11 @@ enum class EStrictRule : std::uint8_t {
     kBassOverBarLine,
     kBeginningAndEnd,
     kSmoothConnection,
+    kAlteredSixth,
+    kPreparedSeventh,
+    kSopranoLine,
 };
-inline constexpr int kStrictRuleCount = 13;
+inline constexpr int kStrictRuleCount = 16;
 
 // The short names a finding shows: Russian (UTF-8) and English.
 const char* StrictRuleName(EStrictRule rule);   // English, "doubling"
@@ -59,7 +62,7 @@ inline constexpr int kStrictHighest[4] = {62, 67, 74, 81}; // D4, G4, D5, A5
 
 // The progression and what the rules need to know about it. `count` is its number of chords
 // (its final size): the last chord ends it. The key is each chord's own (m_tonic); mode 0 dur,
-// 1 moll; meter 0 2/4, 1 3/4, one chord per beat, the first chord on a strong beat.
+// 1 moll; meter 0 2/4, 1 3/4, 2 4/4, one chord per beat, the first chord on a strong beat.
 struct CStrictContext {
     const CChord* chords; // chord 0 first
     int count;
@@ -91,10 +94,22 @@ void FindStrictFaults(const CStrictContext& context, int index, std::vector<CStr
 std::vector<CStrictFinding> FindStrictFaults(const CStrictContext& context);
 
 // Questions the rules ask, for the composer and the checker.
-bool IsStrongPosition(int index, int meter);   // the chord falls on the first beat of a bar
+bool IsStrongPosition(int index, int meter);   // on the first beat of a bar (or the third of 4/4)
 bool IsSixFourChord(const CChord& c);          // a triad in second inversion
 bool IsDominantChord(const CChord& c);         // any chord on V or VII
 bool IsAuthenticCadenceChord(const CChord& c); // V or V7 in root position, or VII7
 bool IsClosingTonic(const CChord& c);          // I in root position, the tonic in the soprano
+bool IsRaisedSixth(const CChord& c, int v);    // voice v sings the raised sixth of minor
+bool IsLoweredSixth(const CChord& c, int v);   // voice v sings the lowered sixth of major
+// A six-four chord of a textbook: on I, IV or V.
+bool IsPrincipalSixFour(const CChord& c);
+// The cadential six-four: I6/4 on the strong beat after a subdominant chord (II or IV), entered
+// without a leap, going on to V or V7 in root position over the same bass. The rulebook keeps
+// six-four chords off the strong beat; the strict style writes this one there, and the checker
+// of strict work does not mark it for its beat.
+bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
+                        bool strongBeat);
+// Seventh chords whose seventh is prepared (held from the chord before): all but V7.
+bool NeedsPreparedSeventh(const CChord& c);
 
 } // namespace varto

@@ -35,7 +35,7 @@ enum class EVoiceRule : std::uint8_t {
 const char* RuleName(EVoiceRule rule);
 
 // The position of a chord in the progression being built, and what the rules need to know
-// about the progression: its length, the mode (0 dur, 1 moll), the meter (0 2/4, 1 3/4).
+// about the progression: its length, the mode (0 dur, 1 moll), the meter (0 2/4, 1 3/4, 2 4/4).
 struct CLeadingContext {
     const CChord* chords; // chord 0 first
     int count;            // number of chords of the progression (its final size)

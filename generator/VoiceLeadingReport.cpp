@@ -224,9 +224,8 @@ void ReportVoiceLeadingFaults(const CLeadingContext& context, int index,
                               std::vector<CVoiceFault>& out, CRuleMask rules) {
     if (index <= 0)
         return;
-    const int beats = context.meter + 2;
     const CSuccessionPlace place{&context.chords[index - 1], &context.chords[index], context.mode,
-                                 index % beats == 0, index == context.count - 1};
+                                 IsStrongBeat(index, context.meter), index == context.count - 1};
     ReportVoiceLeadingFaults(place, out, rules);
 }
 

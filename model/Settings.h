@@ -16,10 +16,20 @@ struct CSettingRange {
 inline constexpr CSettingRange kTopicSetting{0, 11, 11}; // topic index: "12 - Полная диатоника"
 inline constexpr CSettingRange kKeySetting{0, 11, 0};       // tonic pitch class: "C"
 inline constexpr CSettingRange kModeSetting{0, 1, 0};       // 0 dur, 1 moll
-inline constexpr CSettingRange kMeterSetting{0, 1, 0};      // 0 2/4, 1 3/4
+inline constexpr CSettingRange kMeterSetting{0, 2, 0};      // 0 2/4, 1 3/4, 2 4/4
 inline constexpr CSettingRange kLengthSetting{1, 999, 7};   // chords
 inline constexpr CSettingRange kTempoSetting{1, 999, 30};   // one chord lasts 1000 / tempo * 60 ms
 inline constexpr CSettingRange kProgramSetting{0, 127, 56}; // General MIDI program - 1: Trumpet
 inline constexpr CSettingRange kVelocitySetting{1, 127, 127}; // note-on velocity
+
+// The meters: a bar holds meter + 2 chords, one a beat (quarter note).
+inline constexpr int MeterBeats(int meter) {
+    return kMeterSetting.Clamp(meter) + 2;
+}
+// "2/4", "3/4", "4/4", as the settings, the command line and the exported files name them.
+inline constexpr const char* MeterName(int meter) {
+    constexpr const char* kNames[] = {"2/4", "3/4", "4/4"};
+    return kNames[kMeterSetting.Clamp(meter)];
+}
 
 } // namespace varto

@@ -1,4 +1,5 @@
 #include "output/Export.h"
+#include "model/Settings.h"
 
 #include "output/MidiMessage.h"
 #include "output/Spelling.h"
@@ -26,7 +27,7 @@ std::string ExportSubtitle(const CExportSettings& s) {
 
 std::string ExportSubtitle(const CExportSettings& s, const CKeySpelling& key) {
     std::string text = key.name;
-    text += s.meter ? ", 3/4" : ", 2/4";
+    text += std::string(", ") + MeterName(s.meter);
     if (s.seed)
         text += ", seed " + std::to_string(*s.seed);
     return text;

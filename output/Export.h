@@ -25,7 +25,7 @@ struct CExportSettings {
     ELanguage language = ELanguage::Russian;
     int key = kKeySetting.initial;     // tonic pitch class 0..11
     int mode = kModeSetting.initial;   // 0 dur, 1 moll
-    int meter = kMeterSetting.initial; // 0 2/4, 1 3/4: a bar holds meter + 2 chords
+    int meter = kMeterSetting.initial; // 0 2/4, 1 3/4, 2 4/4: a bar holds meter + 2 chords
     std::optional<std::uint32_t> seed; // the seed of the draws, when it is known
     // Instruments, velocities and the tempo, as the playback takes them: one chord lasts
     // ChordTimeMs(voices.tempo).

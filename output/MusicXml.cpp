@@ -1,4 +1,5 @@
 #include "output/MusicXml.h"
+#include "model/Settings.h"
 
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
@@ -88,7 +89,7 @@ void WriteHeader(CXmlWriter& w, const CScore& score, const CExportSettings& s) {
     field("topic", s.topicName.empty() ? std::to_string(s.topic + 1) : s.topicName);
     field("key", score.key.name);
     field("mode", score.key.minor ? "moll" : "dur");
-    field("meter", score.beats == 3 ? "3/4" : "2/4");
+    field("meter", MeterName(score.beats - 2));
     if (s.seed)
         field("seed", std::to_string(*s.seed));
     field("tempo", std::to_string(s.voices.tempo));

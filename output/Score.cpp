@@ -1,4 +1,5 @@
 #include "output/Score.h"
+#include "model/Settings.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ CScore BuildScore(const std::vector<CChord>& chords, const CKeySpelling& key, in
                   const CVoiceMask& written) {
     CScore score;
     score.key = key;
-    score.beats = std::clamp(meter, 0, 1) + 2;
+    score.beats = MeterBeats(meter);
     score.chords.resize(chords.size());
     std::array<CAccidentalTracker, 2> staves = {CAccidentalTracker(key.fifths),
                                                 CAccidentalTracker(key.fifths)};

@@ -40,7 +40,7 @@ constexpr bool StemUp(int voice) {
 
 struct CScore {
     CKeySpelling key = KeyOfFifths(0, false);
-    int beats = 2; // chords (quarter notes) a bar: 2 in 2/4, 3 in 3/4
+    int beats = 2; // chords (quarter notes) a bar: 2 in 2/4, 3 in 3/4, 4 in 4/4
     std::vector<CScoreChord> chords;
 
     // Bars, at least one: an empty score is one bar of rests.
@@ -50,7 +50,7 @@ struct CScore {
 };
 
 // The score of a progression in `key` (the chords' own key as the user chose to write it) and
-// meter 0 (2/4) or 1 (3/4). Accidentals: a sign holds for its line or space of one staff until
+// meter 0 (2/4), 1 (3/4) or 2 (4/4). Accidentals: a sign holds for its line or space of one staff until
 // the bar line; the signs of a chord are decided top voice first on each staff.
 CScore BuildScore(const std::vector<CChord>& chords, const CKeySpelling& key, int meter);
 

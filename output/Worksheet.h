@@ -32,7 +32,7 @@ std::vector<std::string> WorksheetKindNames();
 struct CWorksheetExercise {
     std::vector<CChord> chords;
     const CKeySpelling* key = nullptr; // as written; null: the chords' key, fewer accidentals
-    int meter = 0;                     // 0 2/4, 1 3/4
+    int meter = 0;                     // 0 2/4, 1 3/4, 2 4/4
     std::optional<std::uint32_t> seed; // the seed that composes it again, when it is known
 };
 

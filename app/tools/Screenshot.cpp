@@ -3,7 +3,8 @@
 // selected and the chord highlighted on the staff, as during Play), into a PNG file, in the
 // language the locale chooses (LANG=en_US.UTF-8: English). topic is
 // 1..12, key 0..11 (0 = C), mode 0 dur or 1 moll. varto-screenshot FILE.png about: draws the
-// About box. With VARTO_SCREENSHOT_ANSWER set, the window after that answer was checked.
+// About box. With VARTO_SCREENSHOT_ANSWER set, the window after that answer was checked
+// (VARTO_SCREENSHOT_GIVE_UP=1: and given up).
 // varto-screenshot FILE.png statistics: the statistics window of the history.
 // VARTO_SCREENSHOT_ROOM=exercise|dictation|check: the window in that room (without a progression
 // shown in the dictation); VARTO_SCREENSHOT_MAXIMISED=1: the window as large as the screen's free
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[2], "statistics") == 0) {
         varto::CHistory::COpened opened = varto::CHistory::Open(varto::CHistory::DefaultPath());
         varto::CStatisticsDialog statistics(*opened.history);
-        statistics.resize(statistics.sizeHint().expandedTo(QSize(720, 640)));
+        // VARTO_SCREENSHOT_FIRST_START=1: at the size it first opens with.
+        if (qEnvironmentVariable("VARTO_SCREENSHOT_FIRST_START") != QLatin1String("1"))
+            statistics.resize(statistics.sizeHint().expandedTo(QSize(720, 640)));
         statistics.show();
         QApplication::processEvents();
         return statistics.grab().save(file) ? 0 : 1;
@@ -91,11 +94,15 @@ int main(int argc, char** argv) {
         dlg.OnOK();
 #ifdef VARTO_HAVE_DICTATION
     // VARTO_SCREENSHOT_ANSWER="I - IV - ...": the window after that answer was checked (the
-    // result goes into the history of XDG_DATA_HOME).
+    // result goes into the history of XDG_DATA_HOME); VARTO_SCREENSHOT_GIVE_UP=1: given up after
+    // it.
     if (const char* answer = std::getenv("VARTO_SCREENSHOT_ANSWER")) {
         varto::CDictationPanel* panel = varto::CDictationPanel::Of(dlg);
         panel->AnswerLine()->setText(QString::fromUtf8(answer));
         panel->OnCheckClicked();
+        // VARTO_SCREENSHOT_GIVE_UP=1: and then "Сдаюсь", the progression shown.
+        if (qEnvironmentVariable("VARTO_SCREENSHOT_GIVE_UP") == QLatin1String("1"))
+            panel->OnGiveUpClicked();
     } else
 #endif
         if (!firstStart && dlg.Room() != varto::ERoom::Dictation)

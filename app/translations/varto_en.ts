@@ -236,6 +236,22 @@
         <translation>Default settings</translation>
     </message>
     <message>
+        <source>Решить по басу</source>
+        <translation>Solve from the bass</translation>
+    </message>
+    <message>
+        <source>Решить по сопрано</source>
+        <translation>Solve from the soprano</translation>
+    </message>
+    <message>
+        <source>Решено: стоимость %1</source>
+        <translation>Solved: cost %1</translation>
+    </message>
+    <message>
+        <source>Решения нет: на аккорде %1 не остаётся ни одного пути</source>
+        <translation>No solution: at chord %1 no way is left</translation>
+    </message>
+    <message>
         <source>Невозможно открыть устройство вывода</source>
         <translation>Cannot open the output device</translation>
     </message>
@@ -418,6 +434,10 @@
     <message>
         <source>Следующее упражнение</source>
         <translation>Next exercise</translation>
+    </message>
+    <message>
+        <source>Сохранено: %1</source>
+        <translation>Saved: %1</translation>
     </message>
 </context>
 <context>
@@ -602,10 +622,6 @@
         <translation>Exercises</translation>
     </message>
     <message>
-        <source>Аккордов верно</source>
-        <translation>Chords right</translation>
-    </message>
-    <message>
         <source>Точность</source>
         <translation>Accuracy</translation>
     </message>
@@ -666,12 +682,24 @@
         <translation>CSV table (*.csv)</translation>
     </message>
     <message>
-        <source>Записано: %1</source>
-        <translation>Written: %1</translation>
-    </message>
-    <message>
         <source>Не удалось записать файл: %1</source>
         <translation>The file could not be written: %1</translation>
+    </message>
+    <message>
+        <source>Точность (баллы)</source>
+        <translation>Accuracy (points)</translation>
+    </message>
+    <message>
+        <source>Аккордов верно целиком</source>
+        <translation>Chords right in full</translation>
+    </message>
+    <message>
+        <source>%1 (%2 из %3)</source>
+        <translation>%1 (%2 of %3)</translation>
+    </message>
+    <message>
+        <source>Сохранено: %1</source>
+        <translation>Saved: %1</translation>
     </message>
 </context>
 </TS>

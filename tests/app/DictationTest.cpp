@@ -118,7 +118,8 @@ private Q_SLOTS:
         QTest::keyClicks(panel.AnswerLine(), AnswerWithOneWrong(right, 2));
         Click(panel.CheckButton());
 
-        QVERIFY(!panel.Checked());
+        QVERIFY(panel.Checked());
+        QVERIFY(!panel.Done());
         QCOMPARE(panel.Tries(), 1);
         const CExerciseMark& m = panel.LastMark();
         for (std::size_t i = 0; i < right.size(); ++i) {
@@ -161,12 +162,13 @@ private Q_SLOTS:
         // Again: heard once more, answered once more, right this time.
         const int hearings = panel.Hearings();
         Click(panel.AgainButton());
+        QVERIFY(!panel.Checked());
         QCOMPARE(panel.Hearings(), hearings + 1);
         QVERIFY(!panel.AnswerLine()->isReadOnly());
         QVERIFY(panel.CheckButton()->isVisibleTo(&dlg));
         panel.AnswerLine()->setText(BuildSequenceText(dlg.m_progression).text.c_str());
         Click(panel.CheckButton());
-        QVERIFY(panel.Checked());
+        QVERIFY(panel.Done());
         QCOMPARE(panel.Tries(), 2);
         QVERIFY(!panel.CheckButton()->isEnabled());
         QVERIFY(!panel.AgainButton()->isVisibleTo(&dlg));
@@ -183,7 +185,7 @@ private Q_SLOTS:
 
         // Next: a new exercise, the answer line free again, and heard at once.
         Click(panel.NextButton());
-        QVERIFY(!panel.Checked());
+        QVERIFY(!panel.Checked() && !panel.Done());
         QCOMPARE(panel.Tries(), 0);
         QVERIFY(!panel.AnswerLine()->isReadOnly());
         QVERIFY(panel.AnswerLine()->text().isEmpty());
@@ -201,7 +203,7 @@ private Q_SLOTS:
         panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.m_progression), 2));
         Click(panel.CheckButton());
         Click(panel.GiveUpButton());
-        QVERIFY(panel.Checked());
+        QVERIFY(panel.Done());
         QVERIFY(panel.GaveUp());
         QVERIFY(panel.AnswerLine()->isReadOnly());
         QVERIFY(!panel.GiveUpButton()->isVisibleTo(&dlg));
@@ -276,7 +278,8 @@ private Q_SLOTS:
             const CExerciseMark& m = panel.LastMark();
             QVERIFY2(m.maxHalfPoints - m.halfPoints == c.lost, c.name);
             QVERIFY2(m.missing == c.missing && m.extra == c.extra, c.name);
-            QCOMPARE(panel.Checked(), c.lost == 0);
+            QVERIFY(panel.Checked());
+            QCOMPARE(panel.Done(), c.lost == 0);
         }
     }
 
@@ -514,13 +517,41 @@ private Q_SLOTS:
             panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.m_progression), 1));
             Click(panel.CheckButton());
         }
+        // Three more of the topic, each with its last chord left out: the unanswered chords
+        // outnumber the confusions, and still come after them.
+        {
+            std::vector<CExerciseRecord> left;
+            for (int i = 0; i < 3; ++i) {
+                const std::vector<CDegreeSymbol> right = {ParseSymbol("I"), ParseSymbol("IV"),
+                                                          ParseSymbol("V"), ParseSymbol("I")};
+                const std::vector<CAnswerChord> heard = ParseAnswer("I IV V");
+                CExerciseRecord r;
+                r.time = std::time(nullptr) - 86400 * 30;
+                r.topic = 2;
+                FillMarks(r, right, "I IV V", heard, MarkAnswer(right, heard));
+                left.push_back(r);
+            }
+            std::string error;
+            QVERIFY(panel.History().Store(left, error));
+        }
         Click(panel.StatisticsButton());
         CStatisticsDialog* s = panel.Statistics();
         QVERIFY(s && s->isVisible());
         QCOMPARE(s->Chart()->series().size(), 1);
         QCOMPARE(s->Totals()->item(0, 0)->text(), QStringLiteral("2"));
-        QCOMPARE(s->Totals()->item(1, 2)->text(), QStringLiteral("6 из 8"));
-        QVERIFY(s->Confusions()->rowCount() >= 1);
+        // One accuracy, the points' share, with its count; the chords right in full apart.
+        QCOMPARE(s->Totals()->item(1, 0)->text(), QStringLiteral("75% (12 из 16)"));
+        QCOMPARE(s->Totals()->item(0, 2)->text(), QStringLiteral("5"));
+        QCOMPARE(s->Totals()->item(1, 2)->text(), QStringLiteral("75% (30 из 40)"));
+        QCOMPARE(s->Totals()->item(2, 2)->text(), QStringLiteral("15 из 20"));
+        // What was heard for what first; "нет ответа" (3 times) after the confusions (once or
+        // twice each).
+        const int rows = s->Confusions()->rowCount();
+        QVERIFY(rows >= 2);
+        QCOMPARE(s->Confusions()->item(rows - 1, 1)->text(), QStringLiteral("нет ответа"));
+        QCOMPARE(s->Confusions()->item(rows - 1, 2)->text(), QStringLiteral("3"));
+        for (int r = 0; r + 1 < rows; ++r)
+            QVERIFY(s->Confusions()->item(r, 1)->text() != QStringLiteral("нет ответа"));
         s->TopicFilter()->setCurrentIndex(1); // topic 1: nothing there
         QCOMPARE(s->Confusions()->rowCount(), 0);
 
@@ -531,7 +562,8 @@ private Q_SLOTS:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = csv.readAll().split('\n');
         QVERIFY(lines[0].startsWith("id,time,topic"));
-        QCOMPARE(lines.size(), 4); // header, two rows, the final newline
+        QCOMPARE(lines.size(), 7); // header, five rows, the final newline
+        QVERIFY(s->StatusText().startsWith(QStringLiteral("Сохранено: ")));
     }
 
     // The cadence and the weak spots, once chosen, are chosen at the next start too.

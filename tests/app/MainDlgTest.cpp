@@ -130,7 +130,7 @@ private Q_SLOTS:
                  QStringList({"C", "Cis (Des)", "D", "Dis (Es)", "E", "F", "Fis (Ges)", "G",
                               "Gis (As)", "A", "Ais (B)", "H"}));
         QCOMPARE(Items(dlg.Item<QComboBox>(IDC_MODE)), QStringList({"dur", "moll"}));
-        QCOMPARE(Items(dlg.Item<QComboBox>(IDC_METER)), QStringList({"2/4", "3/4"}));
+        QCOMPARE(Items(dlg.Item<QComboBox>(IDC_METER)), QStringList({"2/4", "3/4", "4/4"}));
         // Devices in device-number order.
         QCOMPARE(Items(dlg.Item<QComboBox>(IDC_DEVICE)),
                  QStringList({"Test synthesizer", "Test port A", "Test port B"}));

@@ -360,6 +360,7 @@ private Q_SLOTS:
         QTest::keySequence(focus, kNextExerciseKey);
         QCOMPARE(generated.count(), 2);
         QCOMPARE(panel.Tries(), 0);
+        QVERIFY(!panel.Checked());
 
         // Not in another room.
         dlg.SelectRoom(ERoom::Exercise);

@@ -12,8 +12,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -400,6 +402,10 @@ private Q_SLOTS:
 
         AnswerFileDialog(dlg, QStringLiteral("x.musicxml"), QString());
         Click(Panel(dlg).ExportButton());
+        // The status line says where the file went.
+        QCOMPARE(dlg.Item<QLabel>(IDC_STATUS)->text(),
+                 QStringLiteral("Сохранено: ") +
+                     QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("x.musicxml"))));
         const CScoreSummary score =
             Summarize(ReadAll(m_dir->filePath(QStringLiteral("x.musicxml"))));
         QVERIFY(score.title.contains(QString::fromUtf8(kTopicNames[3])));

@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     COptionsCase{"RandomTopic5", Options(5, "C", "dur", "2/4", 7, true), 300},
                     COptionsCase{"RandomTopic8", Options(8, "C", "dur", "2/4", 7, true), 300},
                     COptionsCase{"FisMoll34", Options(10, "Fis", "moll", "3/4", 30, false), 100},
+                    COptionsCase{"AsDur44", Options(6, "As", "dur", "4/4", 12, false), 100},
                     COptionsCase{"OneChord", Options(3, "Des", "dur", "2/4", 1, false), 50},
                     COptionsCase{"StrictRandom", Options(12, "C", "dur", "2/4", 7, true, "strict"),
                                  200}),

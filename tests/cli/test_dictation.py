@@ -152,6 +152,18 @@ def read_bytes(path):
         return f.read()
 
 
+class QuizOptions(unittest.TestCase):
+    def test_help_lists_only_what_quiz_takes(self):
+        """One exercise a quiz: --count is neither listed nor taken."""
+        r = run("quiz", "--help")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("--tempo", r.stdout)
+        self.assertNotIn("--count", r.stdout)
+        r = run("quiz", "--count", "2")
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+
+
 def data_env(folder):
     return dict(os.environ, XDG_DATA_HOME=folder)
 

@@ -130,7 +130,7 @@ class BadInput(unittest.TestCase):
         (["generate", "--length", "seven"], "--length"),
         (["generate", "--key", "X"], "--key"),
         (["generate", "--mode", "minor"], "--mode"),
-        (["generate", "--meter", "4/4"], "--meter"),
+        (["generate", "--meter", "6/8"], "--meter"),
         (["generate", "--style", "free"], "--style"),
         (["generate", "--seed", "-1"], "--seed"),
         (["generate", "--seed", "4294967296"], "--seed"),

@@ -2,6 +2,7 @@
 pdffonts (every font embedded), pdftotext (titles, topics, keys, seeds and, in the answer key
 only, the symbols); a dictation's sound files beside the sheet; no display needed, and the
 other commands still map no Qt."""
+import array
 import json
 import os
 import re
@@ -9,6 +10,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import wave
 
 import test_libraries
 
@@ -45,6 +47,12 @@ def symbols(seed, *settings):
     return [c["symbol"].replace("/", "") for c in json.loads(out)["chords"]]
 
 
+def level(samples, first, last):
+    """The root mean square of the stereo frames [first, last) of interleaved samples."""
+    part = samples[2 * first:2 * last]
+    return (sum(x * x for x in part) / max(1, len(part))) ** 0.5
+
+
 def cyrillic_outside_the_marks(text):
     """The Cyrillic letters of a text other than the degree marks н, м, г."""
     return "".join(ch for ch in text if "\u0400" <= ch <= "\u04ff" and ch not in "нмг")
@@ -70,7 +78,7 @@ class Worksheet(unittest.TestCase):
         return sheet, key
 
     def test_pages_for_the_number_of_exercises_on_both_papers(self):
-        for paper, size, per_page in (("a4", "595 x 842 pts (A4)", 4),
+        for paper, size, per_page in (("a4", "595 x 842 pts (A4)", 3),
                                       ("letter", "612 x 792 pts (letter)", 3)):
             for count in (1, per_page, per_page + 1, 3 * per_page):
                 with self.subTest(paper=paper, count=count):
@@ -173,10 +181,25 @@ class Worksheet(unittest.TestCase):
         names = sorted(os.listdir(self.dir))
         self.assertEqual(names, ["key.pdf", "sheet-01.mid", "sheet-01.wav", "sheet-02.mid",
                                  "sheet-02.wav", "sheet-03.mid", "sheet-03.wav", "sheet.pdf"])
+        chord_frames = 4 * 44100 * 250 // 1000  # four chords of 250 ms at tempo 240
         for i in range(1, 4):
             with open(os.path.join(self.dir, f"sheet-{i:02}.wav"), "rb") as f:
                 head = f.read(12)
             self.assertEqual((head[:4], head[8:12]), (b"RIFF", b"WAVE"))
+            # The last chord rings on and fades out: the level of the last 200 ms falls window
+            # by window, to silence at the end, from the level of the playing.
+            with wave.open(os.path.join(self.dir, f"sheet-{i:02}.wav")) as w:
+                self.assertEqual((w.getnchannels(), w.getsampwidth()), (2, 2))
+                samples = array.array("h", w.readframes(w.getnframes()))
+            frames = len(samples) // 2
+            self.assertGreater(frames, chord_frames + 44100)  # a second of ringing at least
+            playing = level(samples, 0, chord_frames)
+            windows = [level(samples, frames - 8820 + k * 2205, frames - 8820 + (k + 1) * 2205)
+                       for k in range(4)]
+            self.assertGreater(playing, 300)
+            self.assertEqual(windows, sorted(windows, reverse=True), windows)
+            self.assertLess(windows[0], playing / 4, (playing, windows))
+            self.assertLess(windows[-1], playing / 100, (playing, windows))
             with open(os.path.join(self.dir, f"sheet-{i:02}.mid"), "rb") as f:
                 self.assertEqual(f.read(4), b"MThd")
 

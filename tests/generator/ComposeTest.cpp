@@ -127,14 +127,16 @@ TEST_P(EveryTopic, ComposedProgressionsAreWellFormed) {
     }
 }
 
+std::string TopicModeMeterName(const testing::TestParamInfo<std::tuple<int, int, int>>& c) {
+    static const char* const kMeters[] = {"TwoFour", "ThreeFour", "FourFour"};
+    return "Topic" + std::to_string(std::get<0>(c.param)) +
+           (std::get<1>(c.param) ? "Moll" : "Dur") + kMeters[std::get<2>(c.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(TopicModeMeter, EveryTopic,
                          testing::Combine(testing::Range(0, kTopicCount), testing::Values(0, 1),
-                                          testing::Values(0, 1)),
-                         [](const auto& c) {
-                             return "Topic" + std::to_string(std::get<0>(c.param)) +
-                                    (std::get<1>(c.param) ? "Moll" : "Dur") +
-                                    (std::get<2>(c.param) ? "ThreeFour" : "TwoFour");
-                         });
+                                          testing::Values(0, 1, 2)),
+                         TopicModeMeterName);
 
 TEST(Compose, OneChordEndsAfterTheFirstAttempt) {
     Srand(21);

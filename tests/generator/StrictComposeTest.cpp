@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -81,6 +82,28 @@ std::string SymbolFault(const CChord& c) {
     return {};
 }
 
+// The cadential six-four stands on the strong beat, where the rulebook keeps none: I6/4 after a
+// subdominant, entered without a leap, before V or V7 over the same bass. The rulebook refuses
+// it for its beat alone.
+bool IsCadentialSixFour(const std::vector<CChord>& prog, int i, int meter,
+                        const CLeadingContext& leading) {
+    if (i < 1 || i + 1 >= static_cast<int>(prog.size()))
+        return false;
+    const CChord& a = prog[static_cast<std::size_t>(i - 1)];
+    const CChord& c = prog[static_cast<std::size_t>(i)];
+    const CChord& b = prog[static_cast<std::size_t>(i + 1)];
+    if (!(c.m_root == 0 && c.m_size == 3 && c.m_inversion == 2 && (i % (meter + 2)) % 2 == 0 &&
+          (a.m_root == 1 || a.m_root == 3) && b.m_root == 4 && b.m_inversion == 0 &&
+          b.GetNote(0) % 12 == c.GetNote(0) % 12))
+        return false;
+    for (std::int16_t v = 0; v < 4; ++v) {
+        const int move = std::abs(c.GetNote(v) - a.GetNote(v));
+        if (move != 12 && move >= (v == 0 ? 3 : 5))
+            return false;
+    }
+    return FindAllVoiceLeadingFaults(leading, i) == RuleBit(EVoiceRule::kSixFourApproachAndBeat);
+}
+
 // Everything a strict progression must be. Empty when it is.
 std::string StrictFault(const CHarmonyCore& core) {
     const auto& prog = core.m_progression;
@@ -94,7 +117,8 @@ std::string StrictFault(const CHarmonyCore& core) {
         const std::string at = " at chord " + std::to_string(i);
         if (!IsAllowedInTopic(c, static_cast<std::int16_t>(core.m_nTopic)))
             return "not admitted" + at;
-        if (const EVoiceRule r = FindVoiceLeadingFault(leading, i); r != EVoiceRule::kNone)
+        if (const EVoiceRule r = FindVoiceLeadingFault(leading, i);
+            r != EVoiceRule::kNone && !IsCadentialSixFour(prog, i, core.m_nMeter, leading))
             return std::string("rulebook: ") + RuleName(r) + at;
         std::vector<CStrictFinding> found;
         FindStrictFaults(strict, i, found);
@@ -140,13 +164,14 @@ TEST_P(StrictEverySetting, ProgressionsKeepEveryRule) {
 
 std::string SettingName(const testing::TestParamInfo<CSetting>& param) {
     const int topic = std::get<0>(param.param), mode = std::get<1>(param.param);
+    static const char* kMeters[] = {"TwoFour", "ThreeFour", "FourFour"};
     return "Topic" + std::to_string(topic + 1) + (mode ? "Moll" : "Dur") +
-           (std::get<2>(param.param) ? "ThreeFour" : "TwoFour");
+           kMeters[std::get<2>(param.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(TopicModeMeter, StrictEverySetting,
                          testing::Combine(testing::Range(0, kTopicCount), testing::Values(0, 1),
-                                          testing::Values(0, 1)),
+                                          testing::Values(0, 1, 2)),
                          SettingName);
 
 } // namespace

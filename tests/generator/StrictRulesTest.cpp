@@ -18,6 +18,13 @@ namespace {
 using test::Chord;
 using test::kAMinor;
 
+// A seventh chord whose fourth takes the third's place (V7 with the added fourth).
+CChord AddedFourth(CChord c) {
+    c.m_extra = 3;
+    c.m_omit[0] = 2;
+    return c;
+}
+
 std::string Names(CStrictMask mask) {
     std::string s;
     for (int r = 1; r <= kStrictRuleCount; ++r)
@@ -95,6 +102,11 @@ const CChordCase kChordCases[] = {
     {"TripledRootBeforeTheEnd", Chord("I", "C3 C4 E4 C5"), {S::kDoubling}},
     {"TripledRootOfTheClosingTonic", Chord("I", "C3 C4 E4 C5"), {}, true},
     {"LeadingToneOfHarmonicMinorDoubled", Chord("V6", "G#2 E3 B3 G#4", kAMinor), {S::kDoubling}},
+    {"RaisedSixthDoubled", Chord("IV", "D3 F#3 A3 F#4", kAMinor), {S::kDoubling}},
+    {"RaisedSixthOnce", Chord("IV", "D3 A3 D4 F#4", kAMinor), {}},
+    {"LoweredSixthDoubled", Chord("II6", "F3 Ab3 D4 Ab4"), {S::kDoubling}},
+    {"SixFourDoublesItsRoot", Chord("I64", "G2 C4 E4 C5"), {S::kDoubling}},
+    {"SixFourDoublesItsBass", Chord("I64", "G2 G3 E4 C5"), {}},
 };
 // clang-format on
 
@@ -141,6 +153,8 @@ const CSuccessionCase kSuccessionCases[] = {
      {Chord("V", "G2 B3 D4 G4"), Chord("I", "C3 G3 E4 C5")}, {}},
     {"LeadingToneFallsToTheFifthOfISix",
      {Chord("V", "G2 B3 D4 G4"), Chord("I6", "E3 G3 C4 C5")}, {S::kLeadingTone}},
+    {"LeadingToneFallsInTheDeceptiveCadence",
+     {Chord("V", "G2 D4 G4 B4"), Chord("VI", "A2 C4 E4 A4")}, {S::kLeadingTone}},
 
     // 6. Sevenths and ninths go down by step or are held.
     {"SeventhLeapsAnOctave",
@@ -150,6 +164,10 @@ const CSuccessionCase kSuccessionCases[] = {
      {Chord("V9", "G2 F3 B3 A4"), Chord("I", "C3 E3 C4 G4")}, {}},
     {"NinthRises", {Chord("V9", "G2 F3 B3 A4"), Chord("I", "C3 E3 C4 C5")},
      {S::kSeventhResolution}},
+    {"AddedFourthHeld", {AddedFourth(Chord("V7", "G2 C4 D4 F4")), Chord("I", "C3 C4 E4 E4")},
+     {S::kSeventhResolution}},
+    {"AddedFourthFalls", {AddedFourth(Chord("V7", "G2 C4 D4 F4")), Chord("V7", "G2 B3 D4 F4")},
+     {}},
 
     // 7. No dominant chord back to a subdominant one; V to VI is fine.
     {"VToIVSix", {Chord("V", "G2 B3 D4 G4"), Chord("IV6", "A2 A3 C4 F4")},
@@ -174,6 +192,16 @@ const CSuccessionCase kSuccessionCases[] = {
      {S::kMelody}},
     {"SopranoTurnsBackAfterItsLeap",
      {Chord("I", "C3 G3 E4 C5"), Chord("IV", "F3 A3 C4 F4"), Chord("V", "G3 B3 D4 G4")}, {}},
+    {"BassGoesOnAfterADiminishedFifth",
+     {Chord("V6", "B2 G3 D4 G4"), Chord("V2", "F3 G3 D4 B4"), Chord("V7", "G3 B3 D4 F4")},
+     {S::kMelody, S::kSeventhResolution}},
+    {"BassTurnsBackInsideADiminishedFifth",
+     {Chord("V6", "B2 G3 D4 G4"), Chord("V2", "F3 G3 D4 B4"), Chord("I6", "E3 G3 C4 C5")}, {}},
+    {"SopranoTurnsBackInsideADiminishedFourth",
+     {Chord("I", "C3 G3 C4 E4"), Chord("IV", "F3 C4 F4 Ab4"), Chord("V", "G3 B3 D4 G4")}, {}},
+    {"BassFallsADiminishedOctave",
+     {Chord("V", "E3 B3 E4 G#4", kAMinor), Chord("V", "F2 C4 F4 A4", kAMinor)},
+     {S::kMelody}},
 
     // 10. Six-four chords: passing, auxiliary, cadential; never first or last.
     {"PassingSixFour",
@@ -182,7 +210,7 @@ const CSuccessionCase kSuccessionCases[] = {
      {Chord("I", "C3 G3 E4 C5"), Chord("V64", "D3 G3 D4 B4"), Chord("I", "C3 G3 E4 C5")},
      {S::kSixFourUse}},
     {"AuxiliarySixFour",
-     {Chord("I", "C3 G3 E4 C5"), Chord("IV64", "C3 A3 F4 C5"), Chord("I", "C3 G3 E4 C5")}, {},
+     {Chord("I", "C3 C4 G4 E5"), Chord("IV64", "C3 C4 A4 F5"), Chord("I", "C3 C4 G4 E5")}, {},
      0, 1},
     {"CadentialSixFour",
      {Chord("I", "C3 G3 E4 C5"), Chord("IV", "F2 A3 F4 C5"), Chord("I64", "G2 G3 E4 C5"),
@@ -190,6 +218,8 @@ const CSuccessionCase kSuccessionCases[] = {
     {"CadentialSixFourOnAWeakBeat",
      {Chord("I", "C3 G3 E4 C5"), Chord("IV", "F2 A3 F4 C5"), Chord("I64", "G2 G3 E4 C5"),
       Chord("V", "G2 G3 D4 B4")}, {S::kSixFourUse, S::kBassOverBarLine}, 0, 1},
+    {"SixFourOnVI", {Chord("I", "C3 G3 E4 C5"), Chord("VI64", "E3 C4 E4 A4")},
+     {S::kSixFourUse}},
     {"SixFourEndsTheProgression", {Chord("I", "C3 G3 E4 C5"), Chord("I64", "G2 G3 E4 C5")},
      {S::kSixFourUse, S::kBeginningAndEnd}, 2},
 
@@ -201,7 +231,7 @@ const CSuccessionCase kSuccessionCases[] = {
      {Chord("I", "C3 G3 E4 C5"), Chord("IV", "F3 A3 F4 C5"), Chord("II6", "F3 A3 F4 D5")}, {},
      0, 1},
     {"AuxiliarySixFourOverTheBarLine",
-     {Chord("I", "C3 G3 E4 C5"), Chord("IV64", "C3 A3 F4 C5"), Chord("I", "C3 G3 E4 C5")},
+     {Chord("I", "C3 C4 G4 E5"), Chord("IV64", "C3 C4 A4 F5"), Chord("I", "C3 C4 G4 E5")},
      {S::kBassOverBarLine}},
 
     // 12. The first chord is I in root position; the progression closes with an authentic
@@ -209,12 +239,16 @@ const CSuccessionCase kSuccessionCases[] = {
     {"OpeningSixChord", {Chord("I6", "E3 G3 C4 C5")}, {S::kBeginningAndEnd}},
     {"OpeningTonic", {Chord("I", "C3 G3 E4 C5")}, {}},
     {"PlagalClose",
-     {Chord("I", "C3 G3 E4 C5"), Chord("IV", "F3 A3 F4 C5"), Chord("I", "C3 G3 E4 C5")},
+     {Chord("I", "C3 G3 E4 C5"), Chord("IV", "F3 C4 F4 A4"), Chord("I", "C3 C4 E4 C5")},
      {S::kBeginningAndEnd}, 3},
     {"AuthenticClose",
-     {Chord("I", "C3 G3 E4 C5"), Chord("V", "G3 B3 D4 G4"), Chord("I", "C3 C4 E4 C5")}, {}, 3},
-    // The outer voices come to the last octave in contrary motion, not in similar.
-    {"AuthenticCloseInParallelOctaves",
+     {Chord("I", "C3 G3 E4 C5"), Chord("V", "G3 B3 D4 B4"), Chord("I", "C3 C4 E4 C5")}, {}, 3},
+    {"AuthenticCloseFromTheSecondDegree",
+     {Chord("I", "C3 G3 E4 C5"), Chord("V", "G2 B3 G4 D5"), Chord("I", "C3 C4 E4 C5")}, {}, 3},
+    {"AuthenticCloseInOctavesBySimilarMotion",
+     {Chord("I", "C3 G3 E4 C5"), Chord("V", "G2 D4 G4 B4"), Chord("I", "C3 C4 E4 C5")},
+     {S::kBeginningAndEnd}, 3},
+    {"AuthenticCloseWithTheSopranoLeaping",
      {Chord("I", "C3 G3 E4 C5"), Chord("V", "G2 B3 D4 G4"), Chord("I", "C3 C4 E4 C5")},
      {S::kBeginningAndEnd}, 3},
     {"AuthenticCloseWithTheThirdInTheSoprano",
@@ -226,6 +260,28 @@ const CSuccessionCase kSuccessionCases[] = {
     {"TwoInnerVoicesLeap", {Chord("I", "C3 C4 E4 G4"), Chord("IV", "F3 F3 A3 C5")},
      {S::kSmoothConnection}},
     {"UpperVoicesRiseByFourths", {Chord("I", "C3 E3 C4 G4"), Chord("IV", "F3 A3 F4 C5")}, {}},
+
+    // 14. The raised sixth of minor rises to the raised seventh, the lowered sixth of major
+    // falls to the fifth.
+    {"RaisedSixthFalls",
+     {Chord("IV", "D3 A3 D4 F#4", kAMinor), Chord("I", "A2 A3 C4 E4", kAMinor)},
+     {S::kAlteredSixth}},
+    {"RaisedSixthRisesToTheLeadingTone",
+     {Chord("IV", "D3 A3 D4 F#4", kAMinor), Chord("V", "E3 B3 E4 G#4", kAMinor)}, {}},
+    {"LoweredSixthRises", {Chord("IV", "F3 C4 F4 Ab4"), Chord("I", "C3 C4 E4 C5")},
+     {S::kAlteredSixth}},
+    {"LoweredSixthFallsToTheFifth", {Chord("IV", "F3 C4 F4 Ab4"), Chord("V", "G3 B3 D4 G4")},
+     {}},
+
+    // 15. The seventh of a seventh chord other than V7 is held from the chord before.
+    {"UnpreparedSeventhOfII", {Chord("I", "C3 G3 E4 G4"), Chord("II65", "F3 A3 D4 C5")},
+     {S::kPreparedSeventh}},
+    {"PreparedSeventhOfII", {Chord("I", "C3 G3 E4 C5"), Chord("II65", "F3 A3 D4 C5")}, {}},
+
+    // 16. No note three times in a row in the soprano.
+    {"SopranoSingsANoteThreeTimes",
+     {Chord("I", "C3 G3 E4 C5"), Chord("IV", "F3 A3 F4 C5"), Chord("I6", "E3 G3 C4 C5")},
+     {S::kSopranoLine}},
 };
 // clang-format on
 

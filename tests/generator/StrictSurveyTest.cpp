@@ -62,10 +62,10 @@ constexpr const char* kMarkNames[kMarkCount] = {
     "dominant to subdominant",
 };
 
-bool IsRaisedSixth(const CChord& c, int v) {
+bool SingsRaisedSixth(const CChord& c, int v) {
     return c.m_minor && c.m_voiceDegree[v] == 5 && c.m_voices[v].m_pitch == (c.m_tonic + 9) % 12;
 }
-bool IsLoweredSixth(const CChord& c, int v) {
+bool SingsLoweredSixth(const CChord& c, int v) {
     return !c.m_minor && c.m_voiceDegree[v] == 5 && c.m_voices[v].m_pitch == (c.m_tonic + 8) % 12;
 }
 bool IsLeading(const CChord& c, int v) {
@@ -137,8 +137,8 @@ struct CSurvey {
             const std::string at = where + " chord " + std::to_string(i);
             int raised = 0, lowered = 0;
             for (int v = 0; v < 4; ++v) {
-                raised += IsRaisedSixth(c, v);
-                lowered += IsLoweredSixth(c, v);
+                raised += SingsRaisedSixth(c, v);
+                lowered += SingsLoweredSixth(c, v);
             }
             if (raised > 1)
                 Mark(kRaisedSixthDoubled, at);
@@ -156,9 +156,10 @@ struct CSurvey {
                 Mark(kSubdominantAfterDominant, at);
             for (int v = 0; v < 4; ++v) {
                 const int move = Note(c, v) - Note(b, v);
-                if (IsRaisedSixth(b, v) && move != 0 && !(move == 2 && IsLeading(c, v)))
+                if (SingsRaisedSixth(b, v) && move != 0 && !(move == 2 && IsLeading(c, v)))
                     Mark(kRaisedSixthNotRising, at);
-                if (IsLoweredSixth(b, v) && move != 0 && !(move == -1 && c.m_voiceDegree[v] == 4))
+                if (SingsLoweredSixth(b, v) && move != 0 &&
+                    !(move == -1 && c.m_voiceDegree[v] == 4))
                     Mark(kLoweredSixthNotFalling, at);
                 if (IsDominantChord(b) && c.m_root == 5 && IsLeading(b, v) && move != 1)
                     Mark(kLeadingToneInDeceptive, at);
@@ -213,6 +214,7 @@ struct CSurvey {
                 at += Note(c, kSoprano) == high;
             ++climaxCounted;
             singleClimax += at == 1;
+
             for (int i = 4; i < n; ++i) {
                 bool swing = true;
                 for (int k = i - 4; k + 2 <= i && swing; ++k)
@@ -281,7 +283,10 @@ struct CSurvey {
             int total = 0, most = 0;
             for (const auto& [key, k] : counts)
                 total += k, most = std::max(most, k);
-            worst = std::max(worst, static_cast<double>(most) / total);
+            // The long ones are too few to tell; four chords (I - IV - V - I) leave the rules
+            // only a handful of voicings.
+            if (total >= 20 && std::stoi(length) >= 5)
+                worst = std::max(worst, static_cast<double>(most) / total);
         }
         return worst;
     }
@@ -303,7 +308,8 @@ TEST(StrictSurvey, ATeacherFindsNothingToMark) {
                 if (topic % 4 == 3)
                     runs.push_back(999);
                 for (int length : runs)
-                    for (int k = 0; k < (length <= 16 ? 4 : 1); ++k, ++seed) {
+                    // The first topic more often: its variety is measured by length.
+                    for (int k = 0; k < (length > 16 ? 1 : topic == 0 ? 12 : 4); ++k, ++seed) {
                         CHarmonyCore core;
                         core.m_nStyle = kStyleStrict;
                         core.m_nTopic = topic;
@@ -322,9 +328,14 @@ TEST(StrictSurvey, ATeacherFindsNothingToMark) {
                     }
             }
     survey.Print();
-    // The faults the strict rules refuse.
-    for (EMark m : {kSubdominantAfterDominant})
-        EXPECT_EQ(survey.marks[m], 0) << kMarkNames[m];
+    for (int m = 0; m < kMarkCount; ++m)
+        EXPECT_EQ(survey.marks[static_cast<std::size_t>(m)], 0) << kMarkNames[m];
+    // No more than a fifth of the first topic's progressions of one length (5-16) alike; a single
+    // highest soprano note in most progressions; the cadential six-four in most places where it
+    // can stand.
+    EXPECT_LE(survey.MostCommonFirstTopicShare(), 0.2);
+    EXPECT_GT(survey.singleClimax * 2, survey.climaxCounted);
+    EXPECT_GT(survey.cadentialSixFour * 2, survey.cadentialPossible);
 }
 
 } // namespace

@@ -37,12 +37,19 @@ std::string Kind(const CChord& c) {
 //   precede it (a dominant does not go back to a subdominant), and VI comes only with topic 8.
 // - I2 and IV2 in major, III2 in minor: the seventh in the bass lies a semitone below the root,
 //   a minor second (or ninth) that the rulebook refuses in every seventh chord.
+// - six-four chords other than those of I, IV and V, and added tones on VII: no textbook
+//   writes them.
 std::set<std::string> StrictExclusions(int topic, int mode) {
     std::set<std::string> out;
-    if (topic == 5 || topic == 6)
+    if (topic >= 5)
         out.insert("II6/4");
-    if (topic == 11)
+    if (topic >= 7)
+        out.insert("VI6/4");
+    if (topic == 11) {
         out.merge(mode == 0 ? std::set<std::string>{"I2", "IV2"} : std::set<std::string>{"III2"});
+        out.merge(std::set<std::string>{"III6/4", "VII6/4", "VII7+4", "VII7+6", "VII6/5+6",
+                                        "VII4/3+4", "VII2+4", "VII2+6"});
+    }
     return out;
 }
 

@@ -28,7 +28,7 @@ struct CSuccessionCase {
     std::vector<EVoiceRule> refusedBy; // empty: accepted
     int index = 1;                     // position of the current chord
     int count = 4;                     // chords in the progression
-    int meter = 0;                     // 0 2/4, 1 3/4
+    int meter = 0;                     // 0 2/4, 1 3/4, 2 4/4
     int mode = -1;                     // -1: the mode of the current chord's key
 };
 void PrintTo(const CSuccessionCase& c, std::ostream* os) {
@@ -96,6 +96,13 @@ const CSuccessionCase kCases[] = {
      Chord("I6", "E3 G3 C4 C5"), {}, 2, 4, 1},
     {"SameRootOnFirstBeatOfThreeFour", Chord("I", "C3 G3 E4 C5"),
      Chord("I6", "E3 G3 C4 C5"), {R::kNewHarmonyOnStrongBeat}, 3, 5, 1},
+    // In 4/4 the third beat is relatively strong and counts as strong; the second is weak.
+    {"SameRootOnThirdBeatOfFourFour", Chord("I", "C3 G3 E4 C5"),
+     Chord("I6", "E3 G3 C4 C5"), {R::kNewHarmonyOnStrongBeat}, 2, 6, 2},
+    {"SameRootOnSecondBeatOfFourFour", Chord("I", "C3 G3 E4 C5"),
+     Chord("I6", "E3 G3 C4 C5"), {}, 1, 6, 2},
+    {"SameRootOnFirstBeatOfFourFour", Chord("I", "C3 G3 E4 C5"),
+     Chord("I6", "E3 G3 C4 C5"), {R::kNewHarmonyOnStrongBeat}, 4, 6, 2},
 
     // 5. In harmonic major the lowered sixth is not followed by the natural one.
     {"LoweredSixthThenNatural", Chord("IV", "F3 C4 Ab4 C5"), Chord("II6", "F3 D4 A4 F5"),

@@ -56,7 +56,7 @@ inline Json TreeComposition(const CComposition& c, const std::string& text) {
          {{"topic", core.m_nTopic + 1},
           {"key", c.keyName},
           {"mode", core.m_nMode ? "moll" : "dur"},
-          {"meter", core.m_nMeter ? "3/4" : "2/4"},
+          {"meter", MeterName(core.m_nMeter)},
           {"length", core.m_nLength},
           {"style", StyleName(core.m_nStyle)},
           {"seed", c.seed}}},
