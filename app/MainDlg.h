@@ -83,6 +83,12 @@ public:
     // Says whether the user has typed something the window has not yet used (a dictation's
     // answer, not checked): closing the window asks first then.
     std::function<bool()> m_hasTypedWork;
+    // Where the system ends the window (a logout, a kill, Ctrl+C), nobody can be asked: the
+    // typed work is kept in the settings, and the next start brings it back.
+    std::function<void(QSettings&)> m_keepTypedWork;
+    std::function<void(QSettings&)> m_restoreTypedWork;
+    // The system ends the window: typed work is kept, and the window closes without asking.
+    void OnSystemClose();
     // Composes for Generate when set (a dictation aimed at weak chords); else
     // ComposeProgression.
     std::function<CComposeResult()> m_compose;
