@@ -37,7 +37,6 @@ constexpr const char* kGeometryKey = "window/geometry";
 constexpr std::array<const char*, 4> kVoiceKeys = {"soprano", "alto", "tenor", "bass"};
 
 constexpr CSettingRange kRandomSetting{0, 1, 0};
-constexpr CSettingRange kStyleSetting{kStyleRulebook, kStyleStrict, kStyleRulebook};
 
 // The value under `key` where it is a whole number within the range; otherwise `fallback`.
 int ReadInt(const QSettings& settings, const char* key, const CSettingRange& range, int fallback) {
@@ -95,7 +94,8 @@ void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
     d.m_nLength =
         static_cast<std::int16_t>(ReadInt(settings, kLengthKey, kLengthSetting, d.m_nLength));
     d.m_bRandom = ReadInt(settings, kRandomKey, kRandomSetting, d.m_bRandom);
-    d.m_nStyle = ReadInt(settings, kStyleKey, kStyleSetting, d.m_nStyle);
+    // A first start (no saved style) is in the strict style; a saved style is kept.
+    d.m_nStyle = ReadInt(settings, kStyleKey, kStyleSetting, kStyleSetting.initial);
     d.m_nTempo = static_cast<std::int16_t>(ReadInt(settings, kTempoKey, kTempoSetting, d.m_nTempo));
     const std::array<int*, 4> programs = Programs(d);
     const std::array<int*, 4> volumes = Volumes(d);

@@ -60,7 +60,7 @@ class Grade(unittest.TestCase):
         self.assertEqual(list(g), ["settings", "right", "answer", "chords", "surplus", "points",
                                    "maxPoints", "score", "rightChords"])
         self.assertEqual(g["settings"], {"topic": 6, "key": "D", "mode": "moll", "meter": "2/4",
-                                         "length": 6, "style": "rulebook", "seed": 31})
+                                         "length": 6, "style": "strict", "seed": 31})
         self.assertEqual(g["surplus"], ["extra"])
         first, last = g["chords"][0], g["chords"][-1]
         self.assertEqual(list(first), ["right", "typed", "heard", "degree", "figure", "marks",
