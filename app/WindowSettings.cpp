@@ -28,7 +28,6 @@ constexpr const char* kDeviceKey = "play/device";
 constexpr const char* kGeometryKey = "window/geometry";
 
 constexpr CSettingRange kRandomSetting{0, 1, 0};
-constexpr CSettingRange kStyleSetting{kStyleRulebook, kStyleStrict, kStyleRulebook};
 
 // Where the controls show a setting, for saving what they show rather than what was last read.
 enum class EShownIn {

@@ -111,12 +111,13 @@ private Q_SLOTS:
         test::CTestMidiSystem system;
         const test::CMidiSystemScope scope(system);
         CTestDlg dlg;
+        dlg.UseClock(test::FakeClock());
         dlg.show();
         dlg.m_progression = Cadence();
         SetTempo(dlg, "1");
         connect(&dlg, &CMainDlg::chordSounding, this, [&](int index) {
-            if (index == 0)
-                QTimer::singleShot(20, &dlg, [signal] { std::raise(signal); });
+            if (index == 0) // the signal comes while the first chord sounds
+                QTimer::singleShot(0, &dlg, [signal] { std::raise(signal); });
         });
         QTimer::singleShot(0, &dlg, [&] { Click(dlg, IDC_PLAY); });
         QElapsedTimer clock;
@@ -171,6 +172,7 @@ private Q_SLOTS:
         CFailingSystem system;
         const test::CMidiSystemScope scope(system);
         CTestDlg dlg;
+        dlg.UseClock(test::FakeClock());
         dlg.show();
         dlg.m_progression = Cadence();
         SetTempo(dlg, "999");
@@ -181,6 +183,7 @@ private Q_SLOTS:
         test::CTestMidiSystem good;
         const test::CMidiSystemScope goodScope(good);
         CTestDlg other;
+        other.UseClock(test::FakeClock());
         other.show();
         other.m_progression = Cadence();
         SetTempo(other, "999");

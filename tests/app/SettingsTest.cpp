@@ -78,7 +78,7 @@ const CShown kDefaults = {11,
                           0,
                           QStringLiteral("7"),
                           false,
-                          0,
+                          kStyleStrict, // a first start is in the strict style
                           QStringLiteral("Test synthesizer"),
                           {56, 56, 56, 56},
                           {127, 127, 127, 127},
@@ -147,10 +147,11 @@ private Q_SLOTS:
         d.Item<QComboBox>(IDC_METER)->setCurrentIndex(1);
         d.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("12"));
         d.Item<QCheckBox>(IDC_RANDOM)->click();
+        // The strict style of a first start turned off: the rulebook is kept as saved.
         if (auto* strict = d.findChild<QCheckBox*>(QStringLiteral("strictStyleBox")))
             strict->click();
         else
-            d.m_nStyle = kStyleStrict;
+            d.m_nStyle = kStyleRulebook;
         d.Item<QComboBox>(IDC_DEVICE)->setCurrentIndex(2);
         for (int v = 0; v < 4; ++v) {
             d.Item<QComboBox>(kProgramIds[v])->setCurrentIndex(10 * (v + 1));
@@ -171,10 +172,10 @@ private Q_SLOTS:
         QCOMPARE(again.m_nLength, 12);
         QCOMPARE(again.m_nBassProgram, 40);
         QCOMPARE(again.size(), size);
-        QCOMPARE(again.m_nStyle, kStyleStrict);
+        QCOMPARE(again.m_nStyle, kStyleRulebook);
         QVERIFY(again.findChild<CStaffPanel*>()->KeyChoice() == (CKeyChoice{true, false}));
         if (auto* strict = again.findChild<QCheckBox*>(QStringLiteral("strictStyleBox")))
-            QVERIFY(strict->isChecked());
+            QVERIFY(!strict->isChecked());
         // Random settings are on: the settings they draw are disabled, as after a click.
         QVERIFY(!again.GetDlgItem(IDC_KEY)->isEnabled());
     }
