@@ -177,14 +177,16 @@ CMainDlg::CMainDlg(QWidget* parent)
 
     m_onDraw = [this] { DispatchDuringGeneration(); };
 
+    // Each part's band comes right below the sequence box, above those attached before it: in
+    // the checking room the file's findings stand above the MIDI keyboard's chord.
 #ifdef VARTO_HAVE_STAFF_VIEW
     AttachStaffView(*this);
-#ifdef VARTO_HAVE_CHECK_PANEL
-    AttachCheckPanel(*this);
-#endif
 #endif
 #ifdef VARTO_HAVE_KEYBOARD_PANEL
     AttachKeyboardPanel(*this);
+#endif
+#if defined(VARTO_HAVE_STAFF_VIEW) && defined(VARTO_HAVE_CHECK_PANEL)
+    AttachCheckPanel(*this);
 #endif
 #ifdef VARTO_HAVE_DICTATION
     AttachDictation(*this);
@@ -262,6 +264,15 @@ void CMainDlg::OnInitDialog() {
     if (m_pSettings)
         LoadWindowSettings(*this, *m_pSettings);
     m_pTopic->setFocus();
+    // Work kept when the system ended the last run comes back once the window shows.
+    if (m_pSettings && m_restoreTypedWork)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_pSettings && m_restoreTypedWork)
+                    m_restoreTypedWork(*m_pSettings);
+            },
+            Qt::QueuedConnection);
 }
 
 bool CMainDlg::ReadShort(QLineEdit* edit, std::int16_t& member) {
@@ -324,6 +335,8 @@ bool CMainDlg::UpdateData(bool bSaveAndValidate) {
 }
 
 void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
+    if (m_bEnding)
+        return;
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     if (!detail.isEmpty())
         box.setInformativeText(detail);
@@ -331,6 +344,8 @@ void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
 }
 
 void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QString& detail) {
+    if (m_bEnding)
+        return;
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     box.setInformativeText(advice);
     box.setDetailedText(detail);
@@ -338,6 +353,8 @@ void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QStr
 }
 
 bool CMainDlg::AskYesNo(const QString& text, const QString& detail) {
+    if (m_bEnding)
+        return false;
     QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
                     this);
     box.setDefaultButton(QMessageBox::No);
@@ -777,13 +794,28 @@ void CMainDlg::DestroyWindow() {
     KillTimer(kPlaybackTimer);
 }
 
+void CMainDlg::OnSystemClose() {
+    // The system's request is not asked about: the window ends, and what was typed waits for
+    // the next start.
+    if (m_pSettings && m_keepTypedWork && m_hasTypedWork && m_hasTypedWork())
+        m_keepTypedWork(*m_pSettings);
+    m_bMayClose = true;
+    m_bEnding = true;
+    // A message box or dialog open over the window closes first, as its Esc would; the code
+    // that opened it then goes on and finds the window ending.
+    for (int i = 0; i < 16; ++i) {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || modal == this)
+            break;
+        modal->reject();
+        modal->hide();
+    }
+    close();
+}
+
 int CMainDlg::DoModal() {
     // A logout, a kill or Ctrl+C in the terminal end the window as its close button does.
-    // The system's request is not asked about: the window ends.
-    const CSignalClose closeOnSignal([this] {
-        m_bMayClose = true;
-        close();
-    });
+    const CSignalClose closeOnSignal([this] { OnSystemClose(); });
     const int result = exec();
     SaveSettings();
     DestroyWindow();

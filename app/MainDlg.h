@@ -83,6 +83,12 @@ public:
     // Says whether the user has typed something the window has not yet used (a dictation's
     // answer, not checked): closing the window asks first then.
     std::function<bool()> m_hasTypedWork;
+    // Where the system ends the window (a logout, a kill, Ctrl+C), nobody can be asked: the
+    // typed work is kept in the settings, and the next start brings it back.
+    std::function<void(QSettings&)> m_keepTypedWork;
+    std::function<void(QSettings&)> m_restoreTypedWork;
+    // The system ends the window: typed work is kept, and the window closes without asking.
+    void OnSystemClose();
     // Composes for Generate when set (a dictation aimed at weak chords); else
     // ComposeProgression.
     std::function<CComposeResult()> m_compose;
@@ -354,6 +360,7 @@ private:
     int m_nPlaying = 0;           // playbacks running (at most one)
     bool m_bEnded = false;        // the dialog was told to end
     bool m_bMayClose = false;     // the user agreed to close with typed work, or was not asked
+    bool m_bEnding = false;       // a signal ends the window: no message box opens any more
     CComposeResult m_lastCompose;
     QElapsedTimer m_dispatchClock;
     unsigned m_nDrawsSinceCheck = 0;
