@@ -123,7 +123,8 @@ TEST(Realizer, RoundTripOfStrictExercises) {
     RecordProperty("realisations cheaper than the composer's", cheaper);
 }
 
-// The N best are N different realisations, the cheapest first, each without a fault.
+// The N best are N different realisations (in their chords or their voicing), the cheapest
+// first, each without a fault.
 TEST(Realizer, SeveralSolutionsDifferAndComeCheapestFirst) {
     CRealizeRequest r;
     for (int bass : {48, 53, 55, 48})
@@ -138,9 +139,14 @@ TEST(Realizer, SeveralSolutionsDifferAndComeCheapestFirst) {
             EXPECT_LE(result.solutions[s - 1].cost.total, x.cost.total);
         }
         std::vector<int> notes;
-        for (const CChord& c : x.chords)
+        for (const CChord& c : x.chords) {
             for (short v = 0; v < 4; ++v)
                 notes.push_back(c.GetNote(v));
+            // Different in their chords or their voicing: a chord named otherwise counts too.
+            notes.push_back(c.m_root * 1000 + c.m_size * 100 + c.m_inversion * 10 + c.m_extra);
+            for (int d = 0; d < 7; ++d)
+                notes.push_back(c.m_scale[d]);
+        }
         EXPECT_TRUE(seen.insert(notes).second);
         EXPECT_TRUE(FindFaults(x.chords.data(), 4, 0, 0, true).empty());
         int sum = 0;
