@@ -113,6 +113,15 @@ public:
     // (after telling the user so); what was read before it stays read.
     bool UpdateData(bool bSaveAndValidate = true);
 
+    // The clock the playback keeps time by, and the closing window its last events: a
+    // millisecond counter, and a wait that dispatches events for at most so many milliseconds.
+    // Real time (WaitForEvents) unless a test gives a clock that moves on by itself.
+    struct CClock {
+        std::function<std::uint32_t()> tick;
+        std::function<void(std::uint32_t maxMs)> wait;
+    };
+    void UseClock(CClock clock) { m_clock = std::move(clock); }
+
     // The commands.
     void OnOK(); // Generate
     void OnRandomClicked();
@@ -297,6 +306,7 @@ private:
     void AbortCommands();
     void DispatchDuringGeneration();
     void PumpMessages(std::uint32_t ms);
+    CClock m_clock;
     void ClampEdit(std::int16_t& member, const CSettingRange& range);
     bool ReadShort(QLineEdit* edit, std::int16_t& member);
 
@@ -350,6 +360,7 @@ private:
     int m_nPlaying = 0;           // playbacks running (at most one)
     bool m_bEnded = false;        // the dialog was told to end
     bool m_bMayClose = false;     // the user agreed to close with typed work, or was not asked
+    bool m_bEnding = false;       // a signal ends the window: no message box opens any more
     CComposeResult m_lastCompose;
     QElapsedTimer m_dispatchClock;
     unsigned m_nDrawsSinceCheck = 0;

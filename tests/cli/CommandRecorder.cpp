@@ -4,6 +4,7 @@
 //
 //   command_recorder OUT-FILE play|quiz [options...]
 #include "DictationCommands.h"
+#include "Failure.h"
 #include "PlayCommands.h"
 
 #include "output/MidiDevice.h"
@@ -71,10 +72,22 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     varto::cli::AddPlayCommands(app);
     varto::cli::AddDictationCommands(app);
+    // A command ends as it does in varto-cli: its failure one line on stderr, with its status.
     try {
         app.parse(argc - 1, argv + 1);
+    } catch (const varto::cli::CExitStatus& status) {
+        return status.code;
+    } catch (const varto::cli::CFailure& failure) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "varto-cli: %s\n", failure.what());
+        return failure.Status();
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    } catch (const varto::cli::CFailure& failure) {
+        // As varto-cli ends a command that fails: one line and its status.
+        std::fflush(stdout);
+        std::fprintf(stderr, "varto-cli: %s\n", failure.what());
+        return failure.Status();
     }
     return 0;
 }
