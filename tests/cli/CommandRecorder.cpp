@@ -83,11 +83,6 @@ int main(int argc, char** argv) {
         return failure.Status();
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
-    } catch (const varto::cli::CFailure& failure) {
-        // As varto-cli ends a command that fails: one line and its status.
-        std::fflush(stdout);
-        std::fprintf(stderr, "varto-cli: %s\n", failure.what());
-        return failure.Status();
     }
     return 0;
 }
