@@ -290,8 +290,8 @@ CVoicings Voice(const CHarmony& h, int givenBass, int givenSoprano) {
     const auto first = [](int pc, int low) { return low + Mod12(pc - low); };
     const int bassPc = pcOf(h.bassOffset);
     CChord pair[2];
-    const CStrictContext middle{pair, 2, proto.m_minor, 0};
-    const CStrictContext last{pair, 1, proto.m_minor, 0};
+    const CLeadingContext middle{pair, 2, proto.m_minor, 0};
+    const CLeadingContext last{pair, 1, proto.m_minor, 0};
     for (int b = first(bassPc, kStrictLowest[0]); b <= kStrictHighest[0]; b += 12) {
         if (givenBass >= 0 && b != givenBass)
             continue;
@@ -478,7 +478,7 @@ public:
     bool AcceptsStrict(int index) const {
         if (!m_strict)
             return true;
-        const CStrictContext strict{m_chords.data(), m_count, m_mode, m_meter};
+        const CLeadingContext strict{m_chords.data(), m_count, m_mode, m_meter};
         return FindStrictSuccessionFaults(strict, index) == 0;
     }
 
@@ -488,7 +488,7 @@ public:
             return false;
         if (!m_strict)
             return true;
-        const CStrictContext strict{m_chords.data(), m_count, m_mode, m_meter};
+        const CLeadingContext strict{m_chords.data(), m_count, m_mode, m_meter};
         return FindStrictSuccessionFaults(strict, index) == 0;
     }
 
@@ -496,7 +496,7 @@ public:
     void Refusals(int index, CRuleMask& rules, CStrictMask& strictRules) const {
         const CLeadingContext leading{m_chords.data(), m_count, m_mode, m_meter};
         rules = FindAllVoiceLeadingFaults(leading, index);
-        const CStrictContext strict{m_chords.data(), m_count, m_mode, m_meter};
+        const CLeadingContext strict{m_chords.data(), m_count, m_mode, m_meter};
         strictRules = m_strict ? FindStrictSuccessionFaults(strict, index) : 0;
     }
 
@@ -877,7 +877,7 @@ CRealizeResult Realize(const CRealizeRequest& request) {
 std::vector<CFault> FindFaults(const CChord* chords, int count, int mode, int meter, bool strict) {
     std::vector<CFault> out;
     const CLeadingContext leading{chords, count, mode, meter};
-    const CStrictContext strictContext{chords, count, mode, meter};
+    const CLeadingContext strictContext{chords, count, mode, meter};
     for (int i = 0; i < count; ++i) {
         const CRuleMask rules = FindAllVoiceLeadingFaults(leading, i);
         for (int r = 1; r < 32; ++r)
@@ -901,7 +901,7 @@ std::vector<CFault> FaultsAround(const std::vector<CChord>& chords, int lo, int 
     std::vector<CFault> out;
     const int count = static_cast<int>(chords.size());
     const CLeadingContext leading{chords.data(), count, mode, meter};
-    const CStrictContext strictContext{chords.data(), count, mode, meter};
+    const CLeadingContext strictContext{chords.data(), count, mode, meter};
     for (int i = std::max(0, lo); i <= std::min(count - 1, hi); ++i) {
         const CRuleMask rules = FindAllVoiceLeadingFaults(leading, i);
         for (int r = 1; r < 32; ++r)

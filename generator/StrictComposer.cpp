@@ -478,7 +478,7 @@ private:
         // on a strong beat; the topic's chord then comes before the subdominant that leads to
         // it (V7 may still make the cadence, II or II7 be that subdominant, and I6/4 is the
         // six-four chord of its topic).
-        if (haveSixFour && n >= 6 && IsStrongPosition(n - 3, m_meter) && Rand() % 4 != 0) {
+        if (haveSixFour && n >= 6 && IsStrongBeat(n - 3, m_meter) && Rand() % 4 != 0) {
             int lastMark = m_lastMarkPosition;
             if (m_required) {
                 if (m_topic == 2)
@@ -510,7 +510,7 @@ private:
 
     // The cadential six-four: I6/4 on a strong beat before the V of a cadence.
     bool IsCadentialPlace(int p) const {
-        if (!m_cadentialSixFour || !IsStrongPosition(p, m_meter) || p < 0 || p >= m_n)
+        if (!m_cadentialSixFour || !IsStrongBeat(p, m_meter) || p < 0 || p >= m_n)
             return false;
         const ERole role = m_role[static_cast<std::size_t>(p)];
         return role == kCadentialSixFour || role == kBeforeHalfCadence;
@@ -696,7 +696,7 @@ private:
     bool MayFollow(const CChord* PP, const CChord& P, const CHarmony& h, int p) const {
         const CChord& c = h.proto;
         const int n = m_n;
-        const bool strong = IsStrongPosition(p, m_meter);
+        const bool strong = IsStrongBeat(p, m_meter);
         if (SameSymbol(c, P))
             return false; // the same chord again is a stutter, not a progression
         if (kProgressionMap[P.m_root][c.m_root] == 0)
@@ -728,9 +728,8 @@ private:
                 return false;
         }
         if (PP && IsSixFourChord(P)) {
-            const bool resolves = P.m_root == 0 && IsStrongPosition(p - 1, m_meter) &&
-                                  c.m_root == 4 && c.m_inversion == 0 &&
-                                  (c.m_size == 3 || c.m_size == 4);
+            const bool resolves = P.m_root == 0 && IsStrongBeat(p - 1, m_meter) && c.m_root == 4 &&
+                                  c.m_inversion == 0 && (c.m_size == 3 || c.m_size == 4);
             if (!resolves && PP->m_root != c.m_root)
                 return false;
         }
@@ -815,7 +814,7 @@ private:
         std::vector<CChord>& prog = m_core.m_progression;
         const auto at = static_cast<std::size_t>(p);
         const CLeadingContext leading{prog.data(), m_n, m_mode, m_meter};
-        const CStrictContext strict{prog.data(), m_n, m_mode, m_meter};
+        const CLeadingContext strict{prog.data(), m_n, m_mode, m_meter};
         f.accepted.clear();
         f.nextAccepted = 0;
         int best = -1;
@@ -839,7 +838,7 @@ private:
     // (which changes nothing else for a chord that follows a subdominant).
     bool RulebookAccepts(const CLeadingContext& leading, int p) const {
         const CChord& c = m_core.m_progression[static_cast<std::size_t>(p)];
-        if (p >= 2 && c.m_root == 0 && IsSixFourChord(c) && IsStrongPosition(p, m_meter) &&
+        if (p >= 2 && c.m_root == 0 && IsSixFourChord(c) && IsStrongBeat(p, m_meter) &&
             IsCadentialPlace(p)) {
             const CLeadingContext shifted{leading.chords + 1, leading.count - 1, leading.mode,
                                           leading.meter};
@@ -872,7 +871,7 @@ private:
         std::vector<CChord>& prog = m_core.m_progression;
         const auto next = static_cast<std::size_t>(p + 1);
         const CLeadingContext leading{prog.data(), m_n, m_mode, m_meter};
-        const CStrictContext strict{prog.data(), m_n, m_mode, m_meter};
+        const CLeadingContext strict{prog.data(), m_n, m_mode, m_meter};
         bool found = false;
         for (CHarmony& h : m_harmonies) {
             if (found || !MayStandLast(h, p + 1) ||
