@@ -35,7 +35,8 @@ CHarmonyCore StrictCore(int topic, int mode, int meter, int length) {
     return core;
 }
 
-// One strict Generate: topic, length; dur, 2/4, C; a fresh seed per iteration.
+// One strict Generate: topic, length; dur, 2/4, C; a fresh seed per iteration. The time per
+// chord shows whether composing stays linear in the length.
 void BM_StrictCompose(benchmark::State& state) {
     const int topic = static_cast<int>(state.range(0));
     const int length = static_cast<int>(state.range(1));
@@ -51,6 +52,8 @@ void BM_StrictCompose(benchmark::State& state) {
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["p90_us"] = micros[micros.size() * 9 / 10];
     state.counters["max_us"] = micros.back();
+    // Linear composing keeps this flat from 7 chords to 999.
+    state.counters["median_us_per_chord"] = micros[micros.size() / 2] / length;
 }
 
 // Every length from 1 to 999 once, at one topic, mode and meter: the total, and the slowest.
@@ -81,7 +84,7 @@ void Register() {
                 ->Unit(benchmark::kMicrosecond);
     for (int topic = 0; topic < varto::kTopicCount; ++topic)
         for (int mode = 0; mode < 2; ++mode)
-            for (int meter = 0; meter < 2; ++meter)
+            for (int meter = varto::kMeterSetting.low; meter <= varto::kMeterSetting.high; ++meter)
                 benchmark::RegisterBenchmark("BM_StrictEveryLength", BM_StrictEveryLength)
                     ->ArgNames({"topic", "mode", "meter"})
                     ->Args({topic, mode, meter})

@@ -28,7 +28,7 @@ using Json = nlohmann::ordered_json;
 struct CCheckCommand {
     std::vector<std::string> files;
     std::string notes;
-    std::string style = StyleName(kStyleRulebook);
+    std::string style = StyleName(kStyleSetting.initial);
     int topic = 0; // 1..12; 0 none
     std::string key, mode, meter;
     std::string format = "text";

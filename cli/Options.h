@@ -21,7 +21,7 @@ struct CGenerateOptions {
     std::string meter = "2/4";
     int length = kLengthSetting.initial;
     bool random = false;
-    std::string style = StyleName(kStyleRulebook); // rulebook or strict
+    std::string style = StyleName(kStyleSetting.initial); // rulebook or strict
     std::uint32_t seed = 0;
     bool seedGiven = false;
     int count = 1;

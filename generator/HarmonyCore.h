@@ -22,6 +22,7 @@ struct CComposeResult {
 // The styles of composition: the rulebook alone, or the strict style of a harmony teacher.
 inline constexpr int kStyleRulebook = 0;
 inline constexpr int kStyleStrict = 1;
+static_assert(kStyleSetting.low == kStyleRulebook && kStyleSetting.high == kStyleStrict);
 
 // The style's name on the command line, in JSON and in exported tables: "rulebook", "strict".
 inline const char* StyleName(int style) {
@@ -57,7 +58,10 @@ public:
     int m_nMeter = kMeterSetting.initial; // 0 2/4, 1 3/4, 2 4/4
     std::int16_t m_nLength = static_cast<std::int16_t>(kLengthSetting.initial); // chords
     int m_bRandom = 0; // draw length, key, mode and meter on Generate
-    int m_nStyle = 0;  // kStyleRulebook or kStyleStrict; random settings leave it alone
+    // kStyleRulebook or kStyleStrict; random settings leave it alone. The core composes by the
+    // rulebook unless told otherwise; the window and the command line start in the style of
+    // kStyleSetting.initial.
+    int m_nStyle = kStyleRulebook;
 
     // The composed progression, chord 0 first.
     std::vector<CChord> m_progression;

@@ -18,6 +18,7 @@ inline constexpr CSettingRange kKeySetting{0, 11, 0};       // tonic pitch class
 inline constexpr CSettingRange kModeSetting{0, 1, 0};       // 0 dur, 1 moll
 inline constexpr CSettingRange kMeterSetting{0, 2, 0};      // 0 2/4, 1 3/4, 2 4/4
 inline constexpr CSettingRange kLengthSetting{1, 999, 7};   // chords
+inline constexpr CSettingRange kStyleSetting{0, 1, 1};      // 0 the rulebook, 1 strict
 inline constexpr CSettingRange kTempoSetting{1, 999, 30};   // one chord lasts 1000 / tempo * 60 ms
 inline constexpr CSettingRange kProgramSetting{0, 127, 56}; // General MIDI program - 1: Trumpet
 inline constexpr CSettingRange kVelocitySetting{1, 127, 127}; // note-on velocity

@@ -84,7 +84,8 @@ class CheckCommand(unittest.TestCase):
         return path
 
     def test_exit_status_says_what_was_found(self):
-        self.assertEqual(run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur").returncode, 0)
+        self.assertEqual(run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur",
+                             "--style", "rulebook").returncode, 0)
         faulty = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur", "--lang", "en")
         self.assertEqual(faulty.returncode, 1)
         self.assertIn("bar 1, beat 1 → 2, bass–tenor: consecutive fifths C3–G3 → D3–A3",
@@ -150,7 +151,7 @@ class CheckCommand(unittest.TestCase):
         good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
         bad = self.write("boris.musicxml", score_xml(chords_of(FAULTY)))
         broken = self.write("vera.musicxml", "<score-partwise><part")
-        result = run("check", good, bad, broken, "--format", "csv")
+        result = run("check", good, bad, broken, "--format", "csv", "--style", "rulebook")
         self.assertEqual(result.returncode, 2)  # one file unreadable
         rows = list(csv.DictReader(io.StringIO(result.stdout)))
         self.assertEqual([r["file"] for r in rows], [good, bad, broken])
@@ -159,7 +160,8 @@ class CheckCommand(unittest.TestCase):
         self.assertEqual(rows[1]["consecutive-intervals"], "2")
         self.assertLess(int(rows[1]["points"]), 100)
         self.assertTrue(rows[2]["status"].startswith("error"))
-        self.assertEqual(run("check", good, bad, "--format", "csv").returncode, 1)
+        self.assertEqual(run("check", good, bad, "--format", "csv", "--style", "rulebook").returncode,
+                         1)
 
     def test_json_names_chords_bars_voices_and_notes(self):
         result = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur", "--format", "json")

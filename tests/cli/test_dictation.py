@@ -63,7 +63,7 @@ class Grade(unittest.TestCase):
         self.assertEqual(list(g), ["settings", "right", "answer", "chords", "alignment", "extra",
                                    "missing", "points", "maxPoints", "score", "rightChords"])
         self.assertEqual(g["settings"], {"topic": 6, "key": "D", "mode": "moll", "meter": "2/4",
-                                         "length": 6, "style": "rulebook", "seed": 31})
+                                         "length": 6, "style": "strict", "seed": 31})
         first = g["chords"][0]
         self.assertEqual(list(first), ["right", "answer", "typed", "heard", "degree", "figure",
                                        "marks", "points"])

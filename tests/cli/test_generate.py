@@ -59,7 +59,7 @@ class JsonFormat(unittest.TestCase):
         (o,) = self.objects("--seed", "1234")
         self.assertEqual(list(o), ["settings", "text", "attempts", "chords"])
         self.assertEqual(o["settings"], {"topic": 12, "key": "C", "mode": "dur", "meter": "2/4",
-                                         "length": 7, "style": "rulebook", "seed": 1234})
+                                         "length": 7, "style": "strict", "seed": 1234})
         self.assertGreaterEqual(o["attempts"], 1)
         self.assertEqual(len(o["chords"]), 7)
         self.assertEqual(" - ".join(c["symbol"] for c in o["chords"]), o["text"])
@@ -115,9 +115,10 @@ class StrictStyle(unittest.TestCase):
             self.assertTrue(all(lo <= n <= hi for n, lo, hi in
                                 zip(c["notes"], (40, 48, 55, 60), (62, 67, 74, 81))))
 
-    def test_rulebook_is_the_default(self):
+    def test_strict_is_the_default(self):
         args = ("--seed", "31", "--topic", "8", "--length", "20")
-        self.assertEqual(generate(*args), generate("--style", "rulebook", *args))
+        self.assertEqual(generate(*args), generate("--style", "strict", *args))
+        self.assertNotEqual(generate(*args), generate("--style", "rulebook", *args))
 
 
 class BadInput(unittest.TestCase):

@@ -200,7 +200,7 @@ const CSuccessionCase kSuccessionCases[] = {
     {"SopranoTurnsBackInsideADiminishedFourth",
      {Chord("I", "C3 G3 C4 E4"), Chord("IV", "F3 C4 F4 Ab4"), Chord("V", "G3 B3 D4 G4")}, {}},
     {"BassFallsADiminishedOctave",
-     {Chord("V", "E3 B3 E4 G#4", kAMinor), Chord("V", "F2 C4 F4 A4", kAMinor)},
+     {Chord("VII", "G3 B3 D4 G4", kAMinor), Chord("V6", "G#2 E3 B3 E4", kAMinor)},
      {S::kMelody}},
 
     // 10. Six-four chords: passing, auxiliary, cadential; never first or last.
