@@ -143,8 +143,10 @@ void SelectDeviceByName(CMainDlg& d, const QString& name) {
 
 void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
     // An unreadable or malformed file reads as empty: every value keeps its default.
+    // Where the file has no value, the first start's: the strict style among them, although a
+    // composer left to itself writes by the rulebook.
     for (const CWindowSetting& setting : kWindowSettings)
-        setting.set(d, ReadInt(settings, setting.key, setting.range, setting.get(d)));
+        setting.set(d, ReadInt(settings, setting.key, setting.range, setting.range.initial));
     ShowSettings(d);
     if (auto* staff = CStaffPanel::Of(d)) {
         CKeyChoice choice;

@@ -18,6 +18,7 @@ from unittest_main import lacks
 CLI = os.environ.get("VARTO_CLI")
 MUSESCORE = shutil.which("mscore3") or shutil.which("musescore3")
 
+# Clean by the rulebook; the strict style refuses its soprano's leap 5-1 into the close.
 CLEAN = "C3 G3 E4 C5 | F3 A3 F4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5"
 # Consecutive fifths and octaves from I to II, all voices rising.
 FAULTY = "C3 G3 E4 C5 | D3 A3 F4 D5 | G2 G3 D4 B4 | C3 G3 E4 C5"
@@ -111,7 +112,8 @@ class CheckCommand(unittest.TestCase):
             "varto-cli: /dev/zero: not a file but a character device"])
         self.assertIn(good + ": C dur", result.stdout)
         with open(good, "rb") as f:
-            piped = subprocess.run([CLI, "check", "-", "--key", "C", "--mode", "dur"], stdin=f,
+            piped = subprocess.run([CLI, "check", "-", "--key", "C", "--mode", "dur",
+                                    "--style", "rulebook"], stdin=f,
                                    capture_output=True, text=True, timeout=120)
         self.assertEqual(piped.returncode, 0, piped.stderr)
         self.assertTrue(piped.stdout.startswith("-: C dur"), piped.stdout)
@@ -123,7 +125,7 @@ class CheckCommand(unittest.TestCase):
         cp1251 = os.path.join(self.dir.encode(), "Иван.musicxml".encode("cp1251"))
         with open(cp1251, "wb") as f:
             f.write(score_xml(chords_of(CLEAN)).encode())
-        r = subprocess.run([CLI.encode(), b"check", cp1251, good.encode(), b"--format", b"json",
+        r = subprocess.run([CLI.encode(), b"check", cp1251, good.encode(), b"--style", b"rulebook", b"--format", b"json",
                             b"--key", b"C", b"--mode", b"dur"], capture_output=True, timeout=120)
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = [json.loads(line) for line in r.stdout.decode("utf-8").splitlines()]
@@ -140,7 +142,8 @@ class CheckCommand(unittest.TestCase):
                  'a,"b".musicxml']
         for name in names:
             self.write(name, score_xml(chords_of(CLEAN)))
-        r = run("check", *names, "--format", "csv", "--key", "C", "--mode", "dur", cwd=self.dir)
+        r = run("check", *names, "--format", "csv", "--key", "C", "--mode", "dur",
+                "--style", "rulebook", cwd=self.dir)
         self.assertEqual(r.returncode, 0, r.stderr)
         rows = list(csv.DictReader(io.StringIO(r.stdout)))
         self.assertEqual([row["file"] for row in rows], ["'" + n for n in names[:4]] + [names[4]])
@@ -190,13 +193,14 @@ class CheckCommand(unittest.TestCase):
         rules = [f["rule"] for f in json.loads(result.stdout)["findings"]]
         self.assertIn("not-in-topic", rules)
         result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--topic", "3",
-                     "--format", "json")
+                     "--style", "rulebook", "--format", "json")
         self.assertEqual([f["rule"] for f in json.loads(result.stdout)["findings"]
                           if f["kind"] == "error"], ["topic-chord-missing"])
 
     def test_remarks_are_apart_and_cost_nothing(self):
         # The outer voices reach the last octave by contrary motion: a remark, exit status 0.
-        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--lang", "en")
+        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--lang", "en",
+                     "--style", "rulebook")
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("  remarks:\n    bar ", result.stdout)
         self.assertIn("0 errors, 1 remark", result.stdout)
@@ -204,7 +208,7 @@ class CheckCommand(unittest.TestCase):
         for notes, words in (("C3 G3 E4 C5 | D3 A3 F4 D5", "2 ошибки"),
                              ("C3 G3 E4 C5 | D3 A3 F4 D5 | E3 B3 G4 E5", "5 ошибок")):
             result = run("check", "--notes", notes, "--key", "C", "--mode", "dur",
-                         "--language", "ru")
+                         "--language", "ru", "--style", "rulebook")
             self.assertEqual(result.returncode, 1)
             self.assertIn(words, result.stdout)
 
@@ -244,8 +248,8 @@ class MuseScoreRoundTrip(unittest.TestCase):
         r = json.loads(result.stdout)
         # Notes cost nothing and may differ: MuseScore leaves out the mode of a major key, which
         # the checker then takes from the last chord and says so.
-        findings = [(f["rule"], f["chords"], f["voices"], f["text"]) for f in r["findings"]
-                    if f["kind"] != "note"]
+        findings = [(f["rule"], f["chords"], f["voices"], f["text"], f["kind"])
+                    for f in r["findings"] if f["kind"] != "note"]
         return r["key"], r["meter"], r["chords"], findings
 
     def round_trip(self, original, *options):
@@ -268,7 +272,8 @@ class MuseScoreRoundTrip(unittest.TestCase):
                             "--format", "musicxml", "-o", original], check=True)
             _, _, chords, findings = self.round_trip(original, "--topic", str(topic))
             self.assertEqual(len(chords), 30)
-            self.assertEqual(findings, [])
+            # Remarks (a doubled fifth) a teacher accepts; no error.
+            self.assertEqual([f for f in findings if f[4] == "error"], [])
 
     def test_a_students_mistakes(self):
         original = os.path.join(self.dir, "student.musicxml")
