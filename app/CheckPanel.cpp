@@ -9,6 +9,7 @@
 #include "checker/Readers.h"
 #include "checker/Report.h"
 #include "generator/TopicRules.h"
+#include "model/Settings.h"
 
 #include <QDir>
 #include <QEvent>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr const char* kCheckText = QT_TRANSLATE_NOOP("varto", "Проверить...");
 constexpr const char* kCheckCaption = QT_TRANSLATE_NOOP("varto", "Проверить");
+constexpr const char* kRemarkText = QT_TRANSLATE_NOOP("varto", "Замечание: ");
 constexpr const char* kCannotReadText = QT_TRANSLATE_NOOP("varto", "Невозможно прочитать файл");
 constexpr const char* kFilters = QT_TRANSLATE_NOOP(
     "varto", "MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;Все файлы (*)");
@@ -121,7 +123,7 @@ CCheckPanel::CCheckPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     // About and standing above it.
     const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
     const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
-    const QRect band = dialog.InsertBandBelowSequence(kListHeightDu);
+    const QRect band = dialog.InsertBandBelowSequence(kListHeightDu, RoomBit(ERoom::Check));
     const int gap = 4;
     const int buttonCx = about.cx;
     m_pList = new QListWidget(&dialog);
@@ -209,7 +211,9 @@ bool CCheckPanel::CheckFile(const QString& path) {
     }
     m_dialog.UpdateData(true);
     CCheckOptions options;
-    options.topic = std::clamp(m_dialog.m_nTopic, 0, kTopicCount - 1);
+    options.topic = kTopicSetting.Clamp(m_dialog.m_nTopic);
+    // Judged in the style the "Строгий стиль" box composes in.
+    options.strict = m_dialog.m_nStyle == kStyleStrict;
     Show(CheckWork(std::move(work), options));
     return true;
 }
@@ -238,16 +242,20 @@ void CCheckPanel::Show(CCheckResult result) {
     m_dialog.m_nMode = r.key.minor ? 1 : 0;
     if (r.beatsPerBar >= 2 && r.beatsPerBar <= 4)
         m_dialog.m_nMeter = r.beatsPerBar - 2;
-    m_dialog.m_nLength =
-        static_cast<std::int16_t>(std::clamp<std::size_t>(r.chords.size(), 1, 999));
+    m_dialog.m_nLength = static_cast<std::int16_t>(kLengthSetting.Clamp(
+        static_cast<int>(std::min<std::size_t>(r.chords.size(), kLengthSetting.high))));
     m_dialog.UpdateData(false);
     emit m_dialog.progressionGenerated();
     m_dialog.OnShowClicked();
     m_bShowing = false;
 
     m_pList->clear();
-    for (const CFinding& f : r.findings)
-        m_pList->addItem(Utf8(FindingText(r, f, ListLanguage())));
+    for (const CFinding& f : r.findings) {
+        // A remark, which a teacher may accept, says so.
+        const bool remark = CheckRow(f.check).severity == ESeverity::kRemark;
+        m_pList->addItem((remark ? Tr(kRemarkText) : QString()) +
+                         Utf8(FindingText(r, f, ListLanguage())));
+    }
     m_pList->addItem(Utf8(SummaryText(r, ListLanguage())));
     if (r.mark.findings == 0)
         m_pList->insertItem(0, Tr(kNothingFoundText));

@@ -116,7 +116,7 @@ void AttachDictation(CMainDlg& dialog) {
 
 CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) {
     setObjectName(QStringLiteral("dictationPanel"));
-    const QRect band = dialog.InsertBandBelowSequence(kBandDu);
+    const QRect band = dialog.InsertBandBelowSequence(kBandDu, RoomBit(ERoom::Dictation));
     const int x = band.x(), y = band.y(), cx = band.width();
 
     auto* label = new QLabel(tr("Ответ:"), &dialog);
@@ -131,6 +131,20 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     m_pCheck = new QPushButton(tr("Проверить ответ"), &dialog);
     m_pCheck->setObjectName(QStringLiteral("checkButton"));
     dialog.PlaceControl(m_pCheck, x + cx - 123, y + kAnswerY, 123, 12);
+    // After a wrong answer these two take the check button's place.
+    // Hidden before they are placed, so that the window knows they are not wanted yet.
+    m_pAgain = new QPushButton(tr("Ещё раз"), &dialog);
+    m_pAgain->setObjectName(QStringLiteral("againButton"));
+    m_pAgain->setToolTip(tr("Прослушать ещё раз и ответить снова"));
+    m_pGiveUp = new QPushButton(tr("Сдаюсь"), &dialog);
+    m_pGiveUp->setObjectName(QStringLiteral("giveUpButton"));
+    m_pGiveUp->setToolTip(tr("Показать последовательность"));
+    // Hidden before they are placed: the window then knows that they are not wanted until a
+    // wrong answer asks for them, whichever room is shown.
+    m_pAgain->hide();
+    m_pGiveUp->hide();
+    dialog.PlaceControl(m_pAgain, x + cx - 123, y + kAnswerY, 60, 12);
+    dialog.PlaceControl(m_pGiveUp, x + cx - 60, y + kAnswerY, 60, 12);
 
     m_pPaletteBox = new QWidget(&dialog);
     m_pPaletteBox->setObjectName(QStringLiteral("palette"));
@@ -181,13 +195,16 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     m_pResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     dialog.PlaceControl(m_pResult, x, y + kResultY, cx, 20);
 
-    for (QPushButton* b : {m_pCheck, m_pTonic, m_pReplay, m_pNext, m_pStatistics})
+    for (QPushButton* b :
+         {m_pCheck, m_pAgain, m_pGiveUp, m_pTonic, m_pReplay, m_pNext, m_pStatistics})
         b->setAutoDefault(false);
     if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE))
         QWidget::setTabOrder(sequence, m_pAnswer);
 
     connect(m_pCheck, &QAbstractButton::clicked, this, [this] { OnCheckClicked(); });
     connect(m_pAnswer, &QLineEdit::returnPressed, this, [this] { OnCheckClicked(); });
+    connect(m_pAgain, &QAbstractButton::clicked, this, [this] { OnAgainClicked(); });
+    connect(m_pGiveUp, &QAbstractButton::clicked, this, [this] { OnGiveUpClicked(); });
     connect(m_pTonic, &QAbstractButton::clicked, this, [this] { OnTonicClicked(); });
     connect(m_pReplay, &QAbstractButton::clicked, this, [this] { OnReplayClicked(); });
     connect(m_pNext, &QAbstractButton::clicked, this, [this] { OnNextClicked(); });
@@ -263,6 +280,7 @@ CHistory& CDictationPanel::History() {
                                      .arg(QString::fromStdString(CHistory::DefaultPath())));
             break;
         case EProblem::kInMemory:
+        case EProblem::kUnreadable: // (only when opened for reading)
             m_dialog.ShowMessage(tr("Журнал упражнений недоступен; результаты этого сеанса не "
                                     "сохранятся."),
                                  QString::fromStdString(opened.problem));
@@ -296,11 +314,14 @@ CComposeResult CDictationPanel::Compose() {
 }
 
 void CDictationPanel::OnProgressionGenerated() {
-    m_exercise = {
-        m_dialog.m_nTopic,  m_dialog.m_nKey,         m_dialog.m_nMode,          m_dialog.m_nMeter,
-        m_dialog.m_nLength, m_dialog.m_bRandom != 0, m_pWeakSpots->isChecked(), m_seed};
+    m_exercise = {m_dialog.Exercise(m_seed), m_pWeakSpots->isChecked()};
     m_active = true;
     m_checked = false;
+    m_done = false;
+    m_gaveUp = false;
+    m_tries = 0;
+    m_lastRecord = 0;
+    ShowTryButtons(false);
     m_hearings = 0;
     m_sinceFirstHearing.invalidate();
     m_mark = {};
@@ -313,7 +334,7 @@ void CDictationPanel::OnProgressionGenerated() {
                                         "ошибались в этой теме.")
                                    : tr("Слабых мест в этой теме пока нет (или с этими "
                                         "настройками их не сочинить): обычное упражнение."));
-    BuildPalette(m_exercise.topic, m_exercise.mode);
+    BuildPalette(m_exercise.settings.topic, m_exercise.settings.mode);
     UpdateHearings();
 }
 
@@ -323,6 +344,9 @@ void CDictationPanel::OnNextClicked() {
         return;
     m_dialog.OnOK();
     m_pAnswer->setFocus();
+    // The next exercise is heard at once, as the student asked for it.
+    if (!m_dialog.LastComposeResult().aborted && CanPlay())
+        m_dialog.OnPlayClicked();
 }
 
 // Hearing -------------------------------------------------------------------------------------
@@ -332,7 +356,7 @@ bool CDictationPanel::CanPlay() const {
 }
 
 void CDictationPanel::OnPlaybackStarted(int firstIndex, int) {
-    if (firstIndex < 0 || !m_active || m_checked)
+    if (firstIndex < 0 || !m_active || m_done)
         return;
     if (!m_sinceFirstHearing.isValid())
         m_sinceFirstHearing.start();
@@ -365,8 +389,8 @@ void CDictationPanel::OnTonicClicked() {
         return;
     m_dialog.UpdateData(true);
     // The key of the exercise once there is one, else the key the controls show.
-    const int key = m_active ? m_exercise.key : m_dialog.m_nKey;
-    const int mode = m_active ? m_exercise.mode : m_dialog.m_nMode;
+    const int key = m_active ? m_exercise.settings.key : m_dialog.m_nKey;
+    const int mode = m_active ? m_exercise.settings.mode : m_dialog.m_nMode;
     m_dialog.PlayChords(OrientationChords(key, mode,
                                           m_pCadence->isChecked() ? EOrientation::kCadence
                                                                   : EOrientation::kTonicTriad),
@@ -446,21 +470,21 @@ void CDictationPanel::BuildPalette(int topic, int mode) {
     };
     for (const std::string& symbol : AdmittedSymbols(topic, mode)) {
         const QString s = QString::fromStdString(symbol);
-        add(s, {}, [this, s] { AppendToAnswer(s, true); });
+        add(s, {}, [this, s] { AppendChord(s); });
     }
     // Marks and added tones go onto the last chord typed.
     if (mode) {
         add(QStringLiteral("м"), tr("повышенная VI ступень"),
-            [this] { AppendToAnswer(QStringLiteral("м"), false); });
+            [this] { ChangeLastChord(kMarkRaisedSixth, 0); });
         add(QStringLiteral("н"), tr("натуральная VII ступень"),
-            [this] { AppendToAnswer(QStringLiteral("н"), false); });
+            [this] { ChangeLastChord(kMarkNaturalSeventh, 0); });
     } else if (topic >= kHarmonicMajorTopic) {
         add(QStringLiteral("г"), tr("пониженная VI ступень"),
-            [this] { AppendToAnswer(QStringLiteral("г"), false); });
+            [this] { ChangeLastChord(kMarkLoweredSixth, 0); });
     }
     if (topic >= kAddedTonesTopic) {
-        add(QStringLiteral("+4"), tr("с квартой"), [this] { AppendToAnswer("4", false); });
-        add(QStringLiteral("+6"), tr("с секстой"), [this] { AppendToAnswer("6", false); });
+        add(QStringLiteral("+4"), tr("с квартой"), [this] { ChangeLastChord(0, 4); });
+        add(QStringLiteral("+6"), tr("с секстой"), [this] { ChangeLastChord(0, 6); });
     }
     add(QStringLiteral("⌫"), tr("убрать последний аккорд"), [this] { RemoveLastChord(); });
     LayoutPalette();
@@ -484,12 +508,11 @@ void CDictationPanel::LayoutPalette() {
     }
 }
 
-void CDictationPanel::AppendToAnswer(const QString& piece, bool newChord) {
+void CDictationPanel::AppendChord(const QString& symbol) {
     if (m_pAnswer->isReadOnly())
         return;
     QString text = m_pAnswer->text();
-    const bool empty = text.trimmed().isEmpty();
-    if (newChord && !empty) {
+    if (!text.trimmed().isEmpty()) {
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
         if (!text.endsWith(QLatin1Char('-')))
@@ -497,9 +520,36 @@ void CDictationPanel::AppendToAnswer(const QString& piece, bool newChord) {
         else
             text += QLatin1Char(' ');
     }
-    if (empty && !newChord)
-        return; // a mark needs a chord to go onto
-    m_pAnswer->setText(text + piece);
+    m_pAnswer->setText(text + symbol);
+    m_pAnswer->setFocus();
+}
+
+// A mark or an added tone given to the last chord typed, or taken away when it has it: the chord
+// is written again as the notation writes it, so that the line holds only what the answer's
+// reader reads. An added tone goes only onto a seventh or ninth chord; a last word that is no
+// chord symbol is left alone.
+void CDictationPanel::ChangeLastChord(std::uint8_t mark, int addedTone) {
+    if (m_pAnswer->isReadOnly())
+        return;
+    const QString text = m_pAnswer->text();
+    const std::vector<CAnswerChord> chords = ParseAnswer(text.toStdString());
+    if (chords.empty() || !chords.back().symbol.Readable())
+        return;
+    CDegreeSymbol symbol = chords.back().symbol;
+    if (mark)
+        symbol.marks ^= mark;
+    if (addedTone) {
+        if (symbol.figure == EFigure::kNone || symbol.figure == EFigure::k6 ||
+            symbol.figure == EFigure::k64)
+            return;
+        symbol.addedTone = symbol.addedTone == addedTone ? 0 : addedTone;
+    }
+    const QString typed = QString::fromStdString(chords.back().typed);
+    const int at = static_cast<int>(text.lastIndexOf(typed));
+    if (at < 0)
+        return;
+    m_pAnswer->setText(text.left(at) + QString::fromStdString(FormatSymbol(symbol)) +
+                       text.mid(at + typed.size()));
     m_pAnswer->setFocus();
 }
 
@@ -520,28 +570,112 @@ void CDictationPanel::OnCheckClicked() {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
-    if (m_checked || m_dialog.IsGenerating())
+    // Marked and final, or marked and waiting for "Ещё раз" or "Сдаюсь".
+    if (m_checked || m_done || m_dialog.IsGenerating())
         return;
-    // The answer is in: a playback still running stops, and the progression is shown.
+    const std::string answer = m_pAnswer->text().toStdString();
+    const std::vector<CAnswerChord> heard = ParseAnswer(answer);
+    if (RefuseUnreadable(heard))
+        return;
+    // The answer is in: a playback still running stops.
     if (m_dialog.IsPlaying())
         m_dialog.OnStopClicked();
-    const std::string answer = m_pAnswer->text().toStdString();
     const std::vector<CDegreeSymbol> right = RightSymbols(m_dialog.m_progression);
-    const std::vector<CAnswerChord> heard = ParseAnswer(answer);
     m_mark = MarkAnswer(right, heard);
+    m_heard = heard;
+    ++m_tries;
     m_checked = true;
     m_pAnswer->setReadOnly(true);
-    m_pCheck->setEnabled(false);
     StoreResult(right, heard);
-    ShowMarks(right, heard);
+    const bool allRight = m_mark.halfPoints == m_mark.maxHalfPoints;
+    if (allRight) {
+        m_done = true;
+        m_pCheck->setEnabled(false);
+        RevealProgression();
+    } else {
+        // Another try, or the progression shown: the student chooses.
+        ShowTryButtons(true);
+    }
+    ShowAnswerMarks(right, heard, allRight);
 }
 
-void CDictationPanel::ShowMarks(const std::vector<CDegreeSymbol>& right,
-                                const std::vector<CAnswerChord>& heard) {
+// An empty answer, or one with a word that is no chord symbol, is given back unmarked: the word
+// is selected in the answer line and named below it; nothing is stored.
+bool CDictationPanel::RefuseUnreadable(const std::vector<CAnswerChord>& heard) {
+    const int bad = heard.empty() ? -1 : FirstUnreadable(heard);
+    if (!heard.empty() && bad < 0)
+        return false;
+    const QString warning = QStringLiteral("<span style=\"color:%1\">%2</span>");
+    if (heard.empty()) {
+        m_pResult->setText(warning.arg(WrongColour().name(),
+                                       tr("Ответ пуст: впишите аккорды, например I - IV6 - V7 - "
+                                          "I.")));
+        m_pAnswer->setFocus();
+        return true;
+    }
+    // Where the word stands in the line: the words are found one after another.
+    const QString text = m_pAnswer->text();
+    int at = 0;
+    for (int i = 0; i <= bad; ++i) {
+        const QString word = QString::fromStdString(heard[static_cast<std::size_t>(i)].typed);
+        const int found = text.indexOf(word, at);
+        if (found < 0)
+            break;
+        if (i == bad)
+            m_pAnswer->setSelection(found, static_cast<int>(word.size()));
+        at = found + static_cast<int>(word.size());
+    }
+    m_pAnswer->setFocus();
+    m_pResult->setText(warning.arg(
+        WrongColour().name(),
+        tr("Не прочитано «%1» (аккорд %2 ответа): ответ не проверен. Аккорды пишутся так: V7, "
+           "II6, VI6/4м.")
+            .arg(QString::fromStdString(heard[static_cast<std::size_t>(bad)].typed).toHtmlEscaped())
+            .arg(bad + 1)));
+    return true;
+}
+
+void CDictationPanel::ShowTryButtons(bool shown) {
+    m_pCheck->setVisible(!shown);
+    m_pAgain->setVisible(shown);
+    m_pGiveUp->setVisible(shown);
+}
+
+void CDictationPanel::OnAgainClicked() {
+    if (!m_checked || m_done || !m_active || m_dialog.IsGenerating())
+        return;
+    m_checked = false;
+    ShowTryButtons(false);
+    m_pAnswer->setReadOnly(false);
+    m_pCheck->setEnabled(true);
+    m_pAnswer->setFocus();
+    if (CanPlay())
+        m_dialog.OnPlayClicked();
+}
+
+void CDictationPanel::OnGiveUpClicked() {
+    if (!m_checked || m_done || !m_active)
+        return;
+    m_done = true;
+    m_gaveUp = true;
+    ShowTryButtons(false);
+    m_pCheck->setEnabled(false);
+#ifdef VARTO_HAVE_HISTORY
+    std::string error;
+    if (m_lastRecord && !History().MarkGivenUp(m_lastRecord, error))
+        m_dialog.ShowMessage(tr("Не удалось сохранить результат в журнал упражнений."),
+                             QString::fromStdString(error));
+#endif
+    RevealProgression();
+    ShowAnswerMarks(RightSymbols(m_dialog.m_progression), m_heard, true);
+}
+
+void CDictationPanel::RevealProgression() {
     // The progression is shown, its wrong chords coloured in the sequence box and on the staff.
     m_dialog.OnShowClicked();
-    std::vector<QColor> colours(right.size());
-    for (std::size_t i = 0; i < right.size(); ++i)
+    const std::size_t n = m_mark.chords.size();
+    std::vector<QColor> colours(n);
+    for (std::size_t i = 0; i < n; ++i)
         if (!m_mark.chords[i].Right())
             colours[i] = WrongColour();
     if (auto* box = qobject_cast<QTextEdit*>(m_dialog.GetDlgItem(IDC_SEQUENCE))) {
@@ -549,7 +683,7 @@ void CDictationPanel::ShowMarks(const std::vector<CDegreeSymbol>& right,
         wrong.setForeground(WrongColour());
         QTextCursor cursor(box->document());
         cursor.beginEditBlock();
-        for (std::size_t i = 0; i < right.size(); ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             if (!colours[i].isValid())
                 continue;
             const CCharRange r = m_dialog.SymbolRangeOf(static_cast<int>(i));
@@ -564,25 +698,42 @@ void CDictationPanel::ShowMarks(const std::vector<CDegreeSymbol>& right,
     if (CStaffPanel* staff = CStaffPanel::Of(m_dialog))
         staff->View()->Canvas()->SetChordColours(colours);
 #endif
+}
 
-    // The score, and the answer chord by chord beside the right one.
+void CDictationPanel::ShowAnswerMarks(const std::vector<CDegreeSymbol>& right,
+                                      const std::vector<CAnswerChord>& heard, bool final) {
+    // The score, and the answer as it was lined up with the progression: each chord typed in
+    // the colour of its mark, a dash where a chord was left out, an extra chord struck out.
     QString line = tr("Баллы: %1 из %2 (%3%), верных аккордов: %4 из %5")
                        .arg(Points(m_mark.halfPoints), Points(m_mark.maxHalfPoints))
                        .arg(std::lround(m_mark.Score() * 100))
                        .arg(m_mark.RightChords())
                        .arg(right.size());
-    if (m_mark.surplus)
-        line += tr("; лишних аккордов: %1").arg(m_mark.surplus);
+    if (m_mark.missing)
+        line += tr("; пропущено аккордов: %1").arg(m_mark.missing);
+    if (m_mark.extra)
+        line += tr("; лишних аккордов: %1").arg(m_mark.extra);
+    if (m_tries > 1)
+        line += tr(" (попытка %1)").arg(m_tries);
     QString answer;
-    for (std::size_t i = 0; i < right.size(); ++i) {
-        const bool ok = m_mark.chords[i].Right();
-        const QString typed = i < heard.size()
-                                  ? QString::fromStdString(heard[i].typed).toHtmlEscaped()
-                                  : QStringLiteral("—");
-        answer += (i ? QStringLiteral(" - ") : QString()) +
+    for (const CAlignedChord& step : m_mark.alignment) {
+        const bool ok = step.right >= 0 && step.answer >= 0 &&
+                        m_mark.chords[static_cast<std::size_t>(step.right)].Right();
+        QString typed =
+            step.answer >= 0
+                ? QString::fromStdString(heard[static_cast<std::size_t>(step.answer)].typed)
+                      .toHtmlEscaped()
+                : QStringLiteral("—");
+        if (step.right < 0)
+            typed = QStringLiteral("<s>%1</s>").arg(typed);
+        answer += (answer.isEmpty() ? QString() : QStringLiteral(" - ")) +
                   QStringLiteral("<span style=\"color:%1\">%2</span>")
                       .arg((ok ? RightColour() : WrongColour()).name(), typed);
     }
+    if (m_gaveUp)
+        line = tr("Последовательность показана. ") + line;
+    else if (!final)
+        line += tr(". «Ещё раз» — прослушать и ответить снова");
     m_pResult->setText(line + QStringLiteral("<br>") + tr("Ваш ответ: %1").arg(answer));
 }
 
@@ -591,21 +742,26 @@ void CDictationPanel::StoreResult(const std::vector<CDegreeSymbol>& right,
 #ifdef VARTO_HAVE_HISTORY
     CExerciseRecord r;
     r.time = std::time(nullptr);
-    r.topic = m_exercise.topic;
-    r.key = m_exercise.key;
-    r.mode = m_exercise.mode;
-    r.meter = m_exercise.meter;
-    r.random = m_exercise.random;
-    r.seed = m_exercise.seed;
+    const CExerciseSettings& exercise = m_exercise.settings;
+    r.topic = exercise.topic;
+    r.key = exercise.key;
+    r.mode = exercise.mode;
+    r.meter = exercise.meter;
+    r.length = exercise.length;
+    r.random = exercise.random;
+    r.seed = exercise.seed;
     r.tempo = m_dialog.m_nTempo;
     r.weakSpots = m_exercise.weakSpots;
-    r.style = m_exercise.style;
+    r.style = exercise.style;
     r.source = "window";
     r.hearings = m_hearings;
     r.seconds = m_sinceFirstHearing.isValid() ? m_sinceFirstHearing.elapsed() / 1000.0 : 0.0;
+    r.attempt = m_tries;
     FillMarks(r, right, m_pAnswer->text().toStdString(), heard, m_mark);
     std::string error;
-    if (!History().Store(r, error))
+    const bool stored = History().Store(r, error);
+    m_lastRecord = stored ? r.id : 0;
+    if (!stored)
         m_dialog.ShowMessage(tr("Не удалось сохранить результат в журнал упражнений."),
                              QString::fromStdString(error));
     if (m_statistics)

@@ -2,8 +2,10 @@
 // chords heard in the answer line, orients on the tonic, replays the progression or any one chord
 // (a click on its place in the answer line or on the staff, or the keys 1 to 9), and has the
 // answer marked: the score, the progression shown with the wrong chords coloured, the answer
-// beside it, the result kept in the history. "Следующее" composes the next exercise, aimed at the
-// chords most often got wrong when "Слабые места" is ticked.
+// beside it, the result kept in the history. An answer that cannot be read is given back unmarked.
+// After a wrong answer "Ещё раз" plays the progression again for another try, "Сдаюсь" shows it.
+// "Следующее" composes the next exercise and plays it, aimed at the chords most often got wrong
+// when "Слабые места" is ticked.
 #pragma once
 
 #include "dictation/Answer.h"
@@ -47,6 +49,9 @@ public:
     QPushButton* TonicButton() const { return m_pTonic; }
     QPushButton* ReplayButton() const { return m_pReplay; }
     QPushButton* NextButton() const { return m_pNext; }
+    // Offered after a wrong answer, in the place of the check button.
+    QPushButton* AgainButton() const { return m_pAgain; }
+    QPushButton* GiveUpButton() const { return m_pGiveUp; }
     QPushButton* StatisticsButton() const { return m_pStatistics; }
     QCheckBox* CadenceBox() const { return m_pCadence; }
     QCheckBox* WeakSpotsBox() const { return m_pWeakSpots; }
@@ -58,6 +63,8 @@ public:
     // The commands.
     void OnCheckClicked();
     void OnNextClicked();
+    void OnAgainClicked();
+    void OnGiveUpClicked();
     void OnTonicClicked();
     void OnReplayClicked();
     void OnStatisticsClicked();
@@ -66,7 +73,13 @@ public:
 
     // What the exercise and its marking came to; empty before a check.
     int Hearings() const { return m_hearings; }
+    // The answer in the line is marked (and waits for "Ещё раз" or "Сдаюсь" when it is wrong).
     bool Checked() const { return m_checked; }
+    // The exercise is over: answered right, or given up.
+    bool Done() const { return m_done; }
+    // The tries marked at this exercise; whether the student gave up.
+    int Tries() const { return m_tries; }
+    bool GaveUp() const { return m_gaveUp; }
     const CExerciseMark& LastMark() const { return m_mark; }
     std::uint32_t Seed() const { return m_seed; }
     // Colours of the marked chords, as the sequence box and the staff show them.
@@ -82,12 +95,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the exercise was composed with, and whether it was aimed at a weak chord.
     struct CExercise {
-        int topic = 0, key = 0, mode = 0, meter = 0, length = 0;
-        bool random = false;
+        CExerciseSettings settings;
         bool weakSpots = false;
-        std::uint32_t seed = 0;
-        int style = 0;
     };
 
     void OnGenerateStart();
@@ -96,11 +107,16 @@ private:
     CComposeResult Compose();
     void BuildPalette(int topic, int mode);
     void LayoutPalette();
-    void AppendToAnswer(const QString& piece, bool newChord);
+    void AppendChord(const QString& symbol);
     void RemoveLastChord();
+    void ChangeLastChord(std::uint8_t mark, int addedTone);
     int ChordAtAnswerPosition(int position) const;
     bool CanPlay() const;
-    void ShowMarks(const std::vector<CDegreeSymbol>& right, const std::vector<CAnswerChord>& heard);
+    bool RefuseUnreadable(const std::vector<CAnswerChord>& heard);
+    void ShowAnswerMarks(const std::vector<CDegreeSymbol>& right,
+                         const std::vector<CAnswerChord>& heard, bool final);
+    void RevealProgression();
+    void ShowTryButtons(bool shown);
     void StoreResult(const std::vector<CDegreeSymbol>& right,
                      const std::vector<CAnswerChord>& heard);
     void UpdateHearings();
@@ -110,6 +126,8 @@ private:
     CMainDlg& m_dialog;
     QLineEdit* m_pAnswer = nullptr;
     QPushButton* m_pCheck = nullptr;
+    QPushButton* m_pAgain = nullptr;
+    QPushButton* m_pGiveUp = nullptr;
     QWidget* m_pPaletteBox = nullptr;
     std::vector<QPushButton*> m_palette;
     QPushButton* m_pTonic = nullptr;
@@ -125,11 +143,16 @@ private:
     std::uint32_t m_seed = 0; // drawn at the start of each Generate
     bool m_aimed = false;     // the last composition holds a weak chord
     bool m_active = false;    // an exercise waits for its answer
-    bool m_checked = false;
+    bool m_checked = false;   // the answer in the line is marked
+    bool m_done = false;      // the exercise is over: right, or given up
+    bool m_gaveUp = false;
+    int m_tries = 0;
+    std::int64_t m_lastRecord = 0; // the history's id of the last try stored
     bool m_choicesLoaded = false;
     int m_hearings = 0;
     QElapsedTimer m_sinceFirstHearing;
     CExerciseMark m_mark;
+    std::vector<CAnswerChord> m_heard; // the answer of the last try, as read
 #ifdef VARTO_HAVE_HISTORY
     std::unique_ptr<CHistory> m_history;
 #endif

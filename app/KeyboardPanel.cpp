@@ -62,7 +62,7 @@ void AttachKeyboardPanel(CMainDlg& dialog) {
 CKeyboardPanel::CKeyboardPanel(CMainDlg& dialog)
     : QObject(&dialog), m_dialog(dialog), m_list(&ListMidiInputs), m_open(&OpenMidiInput) {
     setObjectName(QStringLiteral("keyboardPanel"));
-    const QRect band = dialog.InsertBandBelowSequence(kBandHeightDu);
+    const QRect band = dialog.InsertBandBelowSequence(kBandHeightDu, RoomBit(ERoom::Check));
     const int controlCy = kBandHeightDu - 2;
 
     auto* label = new QLabel(Tr(kInputLabelText), &dialog);

@@ -33,7 +33,16 @@ ELanguage LanguageOfEnvironment() {
                              qEnvironmentVariable("LANG"));
 }
 
+namespace {
+ELanguage g_windowLanguage = ELanguage::Russian;
+} // namespace
+
+ELanguage WindowLanguage() {
+    return g_windowLanguage;
+}
+
 bool InstallLanguage(QCoreApplication& app, ELanguage language) {
+    g_windowLanguage = language;
     bool loaded = true;
     if (language == ELanguage::English) {
         // The window's texts are written in Russian; English comes from the translation.

@@ -3,6 +3,8 @@
 // Qt's own dialogs and buttons follow it.
 #pragma once
 
+#include "model/Language.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,8 +12,6 @@
 class QCoreApplication;
 
 namespace varto {
-
-enum class ELanguage { Russian, English };
 
 // "ru" or "en"; nothing for any other text.
 std::optional<ELanguage> ParseLanguage(const QString& name);
@@ -25,5 +25,8 @@ ELanguage LanguageOfEnvironment();
 // Installs the translations of the window and of Qt's own dialogs for the language. False when
 // one of them cannot be loaded (the window then speaks Russian, or Qt's dialogs English).
 bool InstallLanguage(QCoreApplication& app, ELanguage language);
+// The language installed last (Russian until one is): what the window puts into the files it
+// exports and onto the pages it prints.
+ELanguage WindowLanguage();
 
 } // namespace varto

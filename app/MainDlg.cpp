@@ -9,6 +9,7 @@
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
 #include "SignalClose.h"
+#include "SolveAction.h"
 #include "SpinButton.h"
 #include "StrictStyleBox.h"
 #include "WaitForEvents.h"
@@ -24,10 +25,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
@@ -47,6 +50,11 @@ namespace {
 constexpr const char* kReadyText = QT_TRANSLATE_NOOP("varto", "Готовность");
 constexpr const char* kGeneratingFormat = QT_TRANSLATE_NOOP("varto", "Генерация (прошло %1 сек.)");
 constexpr const char* kPlayingFormat = QT_TRANSLATE_NOOP("varto", "Проигрывание (прошло %1 сек.)");
+constexpr const char* kCloseWithAnswerText =
+    QT_TRANSLATE_NOOP("varto", "Ответ диктанта не проверен. Закрыть Varto?");
+constexpr const char* kCloseWithAnswerDetail =
+    QT_TRANSLATE_NOOP("varto", "Набранный ответ пропадёт. «Нет» вернёт к нему; Enter в строке "
+                               "ответа его проверит.");
 constexpr const char* kDefaultSettingsText = QT_TRANSLATE_NOOP("varto", "Настройки по умолчанию");
 constexpr const char* kCannotOpenDeviceText =
     QT_TRANSLATE_NOOP("varto", "Невозможно открыть устройство вывода");
@@ -144,8 +152,22 @@ CMainDlg::CMainDlg(QWidget* parent)
 
     CreateControls();
     CreateScrollBars();
-    // The sequence box takes what room the window has beyond the template's.
-    SetGrowth(m_pSequence, {});
+    // Show, Hide and what joins them are the composing room's: the other rooms have their own
+    // commands in their bands.
+    {
+        const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
+        const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
+        m_sections.push_back({show.y, about.y - show.y, RoomBit(ERoom::Exercise)});
+    }
+    // The sequence box takes what room the window has beyond the template's; where the window
+    // is short it is the first to give up height, down to two lines of its text.
+    {
+        const QFontMetrics metrics(SequenceFont());
+        const int least = 2 * metrics.lineSpacing() + 2 * m_pSequence->frameWidth() +
+                          2 * static_cast<int>(m_pSequence->document()->documentMargin()) + 4;
+        const int natural = MapDialogRect(0, 0, 0, FindMainDialogItem(IDC_SEQUENCE)->cy).height();
+        SetGrowth(m_pSequence, {-1, std::max(0, natural - least), false, 0});
+    }
     resize(NaturalSize());
     setMinimumSize(MapDialogRect(0, 0, kMinimumWidthDu, kMinimumHeightDu).size());
     Relayout();
@@ -207,6 +229,8 @@ void CMainDlg::setVisible(bool visible) {
 
 void CMainDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Showing the window shows its controls; those of the other rooms go again.
+    Relayout();
     // The window manager's frame is known only now.
     QMetaObject::invokeMethod(this, &CMainDlg::FitToScreen, Qt::QueuedConnection);
 }
@@ -310,6 +334,15 @@ void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QStr
     box.setInformativeText(advice);
     box.setDetailedText(detail);
     box.exec();
+}
+
+bool CMainDlg::AskYesNo(const QString& text, const QString& detail) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setDefaultButton(QMessageBox::No);
+    if (!detail.isEmpty())
+        box.setInformativeText(detail);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void CMainDlg::RunAboutBox() {
@@ -630,6 +663,8 @@ QMenu* CMainDlg::CreateContextMenu() {
     // Not while a command runs: it reads the settings where it needs them.
     defaults->setEnabled(!IsGenerating() && !IsPlaying());
     connect(defaults, &QAction::triggered, this, [this] { OnDefaultSettings(); });
+    menu->addSeparator();
+    AddSolveActions(*this, *menu);
     return menu;
 }
 
@@ -669,9 +704,43 @@ void CMainDlg::PumpMessages(std::uint32_t ms) {
     }
 }
 
+bool CMainDlg::MayClose() {
+    if (m_bMayClose || m_bEnded || !m_hasTypedWork || !m_hasTypedWork())
+        return true;
+    m_bMayClose = AskYesNo(Tr(kCloseWithAnswerText), Tr(kCloseWithAnswerDetail));
+    return m_bMayClose;
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && m_room != ERoom::Exercise) {
+        // Enter presses Generate in the composing room only; elsewhere it presses the button
+        // that has the focus, and in the answer line it has checked the answer.
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (button && button->autoDefault() && isAncestorOf(button))
+            QDialog::keyPressEvent(event);
+        else
+            event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Esc in a line of typed text empties it first; only then does it close the window.
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (line && isAncestorOf(line) && !line->isReadOnly() && !line->text().isEmpty() &&
+            line != m_pLength && line != m_pTempo) {
+            line->clear();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CMainDlg::reject() {
     // Esc, or the close button through OnClose: a generation or a playback that runs further up
     // the call stack ends at its next step, silently, and the dialog ends once they unwound.
+    if (!MayClose())
+        return;
     AbortCommands();
     m_bEnded = true;
     QDialog::reject();
@@ -686,6 +755,10 @@ void CMainDlg::OnClose() {
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
     OnClose();
     event->accept();
 }
@@ -698,7 +771,11 @@ void CMainDlg::DestroyWindow() {
 
 int CMainDlg::DoModal() {
     // A logout, a kill or Ctrl+C in the terminal end the window as its close button does.
-    const CSignalClose closeOnSignal([this] { close(); });
+    // The system's request is not asked about: the window ends.
+    const CSignalClose closeOnSignal([this] {
+        m_bMayClose = true;
+        close();
+    });
     const int result = exec();
     SaveSettings();
     DestroyWindow();

@@ -9,12 +9,15 @@
 
 #include "DialogUnits.h"
 #include "MidiHandle.h"
+#include "Rooms.h"
 #include "generator/HarmonyCore.h"
 #include "output/Notation.h"
 #include "output/VoiceSettings.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +38,7 @@ class QMenu;
 class QScrollBar;
 class QSettings;
 class QSlider;
+class QTabBar;
 class QTextEdit;
 
 namespace varto {
@@ -76,6 +80,9 @@ public:
     // Called by Generate before it draws anything (the random settings included): a dictation
     // seeds the draws of its exercise here.
     std::function<void()> m_onGenerateStart;
+    // Says whether the user has typed something the window has not yet used (a dictation's
+    // answer, not checked): closing the window asks first then.
+    std::function<bool()> m_hasTypedWork;
     // Composes for Generate when set (a dictation aimed at weak chords); else
     // ComposeProgression.
     std::function<CComposeResult()> m_compose;
@@ -115,6 +122,9 @@ public:
     void OnSysCommand(int nID);
     void OnClose();
     void DestroyWindow();
+    // Before the window closes with typed work (MayClose): asks once whether to close all the
+    // same; false keeps it open.
+    bool MayClose();
     // Esc: ends the dialog, and with it a generation or a playback that runs meanwhile.
     void reject() override;
 
@@ -122,6 +132,9 @@ public:
     bool IsPlaying() const { return m_nPlaying > 0; }
     bool IsDeviceOpen() const { return m_midiOut.IsOpen(); }
     const CComposeResult& LastComposeResult() const { return m_lastCompose; }
+
+    // The characters of chord `index`'s symbol in the sequence text (empty when not shown).
+    CCharRange SymbolRangeOf(int index) const;
 
     // Selects characters [first, last) of the sequence box (nothing for first == last) and
     // puts the caret at `last`.
@@ -144,10 +157,17 @@ public:
         int maxGrowPx = -1;
         int maxShrinkPx = 0;
         bool naturalFromSizeHint = false; // its natural height is its size hint's
+        // Where the window is short, controls of a lower order give up their height first.
+        int shrinkOrder = 0;
+        // Where set (>= 0), the control may give up height down to this many pixels (instead of
+        // maxShrinkPx).
+        int leastHeightPx = -1;
     };
     void SetGrowth(QWidget* control, const CGrowth& growth);
-    // The window's size with every control at its natural size.
+    // The window's size with every control of the room shown (or of `room`) at its natural
+    // size.
     QSize NaturalSize() const;
+    QSize NaturalSize(ERoom room) const;
     // Scrolls the window so that the control (one of its own) is in view.
     void EnsureVisible(QWidget* control);
     // Makes the window no larger than the free area of its screen, and moves it onto it.
@@ -155,8 +175,20 @@ public:
 
     // Makes room below the sequence box: whatever lies below it moves down by `cy` dialog
     // units, the window grows by as much, and the freed band (the sequence box's width) is
-    // returned, in dialog units.
-    QRect InsertBandBelowSequence(int cy);
+    // returned, in dialog units. The band and what is placed in it belong to `rooms` (bits of
+    // RoomBit); in the other rooms it takes no room.
+    QRect InsertBandBelowSequence(int cy, unsigned rooms = kEveryRoom);
+
+    // The room shown; SelectRoom shows another (one that has controls of its own), gives the
+    // focus to its first control and orders the Tab key's way through it.
+    ERoom Room() const { return m_room; }
+    void SelectRoom(ERoom room);
+    bool HasRoom(ERoom room) const;
+    // The bar of the rooms' tabs, above the sequence box at its right; hidden while the window
+    // has one room only.
+    QTabBar* RoomBar() const { return m_pRoomBar; }
+    // Is the control placed in the room shown (and so visible with the window)?
+    bool InRoomShown(const QWidget* control) const;
 
     // The menu that the right mouse button opens on the window (the About item).
     static QString AboutMenuText();
@@ -182,19 +214,20 @@ signals:
     // A playback begins: `count` chords of the progression from `firstIndex` on, or other
     // chords (firstIndex -1).
     void playbackStarted(int firstIndex, int count);
+    // Another room is shown.
+    void roomChanged(varto::ERoom room);
 
-protected:
-    // The staff and the export button, a later addition, tell the user through ShowMessage too.
-    friend class CStaffPanel;
-    friend class CCheckPanel;
-    friend class CDictationPanel;
-
-    // Every message to the user goes through here (tests override it).
+public:
+    // Every message to the user goes through here, the window's parts' too (tests override it).
     virtual void ShowMessage(const QString& text, const QString& detail = QString());
     // A message with advice on what to do, in the window's language, and the details of a
     // library's own (English) reason.
     virtual void ShowAdvice(const QString& text, const QString& advice, const QString& detail);
+
+protected:
     virtual void RunAboutBox();
+    // A question with the answers Yes and No; true for Yes.
+    virtual bool AskYesNo(const QString& text, const QString& detail);
 
     virtual void OnInitDialog();
     void setVisible(bool visible) override;
@@ -204,12 +237,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct CPlacedControl {
         QWidget* widget;
         int x, y, cx, cy; // dialog units
         std::optional<CGrowth> growth;
+        bool wanted = true; // shown, as far as its own part is concerned
+    };
+    // A band of the window (in dialog units, from the top) that only some rooms show.
+    struct CSection {
+        int y, cy;
+        unsigned rooms;
     };
 
     // MainDlgControls.cpp: the controls and their places.
@@ -223,7 +264,24 @@ private:
     void ConnectHandlers();
     void CreateScrollBars();
     int NaturalHeight(const CPlacedControl& placed) const;
-    std::vector<int> DistributeHeight(int extraHeight) const;
+    std::vector<int> DistributeHeight(int extraHeight, const std::vector<bool>& shown) const;
+    // Where the sections that the room does not show take no room: a place (dialog units from
+    // the top) moved up by their heights, and whether a control lies in one of them.
+    int RoomY(int y, ERoom room) const;
+    bool HiddenInRoom(const CPlacedControl& placed, ERoom room) const;
+    int RoomHeightDu(ERoom room) const;
+    // The status line's row, which stays at the window's bottom while the rest scrolls: its top
+    // in dialog units, and its height in pixels.
+    int StatusRowY() const;
+    int StatusRowHeight() const;
+    // The size of the window as it opens: that of the first room shown.
+    QSize OpeningSize() const;
+    void AddRoomTab(ERoom room);
+    void PlaceRoomBar();
+    // Shows or hides a control as the room shown and its part want it.
+    void SetShownByRoom(const CPlacedControl& placed, bool inRoom);
+    void RelabelRoomTabs();
+    void OrderTabKey();
     void SetTimer(int nIDEvent, int ms);
     void KillTimer(int nIDEvent);
     void EnableControls(std::span<const int> ids, bool enable);
@@ -234,13 +292,18 @@ private:
     void DispatchDuringGeneration();
     void PumpMessages(std::uint32_t ms);
     void ClampEdit(std::int16_t& member, const CSettingRange& range);
-    // The characters of chord `index`'s symbol in the sequence text (empty when not shown).
-    CCharRange SymbolRangeOf(int index) const;
     bool ReadShort(QLineEdit* edit, std::int16_t& member);
 
     CDialogBaseUnits m_units;
     std::vector<CPlacedControl> m_placed;
+    std::vector<CSection> m_sections;
     int m_nHeightDu = 0;
+    ERoom m_room = ERoom::Exercise;
+    bool m_bShowingRoom = false; // the room, not a control's part, shows and hides controls
+    QTabBar* m_pRoomBar = nullptr;
+    // The Tab key's way through the window as its parts made it, before any room reordered it.
+    QList<QPointer<QWidget>> m_tabChain;
+    bool m_bTabReordered = false;
     std::map<int, QWidget*> m_controls;
 
     QComboBox* m_pTopic = nullptr;
@@ -265,6 +328,7 @@ private:
     QLabel* m_pStatus = nullptr;
     QScrollBar* m_pHScroll = nullptr; // the window's own, where it is smaller than its controls
     QScrollBar* m_pVScroll = nullptr;
+    QWidget* m_pStatusBackdrop = nullptr; // behind the status row, over what scrolls past it
     QMetaObject::Connection m_focusFollower;
     std::unique_ptr<QSettings> m_pSettings;
 
@@ -279,6 +343,7 @@ private:
     int m_nGenerating = 0;        // generations running (at most one)
     int m_nPlaying = 0;           // playbacks running (at most one)
     bool m_bEnded = false;        // the dialog was told to end
+    bool m_bMayClose = false;     // the user agreed to close with typed work, or was not asked
     CComposeResult m_lastCompose;
     QElapsedTimer m_dispatchClock;
     unsigned m_nDrawsSinceCheck = 0;

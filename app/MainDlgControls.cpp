@@ -7,6 +7,7 @@
 #include "SequenceBox.h"
 #include "SpinButton.h"
 #include "Translate.h"
+#include "WindowKeys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,10 +18,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QWheelEvent>
 #include <QWindow>
@@ -208,13 +212,59 @@ QRect CMainDlg::MapDialogRect(int x, int y, int cx, int cy) const {
 }
 
 QSize CMainDlg::NaturalSize() const {
-    return MapDialogRect(0, 0, kMainDialogWidth, m_nHeightDu).size();
+    return NaturalSize(m_room);
+}
+
+QSize CMainDlg::NaturalSize(ERoom room) const {
+    return MapDialogRect(0, 0, kMainDialogWidth, RoomHeightDu(room)).size();
+}
+
+QSize CMainDlg::OpeningSize() const {
+    return NaturalSize(m_room);
+}
+
+int CMainDlg::RoomY(int y, ERoom room) const {
+    int up = 0;
+    for (const CSection& section : m_sections)
+        if (!(section.rooms & RoomBit(room)) && section.y + section.cy <= y)
+            up += section.cy;
+    return y - up;
+}
+
+bool CMainDlg::HiddenInRoom(const CPlacedControl& placed, ERoom room) const {
+    for (const CSection& section : m_sections)
+        if (!(section.rooms & RoomBit(room)) && placed.y >= section.y &&
+            placed.y < section.y + section.cy)
+            return true;
+    return false;
+}
+
+int CMainDlg::RoomHeightDu(ERoom room) const {
+    return RoomY(m_nHeightDu, room);
+}
+
+bool CMainDlg::InRoomShown(const QWidget* control) const {
+    for (const CPlacedControl& placed : m_placed)
+        if (placed.widget == control || placed.widget->isAncestorOf(control))
+            return !HiddenInRoom(placed, m_room);
+    return true;
+}
+
+bool CMainDlg::HasRoom(ERoom room) const {
+    if (room == ERoom::Exercise)
+        return true;
+    return std::any_of(m_sections.begin(), m_sections.end(),
+                       [room](const CSection& section) { return section.rooms == RoomBit(room); });
 }
 
 void CMainDlg::SetGrowth(QWidget* control, const CGrowth& growth) {
-    for (CPlacedControl& placed : m_placed)
-        if (placed.widget == control)
-            placed.growth = growth;
+    for (CPlacedControl& placed : m_placed) {
+        if (placed.widget != control)
+            continue;
+        placed.growth = growth;
+        if (growth.leastHeightPx >= 0)
+            placed.growth->maxShrinkPx = std::max(0, NaturalHeight(placed) - growth.leastHeightPx);
+    }
     Relayout();
 }
 
@@ -227,11 +277,11 @@ int CMainDlg::NaturalHeight(const CPlacedControl& placed) const {
 // The window's extra height goes to the controls that grow, in equal shares as far as each may
 // take them; where the window is shorter than the template, those that can shrink give up their
 // height in proportion to what they can give. `extra` is by position in m_placed.
-std::vector<int> CMainDlg::DistributeHeight(int extraHeight) const {
+std::vector<int> CMainDlg::DistributeHeight(int extraHeight, const std::vector<bool>& shown) const {
     std::vector<int> extra(m_placed.size(), 0);
     std::vector<std::size_t> growers;
     for (std::size_t i = 0; i < m_placed.size(); ++i)
-        if (m_placed[i].growth)
+        if (m_placed[i].growth && shown[i])
             growers.push_back(i);
     if (growers.empty() || extraHeight == 0)
         return extra;
@@ -261,29 +311,61 @@ std::vector<int> CMainDlg::DistributeHeight(int extraHeight) const {
         }
         return extra;
     }
-    int total = 0;
-    for (std::size_t i : growers)
-        total += m_placed[i].growth->maxShrinkPx;
-    const int deficit = std::min(-extraHeight, total);
-    int given = 0;
-    for (std::size_t k = 0; k < growers.size() && total > 0; ++k) {
-        const std::size_t i = growers[k];
-        const int shrink = m_placed[i].growth->maxShrinkPx;
-        const int take = k + 1 == growers.size()
-                             ? deficit - given
-                             : static_cast<int>(static_cast<long long>(deficit) * shrink / total);
-        extra[i] = -take;
-        given += take;
+    // Short of height: the controls of the lowest order give theirs first, each in proportion
+    // to what it can give.
+    std::stable_sort(growers.begin(), growers.end(), [this](std::size_t a, std::size_t b) {
+        return m_placed[a].growth->shrinkOrder < m_placed[b].growth->shrinkOrder;
+    });
+    int deficit = -extraHeight;
+    for (std::size_t first = 0; first < growers.size() && deficit > 0;) {
+        const int order = m_placed[growers[first]].growth->shrinkOrder;
+        std::size_t last = first;
+        int total = 0;
+        while (last < growers.size() && m_placed[growers[last]].growth->shrinkOrder == order)
+            total += m_placed[growers[last++]].growth->maxShrinkPx;
+        const int taken = std::min(deficit, total);
+        int given = 0;
+        for (std::size_t k = first; k < last && total > 0; ++k) {
+            const std::size_t i = growers[k];
+            const int shrink = m_placed[i].growth->maxShrinkPx;
+            const int take = k + 1 == last
+                                 ? taken - given
+                                 : static_cast<int>(static_cast<long long>(taken) * shrink / total);
+            extra[i] = -take;
+            given += take;
+        }
+        deficit -= taken;
+        first = last;
     }
     return extra;
 }
 
+int CMainDlg::StatusRowY() const {
+    // The row of the status line and About, whose top is About's.
+    int top = m_nHeightDu;
+    const QWidget* about = GetDlgItem(IDC_ABOUT);
+    for (const CPlacedControl& placed : m_placed)
+        if (placed.widget == m_pStatus || placed.widget == about)
+            top = std::min(top, placed.y);
+    return top;
+}
+
+int CMainDlg::StatusRowHeight() const {
+    const int top = StatusRowY();
+    return MapDialogRect(0, RoomY(top, m_room), 0, RoomHeightDu(m_room) - RoomY(top, m_room))
+        .height();
+}
+
 void CMainDlg::Relayout() {
     const QSize natural = NaturalSize();
+    std::vector<bool> shown(m_placed.size());
+    for (std::size_t i = 0; i < m_placed.size(); ++i)
+        shown[i] = !HiddenInRoom(m_placed[i], m_room);
     int shrinkable = 0;
     int firstGrowerY = m_nHeightDu;
-    for (const CPlacedControl& placed : m_placed) {
-        if (!placed.growth)
+    for (std::size_t i = 0; i < m_placed.size(); ++i) {
+        const CPlacedControl& placed = m_placed[i];
+        if (!placed.growth || !shown[i])
             continue;
         shrinkable += placed.growth->maxShrinkPx;
         firstGrowerY = std::min(firstGrowerY, placed.y);
@@ -315,24 +397,44 @@ void CMainDlg::Relayout() {
     m_pHScroll->raise();
     m_pVScroll->raise();
     const QPoint offset(m_pHScroll->value(), m_pVScroll->value());
+    // The status row stays at the bottom of the view, over what scrolls behind it.
+    const int statusY = StatusRowY();
+    const int statusHeight = StatusRowHeight();
+    const int pinned = viewHeight - content.height();
+    if (m_pVScroll->isVisible())
+        m_pVScroll->setGeometry(width() - bar, 0, bar, std::max(0, viewHeight - statusHeight));
 
     const int extraWidth = content.width() - natural.width();
-    const std::vector<int> extra = DistributeHeight(content.height() - natural.height());
+    const std::vector<int> extra = DistributeHeight(content.height() - natural.height(), shown);
     const int comboHeight = MapDialogRect(0, 0, 0, kComboClosedHeightDu).height();
+    // Where the window is wider, a row keeps its controls together: those right of a control
+    // that widens with the window (the answer line, the findings, the status line) move right
+    // by as much; the rows without one stay as they are, at the left.
+    const auto rightOfWidening = [&](const CPlacedControl& at) {
+        for (std::size_t g = 0; g < m_placed.size(); ++g) {
+            const CPlacedControl& other = m_placed[g];
+            if (other.growth && shown[g] && &other != &at && other.y < at.y + at.cy &&
+                at.y < other.y + other.cy && other.x + other.cx <= at.x)
+                return true;
+        }
+        return false;
+    };
     for (std::size_t i = 0; i < m_placed.size(); ++i) {
         const CPlacedControl& placed = m_placed[i];
-        QRect rect = MapDialogRect(placed.x, placed.y, placed.cx, placed.cy);
+        SetShownByRoom(placed, shown[i]);
+        if (!shown[i])
+            continue;
+        QRect rect = MapDialogRect(placed.x, RoomY(placed.y, m_room), placed.cx, placed.cy);
         // Below a control that grows, everything moves down by as much as it grew.
         int dy = 0;
         for (std::size_t g = 0; g < m_placed.size(); ++g)
-            if (m_placed[g].growth && m_placed[g].y + m_placed[g].cy <= placed.y)
+            if (m_placed[g].growth && shown[g] && m_placed[g].y + m_placed[g].cy <= placed.y)
                 dy += extra[g];
         rect.translate(0, dy);
         if (placed.growth) {
             rect.setHeight(NaturalHeight(placed) + extra[i]);
             rect.setWidth(rect.width() + extraWidth);
-        } else if (placed.y >= firstGrowerY && placed.x + placed.cx >= kMainDialogWidth - 10) {
-            // What stands at the right margin below them stays there.
+        } else if (placed.y >= firstGrowerY && rightOfWidening(placed)) {
             rect.translate(extraWidth, 0);
         }
         if (auto* combo = qobject_cast<QComboBox*>(placed.widget)) {
@@ -348,8 +450,63 @@ void CMainDlg::Relayout() {
             if (needed > rect.width())
                 rect.setWidth(needed);
         }
-        placed.widget->setGeometry(rect.translated(-offset));
+        if (placed.y >= statusY)
+            rect.translate(-offset.x(), pinned);
+        else
+            rect.translate(-offset);
+        placed.widget->setGeometry(rect);
     }
+    m_pStatusBackdrop->setGeometry(0, viewHeight - statusHeight, width(), statusHeight);
+    m_pStatusBackdrop->setVisible(vertical);
+    PlaceRoomBar();
+    // Stacked: what scrolls, the backdrop, the status row and the scroll bars.
+    m_pStatusBackdrop->raise();
+    for (const CPlacedControl& placed : m_placed)
+        if (placed.y >= statusY)
+            placed.widget->raise();
+    m_pHScroll->raise();
+    m_pVScroll->raise();
+}
+
+void CMainDlg::PlaceRoomBar() {
+    // Its tabs stand on the sequence box's top edge at its right, in the row of its label.
+    if (!m_pRoomBar)
+        return;
+    m_pRoomBar->setVisible(m_pRoomBar->count() > 1);
+    const QSize hint = m_pRoomBar->sizeHint();
+    const QRect box = m_pSequence->geometry();
+    m_pRoomBar->setGeometry(box.right() + 1 - hint.width(), box.top() - hint.height(), hint.width(),
+                            hint.height());
+    m_pRoomBar->raise();
+}
+
+void CMainDlg::SetShownByRoom(const CPlacedControl& placed, bool inRoom) {
+    const bool visible = inRoom && placed.wanted;
+    QWidget* control = placed.widget;
+    {
+        const QScopedValueRollback<bool> room(m_bShowingRoom, true);
+        control->setVisible(visible);
+    }
+    // Hidden by the room, the control does not count as hidden by its part: the part's own
+    // hide() or show() then still does something, and the event filter hears of it.
+    if (!visible && placed.wanted)
+        control->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A part that shows or hides one of its controls says whether it wants it; the room decides
+    // whether it is seen.
+    const QEvent::Type type = event->type();
+    if (!m_bShowingRoom && (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
+        for (CPlacedControl& placed : m_placed) {
+            if (placed.widget != watched)
+                continue;
+            placed.wanted = type == QEvent::ShowToParent;
+            if (placed.wanted && HiddenInRoom(placed, m_room))
+                SetShownByRoom(placed, false);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CMainDlg::resizeEvent(QResizeEvent* event) {
@@ -379,7 +536,15 @@ void CMainDlg::EnsureVisible(QWidget* control) {
     // The control's place within the scrolled controls, and the part of the window they show.
     const QRect rect(control->mapTo(this, QPoint(0, 0)), control->size());
     const int viewWidth = width() - (m_pVScroll->isVisible() ? m_pVScroll->width() : 0);
-    const int viewHeight = height() - (m_pHScroll->isVisible() ? m_pHScroll->height() : 0);
+    int viewHeight = height() - (m_pHScroll->isVisible() ? m_pHScroll->height() : 0);
+    // The status row is always in view; what scrolls shows above it.
+    const int statusY = StatusRowY();
+    for (const CPlacedControl& placed : m_placed)
+        if ((placed.widget == control || placed.widget->isAncestorOf(control)) &&
+            placed.y >= statusY)
+            return;
+    if (m_pVScroll->isVisible())
+        viewHeight -= StatusRowHeight();
     const auto scrollBy = [](QScrollBar* bar, int low, int high, int view) {
         if (bar->maximum() <= 0)
             return;
@@ -425,6 +590,10 @@ void CMainDlg::FitToScreen() {
 }
 
 void CMainDlg::CreateScrollBars() {
+    m_pStatusBackdrop = new QWidget(this);
+    m_pStatusBackdrop->setObjectName(QStringLiteral("statusBackdrop"));
+    m_pStatusBackdrop->setAutoFillBackground(true);
+    m_pStatusBackdrop->hide();
     m_pHScroll = new QScrollBar(Qt::Horizontal, this);
     m_pVScroll = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* bar : {m_pHScroll, m_pVScroll}) {
@@ -440,10 +609,16 @@ void CMainDlg::CreateScrollBars() {
 }
 
 void CMainDlg::PlaceControl(QWidget* control, int x, int y, int cx, int cy) {
+    const bool hidden = control->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                        control->testAttribute(Qt::WA_WState_Hidden);
     control->setParent(this);
-    m_placed.push_back({control, x, y, cx, cy, std::nullopt});
-    Relayout();
-    control->show();
+    m_placed.push_back({control, x, y, cx, cy, std::nullopt, !hidden});
+    control->installEventFilter(this);
+    // The Tab key's way is taken anew at the next choice of a room, while no room has
+    // reordered it yet.
+    if (!m_bTabReordered)
+        m_tabChain.clear();
+    Relayout(); // shows it where it is in the room shown
 }
 
 void CMainDlg::MoveControl(int id, int x, int y, int cx, int cy) {
@@ -459,7 +634,7 @@ void CMainDlg::MoveControl(int id, int x, int y, int cx, int cy) {
     Relayout();
 }
 
-QRect CMainDlg::InsertBandBelowSequence(int cy) {
+QRect CMainDlg::InsertBandBelowSequence(int cy, unsigned rooms) {
     const CDlgItem* box = FindMainDialogItem(IDC_SEQUENCE);
     int bottom = box->y + box->cy;
     for (const CPlacedControl& placed : m_placed)
@@ -468,11 +643,20 @@ QRect CMainDlg::InsertBandBelowSequence(int cy) {
     for (CPlacedControl& placed : m_placed)
         if (placed.y >= bottom)
             placed.y += cy;
+    for (CSection& section : m_sections)
+        if (section.y >= bottom)
+            section.y += cy;
     const QSize before = NaturalSize();
     m_nHeightDu += cy;
+    if ((rooms & kEveryRoom) != kEveryRoom) {
+        m_sections.push_back({bottom, cy, rooms});
+        for (int r = 0; r < kRoomCount; ++r)
+            if (rooms & RoomBit(static_cast<ERoom>(r)))
+                AddRoomTab(static_cast<ERoom>(r));
+    }
     // A window not yet shown, or shown at its natural size, grows by the band.
     if (!isVisible() || size() == before)
-        resize(NaturalSize());
+        resize(OpeningSize());
     Relayout();
     constexpr int kGap = 3;
     return QRect(box->x, bottom + kGap, box->cx, cy - kGap);
@@ -493,6 +677,132 @@ void CMainDlg::FitPopupWidths() {
     for (QComboBox* list : {m_pTopic, m_pMode, m_pMeter, m_pKey, m_pDevice, m_pSopranoProgram,
                             m_pAltoProgram, m_pTenorProgram, m_pBassProgram})
         FitPopupWidth(list);
+}
+
+// Rooms ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kRoomNames[kRoomCount] = {
+    QT_TRANSLATE_NOOP("varto", "Упражнение"),
+    QT_TRANSLATE_NOOP("varto", "Диктант"),
+    QT_TRANSLATE_NOOP("varto", "Проверка"),
+};
+constexpr const char* kRoomTips[kRoomCount] = {
+    QT_TRANSLATE_NOOP("varto", "Составить, показать, воспроизвести, записать и напечатать"),
+    QT_TRANSLATE_NOOP("varto", "Записать услышанные аккорды и проверить ответ"),
+    QT_TRANSLATE_NOOP("varto", "Проверить работу из файла; аккорд, взятый на клавиатуре MIDI"),
+};
+
+} // namespace
+
+void CMainDlg::AddRoomTab(ERoom room) {
+    if (!m_pRoomBar) {
+        m_pRoomBar = new QTabBar(this);
+        m_pRoomBar->setObjectName(QStringLiteral("roomBar"));
+        m_pRoomBar->setFocusPolicy(Qt::NoFocus); // the keys choose rooms; Tab stays with them
+        m_pRoomBar->setDrawBase(false);
+        m_pRoomBar->setExpanding(false);
+        m_pRoomBar->setUsesScrollButtons(false);
+        m_pRoomBar->addTab(Tr(kRoomNames[0]));
+        m_pRoomBar->setTabData(0, static_cast<int>(ERoom::Exercise));
+        // Connected once the first tab is there: adding it is no choice of a room.
+        connect(m_pRoomBar, &QTabBar::currentChanged, this, [this](int index) {
+            if (index >= 0)
+                SelectRoom(static_cast<ERoom>(m_pRoomBar->tabData(index).toInt()));
+        });
+    }
+    for (int i = 0; i < m_pRoomBar->count(); ++i)
+        if (m_pRoomBar->tabData(i).toInt() == static_cast<int>(room))
+            return;
+    // In the rooms' order, whichever panel came first.
+    int at = 0;
+    while (at < m_pRoomBar->count() && m_pRoomBar->tabData(at).toInt() < static_cast<int>(room))
+        ++at;
+    const QSignalBlocker quiet(m_pRoomBar);
+    m_pRoomBar->insertTab(at, Tr(kRoomNames[static_cast<int>(room)]));
+    m_pRoomBar->setTabData(at, static_cast<int>(room));
+    m_pRoomBar->setCurrentIndex(0);
+    RelabelRoomTabs();
+}
+
+void CMainDlg::RelabelRoomTabs() {
+    if (!m_pRoomBar)
+        return;
+    for (int i = 0; i < m_pRoomBar->count(); ++i) {
+        const int room = m_pRoomBar->tabData(i).toInt();
+        m_pRoomBar->setTabText(i, Tr(kRoomNames[room]));
+        m_pRoomBar->setTabToolTip(i,
+                                  WithKey(Tr(kRoomTips[room]), RoomKey(static_cast<ERoom>(room))));
+    }
+}
+
+void CMainDlg::SelectRoom(ERoom room) {
+    if (!HasRoom(room))
+        return;
+    const bool changed = room != m_room;
+    if (m_tabChain.isEmpty()) {
+        // The way the window's parts made it: the template's order, each addition after the
+        // control it follows.
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            m_tabChain << QPointer<QWidget>(w);
+    }
+    const QSize before = NaturalSize();
+    const bool atNatural = size() == before && !isMaximized() && !isFullScreen();
+    m_room = room;
+    if (m_pRoomBar) {
+        const QSignalBlocker quiet(m_pRoomBar);
+        for (int i = 0; i < m_pRoomBar->count(); ++i)
+            if (m_pRoomBar->tabData(i).toInt() == static_cast<int>(room))
+                m_pRoomBar->setCurrentIndex(i);
+    }
+    m_pVScroll->setValue(0);
+    m_pHScroll->setValue(0);
+    // A window the user left at its natural size takes the new room's, as far as the screen
+    // has room for it.
+    if (atNatural && isVisible()) {
+        resize(NaturalSize());
+        FitToScreen();
+    }
+    Relayout();
+    OrderTabKey();
+    if (changed)
+        emit roomChanged(room);
+}
+
+void CMainDlg::OrderTabKey() {
+    // The room's own controls first, in the order their parts gave them, then what every room
+    // has, in the template's order; the composing room keeps the template's order throughout.
+    QList<QWidget*> own, shared;
+    for (const QPointer<QWidget>& kept : std::as_const(m_tabChain)) {
+        QWidget* w = kept.data();
+        // The window's own controls that Tab stops at; their parts follow them.
+        if (!w || w->parentWidget() != this || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        bool mine = false;
+        if (m_room != ERoom::Exercise)
+            for (const CPlacedControl& placed : m_placed)
+                if ((placed.widget == w || placed.widget->isAncestorOf(w)) &&
+                    !HiddenInRoom(placed, m_room))
+                    for (const CSection& section : m_sections)
+                        if (section.rooms == RoomBit(m_room) && placed.y >= section.y &&
+                            placed.y < section.y + section.cy)
+                            mine = true;
+        (mine ? own : shared) << w;
+    }
+    const QList<QWidget*> order = own + shared;
+    m_bTabReordered = true;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    QWidget* first = m_room == ERoom::Exercise ? static_cast<QWidget*>(m_pTopic) : nullptr;
+    for (QWidget* w : std::as_const(own)) {
+        if (first)
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden())
+            first = w;
+    }
+    if (first && isVisible())
+        first->setFocus(Qt::TabFocusReason);
 }
 
 } // namespace varto

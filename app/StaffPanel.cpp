@@ -1,4 +1,6 @@
 #include "StaffPanel.h"
+
+#include "Language.h"
 #include "Translate.h"
 #include "model/Settings.h"
 
@@ -35,6 +37,7 @@ constexpr const char* kExportCaption = QT_TRANSLATE_NOOP("varto", "Экспор�
 constexpr const char* kPrintText = QT_TRANSLATE_NOOP("varto", "Печать...");
 constexpr const char* kCannotPrintText = QT_TRANSLATE_NOOP("varto", "Невозможно напечатать");
 constexpr const char* kCannotWriteText = QT_TRANSLATE_NOOP("varto", "Невозможно записать файл");
+constexpr const char* kSavedFormat = QT_TRANSLATE_NOOP("varto", "Сохранено: %1");
 constexpr const char* kDefaultBaseName = "varto";
 
 // The context menu's choices for the keys of six accidentals.
@@ -86,6 +89,15 @@ void AttachStaffView(CMainDlg& dialog) {
         new CStaffPanel(dialog);
 }
 
+namespace {
+
+// The smallest the staff is made where the window is short, as a share of its natural staff
+// space (which follows the desktop's face): smaller, its figures can no longer be read, and the
+// window scrolls instead.
+constexpr double kLegibleScale = 0.8;
+
+} // namespace
+
 CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) {
     setObjectName(QStringLiteral("staffPanel"));
     m_lastFilter = QString::fromUtf8(kFileFormats[0].filter);
@@ -127,7 +139,7 @@ CStaffPanel::CStaffPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     // give up height where the window is short.
     const int natural = m_pView->sizeHint().height();
     dialog.SetGrowth(m_pView, {m_pView->HeightAtScale(CStaffView::kMaxScale) - natural,
-                               natural - m_pView->HeightAtScale(CStaffView::kMinScale), true});
+                               natural - m_pView->HeightAtScale(kLegibleScale), true, 1});
 
     // Keyboard order: the staff after the sequence box, export after Hide.
     if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE))
@@ -172,18 +184,16 @@ bool CStaffPanel::eventFilter(QObject* watched, QEvent* event) {
 // What was composed ---------------------------------------------------------------------------
 
 void CStaffPanel::OnProgressionGenerated() {
-    m_composed = CComposedWith{m_dialog.m_nTopic, m_dialog.m_nMeter};
+    m_composed = m_dialog.Exercise();
 }
 
 CStaffPanel::CComposedWith CStaffPanel::ComposedWith() const {
     // During a generation, and for a progression that no generation made, the settings are
     // those the dialog holds; afterwards they are those of the last generation, whatever the
     // lists show by now.
-    CComposedWith with = m_composed && !m_dialog.IsGenerating()
-                             ? *m_composed
-                             : CComposedWith{m_dialog.m_nTopic, m_dialog.m_nMeter};
-    with.topic = std::clamp(with.topic, 0, kTopicCount - 1);
-    with.meter = std::clamp(with.meter, 0, 1);
+    CComposedWith with = m_composed && !m_dialog.IsGenerating() ? *m_composed : m_dialog.Exercise();
+    with.topic = kTopicSetting.Clamp(with.topic);
+    with.meter = kMeterSetting.Clamp(with.meter);
     return with;
 }
 
@@ -261,7 +271,8 @@ CExportSettings CStaffPanel::ExportSettings() const {
     const CMainDlg& d = m_dialog;
     CExportSettings settings;
     settings.topic = with.topic;
-    settings.topicName = kTopicNames[with.topic];
+    settings.language = WindowLanguage();
+    settings.topicName = TopicName(with.topic, settings.language);
     settings.meter = with.meter;
     settings.voices = d.VoiceSettings().Clamped();
     return settings;
@@ -319,8 +330,13 @@ void CStaffPanel::OnExportClicked() {
     std::string error;
     const bool written = format == EFormat::Midi ? WriteMidiFile(file, score, settings, error)
                                                  : WriteMusicXmlFile(file, score, settings, error);
-    if (!written)
+    if (!written) {
         m_dialog.ShowMessage(Tr(kCannotWriteText), QString::fromLocal8Bit(error));
+        return;
+    }
+    // Said in the status line, where it stays until the window has something else to say.
+    m_dialog.m_strStatus = Tr(kSavedFormat).arg(QDir::toNativeSeparators(path)).toStdString();
+    m_dialog.UpdateData(false);
 }
 
 } // namespace varto
@@ -350,7 +366,8 @@ void CStaffPanel::OnPrintClicked() {
     const CScore score = Score();
     const CComposedWith with = ComposedWith();
     CWorksheet sheet;
-    sheet.topicName = kTopicNames[with.topic];
+    sheet.language = WindowLanguage();
+    sheet.topicName = TopicName(with.topic, sheet.language);
     sheet.task = score.key.name + std::string(", ") + MeterName(score.beats - 2);
     sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
 

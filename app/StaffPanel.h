@@ -4,6 +4,7 @@
 // a MusicXML score.
 #pragma once
 
+#include "generator/HarmonyCore.h"
 #include "output/Spelling.h"
 
 #include <QObject>
@@ -84,9 +85,7 @@ protected:
 private:
     // What the progression was composed with (the controls may have moved on since); its key
     // is the chords' own.
-    struct CComposedWith {
-        int topic, meter;
-    };
+    using CComposedWith = CExerciseSettings;
 
     void OnProgressionGenerated();
     void OnSequenceShown();

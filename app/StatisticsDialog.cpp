@@ -12,6 +12,7 @@
 #include <QDateTimeAxis>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,13 +61,22 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
     m_totals = new QTableWidget(3, 3, this);
     m_totals->setObjectName(QStringLiteral("totals"));
     m_totals->setHorizontalHeaderLabels({tr("Сегодня"), tr("7 дней"), tr("Всего")});
-    m_totals->setVerticalHeaderLabels({tr("Упражнений"), tr("Аккордов верно"), tr("Точность")});
+    // One accuracy throughout, the chart's too: the share of the points, shown with them.
+    m_totals->setVerticalHeaderLabels(
+        {tr("Упражнений"), tr("Точность (баллы)"), tr("Аккордов верно целиком")});
     m_totals->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_totals->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_totals->setSelectionMode(QAbstractItemView::NoSelection);
     m_totals->setFocusPolicy(Qt::NoFocus);
-    m_totals->setMaximumHeight(m_totals->verticalHeader()->length() +
-                               m_totals->horizontalHeader()->height() + 6);
+    m_totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_totals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row in view, whatever the font.
+    const int rowHeight = m_totals->fontMetrics().height() + 8;
+    m_totals->verticalHeader()->setMinimumSectionSize(rowHeight);
+    m_totals->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_totals->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_totals->setFixedHeight(3 * rowHeight + m_totals->horizontalHeader()->sizeHint().height() +
+                             2 * m_totals->frameWidth() + 2);
     layout->addWidget(m_totals);
 
     m_chart = new QChart();
@@ -91,6 +101,7 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
     m_confusions->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_confusions->verticalHeader()->hide();
     m_confusions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_confusions->setMinimumHeight(7 * (m_confusions->fontMetrics().height() + 8));
     layout->addWidget(m_confusions, 1);
 
     m_status = new QLabel(this);
@@ -105,6 +116,11 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
     connect(exportButton, &QAbstractButton::clicked, this, [this] { OnExportClicked(); });
     connect(m_topic, &QComboBox::currentIndexChanged, this, [this] { FillConfusions(); });
     Refresh();
+    resize(sizeHint().expandedTo(QSize(640, 0)));
+}
+
+QString CStatisticsDialog::StatusText() const {
+    return m_status->text();
 }
 
 void CStatisticsDialog::Refresh() {
@@ -120,9 +136,16 @@ void CStatisticsDialog::FillTotals() {
     for (int c = 0; c < 3; ++c) {
         const CTotals& t = totals[c];
         m_totals->setItem(0, c, Item(QString::number(t.exercises), true));
-        m_totals->setItem(1, c, Item(tr("%1 из %2").arg(t.rightChords).arg(t.chords), true));
-        m_totals->setItem(
-            2, c, Item(t.maxHalfPoints ? Percent(t.Accuracy()) : QStringLiteral("—"), true));
+        m_totals->setItem(1, c,
+                          Item(t.maxHalfPoints ? tr("%1 (%2 из %3)")
+                                                     .arg(Percent(t.Accuracy()),
+                                                          QString::fromStdString(FormatPoints(
+                                                              static_cast<int>(t.halfPoints))),
+                                                          QString::fromStdString(FormatPoints(
+                                                              static_cast<int>(t.maxHalfPoints))))
+                                               : QStringLiteral("—"),
+                               true));
+        m_totals->setItem(2, c, Item(tr("%1 из %2").arg(t.rightChords).arg(t.chords), true));
     }
 }
 
@@ -161,29 +184,59 @@ void CStatisticsDialog::FillChart() {
     }
     if (first) {
         // A day on either side, so that a single day is not a point on the frame; a tick a day
-        // while the days fit, else no day named twice.
+        // while the days fit, else as many as the labels have room for side by side at the
+        // chart's width (the year only when the days reach into another).
         constexpr qint64 kDayMs = 86400000;
-        x->setRange(QDateTime::fromMSecsSinceEpoch(first - kDayMs),
-                    QDateTime::fromMSecsSinceEpoch(last + kDayMs));
-        const qint64 days = (last - first) / kDayMs + 2;
-        x->setTickCount(static_cast<int>(std::min<qint64>(days + 1, 8)));
-        if (days + 1 > 8)
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(first - kDayMs);
+        const QDateTime to = QDateTime::fromMSecsSinceEpoch(last + kDayMs);
+        x->setRange(from, to);
+        if (from.date().year() != to.date().year())
             x->setFormat(QStringLiteral("dd.MM.yy"));
+        m_days = static_cast<int>((last - first) / kDayMs + 2);
+        m_dayAxis = x;
+        FitDayTicks();
+    } else {
+        m_dayAxis = nullptr;
     }
     m_status->setText(byTopic.empty() ? tr("В журнале ещё нет упражнений.") : QString());
 }
 
+void CStatisticsDialog::FitDayTicks() {
+    if (!m_dayAxis)
+        return;
+    const QFontMetrics labels(m_dayAxis->labelsFont());
+    const int labelWidth =
+        labels.horizontalAdvance(m_dayAxis->min().toString(m_dayAxis->format())) + 16;
+    // The plot's width: the view's, less the value axis and the margins.
+    const int room = std::max(m_chartView->width(), m_chartView->minimumWidth()) - 120;
+    m_dayAxis->setTickCount(std::clamp(std::min(m_days + 1, room / labelWidth), 2, m_days + 1));
+}
+
+void CStatisticsDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FitDayTicks();
+}
+
 void CStatisticsDialog::FillConfusions() {
     const int topic = m_topic->currentIndex() - 1; // item 0: every topic
-    const std::vector<CConfusion> rows =
-        m_history.Confusions(topic < 0 ? CHistory::kAllTopics : topic);
+    // What was heard for what first, the most frequent first; the chords left without an
+    // answer after them, apart, greyed.
+    std::vector<CConfusion> rows = m_history.Confusions(topic < 0 ? CHistory::kAllTopics : topic);
+    std::stable_partition(rows.begin(), rows.end(),
+                          [](const CConfusion& c) { return c.heard != "?"; });
     m_confusions->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const CConfusion& c = rows[static_cast<std::size_t>(r)];
-        m_confusions->setItem(r, 0, Item(QString::fromStdString(c.right)));
-        m_confusions->setItem(
-            r, 1, Item(c.heard == "?" ? tr("нет ответа") : QString::fromStdString(c.heard)));
-        m_confusions->setItem(r, 2, Item(QString::number(c.count), true));
+        const bool unanswered = c.heard == "?";
+        QTableWidgetItem* cells[3] = {
+            Item(QString::fromStdString(c.right)),
+            Item(unanswered ? tr("нет ответа") : QString::fromStdString(c.heard)),
+            Item(QString::number(c.count), true)};
+        for (int k = 0; k < 3; ++k) {
+            if (unanswered)
+                cells[k]->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+            m_confusions->setItem(r, k, cells[k]);
+        }
     }
 }
 
@@ -209,7 +262,7 @@ void CStatisticsDialog::OnExportClicked() {
         path += QStringLiteral(".csv");
     QString error;
     if (ExportCsv(path, error))
-        m_status->setText(tr("Записано: %1").arg(path));
+        m_status->setText(tr("Сохранено: %1").arg(path));
     else
         m_status->setText(tr("Не удалось записать файл: %1").arg(error));
 }

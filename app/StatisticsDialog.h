@@ -11,6 +11,7 @@
 class QChart;
 class QChartView;
 class QComboBox;
+class QDateTimeAxis;
 class QLabel;
 class QTableWidget;
 
@@ -38,8 +39,14 @@ public:
     QTableWidget* Confusions() const { return m_confusions; }
     QTableWidget* Totals() const { return m_totals; }
     QComboBox* TopicFilter() const { return m_topic; }
+    // The line under the tables: an empty history, or where the export went.
+    QString StatusText() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FitDayTicks();
     void FillTotals();
     void FillChart();
     void FillConfusions();
@@ -48,6 +55,8 @@ private:
     QTableWidget* m_totals = nullptr;
     QChartView* m_chartView = nullptr;
     QChart* m_chart = nullptr;
+    QDateTimeAxis* m_dayAxis = nullptr; // the chart's days, while it has any
+    int m_days = 0;                     // days the axis spans
     QComboBox* m_topic = nullptr;
     QTableWidget* m_confusions = nullptr;
     QLabel* m_status = nullptr;

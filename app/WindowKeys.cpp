@@ -5,15 +5,20 @@
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #endif
+#ifdef VARTO_HAVE_DICTATION
+#include "DictationPanel.h"
+#endif
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 
 #include <functional>
+#include <memory>
 
 namespace varto {
 
@@ -68,7 +73,94 @@ void SetKeyTips(CMainDlg& d) {
 #endif
 }
 
+// The rooms' keys, and what the rooms' own rows do where the window is wider than its natural
+// size: the answer line, the palette, the findings and the marks widen with it, so that the
+// buttons at their right stay beside them.
+void InstallRoomKeys(CMainDlg& dialog) {
+    CMainDlg* d = &dialog;
+    for (int r = 0; r < kRoomCount; ++r) {
+        const auto room = static_cast<ERoom>(r);
+        if (d->HasRoom(room))
+            AddKey(dialog, RoomKey(room), [d, room] { d->SelectRoom(room); });
+    }
+    AddKey(dialog, kNextRoomKey, [d] {
+        int r = static_cast<int>(d->Room());
+        do
+            r = (r + 1) % kRoomCount;
+        while (!d->HasRoom(static_cast<ERoom>(r)));
+        d->SelectRoom(static_cast<ERoom>(r));
+    });
+    // The status line widens, and About with it at the right.
+    if (QWidget* status = d->GetDlgItem(IDC_STATUS))
+        d->SetGrowth(status, {0, 0, false});
+    for (const char* name : {"answerLine", "palette", "resultLabel", "keyboardChord"})
+        if (auto* control = d->findChild<QWidget*>(QString::fromLatin1(name)))
+            d->SetGrowth(control, {0, 0, false});
+    // The findings list gives up its empty lines with the sequence box, down to three.
+    if (auto* findings = d->findChild<QWidget*>(QStringLiteral("findingsList"))) {
+        const int least = 3 * findings->fontMetrics().lineSpacing() + 8;
+        d->SetGrowth(findings, {0, 0, false, 0, least});
+    }
+
+#ifdef VARTO_HAVE_DICTATION
+    CDictationPanel* panel = CDictationPanel::Of(dialog);
+    if (!panel)
+        return;
+    // The dictation's buttons by their keys, where the dictation's room is shown.
+    const auto press = [d](QWidget* button) {
+        return [d, button] {
+            if (d->Room() == ERoom::Dictation)
+                Press(button);
+        };
+    };
+    AddKey(dialog, kCheckAnswerKey, press(panel->CheckButton()));
+    AddKey(dialog, QKeySequence(Qt::CTRL | Qt::Key_Enter), press(panel->CheckButton()));
+    AddKey(dialog, kTonicKey, press(panel->TonicButton()));
+    AddKey(dialog, kReplayKey, press(panel->ReplayButton()));
+    AddKey(dialog, kNextExerciseKey, press(panel->NextButton()));
+    SetTip(panel->CheckButton(), QCoreApplication::translate("varto", "Проверить ответ"),
+           kCheckAnswerKey);
+    SetTip(panel->TonicButton(), QCoreApplication::translate("varto", "Сыграть тонику"), kTonicKey);
+    if (QWidget* replay = panel->ReplayButton())
+        replay->setToolTip(WithKey(replay->toolTip(), kReplayKey));
+    SetTip(panel->NextButton(), QCoreApplication::translate("varto", "Следующее упражнение"),
+           kNextExerciseKey);
+    // "Сдаюсь", where the dictation has it.
+    if (auto* giveUp = d->findChild<QPushButton*>(QStringLiteral("giveUpButton"))) {
+        AddKey(dialog, kGiveUpKey, press(giveUp));
+        giveUp->setToolTip(WithKey(giveUp->toolTip(), kGiveUpKey));
+    }
+    // An answer typed and not yet checked is asked about before the window closes: one that
+    // was never marked, or that was typed anew after a wrong one was.
+    QLineEdit* answer = panel->AnswerLine();
+    auto marked = std::make_shared<QString>();
+    const auto remember = [panel, answer, marked] {
+        if (panel->Tries() > 0)
+            *marked = answer->text();
+    };
+    QObject::connect(panel->CheckButton(), &QAbstractButton::clicked, panel, remember);
+    QObject::connect(answer, &QLineEdit::returnPressed, panel, remember);
+    d->m_hasTypedWork = [panel, answer, marked] {
+        const QString typed = answer->text().trimmed();
+        return !answer->isReadOnly() && !typed.isEmpty() && !panel->Checked() &&
+               (panel->Tries() == 0 || typed != marked->trimmed());
+    };
+#endif
+}
+
 } // namespace
+
+QKeySequence RoomKey(ERoom room) {
+    switch (room) {
+    case ERoom::Exercise:
+        return QKeySequence(Qt::CTRL | Qt::Key_1);
+    case ERoom::Dictation:
+        return QKeySequence(Qt::CTRL | Qt::Key_2);
+    case ERoom::Check:
+        return QKeySequence(Qt::CTRL | Qt::Key_3);
+    }
+    return {};
+}
 
 QString WithKey(const QString& text, const QKeySequence& key) {
     return QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText));
@@ -97,6 +189,7 @@ void InstallWindowKeys(CMainDlg& dialog) {
         AddKey(dialog, kExportKey, [panel] { Press(panel->ExportButton()); });
 #endif
     SetKeyTips(dialog);
+    InstallRoomKeys(dialog);
 }
 
 } // namespace varto

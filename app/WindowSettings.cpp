@@ -18,25 +18,69 @@ namespace varto {
 
 namespace {
 
-// The keys of the file, by group.
-constexpr const char* kTopicKey = "generate/topic";
-constexpr const char* kKeyKey = "generate/key";
-constexpr const char* kModeKey = "generate/mode";
-constexpr const char* kMeterKey = "generate/meter";
-constexpr const char* kLengthKey = "generate/length";
-constexpr const char* kRandomKey = "generate/random";
-constexpr const char* kStyleKey = "generate/style";
 // The spelling of the two keys that have six accidentals either way, chosen on the staff.
 constexpr const char* kGesDurKey = "staff/ges_dur";
 constexpr const char* kDisMollKey = "staff/dis_moll";
 constexpr CSettingRange kChoiceSetting{0, 1, 0};
 constexpr const char* kDeviceKey = "play/device";
-constexpr const char* kTempoKey = "play/tempo";
 constexpr const char* kGeometryKey = "window/geometry";
-// Voices from the top, as the window lists them.
-constexpr std::array<const char*, 4> kVoiceKeys = {"soprano", "alto", "tenor", "bass"};
 
 constexpr CSettingRange kRandomSetting{0, 1, 0};
+
+// Where the controls show a setting, for saving what they show rather than what was last read.
+enum class EShownIn {
+    ComboBox,  // its index
+    CheckBox,  // 1 ticked, 0 not
+    ShortEdit, // its number, or the member where it holds none
+    Slider,    // its value
+    Member,    // no control of its own shows it as a number
+};
+
+// One setting of the window, declared once: its key in the file, its range and first-start
+// value, the member that holds it and the control that shows it. Loading, saving and the
+// first-start values all go through this table.
+struct CWindowSetting {
+    const char* key;
+    const CSettingRange& range;
+    int (*get)(const CMainDlg&);
+    void (*set)(CMainDlg&, int);
+    int control;
+    EShownIn shownIn;
+};
+
+// The member's getter and setter (the length and the tempo are 16-bit numbers).
+#define VARTO_MEMBER(name)                                                                         \
+    [](const CMainDlg& d) -> int { return d.name; },                                               \
+        [](CMainDlg& d, int value) { d.name = static_cast<decltype(d.name)>(value); }
+
+const CWindowSetting kWindowSettings[] = {
+    {"generate/topic", kTopicSetting, VARTO_MEMBER(m_nTopic), IDC_TOPIC, EShownIn::ComboBox},
+    {"generate/key", kKeySetting, VARTO_MEMBER(m_nKey), IDC_KEY, EShownIn::ComboBox},
+    {"generate/mode", kModeSetting, VARTO_MEMBER(m_nMode), IDC_MODE, EShownIn::ComboBox},
+    {"generate/meter", kMeterSetting, VARTO_MEMBER(m_nMeter), IDC_METER, EShownIn::ComboBox},
+    {"generate/length", kLengthSetting, VARTO_MEMBER(m_nLength), IDC_LENGTH, EShownIn::ShortEdit},
+    {"generate/random", kRandomSetting, VARTO_MEMBER(m_bRandom), IDC_RANDOM, EShownIn::CheckBox},
+    {"generate/style", kStyleSetting, VARTO_MEMBER(m_nStyle), 0, EShownIn::Member},
+    {"play/tempo", kTempoSetting, VARTO_MEMBER(m_nTempo), IDC_TEMPO, EShownIn::ShortEdit},
+    {"play/soprano_program", kProgramSetting, VARTO_MEMBER(m_nSopranoProgram), IDC_SOPRANO_PROGRAM,
+     EShownIn::ComboBox},
+    {"play/soprano_velocity", kVelocitySetting, VARTO_MEMBER(m_nSopranoVolume), IDC_SOPRANO_VOLUME,
+     EShownIn::Slider},
+    {"play/alto_program", kProgramSetting, VARTO_MEMBER(m_nAltoProgram), IDC_ALTO_PROGRAM,
+     EShownIn::ComboBox},
+    {"play/alto_velocity", kVelocitySetting, VARTO_MEMBER(m_nAltoVolume), IDC_ALTO_VOLUME,
+     EShownIn::Slider},
+    {"play/tenor_program", kProgramSetting, VARTO_MEMBER(m_nTenorProgram), IDC_TENOR_PROGRAM,
+     EShownIn::ComboBox},
+    {"play/tenor_velocity", kVelocitySetting, VARTO_MEMBER(m_nTenorVolume), IDC_TENOR_VOLUME,
+     EShownIn::Slider},
+    {"play/bass_program", kProgramSetting, VARTO_MEMBER(m_nBassProgram), IDC_BASS_PROGRAM,
+     EShownIn::ComboBox},
+    {"play/bass_velocity", kVelocitySetting, VARTO_MEMBER(m_nBassVolume), IDC_BASS_VOLUME,
+     EShownIn::Slider},
+};
+
+#undef VARTO_MEMBER
 
 // The value under `key` where it is a whole number within the range; otherwise `fallback`.
 int ReadInt(const QSettings& settings, const char* key, const CSettingRange& range, int fallback) {
@@ -46,16 +90,26 @@ int ReadInt(const QSettings& settings, const char* key, const CSettingRange& ran
     return ok && range.Holds(number) ? number : fallback;
 }
 
-// The members that hold the instruments and velocities, from the top voice down.
-std::array<int*, 4> Programs(CMainDlg& d) {
-    return {&d.m_nSopranoProgram, &d.m_nAltoProgram, &d.m_nTenorProgram, &d.m_nBassProgram};
-}
-std::array<int*, 4> Volumes(CMainDlg& d) {
-    return {&d.m_nSopranoVolume, &d.m_nAltoVolume, &d.m_nTenorVolume, &d.m_nBassVolume};
-}
-
-QString VoiceKey(const char* voice, const char* what) {
-    return QStringLiteral("play/%1_%2").arg(QLatin1String(voice), QLatin1String(what));
+// What the controls show of a setting, without the message box of a failed exchange: an edit box
+// that holds no number gives the member's value.
+int ShownValue(CMainDlg& d, const CWindowSetting& setting) {
+    QWidget* control = setting.control ? d.GetDlgItem(setting.control) : nullptr;
+    switch (setting.shownIn) {
+    case EShownIn::ComboBox:
+        return qobject_cast<QComboBox*>(control)->currentIndex();
+    case EShownIn::CheckBox:
+        return qobject_cast<QAbstractButton*>(control)->isChecked() ? 1 : 0;
+    case EShownIn::ShortEdit: {
+        std::int16_t value = static_cast<std::int16_t>(setting.get(d));
+        const auto* edit = qobject_cast<QLineEdit*>(control);
+        return ParseDialogShort(edit->text().toStdString(), value) ? value : setting.get(d);
+    }
+    case EShownIn::Slider:
+        return control->property("value").toInt();
+    case EShownIn::Member:
+        break;
+    }
+    return setting.get(d);
 }
 
 // After the members changed: the controls show them, and those that random settings or the
@@ -87,24 +141,10 @@ void SelectDeviceByName(CMainDlg& d, const QString& name) {
 
 void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
     // An unreadable or malformed file reads as empty: every value keeps its default.
-    d.m_nTopic = ReadInt(settings, kTopicKey, kTopicSetting, d.m_nTopic);
-    d.m_nKey = ReadInt(settings, kKeyKey, kKeySetting, d.m_nKey);
-    d.m_nMode = ReadInt(settings, kModeKey, kModeSetting, d.m_nMode);
-    d.m_nMeter = ReadInt(settings, kMeterKey, kMeterSetting, d.m_nMeter);
-    d.m_nLength =
-        static_cast<std::int16_t>(ReadInt(settings, kLengthKey, kLengthSetting, d.m_nLength));
-    d.m_bRandom = ReadInt(settings, kRandomKey, kRandomSetting, d.m_bRandom);
-    // A first start (no saved style) is in the strict style; a saved style is kept.
-    d.m_nStyle = ReadInt(settings, kStyleKey, kStyleSetting, kStyleSetting.initial);
-    d.m_nTempo = static_cast<std::int16_t>(ReadInt(settings, kTempoKey, kTempoSetting, d.m_nTempo));
-    const std::array<int*, 4> programs = Programs(d);
-    const std::array<int*, 4> volumes = Volumes(d);
-    for (std::size_t v = 0; v < 4; ++v) {
-        *programs[v] = ReadInt(settings, VoiceKey(kVoiceKeys[v], "program").toLatin1().constData(),
-                               kProgramSetting, *programs[v]);
-        *volumes[v] = ReadInt(settings, VoiceKey(kVoiceKeys[v], "velocity").toLatin1().constData(),
-                              kVelocitySetting, *volumes[v]);
-    }
+    // A setting missing from the file takes its first-start value: the strict style at the
+    // first start, while a saved style is kept.
+    for (const CWindowSetting& setting : kWindowSettings)
+        setting.set(d, ReadInt(settings, setting.key, setting.range, setting.range.initial));
     ShowSettings(d);
     if (auto* staff = CStaffPanel::Of(d)) {
         CKeyChoice choice;
@@ -122,25 +162,8 @@ void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
 }
 
 void SaveWindowSettings(CMainDlg& d, QSettings& settings) {
-    // What the controls show, without the message box of a failed exchange: an edit box that
-    // holds no number keeps the member's value.
-    const auto readShort = [&d](int id, std::int16_t member) {
-        std::int16_t value = member;
-        const auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(id));
-        return ParseDialogShort(edit->text().toStdString(), value) ? value : member;
-    };
-    const auto index = [&d](int id) {
-        return qobject_cast<QComboBox*>(d.GetDlgItem(id))->currentIndex();
-    };
-    settings.setValue(QLatin1String(kTopicKey), index(IDC_TOPIC));
-    settings.setValue(QLatin1String(kKeyKey), index(IDC_KEY));
-    settings.setValue(QLatin1String(kModeKey), index(IDC_MODE));
-    settings.setValue(QLatin1String(kMeterKey), index(IDC_METER));
-    settings.setValue(QLatin1String(kLengthKey), readShort(IDC_LENGTH, d.m_nLength));
-    settings.setValue(QLatin1String(kRandomKey),
-                      qobject_cast<QAbstractButton*>(d.GetDlgItem(IDC_RANDOM))->isChecked() ? 1
-                                                                                            : 0);
-    settings.setValue(QLatin1String(kStyleKey), d.m_nStyle);
+    for (const CWindowSetting& setting : kWindowSettings)
+        settings.setValue(QLatin1String(setting.key), ShownValue(d, setting));
     if (const auto* staff = CStaffPanel::Of(d)) {
         settings.setValue(QLatin1String(kGesDurKey), staff->KeyChoice().gesDur ? 1 : 0);
         settings.setValue(QLatin1String(kDisMollKey), staff->KeyChoice().disMoll ? 1 : 0);
@@ -149,33 +172,13 @@ void SaveWindowSettings(CMainDlg& d, QSettings& settings) {
     const auto* devices = qobject_cast<QComboBox*>(d.GetDlgItem(IDC_DEVICE));
     settings.setValue(QLatin1String(kDeviceKey),
                       devices->count() > 0 ? devices->currentText() : d.m_strWantedDevice);
-    settings.setValue(QLatin1String(kTempoKey), readShort(IDC_TEMPO, d.m_nTempo));
-    constexpr std::array<int, 4> programIds = {IDC_SOPRANO_PROGRAM, IDC_ALTO_PROGRAM,
-                                               IDC_TENOR_PROGRAM, IDC_BASS_PROGRAM};
-    constexpr std::array<int, 4> volumeIds = {IDC_SOPRANO_VOLUME, IDC_ALTO_VOLUME, IDC_TENOR_VOLUME,
-                                              IDC_BASS_VOLUME};
-    for (std::size_t v = 0; v < 4; ++v) {
-        settings.setValue(VoiceKey(kVoiceKeys[v], "program"), index(programIds[v]));
-        settings.setValue(VoiceKey(kVoiceKeys[v], "velocity"),
-                          d.GetDlgItem(volumeIds[v])->property("value").toInt());
-    }
     settings.setValue(QLatin1String(kGeometryKey), d.saveGeometry());
     settings.sync();
 }
 
 void RestoreDefaultSettings(CMainDlg& d) {
-    d.m_nTopic = kTopicSetting.initial;
-    d.m_nKey = kKeySetting.initial;
-    d.m_nMode = kModeSetting.initial;
-    d.m_nMeter = kMeterSetting.initial;
-    d.m_nLength = static_cast<std::int16_t>(kLengthSetting.initial);
-    d.m_bRandom = kRandomSetting.initial;
-    d.m_nStyle = kStyleSetting.initial;
-    d.m_nTempo = static_cast<std::int16_t>(kTempoSetting.initial);
-    for (int* program : Programs(d))
-        *program = kProgramSetting.initial;
-    for (int* volume : Volumes(d))
-        *volume = kVelocitySetting.initial;
+    for (const CWindowSetting& setting : kWindowSettings)
+        setting.set(d, setting.range.initial);
     d.m_nDevice = 0;
     d.m_strWantedDevice.clear();
     if (auto* staff = CStaffPanel::Of(d))

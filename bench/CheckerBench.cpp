@@ -9,7 +9,9 @@
 #include "output/MusicXml.h"
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,109 @@ CExportSettings Settings() {
     s.mode = 1;
     return s;
 }
+
+// A chorale-like texture over the long progression: every voice moves in eighths, a passing
+// note between chord tones a third apart, an upper neighbour over a held tone, the chord tone
+// struck again otherwise; four parts of one voice each.
+std::string TextureMusicXml(const std::vector<CChord>& chords) {
+    static constexpr const char* kSteps[12] = {"C", "C", "D", "D", "E", "F",
+                                               "F", "G", "G", "A", "A", "B"};
+    static constexpr int kAlters[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
+    const auto note = [](int midi, bool last) {
+        const int pc = midi % 12;
+        std::string s = "<note><pitch><step>";
+        s += kSteps[pc];
+        s += "</step>";
+        if (kAlters[pc])
+            s += "<alter>1</alter>";
+        s += "<octave>" + std::to_string(midi / 12 - 1) + "</octave></pitch><duration>" +
+             std::string(last ? "2" : "1") + "</duration><voice>1</voice></note>";
+        return s;
+    };
+    std::string xml = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list>";
+    for (int p = 0; p < 4; ++p)
+        xml +=
+            "<score-part id=\"P" + std::to_string(p) + "\"><part-name>V</part-name></score-part>";
+    xml += "</part-list>";
+    for (int p = 0; p < 4; ++p) {
+        const int voice = 3 - p; // soprano first
+        xml += "<part id=\"P" + std::to_string(p) + "\">";
+        for (std::size_t i = 0; i < chords.size(); ++i) {
+            if (i % 4 == 0) {
+                xml += "<measure number=\"" + std::to_string(i / 4 + 1) + "\">";
+                if (i == 0)
+                    xml += "<attributes><divisions>2</divisions><key><fifths>0</fifths></key>"
+                           "<time><beats>4</beats><beat-type>4</beat-type></time></attributes>";
+            }
+            const int a = chords[i].GetNote(static_cast<std::int16_t>(voice));
+            const int b =
+                i + 1 < chords.size() ? chords[i + 1].GetNote(static_cast<std::int16_t>(voice)) : a;
+            if (i + 1 == chords.size())
+                xml += note(a, true);
+            else if (std::abs(b - a) == 3 || std::abs(b - a) == 4)
+                xml += note(a, false) + note(a + (b > a ? 2 : -2), false);
+            else if (b == a)
+                xml += note(a, false) + note(a + 2, false);
+            else
+                xml += note(a, false) + note(a, false);
+            if (i % 4 == 3 || i + 1 == chords.size())
+                xml += "</measure>";
+        }
+        xml += "</part>";
+    }
+    return xml + "</score-partwise>";
+}
+
+std::vector<CChord> LongProgressionInC() {
+    CHarmonyCore core;
+    core.m_nTopic = 11;
+    core.m_nLength = 999;
+    core.m_nKey = 0;
+    core.m_nMode = 0;
+    Srand(42);
+    core.ComposeProgression();
+    return core.m_progression;
+}
+
+// The parse alone, which the reader's walk over the document is measured against.
+void BM_ParseTextureXml999(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(xml.data(), xml.size()));
+    }
+    state.counters["bytes"] = static_cast<double>(xml.size());
+}
+BENCHMARK(BM_ParseTextureXml999)->Unit(benchmark::kMillisecond);
+
+// Reading it: the parse, the walk and the reduction to one chord a beat.
+void BM_ReadTextureXml999(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    for (auto _ : state) {
+        CReadWork work;
+        std::string error;
+        ReadMusicXmlText(xml, work, error);
+        benchmark::DoNotOptimize(work.verticals.size());
+    }
+}
+BENCHMARK(BM_ReadTextureXml999)->Unit(benchmark::kMillisecond);
+
+// Reading and judging it, the non-chord tones named.
+void BM_CheckTextureXml999(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    std::size_t tones = 0;
+    for (auto _ : state) {
+        CReadWork work;
+        std::string error;
+        ReadMusicXmlText(xml, work, error);
+        const CCheckResult r = CheckWork(std::move(work), {});
+        tones = static_cast<std::size_t>(
+            r.mark.counts[static_cast<std::size_t>(ECheck::kNonChordTone)]);
+        benchmark::DoNotOptimize(r.mark.points);
+    }
+    state.counters["non-chord tones"] = static_cast<double>(tones);
+}
+BENCHMARK(BM_CheckTextureXml999)->Unit(benchmark::kMillisecond);
 
 // Read and judge the whole score, topic and all.
 void BM_CheckMusicXml999(benchmark::State& state) {
@@ -64,6 +169,34 @@ void BM_CheckMidi999(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CheckMidi999)->Unit(benchmark::kMillisecond);
+
+// One track striking one key again and again without letting it go, as a hostile file does:
+// `state.range(0)` note-ons, read (up to the most a work may hold) or refused as too large.
+void BM_ReadRepeatedNoteOns(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::string data("\x00\x90\x3C\x64", 4);
+    for (std::size_t k = 1; k < count; ++k)
+        data.append("\x00\x3C\x64", 3);
+    data.append("\x00\xFF\x2F\x00", 4);
+    const auto be = [](std::uint32_t v, int n) {
+        std::string out;
+        for (int i = n - 1; i >= 0; --i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string midi = "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(480, 2) + "MTrk" +
+                             be(static_cast<std::uint32_t>(data.size()), 4) + data;
+    for (auto _ : state) {
+        CReadWork work;
+        std::string error;
+        benchmark::DoNotOptimize(ReadMidiBytes(midi, work, error));
+    }
+    state.counters["bytes"] = static_cast<double>(midi.size());
+}
+BENCHMARK(BM_ReadRepeatedNoteOns)
+    ->Arg(static_cast<std::int64_t>(kMaxWorkNotes))
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 // One vertical named, from its notes alone (no symbol under it): a round of drawn chords in
 // every key, spelled as a score spells them.

@@ -86,41 +86,107 @@ void BM_StoreResult(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreResult)->Unit(benchmark::kMillisecond);
 
-// The statistics window's queries over 100 000 exercises spread over a year and the twelve
-// topics: accuracy per topic and day, the confusion table, the totals of today, the last seven
-// days and all time, the weak chords of a topic.
-void BM_Statistics(benchmark::State& state) {
+// A history of `count` exercises spread over a year and the twelve topics, in a folder of its
+// own.
+std::string BuildHistory(int count) {
     const std::string folder = TempFolder();
-    {
-        CHistory::COpened opened = CHistory::Open(folder + "/history.sqlite");
-        std::vector<CHarmonyCore> cores;
-        for (int length = 5; length < 13; ++length)
-            cores.push_back(Composed(length));
-        std::vector<CExerciseRecord> records;
-        const std::int64_t now = std::time(nullptr);
-        for (int i = 0; i < static_cast<int>(state.range(0)); ++i)
-            records.push_back(MarkedRecord(cores[static_cast<std::size_t>(i) % cores.size()],
-                                           now - (i % 365) * 86400, i % 12));
-        std::string error;
-        if (!opened.history->Store(records, error))
-            state.SkipWithError(error.c_str());
-    }
+    CHistory::COpened opened = CHistory::Open(folder + "/history.sqlite");
+    std::vector<CHarmonyCore> cores;
+    for (int length = 5; length < 13; ++length)
+        cores.push_back(Composed(length));
+    std::vector<CExerciseRecord> records;
+    const std::int64_t now = std::time(nullptr);
+    for (int i = 0; i < count; ++i)
+        records.push_back(MarkedRecord(cores[static_cast<std::size_t>(i) % cores.size()],
+                                       now - (i % 365) * 86400, i % 12));
+    std::string error;
+    opened.history->Store(records, error);
+    return folder;
+}
+
+// The statistics window's queries: accuracy per topic and day, the confusion table, the
+// totals of today, the last seven days and all time, the weak chords of a topic.
+void Statistics(CHistory& h, int today) {
+    benchmark::DoNotOptimize(h.AccuracyByTopicAndDay().size());
+    benchmark::DoNotOptimize(h.Confusions(CHistory::kAllTopics, 50).size());
+    benchmark::DoNotOptimize(h.Totals(today).exercises);
+    benchmark::DoNotOptimize(h.Totals(today - 6).exercises);
+    benchmark::DoNotOptimize(h.Totals().exercises);
+    benchmark::DoNotOptimize(h.WeakChords(11).size());
+}
+
+void BM_Statistics(benchmark::State& state) {
+    const std::string folder = BuildHistory(static_cast<int>(state.range(0)));
     CHistory::COpened opened = CHistory::Open(folder + "/history.sqlite");
     CHistory& h = *opened.history;
     const int today = LocalDay(std::time(nullptr));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(h.AccuracyByTopicAndDay().size());
-        benchmark::DoNotOptimize(h.Confusions(CHistory::kAllTopics, 50).size());
-        benchmark::DoNotOptimize(h.Totals(today).exercises);
-        benchmark::DoNotOptimize(h.Totals(today - 6).exercises);
-        benchmark::DoNotOptimize(h.Totals().exercises);
-        benchmark::DoNotOptimize(h.WeakChords(11).size());
-    }
+    for (auto _ : state)
+        Statistics(h, today);
     state.counters["exercises"] = static_cast<double>(h.Count());
     opened.history.reset();
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Statistics)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What opening the statistics window costs the history: opening the file, as every window,
+// quiz and listing does, then the window's queries; empty and with 100 000 exercises.
+void BM_OpenForStatistics(benchmark::State& state) {
+    const std::string folder = BuildHistory(static_cast<int>(state.range(0)));
+    const int today = LocalDay(std::time(nullptr));
+    for (auto _ : state) {
+        CHistory::COpened opened = CHistory::Open(folder + "/history.sqlite");
+        Statistics(*opened.history, today);
+    }
+    std::filesystem::remove_all(folder);
+}
+// Each of the window's queries alone over 100 000 exercises, in the order above.
+void BM_EachQuery(benchmark::State& state) {
+    static const std::string folder = BuildHistory(100000);
+    CHistory::COpened opened = CHistory::Open(folder + "/history.sqlite");
+    CHistory& h = *opened.history;
+    const int today = LocalDay(std::time(nullptr));
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(h.AccuracyByTopicAndDay().size());
+            break;
+        case 1:
+            benchmark::DoNotOptimize(h.Confusions(CHistory::kAllTopics, 50).size());
+            break;
+        case 2:
+            benchmark::DoNotOptimize(h.Totals(today).exercises);
+            break;
+        case 3:
+            benchmark::DoNotOptimize(h.Totals(today - 6).exercises);
+            break;
+        case 4:
+            benchmark::DoNotOptimize(h.Totals().exercises);
+            break;
+        case 5:
+            benchmark::DoNotOptimize(h.WeakChords(11).size());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_EachQuery)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForStatistics)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Every record read back in order, as `history --format json` and the CSV export read them.
+void BM_ReadAllRecords(benchmark::State& state) {
+    const std::string folder = BuildHistory(static_cast<int>(state.range(0)));
+    CHistory::COpened opened = CHistory::OpenForReading(folder + "/history.sqlite");
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        opened.history->ForEachRecord([&](const CExerciseRecord& r) {
+            bytes += r.answer.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(bytes);
+    }
+    opened.history.reset();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ReadAllRecords)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #endif
 

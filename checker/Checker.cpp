@@ -1,9 +1,9 @@
 #include "checker/Checker.h"
 #include "model/Degrees.h"
 
+#include "checker/Succession.h"
 #include "generator/StrictRules.h"
 #include "generator/TopicRules.h"
-#include "generator/VoiceLeadingReport.h"
 
 #include <algorithm>
 
@@ -33,37 +33,9 @@ bool SoundsPitchClass(const CVertical& v, int pc) {
     return false;
 }
 
-// The rules that need no more than the notes, and those that need the degrees the voices sing;
-// the others need the chords named.
-constexpr CRuleMask kNoteRules = RuleBit(EVoiceRule::kAllVoicesOneWay) |
-                                 RuleBit(EVoiceRule::kCrossingOrOverlapping) |
-                                 RuleBit(EVoiceRule::kBassMotion);
-constexpr CRuleMask kDegreeRules = kNoteRules | RuleBit(EVoiceRule::kAugmentedMelodicInterval) |
-                                   RuleBit(EVoiceRule::kFalseRelation) |
-                                   RuleBit(EVoiceRule::kConsecutiveIntervals) |
-                                   RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
-
-// A pair of voices that keeps its two pitches, each voice holding its note or leaping an octave,
-// moves in no parallel: the octave leap of the bass under a held soprano is not consecutive
-// octaves. The composer's rulebook refuses even that, to keep its progressions plain; a
-// student's work is not faulted for it.
-// In the same way the outer voices that both hold their notes reach no hidden interval.
-bool KeptByHeldOrOctave(const CVertical& p, const CVertical& c, const CVoiceFault& fault) {
-    if (fault.rule == EVoiceRule::kHiddenFifthsAndOctaves)
-        return p.notes[0].midi == c.notes[0].midi && p.notes[3].midi == c.notes[3].midi;
-    if (fault.rule != EVoiceRule::kConsecutiveIntervals)
-        return false;
-    for (int v = 0; v < 4; ++v)
-        if ((fault.voices & (1u << v)) && Mod12(p.notes[v].midi - c.notes[v].midi) != 0)
-            return false;
-    return true;
-}
-
-bool AllDegrees(const CChord& c) {
-    for (std::int16_t d : c.m_voiceDegree)
-        if (d < 0)
-            return false;
-    return true;
+// The strict style judges the chords of the course and those built wrongly, which are named.
+bool Judged(const CRecognised& r) {
+    return r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord;
 }
 
 } // namespace
@@ -142,9 +114,11 @@ CMark MarkFor(const std::vector<CFinding>& findings) {
     for (const CFinding& f : findings) {
         const CCheckRow& row = CheckRow(f.check);
         ++m.counts[static_cast<std::size_t>(f.check)];
-        if (row.severity != ESeverity::kNote) {
+        if (IsError(row.severity)) {
             ++m.findings;
             deducted += SeverityPoints(row.severity);
+        } else if (row.severity == ESeverity::kRemark) {
+            ++m.remarks;
         }
     }
     m.points = std::max(0, 100 - deducted);
@@ -166,59 +140,46 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const CVertical& v = verticals[i];
         if (!v.Complete())
             continue;
-        r.chords[i] = RecogniseChord(v.notes, r.key, v.symbol);
-        if (r.chords[i].status != ERecognition::kCourseChord) {
-            CFinding f;
+        r.chords[i] = RecogniseChordWide(v.notes, r.key, v.symbol);
+        const CRecognised& named = r.chords[i];
+        if (named.status == ERecognition::kCourseChord)
+            continue;
+        CFinding f;
+        f.first = static_cast<int>(i);
+        f.voices = 0x0F;
+        if (named.status == ERecognition::kFaultyChord) {
+            f.check = named.faultIsRemark ? ECheck::kIncompleteTriad : ECheck::kFaultyChord;
+            f.text = named.faultText;
+            f.textRu = named.faultTextRu;
+        } else if (named.status == ERecognition::kOutsideTheCourse) {
+            f.check = ECheck::kOutsideTheCourse;
+        } else {
             f.check = ECheck::kNotACourseChord;
-            f.first = static_cast<int>(i);
-            f.voices = 0x0F;
-            found.push_back(f);
         }
+        found.push_back(f);
     }
 
-    // Judge every succession of two complete verticals. The rules see the degrees the voices
-    // sing as the chord's tones: a tone the chord names but no voice sings is not heard.
-    std::vector<CVoiceFault> faults;
+    // Judge every succession of two complete verticals.
     const int last = static_cast<int>(verticals.size()) - 1;
     for (int i = 1; i <= last; ++i) {
-        const CVertical& pv = verticals[static_cast<std::size_t>(i - 1)];
-        const CVertical& cv = verticals[static_cast<std::size_t>(i)];
+        const auto at = [&](int k) { return static_cast<std::size_t>(k); };
+        const CVertical& pv = verticals[at(i - 1)];
+        const CVertical& cv = verticals[at(i)];
         if (!pv.Complete() || !cv.Complete())
             continue;
-        CChord p = r.chords[static_cast<std::size_t>(i - 1)].chord;
-        CChord c = r.chords[static_cast<std::size_t>(i)].chord;
-        const bool named =
-            r.chords[static_cast<std::size_t>(i - 1)].status == ERecognition::kCourseChord &&
-            r.chords[static_cast<std::size_t>(i)].status == ERecognition::kCourseChord;
-        const CRuleMask rules = named                            ? ~CRuleMask{0}
-                                : AllDegrees(p) && AllDegrees(c) ? kDegreeRules
-                                                                 : kNoteRules;
-        for (int k = 0; k < 4; ++k) {
-            p.m_tones[k] = p.m_voiceDegree[k];
-            c.m_tones[k] = c.m_voiceDegree[k];
-        }
-        const CSuccessionPlace place{&p, &c, r.key.minor ? 1 : 0, cv.beat == 1, i == last};
-        faults.clear();
-        ReportVoiceLeadingFaults(place, faults, rules);
-        // The strict style writes the cadential six-four on the strong beat.
-        const bool cadentialSixFour =
-            options.strict && named && i < last &&
-            r.chords[static_cast<std::size_t>(i + 1)].status == ERecognition::kCourseChord &&
-            IsCadentialSixFour(p, c, r.chords[static_cast<std::size_t>(i + 1)].chord, true);
-        for (const CVoiceFault& fault : faults) {
-            const CCheckRow* row = RowOfRule(fault.rule);
-            if (!row || KeptByHeldOrOctave(pv, cv, fault))
-                continue;
-            if (cadentialSixFour && fault.rule == EVoiceRule::kSixFourApproachAndBeat)
-                continue;
-            CFinding f;
-            f.check = row->check;
-            f.first = i - 1;
-            f.second = i;
-            f.voices = fault.voices;
-            f.interval = fault.interval;
-            found.push_back(f);
-        }
+        const bool hasNext = i < last && verticals[at(i + 1)].Complete();
+        const CSuccession s{&pv,
+                            &cv,
+                            hasNext ? &verticals[at(i + 1)] : nullptr,
+                            &r.chords[at(i - 1)],
+                            &r.chords[at(i)],
+                            hasNext ? &r.chords[at(i + 1)] : nullptr,
+                            i,
+                            r.key.minor,
+                            cv.beat == 1,
+                            i == last,
+                            options.strict};
+        JudgeSuccession(s, found);
     }
 
     // The strict style, where the chords it looks at are named: a chord that is no chord of the
@@ -230,12 +191,12 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         std::vector<bool> named(n, false);
         const CChord* stand = nullptr;
         for (std::size_t i = 0; i < n; ++i)
-            if (r.chords[i].status == ERecognition::kCourseChord) {
+            if (Judged(r.chords[i])) {
                 stand = &r.chords[i].chord;
                 break;
             }
         for (std::size_t i = 0; i < n && stand; ++i) {
-            named[i] = r.chords[i].status == ERecognition::kCourseChord;
+            named[i] = Judged(r.chords[i]);
             if (named[i])
                 stand = &r.chords[i].chord;
             chords[i] = *stand;
@@ -260,6 +221,15 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     const CCheckRow* row = RowOfStrictRule(s.rule);
                     if (!row || s.index < 0 || s.index >= static_cast<int>(n))
                         continue;
+                    // The outer voices' octaves or fifths into the last chord are the
+                    // consecutive intervals found above.
+                    if (s.rule == EStrictRule::kBeginningAndEnd && s.voices == 0x09)
+                        continue;
+                    // What is wrong with a chord built wrongly is said once, with it.
+                    const ERecognition status = r.chords[static_cast<std::size_t>(s.index)].status;
+                    if (status == ERecognition::kFaultyChord &&
+                        (s.rule == EStrictRule::kCompleteChord || s.rule == EStrictRule::kDoubling))
+                        continue;
                     CFinding f;
                     f.check = row->check;
                     f.first = s.index;
@@ -269,6 +239,31 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             }
         }
     }
+
+    // The strict style accepts a root-position triad that doubles its fifth, with a remark:
+    // the root is the better tone to double.
+    if (options.strict)
+        for (std::size_t i = 0; i < r.chords.size(); ++i) {
+            const CRecognised& named = r.chords[i];
+            const CChord& c = named.chord;
+            if (named.status != ERecognition::kCourseChord || c.m_size != 3 || c.m_inversion != 0)
+                continue;
+            int count[7] = {};
+            std::uint8_t fifths = 0;
+            for (int v = 0; v < 4; ++v) {
+                const int o = Mod7(c.m_voiceDegree[v] - c.m_root);
+                ++count[o];
+                if (o == 4)
+                    fifths = static_cast<std::uint8_t>(fifths | (1u << v));
+            }
+            if (count[0] == 1 && count[2] == 1 && count[4] == 2) {
+                CFinding f;
+                f.check = ECheck::kDoubledFifth;
+                f.first = static_cast<int>(i);
+                f.voices = fifths;
+                found.push_back(f);
+            }
+        }
 
     // The topic's vocabulary.
     if (options.topic >= 0 && options.topic < kTopicCount) {
@@ -304,12 +299,21 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         }
     }
 
-    // In the order of the work: by the chord a finding begins at, notes of the key first.
+    // The notes on the key and meter first, then the errors, the remarks and the other notes
+    // (the non-chord tones), each in the order of the work: by the chord a finding begins at.
+    const auto group = [](const CFinding& f) {
+        const ESeverity s = CheckRow(f.check).severity;
+        return f.check == ECheck::kKeyAssumed ? 0
+               : IsError(s)                   ? 1
+               : s == ESeverity::kRemark      ? 2
+                                              : 3;
+    };
     const auto at = [](const CFinding& f) {
         return f.first >= 0 ? f.first : f.check == ECheck::kTopicChordMissing ? 1 << 30 : -1;
     };
-    std::stable_sort(found.begin(), found.end(),
-                     [&](const CFinding& a, const CFinding& b) { return at(a) < at(b); });
+    std::stable_sort(found.begin(), found.end(), [&](const CFinding& a, const CFinding& b) {
+        return std::pair(group(a), at(a)) < std::pair(group(b), at(b));
+    });
     r.findings = std::move(found);
     r.mark = MarkFor(r.findings);
     return r;

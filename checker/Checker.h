@@ -24,7 +24,8 @@ struct CCheckOptions {
 struct CMark {
     int points = 100;
     int mark = 5;
-    int findings = 0; // findings that deduct points (notes not counted)
+    int findings = 0; // errors: the findings that deduct points
+    int remarks = 0;  // remarks: writing a teacher may accept
     std::array<int, static_cast<std::size_t>(ECheck::kCount)> counts{}; // every finding by kind
 };
 CMark MarkFor(const std::vector<CFinding>& findings);

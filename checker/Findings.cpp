@@ -62,6 +62,13 @@ const std::vector<CCheckRow> kRows = {
     Strict(ECheck::kStrictAlteredSixth,          "strict-altered-sixth",          S::kModerate, E::kAlteredSixth),
     Strict(ECheck::kStrictPreparedSeventh,       "strict-prepared-seventh",       S::kModerate, E::kPreparedSeventh),
     Strict(ECheck::kStrictSopranoLine,           "strict-soprano-line",           S::kMinor,    E::kSopranoLine),
+    {ECheck::kFaultyChord,                "faulty-chord",                  "chord built wrongly",                          "аккорд построен неверно",                               S::kSerious,   R::kNone},
+    {ECheck::kOutsideTheCourse,           "outside-the-course",            "chord outside the course",                     "аккорд вне курса",                                      S::kRemark,    R::kNone},
+    {ECheck::kDoubledFifth,               "doubled-fifth",                 "doubled fifth",                                "удвоена квинта",                                        S::kRemark,    R::kNone},
+    {ECheck::kFinalOuterOctaves,          "final-outer-octaves",           "outer voices in octaves into the last chord",  "октавы крайних голосов в последний аккорд",             S::kRemark,    R::kNone},
+    {ECheck::kNonChordTone,               "non-chord-tone",                "non-chord tone",                               "неаккордовый звук",                                     S::kNote,      R::kNone},
+    {ECheck::kNonChordToneHandling,       "non-chord-tone-handling",       "non-chord tone badly handled",                 "неаккордовый звук взят или оставлен неверно",           S::kModerate,  R::kNone},
+    {ECheck::kIncompleteTriad,            "incomplete-triad",              "triad without its fifth",                      "трезвучие без квинты",                                  S::kRemark,    R::kNone},
 };
 // clang-format on
 
@@ -90,8 +97,8 @@ const CCheckRow* RowOfStrictRule(EStrictRule rule) {
 }
 
 int SeverityPoints(ESeverity severity) {
-    //                                       note minor moderate serious
-    static constexpr std::array<int, 4> kPoints = {0, 2, 5, 10};
+    //                                       note minor moderate serious remark
+    static constexpr std::array<int, 5> kPoints = {0, 2, 5, 10, 0};
     return kPoints[static_cast<std::size_t>(severity)];
 }
 

@@ -16,7 +16,15 @@ enum class ESeverity : std::uint8_t {
     kMinor,    // 2 points
     kModerate, // 5 points
     kSerious,  // 10 points
+    // A remark (замечание): writing a teacher may accept, listed apart from the errors; no points
+    // and no effect on the exit status (a doubled fifth, a chord outside the course).
+    kRemark,
 };
+
+// An error costs points; remarks and notes cost none.
+constexpr bool IsError(ESeverity s) {
+    return s == ESeverity::kMinor || s == ESeverity::kModerate || s == ESeverity::kSerious;
+}
 
 // The kinds of finding. Reading: what the file holds is not one four-part chord a beat.
 // Rulebook: a rule of four-part writing. Topic: the topic's vocabulary.
@@ -69,6 +77,14 @@ enum class ECheck : std::uint8_t {
     kStrictAlteredSixth,
     kStrictPreparedSeventh,
     kStrictSopranoLine,
+    // the checker's own readings of a student's work
+    kFaultyChord,          // a chord of the course built wrongly: "V7: the seventh F is doubled"
+    kOutsideTheCourse,     // a remark: V/V, VII7/V, the Picardy third, the Neapolitan sixth
+    kDoubledFifth,         // a remark (strict style): a root-position triad doubles its fifth
+    kFinalOuterOctaves,    // a remark: outer voices into the octave of the last chord
+    kNonChordTone,         // a note: a passing note, a suspension... named, the chord reduced
+    kNonChordToneHandling, // a non-chord tone left by a leap, a suspension not prepared
+    kIncompleteTriad,      // a remark: a triad without its fifth, where the course keeps it
     kCount
 };
 

@@ -1,8 +1,10 @@
 // Standard MIDI files, as notation programs export them and as a keyboard records them.
 #include "checker/Readers.h"
+#include "checker/Reduction.h"
 #include "checker/Timeline.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -76,6 +78,7 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error) 
     std::map<std::pair<int, int>, CStream> streams; // by track and channel
     std::vector<CTimedText> symbols;
     int beatType = 4;
+    std::size_t noteOns = 0;
     for (std::uint32_t track = 0; track < trackCount; ++track) {
         if (!in.Has(8)) {
             error = "a truncated MIDI file";
@@ -94,8 +97,9 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error) 
         CByteReader t(in.Take(length));
         std::uint32_t tick = 0;
         std::uint8_t status = 0;
-        // Sounding notes by channel and key: where each began.
-        std::map<std::pair<int, int>, std::vector<std::int64_t>> sounding;
+        // Sounding notes by channel and key: where each began, the oldest first (a key struck
+        // again before it is let go sounds twice, and the first note-off ends the first).
+        std::map<std::pair<int, int>, std::deque<std::int64_t>> sounding;
         const auto noteOff = [&](int channel, int key, std::int64_t at) {
             auto it = sounding.find({channel, key});
             if (it == sounding.end() || it->second.empty())
@@ -104,7 +108,7 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error) 
             n.start = it->second.front();
             n.end = std::max(at, n.start + 1);
             n.note.midi = key;
-            it->second.erase(it->second.begin());
+            it->second.pop_front();
             streams[{static_cast<int>(track), channel}].notes.push_back(n);
         };
         while (t.Has(1)) {
@@ -140,9 +144,12 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error) 
                         text.remove_prefix(3);
                     symbols.push_back({tick, std::string(text)});
                 } else if (type == 0x58 && n >= 2 && !work.beatsPerBar) {
-                    if (data[0] > 0)
-                        work.beatsPerBar = static_cast<std::uint8_t>(data[0]);
-                    beatType = 1 << std::min(static_cast<int>(data[1]), 4);
+                    // The numerator, and the denominator as a power of two.
+                    const int beats = static_cast<std::uint8_t>(data[0]);
+                    if (beats > 0 && beats <= 32)
+                        work.beatsPerBar = beats;
+                    beatType =
+                        1 << std::min(static_cast<int>(static_cast<std::uint8_t>(data[1])), 4);
                 } else if (type == 0x59 && n >= 2 && !work.fifths) {
                     work.fifths =
                         std::clamp(static_cast<int>(static_cast<std::int8_t>(data[0])), -7, 7);
@@ -183,14 +190,24 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error) 
             }
             const std::uint8_t second = t.Byte();
             const int key = b & 0x7F;
-            if (kind == 0x90 && second > 0)
+            if (kind == 0x90 && second > 0) {
+                if (++noteOns > kMaxWorkNotes) {
+                    error =
+                        "too large to check: more than " + std::to_string(kMaxWorkNotes) + " notes";
+                    return false;
+                }
                 sounding[{channel, key}].push_back(tick);
-            else if (kind == 0x80 || kind == 0x90)
+            } else if (kind == 0x80 || kind == 0x90)
                 noteOff(channel, key, tick);
         }
         for (auto& [where, starts] : sounding)
             while (!starts.empty())
                 noteOff(where.first, where.second, tick);
+        if (streams.size() > std::size_t(kMaxWorkLines)) {
+            error = "too large to check: more than " + std::to_string(kMaxWorkLines) +
+                    " tracks and channels with notes";
+            return false;
+        }
     }
 
     // The lines, highest in register first.
@@ -222,7 +239,10 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error) 
     timeline.ticksPerBeat = std::max<std::int64_t>(1, std::int64_t(division) * 4 / beatType);
     timeline.beatsPerBar = work.beatsPerBar.value_or(2);
     timeline.tolerance = timeline.ticksPerBeat / 8;
-    AssembleVerticals(timeline, work);
+    if (!TimelineWithinLimits(timeline, "tracks and channels", error))
+        return false;
+    if (!ReduceToBeats(timeline, work))
+        AssembleVerticals(timeline, work);
     return true;
 }
 

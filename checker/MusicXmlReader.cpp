@@ -1,9 +1,11 @@
 // MusicXML, plain and compressed, as notation programs write it.
+#include "checker/MxlModule.h"
 #include "checker/Readers.h"
+#include "checker/Reduction.h"
 #include "checker/Timeline.h"
+#include "output/Module.h"
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +21,11 @@ namespace {
 
 // The common clock: ticks per quarter note, divisible by every usual number of divisions.
 constexpr std::int64_t kTicksPerQuarter = 10080;
+
+// No place of a score lies beyond this many ticks (about 2.8 million years at a quarter a
+// second): every duration is clamped to it and a score that reaches it is too long, so that no
+// sum of places can overflow.
+constexpr std::int64_t kMaxTick = std::int64_t(1) << 50;
 
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 
@@ -81,6 +88,10 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
         return false;
     }
 
+    const auto tooLong = [&] {
+        error = "too large to check: longer than " + std::to_string(kMaxWorkBeats) + " beats";
+        return false;
+    };
     CTimeline timeline;
     timeline.ticksPerBeat = kTicksPerQuarter;
     int beatType = 4;
@@ -98,9 +109,14 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                 timeline.bars.push_back(
                     {measureStart, ToInt(measure.attribute("number").value(), measureIndex)});
             std::int64_t cursor = 0, longest = 0, lastOnset = 0;
+            // A duration in ticks: none for what is not a positive number, at most kMaxTick.
             const auto ticks = [&](const pugi::xml_node& node) {
-                const double d = node.child("duration").text().as_double(0);
-                return static_cast<std::int64_t>(std::llround(d * kTicksPerQuarter / divisions));
+                const double d =
+                    node.child("duration").text().as_double(0) * kTicksPerQuarter / divisions;
+                if (!(d > 0))
+                    return std::int64_t(0);
+                return d >= double(kMaxTick) ? kMaxTick
+                                             : static_cast<std::int64_t>(std::llround(d));
             };
             for (pugi::xml_node e : measure.children()) {
                 const std::string_view name = e.name();
@@ -134,6 +150,8 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                 } else if (name == "forward") {
                     cursor += ticks(e);
                     longest = std::max(longest, cursor);
+                    if (measureStart + cursor > kMaxTick)
+                        return tooLong();
                 } else if (name == "note") {
                     if (e.child("cue"))
                         continue;
@@ -141,7 +159,9 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                         CFinding f;
                         f.check = ECheck::kGraceNote;
                         f.bar = ToInt(measure.attribute("number").value(), measureIndex);
-                        f.beat = static_cast<int>(cursor / timeline.ticksPerBeat) + 1;
+                        f.beat = static_cast<int>(std::min<std::int64_t>(
+                                     cursor / timeline.ticksPerBeat, kMaxWorkBeats)) +
+                                 1;
                         work.findings.push_back(f);
                         continue;
                     }
@@ -152,6 +172,13 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                         lastOnset = cursor;
                         cursor += length;
                         longest = std::max(longest, cursor);
+                        if (measureStart + cursor > kMaxTick)
+                            return tooLong();
+                    }
+                    if (timeline.notes.size() + timeline.rests.size() >= kMaxWorkNotes) {
+                        error = "too large to check: more than " + std::to_string(kMaxWorkNotes) +
+                                " notes and rests";
+                        return false;
                     }
                     CLineKey line{partIndex, ToInt(e.child("staff").text().get(), 1),
                                   ToInt(e.child("voice").text().get(), 1),
@@ -168,9 +195,14 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                     const int letter = Letter(pitch.child("step").text().get()[0]);
                     if (letter < 0)
                         continue;
+                    // Alterations and octaves far out of range only have to stay out of range.
+                    const double alterValue = pitch.child("alter").text().as_double(0);
                     const int alter =
-                        static_cast<int>(std::lround(pitch.child("alter").text().as_double(0)));
-                    const int octave = ToInt(pitch.child("octave").text().get(), 4);
+                        alterValue == alterValue
+                            ? static_cast<int>(std::lround(std::clamp(alterValue, -12.0, 12.0)))
+                            : 0;
+                    const int octave =
+                        std::clamp(ToInt(pitch.child("octave").text().get(), 4), -2, 12);
                     CTimedNote n;
                     n.start = start;
                     n.end = start + std::max<std::int64_t>(length, 1);
@@ -178,6 +210,7 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                     n.note.letter = letter;
                     n.note.alter = std::clamp(alter, -2, 2);
                     n.tiedFromBefore = HasTieStop(e);
+                    n.fermata = static_cast<bool>(e.child("notations").child("fermata"));
                     if (n.note.midi < 0 || n.note.midi > 127)
                         continue;
                     timeline.notes.push_back(n);
@@ -190,6 +223,8 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                 }
             }
             measureStart += longest;
+            if (measureStart > kMaxTick)
+                return tooLong();
         }
         ++partIndex;
     }
@@ -213,74 +248,26 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
         timeline.rests[i].line = it == lines.end() ? -1 : it->second;
     }
     timeline.beatsPerBar = work.beatsPerBar.value_or(2);
-    AssembleVerticals(timeline, work);
+    if (!TimelineWithinLimits(timeline, "voices", error))
+        return false;
+    if (!ReduceToBeats(timeline, work))
+        AssembleVerticals(timeline, work);
     return true;
 }
 
+const detail::CMxlApi* detail::MxlModule(std::string& reason) {
+    return CModule::LoadApi<CMxlApi>("varto-mxl", "varto_mxl_api", reason);
+}
+
 bool ReadMxlBytes(std::string_view bytes, CReadWork& work, std::string& error) {
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
-    if (!source) {
-        error = "not readable as a compressed MusicXML file";
-        zip_error_fini(&zipError);
+    const detail::CMxlApi* mxl = detail::MxlModule(error);
+    if (!mxl) {
+        error = "cannot read compressed MusicXML files here: " + error;
         return false;
-    }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &zipError);
-    if (!archive) {
-        zip_source_free(source);
-        error = std::string("not readable as a compressed MusicXML file: ") +
-                zip_error_strerror(&zipError);
-        zip_error_fini(&zipError);
-        return false;
-    }
-    zip_error_fini(&zipError);
-    const std::unique_ptr<zip_t, decltype(&zip_discard)> owner(archive, zip_discard);
-
-    const auto readEntry = [&](const std::string& name, std::string& out) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(archive, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            st.size > (64u << 20))
-            return false;
-        zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
-        if (!file)
-            return false;
-        out.resize(static_cast<std::size_t>(st.size));
-        const zip_int64_t got = zip_fread(file, out.data(), st.size);
-        zip_fclose(file);
-        return got == static_cast<zip_int64_t>(st.size);
-    };
-
-    // The container names the score; without one, the first MusicXML file of the archive.
-    std::string rootName;
-    std::string container;
-    if (readEntry("META-INF/container.xml", container)) {
-        pugi::xml_document doc;
-        if (doc.load_buffer(container.data(), container.size()))
-            rootName = doc.child("container")
-                           .child("rootfiles")
-                           .child("rootfile")
-                           .attribute("full-path")
-                           .value();
-    }
-    if (rootName.empty()) {
-        const zip_int64_t n = zip_get_num_entries(archive, 0);
-        for (zip_int64_t i = 0; i < n && rootName.empty(); ++i) {
-            const std::string name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-            const auto ends = [&](std::string_view suffix) {
-                return name.size() >= suffix.size() &&
-                       name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-            };
-            if (name.rfind("META-INF/", 0) != 0 && (ends(".xml") || ends(".musicxml")))
-                rootName = name;
-        }
     }
     std::string xml;
-    if (rootName.empty() || !readEntry(rootName, xml)) {
-        error = "a zip archive without a MusicXML score";
+    if (!mxl->extractScore(bytes, xml, error))
         return false;
-    }
     return ReadMusicXmlText(xml, work, error);
 }
 

@@ -5,8 +5,13 @@
 
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace varto {
 
@@ -150,20 +155,78 @@ bool ReadNoteText(std::string_view text, int beatsPerBar, CReadWork& work, std::
     return true;
 }
 
+namespace {
+
+// What a path names when it is not a regular file.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+// At most kMaxWorkBytes of `fd`; false with the reason when it holds more or cannot be read.
+bool ReadAtMostLimit(int fd, std::string& bytes, std::string& error) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = std::string("cannot read the file: ") + std::strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (bytes.size() + std::size_t(got) > kMaxWorkBytes) {
+            error = "too large to check: more than " + std::to_string(kMaxWorkBytes >> 20) + " MB";
+            return false;
+        }
+        bytes.append(buffer, std::size_t(got));
+    }
+}
+
+} // namespace
+
 bool ReadWorkFile(const std::string& path, CReadWork& work, std::string& error) {
     work.source = path;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open the file";
-        return false;
+    std::string bytes;
+    if (path == "-") {
+        if (!ReadAtMostLimit(STDIN_FILENO, bytes, error))
+            return false;
+    } else {
+        // Opened without waiting, so that a pipe without a writer is refused rather than
+        // waited for; a regular file reads as ever.
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            error = std::string("cannot open the file: ") + std::strerror(errno);
+            return false;
+        }
+        struct stat st {};
+        bool read = fstat(fd, &st) == 0;
+        if (!read) {
+            error = std::string("cannot read the file: ") + std::strerror(errno);
+        } else if (!S_ISREG(st.st_mode)) {
+            error = std::string("not a file but ") + KindOf(st.st_mode);
+            read = false;
+        } else if (std::uint64_t(st.st_size) > kMaxWorkBytes) {
+            error = "too large to check: " + std::to_string(std::uint64_t(st.st_size) >> 20) +
+                    " MB (at most " + std::to_string(kMaxWorkBytes >> 20) + " MB)";
+            read = false;
+        } else {
+            read = ReadAtMostLimit(fd, bytes, error);
+        }
+        close(fd);
+        if (!read)
+            return false;
     }
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    if (file.bad()) {
-        error = "cannot read the file";
-        return false;
-    }
-    const std::string bytes = std::move(buffer).str();
     if (bytes.empty()) {
         error = "an empty file";
         return false;

@@ -10,10 +10,20 @@
 
 #include "checker/Work.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace varto {
+
+// What one work may hold. A file beyond these is refused as too large to check, with a reason
+// naming what is too many; a class's exercises are far smaller, and reading stays within a few
+// times the file's size in memory.
+inline constexpr std::size_t kMaxWorkBytes = std::size_t(64) << 20; // read from a file at most
+inline constexpr int kMaxWorkLines = 64;              // voices of a score, tracks and channels
+inline constexpr std::size_t kMaxWorkNotes = 100000;  // notes, rests included
+inline constexpr std::int64_t kMaxWorkBeats = 100000; // from the first beat to the last note
 
 // Each returns false, with a one-line reason in `error`, when the input is not readable at all;
 // what it reads but cannot take as one four-part chord a beat it reports as findings.
@@ -23,7 +33,9 @@ bool ReadMidiBytes(std::string_view bytes, CReadWork& work, std::string& error);
 // Bars and beats follow `beatsPerBar`, one chord a beat.
 bool ReadNoteText(std::string_view text, int beatsPerBar, CReadWork& work, std::string& error);
 
-// Reads a file of any of the kinds above, told apart by their content.
+// Reads a file of any of the kinds above, told apart by their content; "-" reads standard
+// input. Anything but a regular file (a folder, a device, a pipe) is refused at once, by its
+// kind, and a file over kMaxWorkBytes as too large.
 bool ReadWorkFile(const std::string& path, CReadWork& work, std::string& error);
 
 } // namespace varto

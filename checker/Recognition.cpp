@@ -270,6 +270,142 @@ void Describe(CChord& c, const CReading& r) {
         c.m_tones[i] = r.tones[i];
 }
 
+// The name of a degree's tone in the key, without its octave: "F", "G#", "Bb".
+std::string DegreeToneName(const CChord& c, int tonicLetter, int degree) {
+    static constexpr const char* kLetters = "CDEFGAB";
+    const int letter = Mod7(tonicLetter + degree);
+    int alter = Mod12(c.m_scale[degree] - kLetterPitch[static_cast<std::size_t>(letter)]);
+    if (alter > 6)
+        alter -= 12;
+    std::string name(1, kLetters[letter]);
+    for (int a = 0; a < alter; ++a)
+        name += '#';
+    for (int a = 0; a > alter; --a)
+        name += 'b';
+    return name;
+}
+
+constexpr const char* kToneEn[7] = {"root", "", "third", "", "fifth", "", "seventh"};
+constexpr const char* kToneRu[7] = {"основной тон", "", "терция", "", "квинта", "", "септима"};
+constexpr const char* kToneRuGenitive[7] = {"основного тона", "", "терции", "",
+                                            "квинты",         "", "септимы"};
+constexpr const char* kVoiceEn[4] = {"bass", "tenor", "alto", "soprano"};
+constexpr const char* kVoiceRu[4] = {"бас", "тенор", "альт", "сопрано"};
+
+// A vertical whose degrees are those of a triad or a seventh chord of the course, built as no
+// chord of the course is: a seventh or the leading tone doubled, the third left out, the root
+// of a seventh chord left out, a triad without its fifth where the course keeps it. Named, with
+// what is wrong, so that a student reads "V7: the seventh F is doubled" and the rules judge it
+// as the chord meant.
+bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheckKey& key) {
+    CChord& c = out.chord;
+    int best = -1, bestScore = -1;
+    for (int root = 0; root < 7; ++root) {
+        unsigned present = 0; // bit o: the offset o above the root is sung
+        bool fits = true;
+        for (int v = 0; v < 4 && fits; ++v) {
+            const int o = Mod7(c.m_voiceDegree[v] - root);
+            fits = o % 2 == 0;
+            present |= 1u << o;
+        }
+        if (!fits || !(present & 1u))
+            continue;
+        const int size = (present & (1u << 6)) ? 4 : 3;
+        const std::vector<int> kinds = Kinds(root, key.minor);
+        if (std::find(kinds.begin(), kinds.end(), size) == kinds.end())
+            continue;
+        // The most tones sung, then the root in the bass, then the dominant's chords.
+        const int tones = __builtin_popcount(present);
+        const int score = tones * 16 + (Mod7(c.m_voiceDegree[0] - root) == 0 ? 8 : 0) +
+                          (root == 4   ? 4
+                           : root == 6 ? 2
+                                       : 0) +
+                          (size == 3 ? 1 : 0);
+        if (score > bestScore) {
+            bestScore = score;
+            best = root;
+        }
+    }
+    if (best < 0)
+        return false;
+    const int root = best;
+    int count[7] = {};
+    for (int v = 0; v < 4; ++v)
+        ++count[Mod7(c.m_voiceDegree[v] - root)];
+    const int size = count[6] ? 4 : 3;
+    const bool leadingToneChord = root == 4 || root == 6;
+    const int leading = Mod7(6 - root); // the offset of the seventh degree above the root
+    std::string en, ru;
+    const auto add = [&](const std::string& e, const std::string& r) {
+        en += (en.empty() ? "" : "; ") + e;
+        ru += (ru.empty() ? "" : "; ") + r;
+    };
+    bool serious = false; // more wrong than a triad's fifth left out
+    for (int o = 0; o < 7; o += 2) {
+        if (o == 6 && size == 3)
+            continue;
+        const std::string tone = DegreeToneName(c, key.tonicLetter, Mod7(root + o));
+        if (count[o] == 0) {
+            // The fifth may be left out of a seventh chord on V, and of the incomplete tonic
+            // and dominant triads; anything else left out is wrong.
+            const bool mayLack =
+                o == 4 && (size == 4 ? root == 4 : (root == 0 || root == 4) && count[0] == 3);
+            if (!mayLack) {
+                add(std::string("the ") + kToneEn[o] + " " + tone + " is missing",
+                    std::string("нет ") + kToneRuGenitive[o] + " " + tone);
+                if (o != 4 || size != 3)
+                    serious = true;
+            }
+        } else if (count[o] > 1 &&
+                   (o == 6 || (leadingToneChord && o == leading) || (o == 2 && size == 4))) {
+            serious = true;
+            std::string en2, ru2;
+            for (int v = 0; v < 4; ++v)
+                if (Mod7(c.m_voiceDegree[v] - root) == o) {
+                    CSpelledNote sn{Mod7(key.tonicLetter + c.m_voiceDegree[v]), 0, 0};
+                    std::string name;
+                    if (notes[v].Spelled()) {
+                        sn = {notes[v].letter, notes[v].alter,
+                              (notes[v].midi - notes[v].alter -
+                               kLetterPitch[static_cast<std::size_t>(notes[v].letter)]) /
+                                      12 -
+                                  1};
+                        name = NoteName(sn);
+                    } else {
+                        name = tone + std::to_string(notes[v].midi / 12 - 1);
+                    }
+                    en2 += (en2.empty() ? "" : ", ") + std::string(kVoiceEn[v]) + " " + name;
+                    ru2 += (ru2.empty() ? "" : ", ") + std::string(kVoiceRu[v]) + " " + name;
+                }
+            const bool isLeading = leadingToneChord && o == leading;
+            add(std::string("the ") + (isLeading ? "leading tone" : kToneEn[o]) + " " + tone +
+                    " is doubled (" + en2 + ")",
+                std::string("удвоен") +
+                    (isLeading ? " вводный тон"
+                     : o == 0  ? " основной тон"
+                               : std::string("а ") + kToneRu[o]) +
+                    " " + tone + " (" + ru2 + ")");
+        }
+    }
+    if (en.empty())
+        return false;
+    c.m_root = static_cast<i16>(root);
+    c.m_size = static_cast<i16>(size);
+    c.m_inversion = static_cast<i16>(Mod7(c.m_voiceDegree[0] - root) / 2);
+    c.m_extra = -1;
+    c.m_melody = static_cast<i16>(Mod7(c.m_voiceDegree[3] - root));
+    c.m_omit[0] = c.m_omit[1] = -1;
+    c.m_doubled[0] = c.m_doubled[1] = -1;
+    for (int v = 0; v < 4; ++v)
+        c.m_tones[v] = c.m_voiceDegree[v];
+    const std::string symbol = BuildSequenceText(&c, 1).text;
+    out.status = ERecognition::kFaultyChord;
+    out.faultIsRemark = !serious;
+    out.faultText = symbol + ": " + en;
+    out.faultTextRu = symbol + ": " + ru;
+    return true;
+}
+
 } // namespace
 
 CCheckKey KeyFromSignature(int fifths, bool minor) {
@@ -424,12 +560,126 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
         if (!key.minor && chosen->extra >= 0)
             chosenScale[5] = static_cast<i16>(Mod12(natural[5] - 1));
     }
-    if (!chosen)
+    if (!chosen) {
+        NameFaultyChord(out, notes, key);
         return out;
+    }
     Describe(c, *chosen);
     std::copy(std::begin(chosenScale), std::end(chosenScale), c.m_scale);
     out.status = ERecognition::kCourseChord;
     return out;
+}
+
+} // namespace varto
+
+namespace varto {
+
+namespace {
+
+constexpr const char* kRoman[7] = {"I", "II", "III", "IV", "V", "VI", "VII"};
+
+// The key of a degree of the home key, spelled from its letter: the dominant of G dur is D dur.
+CCheckKey KeyOnDegree(const CCheckKey& home, const CChord& scale, int degree, bool minor) {
+    const int tonic = Mod12(scale.m_scale[degree]);
+    const int letter = Mod7(home.tonicLetter + degree);
+    // The signature whose key of this mode has this tonic and letter: its fifths follow from
+    // the letter and the tonic's alteration.
+    static const auto keys = [] {
+        std::array<std::array<std::array<int, 12>, 7>, 2> fifths{}; // [minor][letter][tonic]
+        for (auto& m : fifths)
+            for (auto& l : m)
+                l.fill(99);
+        for (int m = 0; m < 2; ++m)
+            for (int f = -7; f <= 7; ++f) {
+                const CCheckKey k = KeyFromSignature(f, m != 0);
+                fifths[static_cast<std::size_t>(m)][static_cast<std::size_t>(k.tonicLetter)]
+                      [static_cast<std::size_t>(k.tonic)] = f;
+            }
+        return fifths;
+    }();
+    const int f =
+        keys[minor ? 1 : 0][static_cast<std::size_t>(letter)][static_cast<std::size_t>(tonic)];
+    return f != 99 ? KeyFromSignature(f, minor) : KeyFromTonic(tonic, minor);
+}
+
+bool SoundsExactly(const CReadNote (&notes)[4], std::initializer_list<int> pcs) {
+    for (const CReadNote& n : notes)
+        if (std::find(pcs.begin(), pcs.end(), Mod12(n.midi)) == pcs.end())
+            return false;
+    for (const int pc : pcs) {
+        bool found = false;
+        for (const CReadNote& n : notes)
+            found = found || Mod12(n.midi) == pc;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key,
+                               std::string_view symbol, bool last) {
+    CRecognised r = RecogniseChord(notes, key, symbol);
+    if (r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord)
+        return r;
+    CChord home;
+    home.m_tonic = static_cast<std::int16_t>(key.tonic);
+    home.m_minor = key.minor ? 1 : 0;
+    home.FillScale();
+    const int t = key.tonic;
+    const auto outside = [&](CRecognised local, std::string name) {
+        local.status = ERecognition::kOutsideTheCourse;
+        local.outsideSymbol = std::move(name);
+        return local;
+    };
+    // The Picardy third: a minor key's tonic with a major third.
+    if (key.minor && SoundsExactly(notes, {t, Mod12(t + 4), Mod12(t + 7)})) {
+        CRecognised local = RecogniseChord(notes, KeyFromTonic(t, false));
+        if (local.status == ERecognition::kCourseChord)
+            return outside(local, BuildSequenceText(&local.chord, 1).text + " (Picardy third)");
+    }
+    // The Neapolitan sixth: the triad on the lowered second degree, its third in the bass.
+    if (SoundsExactly(notes, {Mod12(t + 1), Mod12(t + 5), Mod12(t + 8)})) {
+        const int bass = Mod12(notes[0].midi);
+        CRecognised local = r;
+        local.chord.m_root = 1;
+        local.chord.m_size = 3;
+        local.chord.m_inversion = bass == Mod12(t + 5) ? 1 : bass == Mod12(t + 8) ? 2 : 0;
+        return outside(local, local.chord.m_inversion == 1   ? "N6"
+                              : local.chord.m_inversion == 2 ? "N6/4"
+                                                             : "N");
+    }
+    // A secondary dominant: V or V7 of a degree whose triad is major or minor, else VII7 over
+    // its leading tone.
+    for (int root : {4, 6})
+        for (int degree = 1; degree < 7; ++degree) {
+            const int third = Mod12(home.m_scale[Mod7(degree + 2)] - home.m_scale[degree]);
+            const int fifth = Mod12(home.m_scale[Mod7(degree + 4)] - home.m_scale[degree]);
+            if (fifth != 7 || (third != 3 && third != 4))
+                continue;
+            const CCheckKey local = KeyOnDegree(key, home, degree, third == 3);
+            CRecognised there = RecogniseChord(notes, local);
+            const CChord& c = there.chord;
+            if (there.status != ERecognition::kCourseChord || c.m_root != root ||
+                (root == 6 && c.m_size < 4) || Mod12(local.tonic - c.m_scale[6]) != 1)
+                continue;
+            return outside(there, BuildSequenceText(&c, 1).text + "/" + kRoman[degree]);
+        }
+    // A chord of a close key: the work modulates.
+    for (int degree = 1; degree < 7; ++degree) {
+        const int third = Mod12(home.m_scale[Mod7(degree + 2)] - home.m_scale[degree]);
+        const int fifth = Mod12(home.m_scale[Mod7(degree + 4)] - home.m_scale[degree]);
+        if (fifth != 7 || (third != 3 && third != 4))
+            continue;
+        const CCheckKey local = KeyOnDegree(key, home, degree, third == 3);
+        CRecognised there = RecogniseChord(notes, local);
+        if (there.status == ERecognition::kCourseChord)
+            return outside(there,
+                           BuildSequenceText(&there.chord, 1).text + " (" + KeyName(local) + ")");
+    }
+    (void)last;
+    return r;
 }
 
 } // namespace varto

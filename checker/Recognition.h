@@ -6,6 +6,7 @@
 #include "model/Chord.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace varto {
@@ -41,6 +42,13 @@ enum class ERecognition : std::uint8_t {
     kCourseChord, // a chord of the course: every field of the chord is set
     kNotInKey,    // some note is no tone of the key, even with the sixth and seventh altered
     kNoChord,     // the notes are tones of the key but no chord of the course
+    // A chord of the course built wrongly (a tone doubled that may not be, a tone left out that
+    // may not be): root, kind and inversion are set, and what is wrong in `faultText`.
+    kFaultyChord,
+    // A chord outside the course (a secondary dominant, the Neapolitan sixth, the Picardy
+    // third, a chord of a close key): the chord is described in the key it belongs to, and
+    // `outsideSymbol` names it in the home key ("V7/V").
+    kOutsideTheCourse,
 };
 
 struct CRecognised {
@@ -51,6 +59,9 @@ struct CRecognised {
     CChord chord;
     // Every voice has a degree (the notes are spelled, or every sound is a tone of the key).
     bool degreesKnown = false;
+    std::string faultText, faultTextRu; // kFaultyChord: "V7: the seventh F is doubled"
+    bool faultIsRemark = false;         // kFaultyChord: only a triad's fifth is left out
+    std::string outsideSymbol;          // kOutsideTheCourse: "V7/V", "N6", "I (Picardy third)"
 };
 
 // Recognises the vertical (bass first) in the key. `symbol`, when given, is the chord's symbol
@@ -59,5 +70,12 @@ struct CRecognised {
 // leave one of its tones unsung: G B D G is the triad V unless the symbol says "V7".
 CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
                            std::string_view symbol = {});
+
+// As RecogniseChord, and where the notes are no chord of the course, a chord outside it named
+// in the usual notation: a secondary dominant ("V7/V", "VII7/V"), the Neapolitan sixth ("N6"),
+// the Picardy third ("I (Picardy third)"), a chord of a close key ("V7 (G dur)"); such a chord
+// is described in the key it belongs to.
+CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key,
+                               std::string_view symbol = {}, bool last = false);
 
 } // namespace varto

@@ -1,5 +1,6 @@
 #include "checker/Report.h"
 
+#include "model/Degrees.h"
 #include "output/Notation.h"
 #include "output/Spelling.h"
 
@@ -55,6 +56,40 @@ std::string AllNotes(const CCheckResult& r, int vertical) {
     return {};
 }
 
+// What a chord doubles that it should not: "I: the third E is doubled (tenor E3, soprano E5);
+// double the root". Empty when the chord doubles nothing (a tone left out is the fault).
+std::string DoublingText(const CCheckResult& r, int vertical, ECheckLanguage l) {
+    const CRecognised& named = r.chords[static_cast<std::size_t>(vertical)];
+    const CChord& c = named.chord;
+    if (c.m_root < 0)
+        return {};
+    int count[7] = {};
+    for (int v = 0; v < 4; ++v)
+        if (c.m_voiceDegree[v] >= 0)
+            ++count[Mod7(c.m_voiceDegree[v] - c.m_root)];
+    static constexpr const char* kEn[7] = {"root", "", "third", "", "fifth", "", "seventh"};
+    static constexpr const char* kRu[7] = {"основной тон", "", "терция", "",
+                                           "квинта",       "", "септима"};
+    for (const int o : {6, 2, 4, 0}) {
+        if (count[o] < 2 || (o == 0 && c.m_size <= 3 && c.m_inversion == 0))
+            continue;
+        std::string where, tone;
+        for (int v = 0; v < 4; ++v)
+            if (c.m_voiceDegree[v] >= 0 && Mod7(c.m_voiceDegree[v] - c.m_root) == o) {
+                const std::string note = VerticalNoteName(r, vertical, v);
+                tone = note.substr(0, note.find_first_of("-0123456789"));
+                where += (where.empty() ? "" : ", ") + std::string(VoiceName(v, l)) + " " + note;
+            }
+        const std::string symbol = ChordSymbol(r, vertical);
+        if (Ru(l))
+            return symbol + ": " + (o == 0 ? "удвоен " : "удвоена ") + kRu[o] + " " + tone + " (" +
+                   where + "); удвойте основной тон";
+        return symbol + ": the " + kEn[o] + " " + tone + " is doubled (" + where +
+               "); double the root";
+    }
+    return {};
+}
+
 } // namespace
 
 const char* VoiceName(int voice, ECheckLanguage language) {
@@ -107,8 +142,13 @@ std::string FindingPlace(const CCheckResult& r, const CFinding& f, ECheckLanguag
 
 std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     const CCheckRow& row = CheckRow(f.check);
-    if (f.check == ECheck::kConsecutiveIntervals || f.check == ECheck::kHiddenFifthsAndOctaves) {
-        const bool hidden = f.check == ECheck::kHiddenFifthsAndOctaves;
+    if (f.check == ECheck::kConsecutiveIntervals || f.check == ECheck::kHiddenFifthsAndOctaves ||
+        f.check == ECheck::kFinalOuterOctaves) {
+        bool hidden = f.check == ECheck::kHiddenFifthsAndOctaves;
+        if (f.check == ECheck::kFinalOuterOctaves && f.second >= 0) {
+            const CVertical& a = r.work.verticals[static_cast<std::size_t>(f.first)];
+            hidden = (a.notes[3].midi - a.notes[0].midi) % 12 != 0;
+        }
         std::string what;
         switch (f.interval) {
         case 0: {
@@ -158,7 +198,9 @@ std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage
 
 std::string ChordSymbol(const CCheckResult& r, int vertical) {
     const CRecognised& c = r.chords[static_cast<std::size_t>(vertical)];
-    if (c.status != ERecognition::kCourseChord)
+    if (c.status == ERecognition::kOutsideTheCourse)
+        return c.outsideSymbol;
+    if (c.status != ERecognition::kCourseChord && c.status != ERecognition::kFaultyChord)
         return "?";
     return BuildSequenceText(&c.chord, 1).text;
 }
@@ -179,7 +221,8 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         s += (s.empty() ? "" : ": ") + extra;
         return s;
     }
-    if (f.second >= 0 && CheckRow(f.check).rule != EVoiceRule::kNone) {
+    if (f.second >= 0 &&
+        (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves)) {
         const bool chordOnly = f.check == ECheck::kMinorSecondInSeventhChord ||
                                f.check == ECheck::kClosingTonicKeptForTheEnd;
         if (chordOnly) {
@@ -218,10 +261,15 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
     case ECheck::kNotACourseChord:
         tail(AllNotes(r, f.first));
         return s;
+    case ECheck::kStrictDoubling:
+        if (const std::string what = DoublingText(r, f.first, l); !what.empty()) {
+            s += (s.empty() ? "" : ": ") + name + (Ru(l) ? " в " : " in ") + what;
+            return s;
+        }
+        [[fallthrough]];
     case ECheck::kStrictVoiceRanges:
     case ECheck::kStrictSpacing:
     case ECheck::kStrictCompleteChord:
-    case ECheck::kStrictDoubling:
     case ECheck::kStrictLeadingTone:
     case ECheck::kStrictSeventhResolution:
     case ECheck::kStrictFunctionalOrder:
@@ -241,6 +289,15 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
             tail(ChordSymbol(r, f.first));
         }
         return s;
+    case ECheck::kDoubledFifth:
+        s += ", " + Voices(f.voices, l);
+        tail((Ru(l) ? "в " : "in ") + ChordSymbol(r, f.first) + ": " +
+             NotesOf(r, f.first, f.voices, "–") +
+             (Ru(l) ? "; лучше удвоить основной тон" : "; the root is the better tone to double"));
+        return s;
+    case ECheck::kOutsideTheCourse:
+        tail(ChordSymbol(r, f.first) + " (" + AllNotes(r, f.first) + ")");
+        return s;
     case ECheck::kNotInTopic:
     case ECheck::kFirstChordNotTonic:
         tail(ChordSymbol(r, f.first));
@@ -251,19 +308,90 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
     }
 }
 
+std::string FindingAdvice(const CFinding& f, ECheckLanguage l) {
+    struct CAdvice {
+        ECheck check;
+        const char* english;
+        const char* russian;
+    };
+    static constexpr CAdvice kAdvice[] = {
+        {ECheck::kConsecutiveIntervals,
+         "two voices a fifth or an octave apart move to another interval, or one of them holds",
+         "два голоса в квинту или октаву переходят в другой интервал, или один из них стоит на "
+         "месте"},
+        {ECheck::kHiddenFifthsAndOctaves,
+         "the outer voices reach a fifth or an octave in similar motion only with a step in the "
+         "soprano",
+         "крайние голоса приходят в квинту или октаву прямым движением только при ходе сопрано на "
+         "секунду"},
+        {ECheck::kAllVoicesOneWay, "let at least one voice move against the others or hold",
+         "хотя бы один голос ведите в другую сторону или задержите"},
+        {ECheck::kCrossingOrOverlapping,
+         "each voice stays below the voice above it, and does not pass its last note",
+         "каждый голос остаётся ниже верхнего соседа и не заходит за его прежний звук"},
+        {ECheck::kSevenths, "the seventh is taken by step or held, and falls a step",
+         "септима берётся плавно или выдерживается и разрешается на секунду вниз"},
+        {ECheck::kAugmentedMelodicInterval, "no voice moves by an augmented interval",
+         "голоса не ходят на увеличенные интервалы"},
+        {ECheck::kFalseRelation, "the chromatic change stays in one voice",
+         "хроматизм остаётся в одном голосе"},
+        {ECheck::kSixFourApproachAndBeat,
+         "a six-four chord is reached by step or held voices; only the cadential six-four takes "
+         "the strong beat",
+         "квартсекстаккорд берётся плавно; на сильной доле стоит только кадансовый"},
+        {ECheck::kFaultyChord, "sing every tone the chord needs, and double only its root or fifth",
+         "возьмите все нужные звуки аккорда, удваивайте только основной тон или квинту"},
+        {ECheck::kNonChordToneHandling,
+         "a passing or neighbour note is left by step; a suspension is prepared and falls a step",
+         "проходящий и вспомогательный звук покидаются плавно; задержание приготовлено и "
+         "разрешается на секунду вниз"},
+    };
+    for (const CAdvice& a : kAdvice)
+        if (a.check == f.check)
+            return Ru(l) ? a.russian : a.english;
+    return {};
+}
+
+std::string CountText(int n, const char* one, const char* few, const char* many) {
+    const int tens = n % 100, units = n % 10;
+    const char* word = (tens >= 11 && tens <= 14)   ? many
+                       : units == 1                 ? one
+                       : (units >= 2 && units <= 4) ? few
+                                                    : many;
+    return std::to_string(n) + " " + word;
+}
+
 std::string SummaryText(const CCheckResult& r, ECheckLanguage l) {
-    std::string s = std::to_string(r.work.verticals.size()) + (Ru(l) ? " акк., " : " chords, ") +
-                    std::to_string(r.mark.findings) + (Ru(l) ? " ошибок" : " findings");
-    bool first = true;
-    for (const CCheckRow& row : CheckRows()) {
-        const int n = r.mark.counts[static_cast<std::size_t>(row.check)];
-        if (n == 0 || row.severity == ESeverity::kNote)
-            continue;
-        s += first ? ": " : ", ";
-        first = false;
-        s += (Ru(l) ? row.russian : row.english) + std::string(" ") + std::to_string(n);
-    }
-    s += "; " + std::to_string(r.mark.points) + (Ru(l) ? " баллов, оценка " : " points, mark ") +
+    const int chords = static_cast<int>(r.work.verticals.size());
+    std::string s = Ru(l) ? CountText(chords, "аккорд", "аккорда", "аккордов")
+                          : std::to_string(chords) + (chords == 1 ? " chord" : " chords");
+    const auto part = [&](bool errors) {
+        const int n = errors ? r.mark.findings : r.mark.remarks;
+        if (Ru(l))
+            s += ", " + (errors ? CountText(n, "ошибка", "ошибки", "ошибок")
+                                : CountText(n, "замечание", "замечания", "замечаний"));
+        else
+            s += ", " + std::to_string(n) +
+                 (errors ? (n == 1 ? " error" : " errors") : (n == 1 ? " remark" : " remarks"));
+        bool first = true;
+        for (const CCheckRow& row : CheckRows()) {
+            const int k = r.mark.counts[static_cast<std::size_t>(row.check)];
+            if (k == 0 || IsError(row.severity) != errors ||
+                (!errors && row.severity != ESeverity::kRemark))
+                continue;
+            s += first ? " (" : ", ";
+            first = false;
+            s += (Ru(l) ? row.russian : row.english) + std::string(" ") + std::to_string(k);
+        }
+        if (!first)
+            s += ")";
+    };
+    part(true);
+    if (r.mark.remarks > 0)
+        part(false);
+    s += "; " +
+         (Ru(l) ? CountText(r.mark.points, "балл", "балла", "баллов") + ", оценка "
+                : std::to_string(r.mark.points) + " points, mark ") +
          std::to_string(r.mark.mark);
     return s;
 }

@@ -30,7 +30,16 @@ std::string FindingText(const CCheckResult& result, const CFinding& finding,
 // The chord's symbol in degree notation, "?" for a vertical that is not a chord of the course.
 std::string ChordSymbol(const CCheckResult& result, int vertical);
 
-// "12 chords, 3 findings: consecutive intervals 2, bass motion 1; 75 points, mark 3".
+// "12 chords, 3 errors (consecutive intervals 2, bass motion 1), 1 remark (doubled fifth 1);
+// 75 points, mark 3"; in Russian with the plurals of Russian: "12 аккордов, 3 ошибки (...)".
+// Remarks are said only when there are some.
 std::string SummaryText(const CCheckResult& result, ECheckLanguage language);
+
+// What the rule the finding breaks asks, in a student's words ("let at least one voice move
+// against the others or hold"); empty for the findings that say it themselves.
+std::string FindingAdvice(const CFinding& finding, ECheckLanguage language);
+
+// "5 ошибок", "3 ошибки", "1 ошибка": a number with the Russian word of its plural form.
+std::string CountText(int n, const char* one, const char* few, const char* many);
 
 } // namespace varto

@@ -1,5 +1,7 @@
 #include "checker/Timeline.h"
 
+#include "checker/Readers.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,6 +17,25 @@ struct CLineAtOnset {
 };
 
 } // namespace
+
+bool TimelineWithinLimits(const CTimeline& t, const char* lineWord, std::string& error) {
+    const auto tooLarge = [&](const std::string& what, std::int64_t limit) {
+        error = "too large to check: " + what + " (at most " + std::to_string(limit) + ")";
+        return false;
+    };
+    if (t.lines > kMaxWorkLines)
+        return tooLarge(std::to_string(t.lines) + " " + lineWord, kMaxWorkLines);
+    if (t.notes.size() + t.rests.size() > kMaxWorkNotes)
+        return tooLarge(std::to_string(t.notes.size() + t.rests.size()) + " notes and rests",
+                        std::int64_t(kMaxWorkNotes));
+    std::int64_t last = 0;
+    for (const CTimedNote& n : t.notes)
+        last = std::max(last, n.end);
+    const std::int64_t beats = last / std::max<std::int64_t>(t.ticksPerBeat, 1);
+    if (beats > kMaxWorkBeats)
+        return tooLarge(std::to_string(beats) + " beats", kMaxWorkBeats);
+    return true;
+}
 
 void AssembleVerticals(CTimeline& t, CReadWork& work) {
     std::stable_sort(t.notes.begin(), t.notes.end(),
@@ -41,16 +62,19 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
         if (t.rests[k].line >= 0 && t.rests[k].line < t.lines)
             lineRests[std::size_t(t.rests[k].line)].push_back(k);
 
-    // What each line does at each onset: the notes it starts there, or the note it holds from
-    // the onset before (its last group of notes, still sounding), or a rest.
-    std::vector<std::vector<CLineAtOnset>> at(onsets.size(),
-                                              std::vector<CLineAtOnset>(std::size_t(t.lines)));
-    bool oneNoteALine = t.lines == 4;
-    for (std::size_t o = 0; o < onsets.size(); ++o) {
+    // What each line does at an onset: the notes it starts there, or the note it holds from
+    // the onset before (its last group of notes, still sounding), or a rest. Worked out afresh
+    // for each onset into one row, so that memory stays with the notes, not with onsets times
+    // lines.
+    std::vector<CLineAtOnset> row(lineNotes.size());
+    const auto lineAt = [&](std::size_t o) {
         const std::int64_t from = onsets[o], to = from + t.tolerance;
+        bool oneNote = true;
         for (std::size_t l = 0; l < lineNotes.size(); ++l) {
             const std::vector<std::size_t>& idx = lineNotes[l];
-            CLineAtOnset& line = at[o][l];
+            CLineAtOnset& line = row[l];
+            line.notes.clear();
+            line.held = line.tied = line.rest = false;
             const auto startOf = [&](std::size_t i) { return t.notes[idx[i]].start; };
             std::size_t lo = 0, hi = idx.size();
             while (lo < hi) { // the first note starting at or after `from`
@@ -69,8 +93,12 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
                 line.notes.push_back(n.note);
             }
             if (lo > 0) {
+                // A group of more notes than a work has lines is no chord of voices anyway:
+                // looking at that many of it says all there is (an extra voice), and keeps a
+                // cluster held under many onsets from being walked at each of them.
                 const std::int64_t group = startOf(lo - 1);
-                for (std::size_t i = lo; i-- > 0 && startOf(i) == group;) {
+                const std::size_t first = lo - std::min(lo, std::size_t(kMaxWorkLines) + 1);
+                for (std::size_t i = lo; i-- > first && startOf(i) == group;) {
                     const CTimedNote& n = t.notes[idx[i]];
                     if (n.end > to) {
                         line.held = true;
@@ -92,9 +120,18 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
             std::sort(line.notes.begin(), line.notes.end(),
                       [](const CReadNote& a, const CReadNote& b) { return a.midi > b.midi; });
             if (line.notes.size() > 1)
-                oneNoteALine = false;
+                oneNote = false;
         }
-    }
+        return oneNote;
+    };
+    // Four lines of one note each at every onset are the four voices by name.
+    bool oneNoteALine = t.lines == 4;
+    for (std::size_t o = 0; o < onsets.size() && oneNoteALine; ++o)
+        oneNoteALine = lineAt(o);
+
+    // The chord symbols in order of their place, each onset taking the first written there.
+    std::stable_sort(t.symbols.begin(), t.symbols.end(),
+                     [](const CTimedText& a, const CTimedText& b) { return a.at < b.at; });
 
     const auto place = [&](std::int64_t tick, int& bar, int& beatInBar, int& beatIndex) {
         beatIndex = static_cast<int>((tick + beat / 2) / beat);
@@ -103,11 +140,7 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
             beatInBar = beatIndex % beatsPerBar + 1;
             return;
         }
-        auto it = std::upper_bound(t.bars.begin(), t.bars.end(), tick,
-                                   [](std::int64_t x, const CBarStart& b) { return x < b.start; });
-        const CBarStart& b = it == t.bars.begin() ? t.bars.front() : *(it - 1);
-        bar = b.number;
-        beatInBar = static_cast<int>(std::max<std::int64_t>(tick - b.start, 0) / beat) + 1;
+        BarAndBeat(t, tick, bar, beatInBar);
     };
 
     constexpr int kVoiceOfLine[4] = {3, 2, 1, 0}; // the top line is the soprano
@@ -127,17 +160,21 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
             work.findings.push_back(f);
             continue;
         }
-        for (const CTimedText& s : t.symbols)
-            if (s.at >= tick - t.tolerance && s.at <= tick + t.tolerance && !s.text.empty()) {
-                v.symbol = s.text;
+        for (auto s =
+                 std::lower_bound(t.symbols.begin(), t.symbols.end(), tick - t.tolerance,
+                                  [](const CTimedText&x, std::int64_t at) { return x.at < at; });
+             s != t.symbols.end() && s->at <= tick + t.tolerance; ++s)
+            if (!s->text.empty()) {
+                v.symbol = s->text;
                 break;
             }
 
+        lineAt(o);
         std::vector<CReadNote> notes; // top first
         std::vector<bool> held;
         std::uint8_t rests = 0, missing = 0, tied = 0, sustained = 0;
         for (int l = 0; l < t.lines; ++l) {
-            const CLineAtOnset& line = at[o][std::size_t(l)];
+            const CLineAtOnset& line = row[std::size_t(l)];
             const int voice = oneNoteALine ? kVoiceOfLine[l] : -1;
             const std::uint8_t bit = voice >= 0 ? std::uint8_t(1u << voice) : 0;
             if (line.notes.empty()) {
@@ -158,6 +195,12 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
             }
         }
         v.count = static_cast<int>(notes.size());
+        for (const CReadNote& n : notes) {
+            if (v.lowest.midi < 0 || n.midi < v.lowest.midi)
+                v.lowest = n;
+            if (v.highest.midi < 0 || n.midi > v.highest.midi)
+                v.highest = n;
+        }
         if (v.count == 4)
             for (int k = 0; k < 4; ++k) {
                 v.notes[3 - k] = notes[std::size_t(k)];

@@ -15,6 +15,7 @@ struct CTimedNote {
     int line = 0;
     CReadNote note;
     bool tiedFromBefore = false; // continues a note of the same line by a tie
+    bool fermata = false;        // a phrase ends on it
 };
 
 struct CTimedRest {
@@ -44,6 +45,15 @@ struct CTimeline {
     // together); 0 for written scores.
     std::int64_t tolerance = 0;
 };
+
+// False, with the reason, when the timeline holds more than a work may (Readers.h): too many
+// lines (`lineWord` names them: "voices", "tracks"), notes or beats.
+bool TimelineWithinLimits(const CTimeline& timeline, const char* lineWord, std::string& error);
+
+// The bar of a tick as the file numbers it, and the beat within the bar: a pickup bar shorter
+// than a whole bar ends on the bar's last beat (a one-beat pickup in 4/4 is on beat 4), and a
+// bar the file writes in two parts under one number ("4", "4a") counts its beats on.
+void BarAndBeat(const CTimeline& timeline, std::int64_t tick, int& bar, int& beat);
 
 // The verticals of the timeline, with the findings of the reading, appended to `work`.
 void AssembleVerticals(CTimeline& timeline, CReadWork& work);

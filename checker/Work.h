@@ -22,7 +22,11 @@ struct CVertical {
     // Per voice: the note goes on from an earlier onset (tied or simply held), so the voice
     // keeps its note here.
     bool held[4] = {false, false, false, false};
-    std::string symbol; // the chord's symbol written under it (a lyric, a MIDI marker)
+    std::string symbol;   // the chord's symbol written under it (a lyric, a MIDI marker)
+    bool fermata = false; // a phrase ends here: the next chord begins a new one
+    // The lowest and the highest note sounding, however many (a line given alone, for the
+    // solver to realise); midi -1 when none sounds.
+    CReadNote lowest, highest;
 
     bool Complete() const { return count == 4; }
 };

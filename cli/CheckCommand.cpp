@@ -1,11 +1,17 @@
 #include "CheckCommand.h"
+#include "Failure.h"
 
 #include "Options.h"
 #include "StandardOutput.h"
 
 #include "checker/Checker.h"
+#include "checker/Mend.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
+#include "model/Text.h"
+
+#include "output/Notation.h"
+#include "output/Spelling.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,21 +33,61 @@ struct CCheckCommand {
     std::string key, mode, meter;
     std::string format = "text";
     std::string language;
+    bool fix = false;
+    std::string given; // the voice the exercise gave: bass or soprano; never corrected
 };
 
-ECheckLanguage Language(const CCheckCommand& c) {
-    if (c.language == "ru")
-        return ECheckLanguage::kRussian;
-    if (c.language == "en")
-        return ECheckLanguage::kEnglish;
-    // The user's language, as the environment gives it.
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return std::string_view(value).substr(0, 2) == "ru" ? ECheckLanguage::kRussian
-                                                                : ECheckLanguage::kEnglish;
+// The correction's words: "chord 5: tenor G3 → A3, alto C4 → D4", with the new symbol where
+// the chord itself changes ("chord 5, V6 → V: bass B2 → G2").
+std::string CorrectionText(const CCheckResult& r, const CCorrection& c, ECheckLanguage l) {
+    const bool ru = l == ECheckLanguage::kRussian;
+    if (!c.found)
+        return ru ? "исправление не найдено" : "no correction found";
+    std::string s;
+    for (const CChordChange& change : c.chords) {
+        if (!s.empty())
+            s += "; ";
+        s += (ru ? "аккорд " : "chord ") + std::to_string(change.vertical + 1);
+        if (change.newSymbol)
+            s += ", " + ChordSymbol(r, change.vertical) + " → " +
+                 varto::ChordSymbol(change.chord).Text();
+        s += ":";
+        bool first = true;
+        for (const CNoteChange& n : change.notes) {
+            s += first ? " " : ", ";
+            first = false;
+            s += std::string(VoiceName(n.voice, l)) + " " +
+                 VerticalNoteName(r, change.vertical, n.voice) + " → " +
+                 NoteName(SpellVoice(change.chord, n.voice));
+        }
     }
-    return ECheckLanguage::kEnglish;
+    return s;
+}
+
+Json CorrectionJson(const CCheckResult& r, const CCorrection& c) {
+    if (!c.found)
+        return nullptr;
+    Json chords = Json::array();
+    for (const CChordChange& change : c.chords) {
+        Json notes = Json::array();
+        for (const CNoteChange& n : change.notes)
+            notes.push_back({{"voice", VoiceName(n.voice, ECheckLanguage::kEnglish)},
+                             {"from", VerticalNoteName(r, change.vertical, n.voice)},
+                             {"to", NoteName(SpellVoice(change.chord, n.voice))},
+                             {"fromMidi", n.from},
+                             {"toMidi", n.to}});
+        chords.push_back({{"chord", change.vertical + 1},
+                          {"symbol", varto::ChordSymbol(change.chord).Text()},
+                          {"newSymbol", change.newSymbol},
+                          {"notes", notes}});
+    }
+    return chords;
+}
+
+// The findings' language: --lang, else the locale's, as the window takes it.
+ECheckLanguage Language(const CCheckCommand& c) {
+    return ChosenLanguage(c.language) == ELanguage::Russian ? ECheckLanguage::kRussian
+                                                            : ECheckLanguage::kEnglish;
 }
 
 std::string MeterText(int beats) {
@@ -71,6 +117,9 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     Json j{{"rule", row.id},
            {"name", l == ECheckLanguage::kRussian ? row.russian : row.english},
            {"severity", SeverityPoints(row.severity)},
+           {"kind", IsError(row.severity)                ? "error"
+                    : row.severity == ESeverity::kRemark ? "remark"
+                                                         : "note"},
            {"chords", chords}};
     if (f.first >= 0) {
         const CVertical& v = r.work.verticals[static_cast<std::size_t>(f.first)];
@@ -82,10 +131,13 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     }
     j["voices"] = voices;
     j["text"] = FindingText(r, f, l);
+    if (const std::string advice = FindingAdvice(f, l); !advice.empty())
+        j["advice"] = advice;
     return j;
 }
 
-Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l) {
+Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l,
+                const std::vector<CCorrection>* fixes) {
     Json chords = Json::array();
     for (std::size_t i = 0; i < r.work.verticals.size(); ++i) {
         const CVertical& v = r.work.verticals[i];
@@ -99,8 +151,12 @@ Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l
                           {"notes", notes}});
     }
     Json findings = Json::array();
-    for (const CFinding& f : r.findings)
-        findings.push_back(FindingJson(r, f, l));
+    for (std::size_t i = 0; i < r.findings.size(); ++i) {
+        Json j = FindingJson(r, r.findings[i], l);
+        if (fixes && IsMendable(r.findings[i]))
+            j["fix"] = CorrectionJson(r, (*fixes)[i]);
+        findings.push_back(std::move(j));
+    }
     Json counts = Json::object();
     for (const CCheckRow& row : CheckRows())
         if (const int n = r.mark.counts[static_cast<std::size_t>(row.check)])
@@ -112,18 +168,14 @@ Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l
                 {"findings", findings},
                 {"summary",
                  {{"findings", r.mark.findings},
+                  {"remarks", r.mark.remarks},
                   {"counts", counts},
                   {"points", r.mark.points},
                   {"mark", r.mark.mark}}}};
 }
 
 std::string Csv(const std::string& field) {
-    if (field.find_first_of(",\"\n") == std::string::npos)
-        return field;
-    std::string s = "\"";
-    for (const char ch : field)
-        s += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return s + "\"";
+    return CsvField(ValidUtf8(field));
 }
 
 void Run(const CCheckCommand& c) {
@@ -173,14 +225,26 @@ void Run(const CCheckCommand& c) {
             if (c.format == "csv")
                 out << Csv(input.name) << ",error: " << Csv(error) << '\n';
             else if (c.format == "json")
-                out << Json{{"file", input.name}, {"error", error}}.dump() << '\n';
+                out << Json{{"file", input.name}, {"error", error}}.dump(
+                           -1, ' ', false, Json::error_handler_t::replace)
+                    << '\n';
             continue;
         }
         work.source = input.name;
         const CCheckResult r = CheckWork(std::move(work), options);
         found = found || r.mark.findings > 0;
+        std::vector<CCorrection> fixes;
+        if (c.fix) {
+            const std::uint8_t fixed = c.given == "bass" ? 1 : c.given == "soprano" ? 8 : 0;
+            for (std::size_t i = 0; i < r.findings.size(); ++i)
+                fixes.push_back(IsMendable(r.findings[i])
+                                    ? MendFinding(r, options, static_cast<int>(i), fixed)
+                                    : CCorrection{});
+        }
         if (c.format == "json") {
-            out << ResultJson(input.name, r, language).dump() << '\n';
+            out << ResultJson(input.name, r, language, c.fix ? &fixes : nullptr)
+                       .dump(-1, ' ', false, Json::error_handler_t::replace)
+                << '\n';
         } else if (c.format == "csv") {
             out << Csv(input.name) << ",ok," << Csv(KeyName(r.key)) << ','
                 << MeterText(r.beatsPerBar) << ',' << r.work.verticals.size() << ','
@@ -191,15 +255,37 @@ void Run(const CCheckCommand& c) {
         } else {
             out << input.name << ": " << KeyName(r.key) << ", " << MeterText(r.beatsPerBar) << '\n';
             out << "  " << Symbols(r) << '\n';
-            for (const CFinding& f : r.findings)
-                out << "  " << FindingText(r, f, language) << '\n';
+            // The errors, then the remarks under their heading, then the notes.
+            const bool ru = language == ECheckLanguage::kRussian;
+            int heading = 0;
+            for (std::size_t i = 0; i < r.findings.size(); ++i) {
+                const CFinding& f = r.findings[i];
+                const ESeverity severity = CheckRow(f.check).severity;
+                const int kind = IsError(severity)                ? 1
+                                 : severity == ESeverity::kRemark ? 2
+                                 : f.check == ECheck::kKeyAssumed ? 0
+                                                                  : 3;
+                if (kind > heading && kind >= 2)
+                    out << "  "
+                        << (kind == 2 ? (ru ? "замечания:" : "remarks:")
+                                      : (ru ? "неаккордовые звуки:" : "non-chord tones:"))
+                        << '\n';
+                heading = std::max(heading, kind);
+                out << (kind >= 2 ? "    " : "  ") << FindingText(r, f, language);
+                if (const std::string advice = FindingAdvice(f, language); !advice.empty())
+                    out << " — " << advice;
+                out << '\n';
+                if (c.fix && IsMendable(f))
+                    out << (kind >= 2 ? "      " : "    ") << (ru ? "исправление: " : "fix: ")
+                        << CorrectionText(r, fixes[i], language) << '\n';
+            }
             out << "  " << SummaryText(r, language) << '\n';
         }
     }
     if (bad)
-        throw CExitStatus{2};
+        throw CExitStatus{kExitBadInput};
     if (found)
-        throw CExitStatus{1};
+        throw CExitStatus{kExitFindings};
 }
 
 } // namespace
@@ -209,9 +295,9 @@ void AddCheckCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "check",
         "Judge four-part writing (MusicXML, .mxl, MIDI or --notes) by the rules of the course. "
-        "Exit status 0: nothing found, 1: findings, 2: bad input. Mark: every finding deducts "
-        "from 100 points (serious 10, moderate 5, minor 2); 95 and more give 5, 80 and more 4, "
-        "60 and more 3, less 2");
+        "Exit status 0: no error (remarks, which a teacher may accept, are listed apart), 1: "
+        "errors, 2: bad input. Mark: every error deducts from 100 points (serious 10, moderate "
+        "5, minor 2); 95 and more give 5, 80 and more 4, 60 and more 3, less 2");
     cmd->add_option("files", state->files, "MusicXML (.musicxml, .xml, .mxl) or MIDI files");
     cmd->add_option("--notes", state->notes,
                     "The chords as text, bass first, chords separated by '|': "
@@ -238,9 +324,15 @@ void AddCheckCommand(CLI::App& app) {
     cmd->add_option("--format", state->format, "text, json (one object a file, a line each) or csv")
         ->check(CLI::IsMember({"text", "json", "csv"}))
         ->capture_default_str();
-    cmd->add_option("--language", state->language,
-                    "Language of the findings: en or ru (default: the environment's)")
+    cmd->add_option("--lang,--language", state->language,
+                    "Language of the findings: en or ru (default: the locale's)")
         ->check(CLI::IsMember({"en", "ru"}));
+    cmd->add_flag("--fix", state->fix,
+                  "For each finding, the nearest correction: the chord (or two) voiced anew with "
+                  "the fewest notes changed, then the smallest moves, with nothing new found");
+    cmd->add_option("--given", state->given,
+                    "The voice the exercise gave (bass or soprano): --fix never changes it")
+        ->check(CLI::IsMember({"bass", "soprano"}));
     cmd->callback([state] { Run(*state); });
 }
 

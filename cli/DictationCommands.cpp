@@ -1,6 +1,8 @@
 #include "DictationCommands.h"
+#include "Failure.h"
 #include "model/Settings.h"
 
+#include "JsonWriter.h"
 #include "Options.h"
 #include "PlayCommands.h"
 #include "StandardOutput.h"
@@ -16,6 +18,7 @@
 #include "output/Playback.h"
 #ifdef VARTO_HAVE_HISTORY
 #include "dictation/History.h"
+#include "dictation/Sqlite.h"
 #endif
 
 #include <nlohmann/json.hpp>
@@ -38,19 +41,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kExitFailure = 2;
-constexpr int kExitInterrupted = 130;
-
-[[noreturn]] void Fail(const std::string& message, int status = kExitFailure) {
-    std::string line = message;
-    for (char& ch : line)
-        if (ch == '\n' || ch == '\r')
-            ch = ' ';
-    std::cout.flush();
-    std::cerr << "varto-cli: " << line << '\n';
-    std::exit(status);
-}
-
 // The width of a text in characters (symbols carry two-byte Cyrillic marks).
 int Width(const std::string& utf8) {
     return CharacterCount(utf8);
@@ -60,21 +50,18 @@ std::string Pad(const std::string& text, int width) {
     return text + std::string(static_cast<std::size_t>(std::max(0, width - Width(text))), ' ');
 }
 
-std::string Verdict(const CChordMark& m, bool typed) {
+std::string Verdict(const CChordMark& m) {
     if (!m.answered)
-        return typed ? "not a chord symbol" : "not answered";
+        return "not a chord symbol";
     if (m.Right())
         return "right";
-    std::vector<std::string> wrong;
     if (!m.degree)
-        wrong.emplace_back("degree");
-    if (!m.figure)
-        wrong.emplace_back("figure");
-    if (!m.marks)
-        wrong.emplace_back("marks");
+        return "degree wrong";
     std::string out;
-    for (const std::string& w : wrong)
-        out += (out.empty() ? "" : ", ") + w;
+    if (!m.figure)
+        out = "figure";
+    if (!m.marks)
+        out += out.empty() ? "marks" : ", marks";
     return out + " wrong";
 }
 
@@ -82,31 +69,39 @@ double Points(int halfPoints) {
     return halfPoints / 2.0;
 }
 
-// The marks as a table, one chord a line, then the points and the right answer.
+// The marks as a table, one line a step of the lineup (a chord answered, left out, or typed
+// extra), then the points and the right answer.
 void PrintMarks(const std::vector<CDegreeSymbol>& right, const std::vector<CAnswerChord>& answer,
                 const CExerciseMark& mark) {
     int rightWidth = 5, answerWidth = 6;
-    for (std::size_t i = 0; i < right.size(); ++i) {
-        rightWidth = std::max(rightWidth, Width(FormatSymbol(right[i])));
-        if (i < answer.size())
-            answerWidth = std::max(answerWidth, Width(answer[i].typed));
-    }
+    for (const CDegreeSymbol& r : right)
+        rightWidth = std::max(rightWidth, Width(FormatSymbol(r)));
+    for (const CAnswerChord& a : answer)
+        answerWidth = std::max(answerWidth, Width(a.typed));
     std::cout << "  # " << Pad("right", rightWidth) << "  " << Pad("answer", answerWidth)
               << "  points  \n";
-    for (std::size_t i = 0; i < right.size(); ++i) {
+    for (const CAlignedChord& step : mark.alignment) {
+        const std::string typed =
+            step.answer >= 0 ? answer[static_cast<std::size_t>(step.answer)].typed : "";
+        if (step.right < 0) {
+            std::cout << "    " << Pad("", rightWidth) << "  " << Pad(typed, answerWidth) << "  "
+                      << Pad("-" + FormatPoints(kExtraChordHalfPoints), 6) << "  extra chord\n";
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(step.right);
         const CChordMark& m = mark.chords[i];
-        const std::string typed = i < answer.size() ? answer[i].typed : "";
         std::cout << std::setw(3) << i + 1 << ' ' << Pad(FormatSymbol(right[i]), rightWidth) << "  "
                   << Pad(typed, answerWidth) << "  " << Pad(FormatPoints(m.halfPoints), 6) << "  "
-                  << Verdict(m, i < answer.size()) << '\n';
+                  << (step.answer < 0 ? "left out" : Verdict(m)) << '\n';
     }
-    if (mark.surplus)
-        std::cout << mark.surplus << (mark.surplus == 1 ? " chord" : " chords")
-                  << " typed after the last one (not counted)\n";
     std::cout << "Points: " << FormatPoints(mark.halfPoints) << " of "
               << FormatPoints(mark.maxHalfPoints) << " (" << std::lround(mark.Score() * 100)
-              << "%), " << mark.RightChords() << " of " << right.size()
-              << " chords right in full\n";
+              << "%), " << mark.RightChords() << " of " << right.size() << " chords right in full";
+    if (mark.missing)
+        std::cout << ", " << mark.missing << " left out";
+    if (mark.extra)
+        std::cout << ", " << mark.extra << " extra";
+    std::cout << '\n';
     std::string text;
     for (const CDegreeSymbol& s : right)
         text += (text.empty() ? "" : " - ") + FormatSymbol(s);
@@ -127,35 +122,65 @@ Json SettingsJson(const CComposition& c) {
 Json MarksJson(const CComposition& c, const std::string& typed,
                const std::vector<CDegreeSymbol>& right, const std::vector<CAnswerChord>& answer,
                const CExerciseMark& mark) {
+    auto heardOf = [&](int a) {
+        return a >= 0 && answer[static_cast<std::size_t>(a)].symbol.Readable()
+                   ? Json(FormatSymbol(answer[static_cast<std::size_t>(a)].symbol))
+                   : Json(nullptr);
+    };
+    auto typedOf = [&](int a) {
+        return a >= 0 ? Json(answer[static_cast<std::size_t>(a)].typed) : Json(nullptr);
+    };
+    auto indexOf = [](int i) { return i >= 0 ? Json(i) : Json(nullptr); };
     Json chords = Json::array();
     for (std::size_t i = 0; i < right.size(); ++i) {
         const CChordMark& m = mark.chords[i];
         chords.push_back(Json{
             {"right", FormatSymbol(right[i])},
-            {"typed", i < answer.size() ? Json(answer[i].typed) : Json(nullptr)},
-            {"heard", i < answer.size() && answer[i].symbol.Readable()
-                          ? Json(FormatSymbol(answer[i].symbol))
-                          : Json(nullptr)},
+            {"answer", indexOf(m.answer)},
+            {"typed", typedOf(m.answer)},
+            {"heard", heardOf(m.answer)},
             {"degree", m.degree},
             {"figure", m.figure},
             {"marks", m.marks},
             {"points", Points(m.halfPoints)},
         });
     }
-    Json surplus = Json::array();
-    for (std::size_t i = right.size(); i < answer.size(); ++i)
-        surplus.push_back(answer[i].typed);
+    // The lineup, step by step: what each chord typed answers.
+    Json alignment = Json::array();
+    Json extra = Json::array();
+    for (const CAlignedChord& step : mark.alignment) {
+        const char* kind = step.right < 0 ? "extra" : step.answer < 0 ? "missing" : "answered";
+        alignment.push_back(Json{{"step", kind},
+                                 {"right", indexOf(step.right)},
+                                 {"answer", indexOf(step.answer)},
+                                 {"typed", typedOf(step.answer)}});
+        if (step.right < 0)
+            extra.push_back(answer[static_cast<std::size_t>(step.answer)].typed);
+    }
     return Json{
         {"settings", SettingsJson(c)},
         {"right", BuildSequenceText(c.core.m_progression).text},
         {"answer", typed},
         {"chords", chords},
-        {"surplus", surplus},
+        {"alignment", alignment},
+        {"extra", extra},
+        {"missing", mark.missing},
         {"points", Points(mark.halfPoints)},
         {"maxPoints", Points(mark.maxHalfPoints)},
         {"score", mark.Score()},
         {"rightChords", mark.RightChords()},
     };
+}
+
+// Why an answer cannot be marked, for the user; empty when it can.
+std::string AnswerProblem(const std::vector<CAnswerChord>& answer) {
+    if (answer.empty())
+        return "the answer names no chord";
+    const int bad = FirstUnreadable(answer);
+    if (bad < 0)
+        return {};
+    return "cannot read \"" + answer[static_cast<std::size_t>(bad)].typed + "\" (chord " +
+           std::to_string(bad + 1) + " of the answer) as a chord symbol, e.g. V7, II6, VI6/4м";
 }
 
 // ---- grade
@@ -172,9 +197,14 @@ void RunGrade(const CGradeOptions& o) {
     const CComposition c = Compose(o.generate, o.generate.seed);
     const std::vector<CDegreeSymbol> right = RightSymbols(c.core.m_progression);
     const std::vector<CAnswerChord> answer = ParseAnswer(o.answer);
+    // An answer that cannot be read is refused, not marked 0.
+    if (const std::string problem = AnswerProblem(answer); !problem.empty())
+        Fail(problem);
     const CExerciseMark mark = MarkAnswer(right, answer);
     if (o.format == "json")
-        std::cout << MarksJson(c, o.answer, right, answer, mark).dump() << '\n';
+        std::cout << MarksJson(c, o.answer, right, answer, mark)
+                         .dump(-1, ' ', false, Json::error_handler_t::replace)
+                  << '\n';
     else
         PrintMarks(right, answer, mark);
     std::cout.flush();
@@ -182,10 +212,19 @@ void RunGrade(const CGradeOptions& o) {
 
 #ifdef VARTO_HAVE_HISTORY
 
-// The history in the user's data folder; a problem with it is reported and the command goes on.
-std::unique_ptr<CHistory> OpenHistory() {
-    CHistory::COpened opened = CHistory::Open(CHistory::DefaultPath());
-    if (!opened.problem.empty())
+// The history in the user's data folder. A problem with it is said at once, or, when
+// `problem` is given, left there for the command to say (the quiz says it with its result).
+// Without its SQLite module the installation is incomplete: one line, and no history touched.
+std::unique_ptr<CHistory> OpenHistory(std::string* problem = nullptr) {
+    CHistory::COpened opened;
+    try {
+        opened = CHistory::Open(CHistory::DefaultPath());
+    } catch (const CSqliteMissing& missing) {
+        Fail(missing.what());
+    }
+    if (problem)
+        *problem = opened.problem;
+    else if (!opened.problem.empty())
         std::cerr << "varto-cli: history: " << opened.problem << '\n';
     return std::move(opened.history);
 }
@@ -205,54 +244,86 @@ std::string LocalTimeText(std::int64_t time) {
     return text;
 }
 
-Json RecordJson(const CExerciseRecord& r) {
-    return Json{
-        {"id", r.id},
-        {"time", r.time},
-        {"settings",
-         {{"topic", r.topic + 1},
-          {"key", KeyName(r.key)},
-          {"mode", r.mode ? "moll" : "dur"},
-          {"meter", MeterName(r.meter)},
-          {"length", r.length},
-          {"random", r.random},
-          {"seed", r.seed},
-          {"tempo", r.tempo},
-          {"style", StyleName(r.style)},
-          {"weakSpots", r.weakSpots}}},
-        {"source", r.source},
-        {"right", r.rightSymbols},
-        {"answer", r.answer},
-        {"heard", r.heardSymbols},
-        {"marks", r.marks},
-        {"rightChords", r.rightChords},
-        {"points", Points(r.halfPoints)},
-        {"maxPoints", Points(r.maxHalfPoints)},
-        {"hearings", r.hearings},
-        {"seconds", r.seconds},
-    };
+// One record as one line of JSON, written member after member.
+void AppendRecordJson(std::string& out, const CExerciseRecord& r) {
+    CJsonWriter w(out);
+    w.BeginObject();
+    w.Member("id", r.id);
+    w.Member("time", r.time);
+    w.Key("settings");
+    w.BeginObject();
+    w.Member("topic", r.topic + 1);
+    w.Member("key", KeyName(r.key));
+    w.Member("mode", r.mode ? "moll" : "dur");
+    w.Member("meter", MeterName(r.meter));
+    w.Member("length", r.length);
+    w.Member("random", r.random);
+    w.Member("seed", r.seed);
+    w.Member("tempo", r.tempo);
+    w.Member("style", StyleName(r.style));
+    w.Member("weakSpots", r.weakSpots);
+    w.EndObject();
+    w.Member("source", r.source);
+    w.Member("right", r.rightSymbols);
+    w.Member("answer", r.answer);
+    w.Member("heard", r.heardSymbols);
+    w.Member("marks", r.marks);
+    w.Member("rightChords", r.rightChords);
+    w.Key("points");
+    w.Number(Points(r.halfPoints));
+    w.Key("maxPoints");
+    w.Number(Points(r.maxHalfPoints));
+    w.Member("hearings", r.hearings);
+    w.Key("seconds");
+    w.Number(r.seconds);
+    w.Member("attempt", r.attempt);
+    w.Member("givenUp", r.givenUp);
+    w.EndObject();
 }
 
-void RunHistory(const std::string& format) {
+void RunHistory(const std::string& format, bool check) {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::unique_ptr<CHistory> history = OpenHistory();
-    if (format == "csv") {
-        history->WriteCsv(std::cout);
-    } else if (format == "json") {
-        for (const CExerciseRecord& r : history->Records()) {
-            std::cout << RecordJson(r).dump() << '\n';
-            if (!StandardOutputGood())
-                break;
+    // Read only: a writer at work never keeps the listing waiting.
+    CHistory::COpened opened = CHistory::OpenForReading(CHistory::DefaultPath());
+    if (!opened.history)
+        Fail("history: " + opened.problem, 1);
+    if (!opened.problem.empty())
+        std::cerr << "varto-cli: history: " << opened.problem << '\n';
+    CHistory& history = *opened.history;
+    if (check) {
+        std::string problem;
+        if (!history.CheckIntegrity(problem))
+            Fail("history: " + history.Path() + " is damaged: " + problem, 1);
+        std::cout << history.Path() << ": sound, " << history.Count() << " exercises\n";
+        return;
+    }
+    try {
+        if (format == "csv") {
+            history.WriteCsv(std::cout);
+        } else if (format == "json") {
+            std::string line;
+            history.ForEachRecord([&](const CExerciseRecord& r) {
+                line.clear();
+                AppendRecordJson(line, r);
+                line += '\n';
+                std::cout << line;
+                return StandardOutputGood();
+            });
+        } else {
+            bool any = false;
+            history.ForEachRecord([&](const CExerciseRecord& r) {
+                any = true;
+                std::cout << LocalTimeText(r.time) << "  topic " << r.topic + 1 << "  "
+                          << KeyText(r.key, r.mode) << "  " << FormatPoints(r.halfPoints) << " of "
+                          << FormatPoints(r.maxHalfPoints) << "  " << r.rightSymbols << "  |  "
+                          << r.heardSymbols << '\n';
+                return StandardOutputGood();
+            });
+            if (!any)
+                std::cout << "No exercises stored yet (" << CHistory::DefaultPath() << ")\n";
         }
-    } else {
-        const std::vector<CExerciseRecord> records = history->Records();
-        for (const CExerciseRecord& r : records)
-            std::cout << LocalTimeText(r.time) << "  topic " << r.topic + 1 << "  "
-                      << KeyText(r.key, r.mode) << "  " << FormatPoints(r.halfPoints) << " of "
-                      << FormatPoints(r.maxHalfPoints) << "  " << r.rightSymbols << "  |  "
-                      << r.heardSymbols << '\n';
-        if (records.empty())
-            std::cout << "No exercises stored yet (" << CHistory::DefaultPath() << ")\n";
+    } catch (const CSqliteError& e) {
+        Fail("history: cannot read " + history.Path() + ": " + e.what(), 1);
     }
 }
 
@@ -324,13 +395,46 @@ int ChordReplay(const std::string& line) {
     return n;
 }
 
+// No answer is longer; a longer line (or endless input without a line break) is read no
+// further than its end, and not kept.
+constexpr std::size_t kMaxAnswerLine = 1000;
+
+enum class ELineRead { kLine, kEnd, kTooLong, kInterrupted };
+
+// One line of standard input without its line break, at most kMaxAnswerLine bytes. A signal
+// ends the reading at once, however fast the input comes (`yes '' |`, `< /dev/zero`).
+ELineRead ReadAnswerLine(std::string& line) {
+    line.clear();
+    std::streambuf& in = *std::cin.rdbuf();
+    bool tooLong = false;
+    for (std::size_t read = 0;; ++read) {
+        if (g_interrupted)
+            return ELineRead::kInterrupted;
+        const int ch = in.sbumpc();
+        if (ch == std::char_traits<char>::eof()) {
+            if (g_interrupted)
+                return ELineRead::kInterrupted;
+            // What came before the end is a last line; nothing is the end.
+            if (read == 0)
+                return ELineRead::kEnd;
+            return tooLong ? ELineRead::kTooLong : ELineRead::kLine;
+        }
+        if (ch == '\n')
+            return tooLong ? ELineRead::kTooLong : ELineRead::kLine;
+        if (line.size() < kMaxAnswerLine)
+            line += static_cast<char>(ch);
+        else
+            tooLong = true;
+    }
+}
+
 void RunQuiz(const CQuizOptions& o) {
     CatchInterrupts();
-    if (o.play.generate.count != 1)
-        Fail("--count: quiz asks one exercise (leave --count at 1)");
 
 #ifdef VARTO_HAVE_HISTORY
-    const std::unique_ptr<CHistory> history = OpenHistory();
+    // A history that cannot keep the result is said with the result, in one line.
+    std::string historyProblem;
+    const std::unique_ptr<CHistory> history = OpenHistory(&historyProblem);
 #endif
     // Compose first: a weak-spot exercise needs the history, the device is opened only then.
     CComposition c;
@@ -361,7 +465,7 @@ void RunQuiz(const CQuizOptions& o) {
         Fail("cannot open device " + std::to_string(o.play.device) + ": " + reason);
     CQuiz quiz(o, *out);
 
-    std::cout << kTopicNames[c.core.m_nTopic] << ", " << c.keyName << ' '
+    std::cout << TopicName(c.core.m_nTopic, ELanguage::English) << ", " << c.keyName << ' '
               << (c.core.m_nMode ? "moll" : "dur") << ", " << MeterName(c.core.m_nMeter) << ", "
               << n << (n == 1 ? " chord" : " chords") << ", seed " << c.seed
               << (aimed ? ", aimed at chords often got wrong" : "") << ".\n";
@@ -380,9 +484,17 @@ void RunQuiz(const CQuizOptions& o) {
     bool answered = false;
     while (!interrupted) {
         std::cout << "> " << std::flush;
-        if (!std::getline(std::cin, line)) {
-            interrupted = g_interrupted != 0;
+        const ELineRead got = ReadAnswerLine(line);
+        if (got == ELineRead::kInterrupted || g_interrupted) {
+            interrupted = true;
             break;
+        }
+        if (got == ELineRead::kEnd)
+            break;
+        if (got == ELineRead::kTooLong) {
+            std::cout << "The line is too long (at most " << kMaxAnswerLine
+                      << " characters); type the answer again.\n";
+            continue;
         }
         const std::string command = Trim(line);
         if (command.empty())
@@ -403,6 +515,10 @@ void RunQuiz(const CQuizOptions& o) {
             }
             ++hearings;
             interrupted = !quiz.Play(std::vector<CChord>{chords[static_cast<std::size_t>(k - 1)]});
+        } else if (const std::string problem = AnswerProblem(ParseAnswer(command));
+                   !problem.empty()) {
+            // Given back: the exercise stays, nothing is stored.
+            std::cout << "Not marked: " << problem << "; type the answer again.\n";
         } else {
             answer = command;
             answered = true;
@@ -442,7 +558,9 @@ void RunQuiz(const CQuizOptions& o) {
     FillMarks(record, right, answer, heard, mark);
     std::string error;
     if (!history->Store(record, error))
-        std::cerr << "varto-cli: history: cannot store the result: " << error << '\n';
+        Fail("history: the result was not kept: " + error, 1);
+    if (history->Path().empty())
+        Fail("history: the result was not kept: " + historyProblem, 1);
 #endif
     std::cout.flush();
 }
@@ -466,6 +584,8 @@ void AddDictationCommands(CLI::App& app) {
     CLI::App* quizCmd = app.add_subcommand(
         "quiz", "Play an exercise, read the answer typed, mark it and keep the result");
     AddPlaybackOptions(*quizCmd, quiz->play);
+    // A quiz asks one exercise: --count is not offered.
+    quizCmd->remove_option(quizCmd->get_option("--count"));
     quizCmd->add_option("--device", quiz->play.device, "Output device, as `devices` numbers them")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -480,11 +600,16 @@ void AddDictationCommands(CLI::App& app) {
 
 #ifdef VARTO_HAVE_HISTORY
     auto format = std::make_shared<std::string>("text");
-    CLI::App* historyCmd = app.add_subcommand("history", "Print the stored results");
+    auto check = std::make_shared<bool>(false);
+    CLI::App* historyCmd = app.add_subcommand(
+        "history", "Print the stored results. Exit status 1: the history cannot be read");
     historyCmd->add_option("--format", *format, "Output: text, csv, or one JSON object a line")
         ->check(CLI::IsMember({"text", "csv", "json"}))
         ->capture_default_str();
-    historyCmd->callback([format] { RunHistory(*format); });
+    historyCmd->add_flag(
+        "--check", *check,
+        "Check the whole file with SQLite's quick check instead (exit 1: damaged)");
+    historyCmd->callback([format, check] { RunHistory(*format, *check); });
 #endif
 }
 

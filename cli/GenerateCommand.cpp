@@ -1,4 +1,5 @@
 #include "GenerateCommand.h"
+#include "Failure.h"
 
 #include "JsonOutput.h"
 #include "StandardOutput.h"
@@ -23,6 +24,7 @@ struct CGenerateCommand {
     std::string format = "text";
     std::string output;
     int tempo = kTempoSetting.initial;
+    std::string language;
 };
 
 // The score drawn as a picture, by the module that draws (this program links no Qt).
@@ -32,39 +34,24 @@ void WriteScorePicture(const std::string& path, const CScore& score) {
     std::string error;
     const CPrintApi* print = PrintModule(error);
     if (!print)
-        throw CLI::Error("WriteError", "cannot draw the score: " + error, 2);
+        Fail("cannot draw the score: " + error);
     if (!print->writeScoreImage(score, path, error))
-        throw CLI::Error("WriteError", error, 2);
+        Fail(error);
 }
 
 // Writes the progression as a MIDI file or a MusicXML score.
 void WriteScore(const CGenerateCommand& g, const CComposition& c) {
     CExportSettings settings;
     settings.topic = c.core.m_nTopic;
-    settings.topicName = kTopicNames[c.core.m_nTopic];
+    settings.language = ChosenLanguage(g.language);
+    settings.topicName = TopicName(c.core.m_nTopic, settings.language);
     settings.key = c.core.m_nKey;
     settings.mode = c.core.m_nMode;
     settings.meter = c.core.m_nMeter;
     settings.seed = c.seed;
     settings.voices.tempo = g.tempo;
-    const CScore score =
-        BuildScore(c.core.m_progression,
-                   c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), c.core.m_nMeter);
-    if (g.format == "png" || g.format == "svg") {
-        WriteScorePicture(g.output, score);
-        return;
-    }
-    if (IsStandardOutputPath(g.output)) { // checked as the program ends
-        const std::string bytes =
-            g.format == "midi" ? BuildMidiFile(score, settings) : BuildMusicXml(score, settings);
-        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return;
-    }
-    std::string error;
-    const bool written = g.format == "midi" ? WriteMidiFile(g.output, score, settings, error)
-                                            : WriteMusicXmlFile(g.output, score, settings, error);
-    if (!written)
-        throw CLI::Error("WriteError", error, 2);
+    WriteProgressionScore(g.format, g.output, c.core.m_progression,
+                          c.key ? *c.key : SpellKey(c.core.m_nKey, c.core.m_nMode != 0), settings);
 }
 
 void Run(const CGenerateCommand& g) {
@@ -103,6 +90,27 @@ void Run(const CGenerateCommand& g) {
 
 } // namespace
 
+void WriteProgressionScore(const std::string& format, const std::string& output,
+                           const std::vector<CChord>& chords, const CKeySpelling& key,
+                           const CExportSettings& settings) {
+    const CScore score = BuildScore(chords, key, settings.meter);
+    if (format == "png" || format == "svg") {
+        WriteScorePicture(output, score);
+        return;
+    }
+    if (IsStandardOutputPath(output)) { // checked as the program ends
+        const std::string bytes =
+            format == "midi" ? BuildMidiFile(score, settings) : BuildMusicXml(score, settings);
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return;
+    }
+    std::string error;
+    const bool written = format == "midi" ? WriteMidiFile(output, score, settings, error)
+                                          : WriteMusicXmlFile(output, score, settings, error);
+    if (!written)
+        Fail(error);
+}
+
 void AddGenerateCommand(CLI::App& app) {
     auto state = std::make_shared<CGenerateCommand>();
     CLI::App* cmd = app.add_subcommand("generate", "Compose progressions and print them");
@@ -116,6 +124,7 @@ void AddGenerateCommand(CLI::App& app) {
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file, as playback takes it")
         ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
+    AddLanguageOption(*cmd, state->language, "Language of the MIDI file's and MusicXML's texts");
     cmd->callback([state] { Run(*state); });
 }
 

@@ -1,10 +1,13 @@
 // JSON written straight into a text, member after member, with no tree in between: what
 // `generate --format json` prints for each progression. The bytes are those of
-// nlohmann::json::dump() with no indentation: no spaces, strings in UTF-8 as they are, the
-// control characters escaped.
+// nlohmann::json::dump() with no indentation and invalid UTF-8 replaced: no spaces, strings in
+// UTF-8 as they are (a byte that is none becomes U+FFFD), the control characters escaped.
 #pragma once
 
+#include "model/Text.h"
+
 #include <charconv>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <string>
@@ -46,6 +49,22 @@ public:
         m_out.append(digits, end);
     }
 
+    // A number with a fraction, as nlohmann writes it: the shortest text that reads back the
+    // same, ".0" after a whole number, null for what is not finite.
+    void Number(double number) {
+        Separate();
+        if (!std::isfinite(number)) {
+            m_out += "null";
+            return;
+        }
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+        m_out += text;
+        if (text.find_first_of(".e") == std::string_view::npos)
+            m_out += ".0";
+    }
+
     template <typename T> void Member(std::string_view name, const T& value) {
         Key(name);
         Value(value);
@@ -74,6 +93,13 @@ private:
             return static_cast<unsigned long long>(n);
     }
 
+    static bool IsAscii(std::string_view text) {
+        for (const char ch : text)
+            if (static_cast<unsigned char>(ch) >= 0x80)
+                return false;
+        return true;
+    }
+
     void Separate() {
         if (!m_first)
             m_out += ',';
@@ -91,6 +117,12 @@ private:
 
     void String(std::string_view text) {
         static constexpr char kHex[] = "0123456789abcdef";
+        // Bytes that are no UTF-8 (a file name in another encoding) become U+FFFD.
+        std::string valid;
+        if (!IsAscii(text)) {
+            valid = ValidUtf8(text);
+            text = valid;
+        }
         m_out += '"';
         std::size_t plain = 0; // start of the run of characters copied as they are
         for (std::size_t i = 0; i < text.size(); ++i) {

@@ -137,13 +137,11 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     CComposition c;
     c.seed = seed;
     CHarmonyCore& core = c.core;
-    core.m_nTopic = options.topic - 1;
-    core.m_nKey = KeyPitchClass(options.key);
-    core.m_nMode = options.mode == "moll" ? 1 : 0;
-    core.m_nMeter = options.meter == "4/4" ? 2 : options.meter == "3/4" ? 1 : 0;
-    core.m_nLength = static_cast<std::int16_t>(options.length);
-    core.m_bRandom = options.random;
-    core.m_nStyle = StyleNamed(options.style);
+    core.SetExercise({options.topic - 1, KeyPitchClass(options.key), options.mode == "moll" ? 1 : 0,
+                      options.meter == "4/4"   ? 2
+                      : options.meter == "3/4" ? 1
+                                               : 0,
+                      options.length, options.random, StyleNamed(options.style), seed});
 
     Srand(seed);
     if (core.m_bRandom)
@@ -154,6 +152,17 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     c.key = KeyNamed(c.keyName, core.m_nMode != 0);
     c.result = core.ComposeProgression();
     return c;
+}
+
+void AddLanguageOption(CLI::App& command, std::string& language, const std::string& what) {
+    command.add_option("--lang", language, what + ": en or ru (default: the locale's)")
+        ->check(CLI::IsMember({"en", "ru"}));
+}
+
+ELanguage ChosenLanguage(const std::string& language) {
+    if (const std::optional<ELanguage> named = LanguageNamed(language))
+        return *named;
+    return LanguageOfProcess();
 }
 
 } // namespace varto::cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "generator/HarmonyCore.h"
+#include "model/Language.h"
 #include "model/Settings.h"
 #include "output/Spelling.h"
 
@@ -31,6 +32,11 @@ CLI::Range RangeOf(const CSettingRange& range);
 
 // --topic, --key, --mode, --meter, --length, --random, --style, --seed, --count.
 void AddGenerateOptions(CLI::App& command, CGenerateOptions& options);
+
+// --lang en|ru: the language of the texts written into files and onto paper (titles, part
+// names, a worksheet's tasks and page numbers); by default the locale's, as the window takes it.
+void AddLanguageOption(CLI::App& command, std::string& language, const std::string& what);
+ELanguage ChosenLanguage(const std::string& language);
 
 // Every number on the command line is decimal: an optional sign, then digits, leading zeros
 // allowed ("0042" is 42). NormalizeDecimal gives the same number without its zeros and a '+'

@@ -1,7 +1,9 @@
 #include "PlayCommands.h"
+#include "Failure.h"
 
 #include "StandardOutput.h"
 
+#include "output/AtomicFile.h"
 #include "output/MidiDevice.h"
 #include "output/Notation.h"
 #include "output/Playback.h"
@@ -58,21 +60,6 @@ bool InterruptPending() {
         if (sigismember(&pending, signal) == 1)
             return true;
     return false;
-}
-
-constexpr int kExitFailure = 2;
-constexpr int kExitOutputFailed = 1;  // what was printed did not reach its destination
-constexpr int kExitInterrupted = 130; // as a shell reports a program ended by Ctrl+C
-
-// Ends the command with a one-line message on stderr.
-[[noreturn]] void Fail(const std::string& message, int status = kExitFailure) {
-    std::string line = message;
-    for (char& ch : line)
-        if (ch == '\n' || ch == '\r')
-            ch = ' ';
-    std::cout.flush();
-    std::cerr << "varto-cli: " << line << '\n';
-    std::exit(status);
 }
 
 // Four numbers "S,A,T,B", each within [low, high].
@@ -218,12 +205,13 @@ void RunRender(const CPlayOptions& o) {
         Fail("--count: render writes one progression (leave --count at 1)");
     const CComposition c = Compose(o.generate, FirstSeed(o.generate));
     std::string reason;
+    bool writeFailed = false;
     if (!RenderProgressionToWav(c.core.m_progression, VoiceSettings(o), o.output, reason,
-                                InterruptPending)) {
+                                InterruptPending, 0, &writeFailed)) {
         if (InterruptPending())
             Fail("interrupted; nothing written", kExitInterrupted);
-        if (reason.rfind("cannot write to standard output", 0) == 0)
-            Fail(reason, kExitOutputFailed);
+        if (writeFailed && IsStandardOutputPath(o.output))
+            Fail(reason, kExitOutputFailed); // "cannot write to standard output: why"
         Fail("cannot render " + o.output + ": " + reason);
     }
 }

@@ -1,4 +1,5 @@
 #include "WorksheetCommand.h"
+#include "Failure.h"
 
 #include "Options.h"
 #include "generator/TopicRules.h"
@@ -24,11 +25,8 @@ struct CWorksheetCommand {
     std::string output;
     std::string answers;
     int tempo = kTempoSetting.initial;
+    std::string language;
 };
-
-[[noreturn]] void Fail(const std::string& message) {
-    throw CLI::Error("WorksheetError", message, 2);
-}
 
 // "sheet.pdf", exercise 3 of 20, "wav" -> "sheet-03.wav" in the sheet's folder.
 std::string SoundPath(const std::string& sheet, int number, int count, const char* suffix) {
@@ -45,7 +43,8 @@ void Run(const CWorksheetCommand& w) {
         Fail("--kind: no such kind " + w.kind);
     sheet.title = w.title;
     sheet.letter = w.paper == "letter";
-    sheet.topicName = kTopicNames[w.options.topic - 1];
+    sheet.language = ChosenLanguage(w.language);
+    sheet.topicName = TopicName(w.options.topic - 1, sheet.language);
 
     // Compose first: nothing is written when an exercise cannot be made.
     const std::uint32_t first = FirstSeed(w.options);
@@ -60,14 +59,19 @@ void Run(const CWorksheetCommand& w) {
         sheet.exercises.push_back(std::move(e));
     }
 
+    std::vector<std::uint32_t> seeds;
+    for (const CWorksheetExercise& e : sheet.exercises)
+        seeds.push_back(e.seed.value_or(0));
+    sheet.code = WorksheetCode(seeds, sheet.kind);
+
     std::string reason;
     const CPrintApi* print = PrintModule(reason);
     if (!print)
         Fail("cannot print worksheets: " + reason);
     if (!print->writeWorksheetPdf(sheet, w.output, false, reason))
-        Fail(reason);
+        Fail(reason, WriteFailureStatus(w.output));
     if (!w.answers.empty() && !print->writeWorksheetPdf(sheet, w.answers, true, reason))
-        Fail(reason);
+        Fail(reason, WriteFailureStatus(w.answers));
 
     // A dictation is heard: each exercise as a WAV file to play in class and a MIDI file.
     if (sheet.kind != EWorksheetKind::Dictation)
@@ -75,11 +79,13 @@ void Run(const CWorksheetCommand& w) {
     CVoiceSettings voices;
     voices.tempo = w.tempo;
     const int count = static_cast<int>(sheet.exercises.size());
+    std::vector<CWavJob> sounds;
     for (int i = 0; i < count; ++i) {
         const CWorksheetExercise& e = sheet.exercises[static_cast<std::size_t>(i)];
         CExportSettings settings;
         settings.topic = w.options.topic - 1;
         settings.topicName = sheet.topicName;
+        settings.language = sheet.language;
         settings.meter = e.meter;
         settings.seed = e.seed;
         settings.voices = voices;
@@ -89,10 +95,11 @@ void Run(const CWorksheetCommand& w) {
         const std::string midi = SoundPath(w.output, i + 1, count, "mid");
         if (!WriteMidiFile(midi, score, settings, reason))
             Fail(reason);
-        const std::string wav = SoundPath(w.output, i + 1, count, "wav");
-        if (!RenderProgressionToWav(e.chords, voices, wav, reason))
-            Fail("cannot render " + wav + ": " + reason);
+        sounds.push_back({e.chords, SoundPath(w.output, i + 1, count, "wav")});
     }
+    // The sound files in parallel, one synthesizer a worker; the last chord of each rings out.
+    if (!RenderProgressionsToWav(sounds, voices, kDictationRingMs, reason))
+        Fail(reason);
 }
 
 } // namespace
@@ -119,6 +126,7 @@ void AddWorksheetCommand(CLI::App& app) {
     cmd->add_option("--tempo", state->tempo, "Tempo of the dictation's sound files")
         ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
+    AddLanguageOption(*cmd, state->language, "Language of the sheet's and the files' texts");
     cmd->callback([state] { Run(*state); });
 }
 

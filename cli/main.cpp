@@ -1,6 +1,8 @@
 // varto-cli: Varto's exercises from the command line.
 #include "DictationCommands.h"
+#include "Failure.h"
 #include "GenerateCommand.h"
+#include "RealizeCommand.h"
 #include "StandardOutput.h"
 #include "WorksheetCommand.h"
 #ifdef VARTO_HAVE_CHECK_COMMAND
@@ -12,12 +14,34 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <iostream>
 #include <string>
 
 #ifndef VARTO_VERSION
 #define VARTO_VERSION "unknown"
 #endif
+
+namespace {
+
+// "varto-cli: <message>", on one line however many the message has.
+void PrintFailure(std::string message) {
+    for (char& ch : message)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    std::cerr << "varto-cli: " << message << '\n';
+}
+
+// Whatever a command did not foresee still ends the program as an error does: one line, and
+// status 2, or 1 when what it printed did not all reach standard output.
+int Unexpected(const std::string& what) {
+    const int status = varto::cli::FinishStandardOutput(varto::cli::kExitBadInput);
+    PrintFailure(what);
+    return status == varto::cli::kExitBadInput ? varto::cli::kExitBadInput
+                                               : varto::cli::kExitOutputFailed;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     varto::cli::GuardStandardStreams();
@@ -27,6 +51,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     varto::cli::AddGenerateCommand(app);
     varto::cli::AddWorksheetCommand(app);
+    varto::cli::AddRealizeCommand(app);
 #ifdef VARTO_HAVE_CHECK_COMMAND
     varto::cli::AddCheckCommand(app);
 #endif
@@ -37,21 +62,21 @@ int main(int argc, char** argv) {
     varto::cli::RequireDecimalNumbers(app);
     try {
         app.parse(argc, argv);
-#ifdef VARTO_HAVE_CHECK_COMMAND
     } catch (const varto::cli::CExitStatus& status) {
         return varto::cli::FinishStandardOutput(status.code); // the command said what it found
-#endif
+    } catch (const varto::cli::CFailure& failure) {
+        std::cout.flush(); // what the command printed before it failed
+        PrintFailure(failure.what());
+        return failure.Status();
     } catch (const CLI::Success& e) {
         return varto::cli::FinishStandardOutput(app.exit(e)); // --help, --version
     } catch (const CLI::Error& e) {
-        // Bad options, and a file that cannot be written: one line, status 2.
-        std::string message = e.what();
-        for (char& ch : message)
-            if (ch == '\n')
-                ch = ' ';
-        std::cerr << "varto-cli: " << message << '\n';
-        // Output for standard output (-o -) that did not reach it fails as printing does.
-        return message.rfind("cannot write to standard output", 0) == 0 ? 1 : 2;
+        PrintFailure(e.what()); // bad options
+        return varto::cli::kExitBadInput;
+    } catch (const std::exception& e) {
+        return Unexpected(e.what());
+    } catch (...) {
+        return Unexpected("an unknown error");
     }
     return varto::cli::FinishStandardOutput(0);
 }

@@ -1,5 +1,7 @@
 #include "dictation/Answer.h"
 
+#include "model/Utf8.h"
+
 #include <array>
 
 namespace varto {
@@ -92,53 +94,6 @@ std::uint8_t MarkOf(char32_t ch) {
 
 bool IsFigureCharacter(char32_t ch) {
     return (ch >= U'0' && ch <= U'9') || ch == U'/';
-}
-
-// Reads UTF-8 into characters; a malformed byte becomes a character that no rule accepts.
-std::u32string Decode(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80    ? 0
-                          : lead >= 0xF0 ? 3
-                          : lead >= 0xE0 ? 2
-                          : lead >= 0xC0 ? 1
-                                         : -1;
-        if (extra < 0) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        std::size_t k = 1;
-        for (; k <= static_cast<std::size_t>(extra); ++k) {
-            if (i + k >= utf8.size() || (static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80)
-                break;
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        out.push_back(k == static_cast<std::size_t>(extra) + 1 ? cp : U'\uFFFD');
-        i += k;
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 bool FindFigure(std::u32string_view typed, EFigure& figure) {
@@ -240,7 +195,7 @@ CDegreeSymbol ParseDecoded(std::u32string_view s) {
 } // namespace
 
 CDegreeSymbol ParseSymbol(std::string_view token) {
-    const std::u32string s = Decode(token);
+    const std::u32string s = DecodeUtf8(token);
     return ParseDecoded(s);
 }
 
@@ -260,7 +215,7 @@ std::string FormatSymbol(const CDegreeSymbol& symbol) {
 }
 
 std::vector<CAnswerChord> ParseAnswer(std::string_view text) {
-    const std::u32string s = Decode(text);
+    const std::u32string s = DecodeUtf8(text);
     std::vector<CAnswerChord> chords;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -279,6 +234,13 @@ std::vector<CAnswerChord> ParseAnswer(std::string_view text) {
         chords.push_back(std::move(chord));
     }
     return chords;
+}
+
+int FirstUnreadable(const std::vector<CAnswerChord>& answer) {
+    for (std::size_t i = 0; i < answer.size(); ++i)
+        if (!answer[i].symbol.Readable())
+            return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace varto

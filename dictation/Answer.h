@@ -54,4 +54,8 @@ struct CAnswerChord {
 // chords after it keep their places.
 std::vector<CAnswerChord> ParseAnswer(std::string_view text);
 
+// The first chord of an answer that is not a symbol, -1 when every one is. An answer with such a
+// chord, or with no chord at all, is given back to the student unmarked.
+int FirstUnreadable(const std::vector<CAnswerChord>& answer);
+
 } // namespace varto

@@ -3,10 +3,12 @@
 
 #include "dictation/Sqlite.h"
 #include "generator/HarmonyCore.h"
+#include "model/Text.h"
 
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +17,7 @@
 #include <map>
 #include <ostream>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 #include <pwd.h>
@@ -115,12 +118,20 @@ void AddStyle(CSqlite& db) {
     db.Exec("ALTER TABLE exercises ADD COLUMN style INTEGER NOT NULL DEFAULT 0");
 }
 
+// The fourth: the try at the exercise and whether the student gave up after it; what came
+// before was a first try, not given up.
+void AddTries(CSqlite& db) {
+    db.Exec("ALTER TABLE exercises ADD COLUMN attempt INTEGER NOT NULL DEFAULT 1;"
+            "ALTER TABLE exercises ADD COLUMN given_up INTEGER NOT NULL DEFAULT 0");
+}
+
 // Migration i brings a database of version i to version i + 1.
 using Migration = void (*)(CSqlite&);
 constexpr std::array<Migration, CHistory::kSchemaVersion> kMigrations = {
     CreateExercises,
     CreateChordStats,
     AddStyle,
+    AddTries,
 };
 
 int UserVersion(CSqlite& db) {
@@ -132,33 +143,97 @@ struct CNewerSchema {
     int version;
 };
 
-// Checks that the file is a sound database and brings its schema up to date, in one
-// transaction, so that a second program opening it meanwhile waits and then finds it done.
-void PrepareDatabase(CSqlite& db, bool onDisk) {
-    db.SetBusyTimeout(CHistory::kBusyTimeoutMs);
-    if (onDisk) {
-        CStatement wal(db, "PRAGMA journal_mode = WAL");
-        wal.Step();
-        // A commit is safe against a crash of the program; only a power cut may lose the last.
-        db.Exec("PRAGMA synchronous = NORMAL");
-        CStatement check(db, "PRAGMA quick_check");
-        if (!check.Step() || check.Text(0) != "ok")
-            throw CSqliteError(SQLITE_CORRUPT, check.Text(0));
+// Runs `step` again while another program holds the lock it needs, for up to the busy
+// timeout. SQLite's own waiting covers most locks, but not all: switching the journal mode of a
+// file another connection is creating returns BUSY at once.
+template <typename F> void WhileBusy(F&& step) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(CHistory::kBusyTimeoutMs);
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const CSqliteError& e) {
+            const int code = e.Code();
+            if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+                std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    CTransaction t(db);
-    const int version = UserVersion(db);
-    if (version > CHistory::kSchemaVersion)
-        throw CNewerSchema{version};
-    for (int v = version; v < CHistory::kSchemaVersion; ++v)
-        kMigrations[static_cast<std::size_t>(v)](db);
-    if (version != CHistory::kSchemaVersion)
-        db.Exec("PRAGMA user_version = " + std::to_string(CHistory::kSchemaVersion));
-    t.Commit();
 }
 
-// A lock held by another program is no fault of the file: it is not moved aside for that.
-bool IsBusy(const CSqliteError& e) {
-    return e.Code() == SQLITE_BUSY || e.Code() == SQLITE_LOCKED || e.Code() == SQLITE_NOMEM;
+// Throws CSqliteError(SQLITE_CORRUPT) unless SQLite finds the file sound.
+void QuickCheck(CSqlite& db) {
+    CStatement check(db, "PRAGMA quick_check");
+    if (!check.Step() || check.Text(0) != "ok")
+        throw CSqliteError(SQLITE_CORRUPT, check.Text(0));
+}
+
+// Brings the file's schema up to date, in one transaction, so that a second program opening
+// it meanwhile waits and then finds it done. Nothing is written before the version is known:
+// a file of a newer Varto is left byte for byte as it is. Its soundness is checked when asked
+// (after an unclean end of the program that last wrote it).
+void PrepareDatabase(CSqlite& db, bool onDisk, bool checkIntegrity) {
+    db.SetBusyTimeout(CHistory::kBusyTimeoutMs);
+    int version = 0;
+    WhileBusy([&] { version = UserVersion(db); });
+    if (version > CHistory::kSchemaVersion)
+        throw CNewerSchema{version};
+    if (onDisk) {
+        if (checkIntegrity)
+            WhileBusy([&] { QuickCheck(db); });
+        WhileBusy([&] {
+            CStatement wal(db, "PRAGMA journal_mode = WAL");
+            wal.Step();
+        });
+        // A commit is safe against a crash of the program; only a power cut may lose the last.
+        db.Exec("PRAGMA synchronous = NORMAL");
+    }
+    if (version == CHistory::kSchemaVersion)
+        return;
+    WhileBusy([&] {
+        CTransaction t(db);
+        const int now = UserVersion(db); // another program may have done it meanwhile
+        if (now > CHistory::kSchemaVersion)
+            throw CNewerSchema{now};
+        for (int v = now; v < CHistory::kSchemaVersion; ++v)
+            kMigrations[static_cast<std::size_t>(v)](db);
+        if (now != CHistory::kSchemaVersion)
+            db.Exec("PRAGMA user_version = " + std::to_string(CHistory::kSchemaVersion));
+        t.Commit();
+    });
+}
+
+// What SQLite says of a file that is no sound database: the only reason to move it aside. A
+// full disk, a file without permission, a lock, a failing device are no fault of the file.
+bool IsDamaged(const CSqliteError& e) {
+    return e.Code() == SQLITE_CORRUPT || e.Code() == SQLITE_NOTADB;
+}
+
+// The program that last wrote the file ended without closing it: its write-ahead log is still
+// there (a clean close folds it into the file and removes it). Another program running now
+// leaves one too; checking then costs only time.
+bool EndedUncleanly(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    return !ec && size > 0;
+}
+
+// The file as SQLite's URI that opens it as never changing: no lock, no log, no index.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char ch : path) {
+        if (ch == '%' || ch == '?' || ch == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(ch) >> 4];
+            uri += kHex[ch & 0xF];
+        } else {
+            uri += ch;
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 std::string TimeStamp() {
@@ -208,17 +283,7 @@ std::string Signs(const CChordMark& m) {
 }
 
 void WriteCsvField(std::ostream& out, const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) {
-        out << text;
-        return;
-    }
-    out << '"';
-    for (const char ch : text) {
-        if (ch == '"')
-            out << '"';
-        out << ch;
-    }
-    out << '"';
+    out << CsvField(ValidUtf8(text));
 }
 
 std::string UtcText(std::int64_t time) {
@@ -249,10 +314,14 @@ void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
             record.marks += ' ';
         }
         record.rightSymbols += FormatSymbol(right[i]);
-        record.heardSymbols += i < heard.size() ? FormatSymbol(heard[i].symbol) : "?";
+        // What answered the chord in the lineup; "?" for a chord left out.
+        const int a = i < mark.chords.size() ? mark.chords[i].answer : -1;
+        record.heardSymbols += a >= 0 && static_cast<std::size_t>(a) < heard.size()
+                                   ? FormatSymbol(heard[static_cast<std::size_t>(a)].symbol)
+                                   : "?";
         record.marks += i < mark.chords.size() ? Signs(mark.chords[i]) : "---";
     }
-    record.answer = answer;
+    record.answer = ValidUtf8(answer); // stored as UTF-8 whatever the terminal sent
     record.rightChords = mark.RightChords();
     record.halfPoints = mark.halfPoints;
     record.maxHalfPoints = mark.maxHalfPoints;
@@ -277,9 +346,10 @@ std::string CHistory::DefaultPath() {
     return base + "/varto/history.sqlite";
 }
 
-CHistory::CHistory(std::unique_ptr<CSqlite> db, std::string path)
+CHistory::CHistory(std::unique_ptr<CSqlite> db, std::string path, bool readOnly)
     : m_db(std::move(db)), m_path(std::move(path)) {
-    Prepare();
+    if (!readOnly)
+        Prepare();
 }
 
 CHistory::~CHistory() = default;
@@ -289,9 +359,9 @@ void CHistory::Prepare() {
         INSERT INTO exercises (time, day, topic, key, mode, meter, length, random, seed, tempo,
                                weak_spots, source, right_symbols, answer, heard_symbols, marks,
                                right_chords, half_points, max_half_points, hearings, seconds,
-                               style)
+                               style, attempt, given_up)
         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
-                ?19, ?20, ?21, ?22))");
+                ?19, ?20, ?21, ?22, ?23, ?24))");
     m_countChord = std::make_unique<CStatement>(*m_db, kCountChordSql);
 }
 
@@ -299,15 +369,16 @@ CHistory::COpened CHistory::Open(const std::string& path) {
     COpened out;
     auto inMemory = [&](COpened::EProblem kind, const std::string& problem) {
         auto db = std::make_unique<CSqlite>(":memory:", true);
-        PrepareDatabase(*db, false);
+        PrepareDatabase(*db, false, false);
         out.history.reset(new CHistory(std::move(db), {}));
         out.kind = kind;
         out.problem = problem;
         return std::move(out);
     };
-    auto tryOpen = [&]() {
+    const bool unclean = EndedUncleanly(path);
+    auto tryOpen = [&](bool check) {
         auto db = std::make_unique<CSqlite>(path, true);
-        PrepareDatabase(*db, true);
+        PrepareDatabase(*db, true, check);
         out.history.reset(new CHistory(std::move(db), path));
     };
 
@@ -320,7 +391,7 @@ CHistory::COpened CHistory::Open(const std::string& path) {
                             "); results of this run will not be kept");
     }
     try {
-        tryOpen();
+        tryOpen(unclean);
         return out;
     } catch (const CNewerSchema& newer) {
         return inMemory(COpened::EProblem::kNewer,
@@ -329,10 +400,10 @@ CHistory::COpened CHistory::Open(const std::string& path) {
                             "); it is left as it is and results of this run will not be kept");
     } catch (const CSqliteError& e) {
         out.reason = e.what();
-        if (IsBusy(e))
+        if (!IsDamaged(e))
             return inMemory(COpened::EProblem::kInMemory,
-                            path + " is locked by another program (" + out.reason +
-                                "); results of this run will not be kept");
+                            "cannot use " + path + " (" + out.reason +
+                                "); it is left as it is and results of this run will not be kept");
     }
     std::string why;
     out.movedTo = MoveAside(path, why);
@@ -341,7 +412,7 @@ CHistory::COpened CHistory::Open(const std::string& path) {
                         "cannot read " + path + " (" + out.reason + ") nor move it aside (" + why +
                             "); results of this run will not be kept");
     try {
-        tryOpen();
+        tryOpen(false);
         out.kind = COpened::EProblem::kMovedAside;
         out.problem = "cannot read " + path + " (" + out.reason + "); moved it to " + out.movedTo +
                       " and started a new history";
@@ -354,6 +425,55 @@ CHistory::COpened CHistory::Open(const std::string& path) {
     } catch (const CNewerSchema&) {
         return inMemory(COpened::EProblem::kInMemory, "cannot start a new history at " + path +
                                                           "; results of this run will not be kept");
+    }
+}
+
+CHistory::COpened CHistory::OpenForReading(const std::string& path) {
+    std::error_code ec;
+    // A history yet to be made, of an older schema, or damaged: as a writer opens it.
+    if (!fs::exists(path, ec))
+        return Open(path);
+    COpened out;
+    // On a full or read-only file system the shared-memory index of the log cannot be made;
+    // a file whose log is empty then reads as it lies, as a file nobody changes.
+    for (bool asItLies : {false, true})
+        try {
+            auto db = std::make_unique<CSqlite>(asItLies ? ImmutableUri(path) : path, false, true);
+            db->SetBusyTimeout(kBusyTimeoutMs);
+            int version = 0;
+            WhileBusy([&] { version = UserVersion(*db); });
+            if (version < kSchemaVersion)
+                return Open(path);
+            if (version > kSchemaVersion) {
+                out.kind = COpened::EProblem::kNewer;
+                out.problem = path + " was written by a newer Varto (schema " +
+                              std::to_string(version) + "); it is left as it is";
+                return out;
+            }
+            if (EndedUncleanly(path))
+                WhileBusy([&] { QuickCheck(*db); });
+            out.history.reset(new CHistory(std::move(db), path, true));
+            return out;
+        } catch (const CSqliteError& e) {
+            if (IsDamaged(e))
+                return Open(path);
+            if (!asItLies && !EndedUncleanly(path) && e.Code() != SQLITE_CANTOPEN)
+                continue;
+            out.kind = COpened::EProblem::kUnreadable;
+            out.reason = e.what();
+            out.problem = "cannot read " + path + " (" + out.reason + "); it is left as it is";
+            return out;
+        }
+    return out;
+}
+
+bool CHistory::CheckIntegrity(std::string& problem) {
+    try {
+        QuickCheck(*m_db);
+        return true;
+    } catch (const CSqliteError& e) {
+        problem = e.what();
+        return false;
     }
 }
 
@@ -380,8 +500,13 @@ void CHistory::Insert(CExerciseRecord& r) {
         .Bind(20, r.hearings)
         .Bind(21, r.seconds)
         .Bind(22, r.style)
+        .Bind(23, r.attempt)
+        .Bind(24, r.givenUp ? 1 : 0)
         .Run();
     r.id = m_db->LastInsertId();
+    // What was heard for what counts the first try only, as every statistic does.
+    if (r.attempt != 1)
+        return;
     const std::vector<std::string> right = SplitSymbols(r.rightSymbols);
     const std::vector<std::string> heard = SplitSymbols(r.heardSymbols);
     for (std::size_t i = 0; i < right.size(); ++i)
@@ -401,6 +526,10 @@ bool CHistory::Store(CExerciseRecord& record, std::string& error) {
 }
 
 bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) {
+    if (!m_insert) {
+        error = "the history is open for reading only";
+        return false;
+    }
     try {
         CTransaction t(*m_db);
         for (CExerciseRecord& r : records)
@@ -417,15 +546,34 @@ bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) 
     }
 }
 
+bool CHistory::MarkGivenUp(std::int64_t id, std::string& error) {
+    try {
+        CStatement s(*m_db, "UPDATE exercises SET given_up = 1 WHERE id = ?1");
+        s.Bind(1, id).Run();
+        return true;
+    } catch (const CSqliteError& e) {
+        error = e.what();
+        return false;
+    }
+}
+
 std::vector<CExerciseRecord> CHistory::Records() {
     std::vector<CExerciseRecord> out;
+    ForEachRecord([&](const CExerciseRecord& r) {
+        out.push_back(r);
+        return true;
+    });
+    return out;
+}
+
+void CHistory::ForEachRecord(const std::function<bool(const CExerciseRecord&)>& visit) {
     CStatement s(*m_db, R"(
         SELECT id, time, topic, key, mode, meter, length, random, seed, tempo, weak_spots, source,
                right_symbols, answer, heard_symbols, marks, right_chords, half_points,
-               max_half_points, hearings, seconds, style
+               max_half_points, hearings, seconds, style, attempt, given_up
         FROM exercises ORDER BY id)");
+    CExerciseRecord r;
     while (s.Step()) {
-        CExerciseRecord r;
         r.id = s.Int(0);
         r.time = s.Int(1);
         r.topic = static_cast<int>(s.Int(2));
@@ -448,16 +596,18 @@ std::vector<CExerciseRecord> CHistory::Records() {
         r.hearings = static_cast<int>(s.Int(19));
         r.seconds = s.Double(20);
         r.style = static_cast<int>(s.Int(21));
-        out.push_back(std::move(r));
+        r.attempt = static_cast<int>(s.Int(22));
+        r.givenUp = s.Int(23) != 0;
+        if (!visit(r))
+            return;
     }
-    return out;
 }
 
 std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
     std::vector<CTopicDay> out;
     CStatement s(*m_db, R"(
         SELECT topic, day, COUNT(*), SUM(half_points), SUM(max_half_points)
-        FROM exercises GROUP BY topic, day ORDER BY topic, day)");
+        FROM exercises WHERE attempt = 1 GROUP BY topic, day ORDER BY topic, day)");
     while (s.Step())
         out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)),
                        static_cast<int>(s.Int(2)), s.Int(3), s.Int(4)});
@@ -478,11 +628,15 @@ std::vector<CConfusion> CHistory::Confusions(int topic, std::size_t limit) {
 }
 
 CTotals CHistory::Totals(int firstDay) {
-    CStatement s(*m_db, R"(
+    // All time is one plain scan of the table; the recent days go by the day index.
+    constexpr std::string_view kTotals = R"(
         SELECT COUNT(*), TOTAL(max_half_points) / 4, TOTAL(right_chords), TOTAL(half_points),
                TOTAL(max_half_points), TOTAL(seconds)
-        FROM exercises WHERE day >= ?1)");
-    s.Bind(1, firstDay);
+        FROM exercises WHERE attempt = 1)";
+    const bool allTime = firstDay == std::numeric_limits<int>::min();
+    CStatement s(*m_db, allTime ? std::string(kTotals) : std::string(kTotals) + " AND day >= ?1");
+    if (!allTime)
+        s.Bind(1, firstDay);
     CTotals t;
     if (s.Step()) {
         t.exercises = s.Int(0);
@@ -519,7 +673,8 @@ std::int64_t CHistory::Count() {
 
 void CHistory::WriteCsv(std::ostream& out) {
     out << "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
-           "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n";
+           "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style,attempt,"
+           "given_up\n";
     for (const CExerciseRecord& r : Records()) {
         out << r.id << ',' << UtcText(r.time) << ',' << r.topic + 1 << ',' << r.key << ','
             << (r.mode ? "moll" : "dur") << ',' << MeterName(r.meter) << ',' << r.length << ','
@@ -534,7 +689,7 @@ void CHistory::WriteCsv(std::ostream& out) {
         WriteCsvField(out, r.heardSymbols);
         out << ',' << r.marks << ',' << r.rightChords << ',' << PointsText(r.halfPoints) << ','
             << PointsText(r.maxHalfPoints) << ',' << r.hearings << ',' << r.seconds << ','
-            << StyleName(r.style) << '\n';
+            << StyleName(r.style) << ',' << r.attempt << ',' << (r.givenUp ? 1 : 0) << '\n';
     }
 }
 

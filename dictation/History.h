@@ -9,8 +9,10 @@
 
 #include "dictation/Answer.h"
 #include "dictation/Marking.h"
+#include "model/Settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <limits>
 #include <memory>
@@ -27,21 +29,21 @@ struct CExerciseRecord {
     std::int64_t id = 0;   // given by Store
     std::int64_t time = 0; // when it was marked, seconds since 1970 (UTC)
     // The settings it was composed with.
-    int topic = 11; // topic index 0..11
-    int key = 0;    // tonic pitch class
+    int topic = kTopicSetting.initial; // topic index 0..11
+    int key = 0;                       // tonic pitch class
     int mode = 0;
     int meter = 0;
     int length = 0;
     bool random = false;
     std::uint32_t seed = 0;
-    int tempo = 30;
+    int tempo = kTempoSetting.initial;
     int style = 0;          // kStyleRulebook or kStyleStrict
     bool weakSpots = false; // composed to contain a chord often got wrong
     std::string source;     // the program that asked: "window", "quiz"
     // The exercise and its marks.
     std::string rightSymbols; // "I - IV6 - V7 - I"
     std::string answer;       // as typed
-    std::string heardSymbols; // the answer read place by place, "?" where nothing readable
+    std::string heardSymbols; // what answered each chord in the lineup, "?" for one left out
     std::string marks;        // per chord three signs, + right or - wrong, for degree, figure,
                               // marks: "+++ +-+ ---"
     int rightChords = 0;
@@ -49,6 +51,9 @@ struct CExerciseRecord {
     int maxHalfPoints = 0;
     int hearings = 0;     // times the progression or one of its chords was played
     double seconds = 0.0; // from the first hearing to the check
+    int attempt = 1;      // the student's try at this exercise, 1 the first; only the first
+                          // counts in the statistics
+    bool givenUp = false; // the student asked for the progression after this try
 
     bool operator==(const CExerciseRecord&) const = default;
 };
@@ -96,7 +101,7 @@ struct CTotals {
 
 class CHistory {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static constexpr int kBusyTimeoutMs = 15000;
     static constexpr int kAllTopics = -1;
 
@@ -109,8 +114,15 @@ public:
     // older schema up to date. A file that is not a readable database of ours is moved aside
     // (to "<path>.corrupt-<date>-<time>") and a new one started; when even that fails, the
     // history lives in memory for this run. Either way `problem` says what happened, for the
-    // user, and a history is returned: the program always starts.
+    // user, and a history is returned: the program always starts. Throws CSqliteMissing only
+    // when SQLite's module is not installed.
     static COpened Open(const std::string& path);
+
+    // Opens an existing history for reading only: it takes no write lock, so a writer never
+    // keeps it waiting, and it changes nothing. A history not there yet, of an older schema or
+    // damaged is opened as Open does; one that cannot be read gives no history and the
+    // problem (kUnreadable, or kNewer).
+    static COpened OpenForReading(const std::string& path);
 
     ~CHistory();
     CHistory(const CHistory&) = delete;
@@ -123,9 +135,17 @@ public:
     bool Store(CExerciseRecord& record, std::string& error);
     // Stores several records in one transaction: all of them or, on failure, none.
     bool Store(std::vector<CExerciseRecord>& records, std::string& error);
+    // Marks the stored record `id` as the try after which the student gave up.
+    bool MarkGivenUp(std::int64_t id, std::string& error);
 
     // Every stored record, oldest first.
     std::vector<CExerciseRecord> Records();
+    // The same one at a time, without holding them all; `visit` returns false to stop.
+    void ForEachRecord(const std::function<bool(const CExerciseRecord&)>& visit);
+    // SQLite's quick check of the whole file; false with what it found. Opening checks only a
+    // file whose last writer ended uncleanly.
+    bool CheckIntegrity(std::string& problem);
+    // The statistics count each exercise once, by its first try.
     // Accuracy per topic and day, by topic and then day.
     std::vector<CTopicDay> AccuracyByTopicAndDay();
     // Chords answered as other chords, the most frequent first; `limit` 0 for all.
@@ -142,7 +162,7 @@ public:
     std::int64_t Count();
 
 private:
-    CHistory(std::unique_ptr<CSqlite> db, std::string path);
+    CHistory(std::unique_ptr<CSqlite> db, std::string path, bool readOnly = false);
     void Prepare();
     void Insert(CExerciseRecord& record);
     std::unique_ptr<CSqlite> m_db;
@@ -157,8 +177,9 @@ struct CHistory::COpened {
         kMovedAside, // the file could not be used; it is at `movedTo`, a new one is in use
         kInMemory,   // no file could be used at all; nothing is kept after this run
         kNewer,      // the file belongs to a newer Varto; it is left alone, memory is used
+        kUnreadable, // (OpenForReading) the file is there but cannot be read; no history
     };
-    std::unique_ptr<CHistory> history;
+    std::unique_ptr<CHistory> history; // null only from OpenForReading
     EProblem kind = EProblem::kNone;
     std::string problem; // empty when all went well; else a sentence for the user (English)
     std::string movedTo; // where an unusable file was moved, when it was

@@ -24,10 +24,18 @@ private:
     int m_code;
 };
 
+// SQLite itself cannot be loaded (its module varto-sqlite is missing: the installation is
+// incomplete). Not a CSqliteError, so that no caller takes it for a fault of the history file
+// and moves the file aside.
+class CSqliteMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class CSqlite {
 public:
     // Opens (creating when `create`) the database file; ":memory:" is a private database.
-    CSqlite(const std::string& path, bool create);
+    CSqlite(const std::string& path, bool create, bool readOnly = false);
     ~CSqlite();
     CSqlite(const CSqlite&) = delete;
     CSqlite& operator=(const CSqlite&) = delete;

@@ -263,7 +263,7 @@ double ColumnWidth(const CScore& score, const CEngraveStyle& style) {
                                                   QString::fromStdString(c.symbol.numeral),
                                                   QString::fromStdString(c.symbol.figure),
                                                   QString::fromStdString(c.symbol.marks)));
-    return std::max(kMinColumn * sp, widest + 1.2 * sp);
+    return std::max({kMinColumn * sp, style.minColumn * sp, widest + 1.2 * sp});
 }
 
 // The staves and what stands at their start; returns the x where the first chord's column
@@ -415,16 +415,32 @@ std::vector<CStaffLayout> LayoutSystems(const CScore& score, const CEngraveStyle
                                         double width) {
     std::vector<CStaffLayout> systems;
     const double sp = style.space;
-    const double column = ColumnWidth(score, style);
-    const double bar = score.beats * column + kBarGap * sp;
+    double column = ColumnWidth(score, style);
+    double bar = score.beats * column + kBarGap * sp;
     const int bars = score.Bars();
+    int perSystem = bars; // with fillWidth: the bars of every system but perhaps the last
+    if (style.fillWidth && bars > 0) {
+        // The room of a system that begins without the time signature (the narrower frame).
+        CStaffLayout frame;
+        const double room = width - LayoutFrame(frame, score, style, false) - 1.8 * sp;
+        const int fit = std::max(1, static_cast<int>(std::floor((room + kBarGap * sp) / bar)));
+        const int count = (bars + fit - 1) / fit;
+        perSystem = (bars + count - 1) / count;
+        // The first system's time signature takes its room from the columns of every system.
+        CStaffLayout first;
+        const double firstRoom = width - LayoutFrame(first, score, style, true) - 1.8 * sp;
+        column = std::max(column, (firstRoom - perSystem * kBarGap * sp + kBarGap * sp) /
+                                      (perSystem * score.beats));
+        bar = score.beats * column + kBarGap * sp;
+    }
     for (int firstBar = 0; firstBar < bars;) {
         CStaffLayout L;
         const double x = LayoutFrame(L, score, style, firstBar == 0);
         L.hasKey = true;
         // As many whole bars as fit beside the frame, one at least.
         const double room = width - x - 1.8 * sp + kBarGap * sp;
-        const int fit = std::clamp(static_cast<int>(std::floor(room / bar)), 1, bars - firstBar);
+        const int fit = std::clamp(std::min(perSystem, static_cast<int>(std::floor(room / bar))), 1,
+                                   bars - firstBar);
         LayoutChords(L, score, style, firstBar, fit, x, column);
         firstBar += fit;
         L.finalBar = firstBar == bars;

@@ -74,6 +74,11 @@ struct CEngraveStyle {
     // Every column as wide as the widest symbol could be, rather than as the score's are, so
     // that a sheet without its symbols tells nothing by its spacing.
     bool uniformColumns = false;
+    // The narrowest column, in spaces (0: as the symbols need): room to write a symbol by hand.
+    double minColumn = 0;
+    // LayoutSystems: the bars shared out evenly over as few systems as hold them, and the
+    // columns widened so that every full system reaches the width (a worksheet's page).
+    bool fillWidth = false;
 };
 
 // The whole score on one system (the window's staff, which scrolls). An empty score gives the

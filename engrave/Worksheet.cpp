@@ -22,39 +22,56 @@ namespace {
 // Measures in points (1/72 inch).
 constexpr double kMargin = 40;
 constexpr double kFooterBottom = 22; // from the paper's lower edge to the page number's baseline
-constexpr double kStaffSpace = 5.0;
+constexpr double kStaffSpace = 5.5;  // 1.9 mm: a staff to write notes in by hand
+// Where the student writes the symbols, a column wide enough for one written in pencil
+// (VII6/5мн): 7 spaces, 13.6 mm.
+constexpr double kWritingColumn = 7.0;
 constexpr double kTitleSize = 17;
 constexpr double kLineSize = 10.5;
 constexpr double kLabelSize = 10;
 constexpr double kFooterSize = 9;
 constexpr double kExerciseGap = 10;
 
+// The page's texts in both languages, Russian first.
+struct CPaperText {
+    const char* russian;
+    const char* english;
+    const char* In(ELanguage language) const {
+        return language == ELanguage::English ? english : russian;
+    }
+};
+
 struct CKindText {
     EWorksheetKind kind;
-    const char* task; // what the student does, under the title
+    CPaperText task;  // what the student does, under the title
     CVoiceMask given; // the voices the sheet writes, bass first
     bool symbols;     // the sheet gives the symbols
 };
 constexpr CKindText kKinds[] = {
     {EWorksheetKind::Dictation,
-     "Диктант: запишите четыре голоса и цифровку услышанной последовательности",
+     {"Диктант: запишите четыре голоса и цифровку услышанной последовательности",
+      "Dictation: write the four voices and the symbols of the progression you hear"},
      {false, false, false, false},
      false},
     {EWorksheetKind::Bass,
-     "Задача на бас: допишите тенор, альт и сопрано",
+     {"Задача на бас: допишите тенор, альт и сопрано",
+      "Figured bass: add the tenor, the alto and the soprano"},
      {true, false, false, false},
      true},
     {EWorksheetKind::Soprano,
-     "Гармонизация мелодии: допишите нижние голоса и цифровку",
+     {"Гармонизация мелодии: допишите нижние голоса и цифровку",
+      "Harmonize the melody: add the lower voices and the symbols"},
      {false, false, false, true},
      false},
     {EWorksheetKind::Degrees,
-     "Цифровка: запишите последовательность в четыре голоса",
+     {"Цифровка: запишите последовательность в четыре голоса",
+      "Degrees: write the progression in four voices"},
      {false, false, false, false},
      true},
 };
-constexpr const char* kAnswersText = "Ответы";
-constexpr const char* kPageText = "Страница %1 из %2";
+constexpr CPaperText kAnswersText = {"Ответы", "Answers"};
+constexpr CPaperText kPageText = {"Страница %1 из %2", "Page %1 of %2"};
+constexpr CPaperText kCodeText = {"Лист %1 · %2", "Sheet %1 · %2"}; // the code, the page
 
 const CKindText& KindText(EWorksheetKind kind) {
     for (const CKindText& k : kKinds)
@@ -141,6 +158,9 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
     style.space = kStaffSpace;
     style.font = TextFont(10);
     style.uniformColumns = true; // the key and the sheet line up, the spacing tells nothing
+    // The key keeps the sheet's columns, so that the two line up.
+    style.minColumn = kind.symbols ? 0 : kWritingColumn;
+    style.fillWidth = true;
 
     const QFontMetricsF titleMetrics(TextFont(kTitleSize, true));
     const QFontMetricsF lineMetrics(TextFont(kLineSize));
@@ -164,7 +184,8 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
                           .arg(i + 1)
                           .arg(QString::fromUtf8(key.name))
                           .arg(QString::fromLatin1(MeterName(e.meter)));
-        if (e.seed)
+        // The seed gives the answer away: on the key only.
+        if (e.seed && answers)
             block.label += QStringLiteral(", seed %1").arg(*e.seed);
         block.systems = LayoutSystems(score, style, width);
         block.height = labelMetrics.height();
@@ -181,10 +202,11 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
     const double scale = device.logicalDpiX() / 72.0;
     const QString title =
         sheet.title.empty() ? QStringLiteral("Varto") : QString::fromUtf8(sheet.title.c_str());
+    const QString kindTask = QString::fromUtf8(kind.task.In(sheet.language));
     const QString task = !sheet.task.empty() ? QString::fromUtf8(sheet.task.c_str())
-                         : answers ? QString::fromUtf8(kAnswersText) + QStringLiteral(". ") +
-                                         QString::fromUtf8(kind.task)
-                                   : QString::fromUtf8(kind.task);
+                         : answers           ? QString::fromUtf8(kAnswersText.In(sheet.language)) +
+                                         QStringLiteral(". ") + kindTask
+                                   : kindTask;
     CDrawOptions options;
     options.font = style.font;
     options.symbols = answers || kind.symbols;
@@ -240,7 +262,11 @@ CWorksheetPages PaintWorksheet(QPagedPaintDevice& device, const CWorksheet& shee
         // Footer, in the lower margin: the page's number.
         p.setFont(TextFont(kFooterSize));
         const double baseline = full.bottom() - kFooterBottom - paint.top();
-        const QString number = QString::fromUtf8(kPageText).arg(n + 1).arg(pages.size());
+        QString number =
+            QString::fromUtf8(kPageText.In(sheet.language)).arg(n + 1).arg(pages.size());
+        if (!sheet.code.empty())
+            number = QString::fromUtf8(kCodeText.In(sheet.language))
+                         .arg(QString::fromUtf8(sheet.code.c_str()), number);
         p.drawText(QPointF(left + (width - footerMetrics.horizontalAdvance(number)) / 2, baseline),
                    number);
     }
@@ -261,7 +287,8 @@ bool WriteWorksheetPdf(const std::string& path, const CWorksheet& sheet, bool an
                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         const QString title =
             sheet.title.empty() ? QStringLiteral("Varto") : QString::fromUtf8(sheet.title.c_str());
-        writer.setTitle(answers ? title + QStringLiteral(" (") + QString::fromUtf8(kAnswersText) +
+        writer.setTitle(answers ? title + QStringLiteral(" (") +
+                                      QString::fromUtf8(kAnswersText.In(sheet.language)) +
                                       QStringLiteral(")")
                                 : title);
         writer.setCreator(QStringLiteral("Varto"));

@@ -1,7 +1,8 @@
 // Drawing a worksheet (output/Worksheet.h) page by page: each page has the sheet's title, its
-// topic and task, the page number and, over each exercise, its number, key, meter and seed, so
-// that any exercise can be composed again. The student's sheet never shows the answer. Qt Gui
-// only: it draws on a QPdfWriter or a QPrinter, and needs no display.
+// topic and task, the sheet's code and the page number, and over each exercise its number, key
+// and meter; the answer key adds each exercise's seed, so that any exercise can be composed
+// again. The student's sheet never shows the answer. Qt Gui only: it draws on a QPdfWriter or a
+// QPrinter, and needs no display.
 #pragma once
 
 #include "output/Worksheet.h"

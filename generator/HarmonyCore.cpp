@@ -170,4 +170,18 @@ CComposeResult CHarmonyCore::ComposeProgression() {
     }
 }
 
+CExerciseSettings CHarmonyCore::Exercise(std::uint32_t seed) const {
+    return {m_nTopic, m_nKey, m_nMode, m_nMeter, m_nLength, m_bRandom != 0, m_nStyle, seed};
+}
+
+void CHarmonyCore::SetExercise(const CExerciseSettings& exercise) {
+    m_nTopic = exercise.topic;
+    m_nKey = exercise.key;
+    m_nMode = exercise.mode;
+    m_nMeter = exercise.meter;
+    m_nLength = static_cast<std::int16_t>(exercise.length);
+    m_bRandom = exercise.random ? 1 : 0;
+    m_nStyle = exercise.style;
+}
+
 } // namespace varto

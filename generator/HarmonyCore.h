@@ -33,6 +33,21 @@ inline int StyleNamed(const std::string& name) {
     return name == "strict" ? kStyleStrict : kStyleRulebook;
 }
 
+// The settings of one exercise as one value: what the window, the command line and the history
+// pass to composing. The same settings composed from the same seed give the same progression.
+struct CExerciseSettings {
+    int topic = kTopicSetting.initial; // topic index
+    int key = kKeySetting.initial;     // tonic pitch class
+    int mode = kModeSetting.initial;   // 0 dur, 1 moll
+    int meter = kMeterSetting.initial; // 0 2/4, 1 3/4
+    int length = kLengthSetting.initial;
+    bool random = false; // length, key, mode and meter drawn before composing
+    int style = kStyleRulebook;
+    std::uint32_t seed = 0; // where the draws stand when composing begins
+
+    friend bool operator==(const CExerciseSettings&, const CExerciseSettings&) = default;
+};
+
 class CHarmonyCore {
 public:
     // The settings of a generation, with the values of a first start (ranges in
@@ -82,6 +97,10 @@ public:
     bool HasTopicFeature() const;
     // Draws length, key, mode and meter, in that order (the mode stays dur at topic index 6).
     void DrawRandomSettings();
+    // The settings as one value (its seed is `seed`: the composer does not know where the draws
+    // stand), and the settings from one (its seed is the caller's to use).
+    CExerciseSettings Exercise(std::uint32_t seed = 0) const;
+    void SetExercise(const CExerciseSettings& exercise);
     // Builds until an attempt succeeds, and again while the topic's chord is missing from a
     // progression longer than one chord. Long progressions that the plain builder cannot finish
     // are completed by a builder that steps back. In the strict style the strict composer

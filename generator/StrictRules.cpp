@@ -145,7 +145,8 @@ std::uint8_t IncompleteChord(const CStrictView& s) {
 }
 
 // 4. The leading tone, a seventh and a ninth are never doubled. A root-position triad on I, IV
-// or V doubles its root; the closing tonic may instead triple its root beside the third.
+// or V doubles its root or, less well but accepted, its fifth; never the third of a major
+// triad. The closing tonic may instead triple its root beside the third.
 std::uint8_t BadDoubling(const CStrictView& s) {
     const CChord& c = s.C;
     std::uint8_t voices = 0;
@@ -171,8 +172,13 @@ std::uint8_t BadDoubling(const CStrictView& s) {
         c.m_size <= 3 && c.m_inversion == 0 && (c.m_root == 0 || c.m_root == 3 || c.m_root == 4);
     if (principalTriad) {
         const bool rootDoubled = count.n[0] == 2 && count.n[2] == 1 && count.n[4] == 1;
+        const bool fifthDoubled = count.n[0] == 1 && count.n[2] == 1 && count.n[4] == 2;
+        const bool minorThirdDoubled =
+            count.n[0] == 1 && count.n[2] == 2 && count.n[4] == 1 &&
+            Mod12(c.m_scale[Mod7(c.m_root + 2)] - c.m_scale[c.m_root]) == 3;
         const bool rootTripled = count.n[0] == 3 && count.n[2] == 1;
-        if (!rootDoubled && !(rootTripled && c.m_root == 0 && s.lastChord))
+        if (!rootDoubled && !fifthDoubled && !minorThirdDoubled &&
+            !(rootTripled && c.m_root == 0 && s.lastChord))
             voices |= kWholeChord;
     }
     return voices;
@@ -378,6 +384,16 @@ std::uint8_t WrongFrame(const CStrictView& s) {
         } else if (!(c.m_root == 0 && c.m_size <= 3 && c.m_inversion <= 1)) {
             voices |= kWholeChord;
         }
+        // The outer voices come to the last chord by no octaves or fifths in similar motion.
+        if (s.P) {
+            const auto outer = [](const CChord& x) {
+                return Mod12(x.GetNote(kSoprano) - x.GetNote(kBass));
+            };
+            const int before = outer(*s.P), after = outer(c);
+            const int bass = s.motion[kBass].move, soprano = s.motion[kSoprano].move;
+            if (before == after && (after == 0 || after == 7) && bass * soprano > 0)
+                voices |= VoiceBit(kBass) | VoiceBit(kSoprano);
+        }
     }
     return voices;
 }
@@ -519,21 +535,42 @@ bool IsPrincipalSixFour(const CChord& c) {
     return IsSixFourChord(c) && (c.m_root == 0 || c.m_root == 3 || c.m_root == 4);
 }
 
-bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
-                        bool strongBeat) {
+namespace {
+// I6/4 on the strong beat after II or IV, entered without a leap: the bass by less than a
+// third, the upper voices by less than a fourth (an octave is no leap).
+bool ApproachesCadentialSixFour(const CChord& before, const CChord& c, bool strongBeat) {
     if (!strongBeat || c.m_root != 0 || !IsSixFourChord(c) ||
-        (before.m_root != 1 && before.m_root != 3) || after.m_root != 4 || after.m_inversion != 0 ||
-        (after.m_size != 3 && after.m_size != 4) ||
-        after.m_voices[kBass].m_pitch != c.m_voices[kBass].m_pitch)
+        (before.m_root != 1 && before.m_root != 3))
         return false;
-    // No leap into it: the bass by less than a third, the upper voices by less than a fourth
-    // (an octave is no leap).
     for (int v = 0; v < 4; ++v) {
         const int move = std::abs(Motion(before, c, v).move);
         if (move != 12 && move >= (v == kBass ? 3 : 5))
             return false;
     }
     return true;
+}
+} // namespace
+
+bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
+                        bool strongBeat) {
+    return ApproachesCadentialSixFour(before, c, strongBeat) && after.m_root == 4 &&
+           after.m_inversion == 0 && (after.m_size == 3 || after.m_size == 4) &&
+           after.m_voices[kBass].m_pitch == c.m_voices[kBass].m_pitch;
+}
+
+CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index) {
+    CRuleMask rules = FindAllVoiceLeadingFaults(context, index);
+    const CRuleMask beat = RuleBit(EVoiceRule::kSixFourApproachAndBeat);
+    if ((rules & beat) && index >= 1 &&
+        ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
+                                   IsStrongBeat(index, context.meter)))
+        rules &= ~beat;
+    return rules;
+}
+
+bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index) {
+    return CheckVoiceLeading(context, index) ||
+           FindRulebookFaultsInStrictStyle(context, index) == 0;
 }
 
 bool NeedsPreparedSeventh(const CChord& c) {

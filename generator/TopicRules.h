@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/Chord.h"
+#include "model/Language.h"
 
 #include <cstdint>
 
@@ -27,6 +28,26 @@ inline constexpr const char* kTopicNames[kTopicCount] = {
     "11 - Нонаккорд доминанты и II ступени",
     "12 - Полная диатоника",
 };
+// The same in English, as the window's English translation names them.
+inline constexpr const char* kTopicNamesEnglish[kTopicCount] = {
+    "1 - Principal triads",
+    "2 - Sixth chords of the principal triads",
+    "3 - Passing and auxiliary six-four chords",
+    "4 - The dominant seventh chord",
+    "5 - Inversions of the dominant seventh chord",
+    "6 - The supertonic triad and its inversions",
+    "7 - Harmonic major",
+    "8 - The submediant triad and its inversions",
+    "9 - The supertonic seventh chord and its inversions",
+    "10 - The leading-tone seventh chord and its inversions",
+    "11 - Ninth chords of the dominant and the supertonic",
+    "12 - Full diatonic harmony",
+};
+// The topic's name in the language; the index is clamped to 0..11.
+inline const char* TopicName(int topic, ELanguage language) {
+    const int i = topic < 0 ? 0 : topic >= kTopicCount ? kTopicCount - 1 : topic;
+    return language == ELanguage::English ? kTopicNamesEnglish[i] : kTopicNames[i];
+}
 
 // True when the chord may appear anywhere in a progression of the topic.
 bool IsAllowedInTopic(const CChord& chord, std::int16_t topic);

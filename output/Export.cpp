@@ -11,7 +11,14 @@ namespace varto {
 const char* const kVoiceNames[4] = {"Basso", "Tenor", "Alto", "Soprano"};
 
 std::string ExportTitle(const CExportSettings& s) {
-    return "Varto: " + (s.topicName.empty() ? "Тема " + std::to_string(s.topic + 1) : s.topicName);
+    if (!s.topicName.empty())
+        return "Varto: " + s.topicName;
+    return (s.language == ELanguage::English ? "Varto: Topic " : "Varto: Тема ") +
+           std::to_string(s.topic + 1);
+}
+
+const char* ChoirPartName(ELanguage language) {
+    return language == ELanguage::English ? "Choir" : "Хор";
 }
 
 std::string ExportSubtitle(const CExportSettings& s) {

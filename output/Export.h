@@ -2,6 +2,7 @@
 // WriteFileAtomically (AtomicFile.h).
 #pragma once
 
+#include "model/Language.h"
 #include "model/Settings.h"
 #include "output/AtomicFile.h"
 #include "output/VoiceSettings.h"
@@ -19,6 +20,9 @@ struct CKeySpelling;
 struct CExportSettings {
     int topic = kTopicSetting.initial; // topic index 0..11
     std::string topicName; // as the topic list shows it (UTF-8); empty: "Тема <topic + 1>"
+    // The language of the texts written into the file (the title, the part's name); the
+    // topic's name comes in it.
+    ELanguage language = ELanguage::Russian;
     int key = kKeySetting.initial;     // tonic pitch class 0..11
     int mode = kModeSetting.initial;   // 0 dur, 1 moll
     int meter = kMeterSetting.initial; // 0 2/4, 1 3/4, 2 4/4: a bar holds meter + 2 chords
@@ -36,6 +40,9 @@ std::string ExportSubtitle(const CExportSettings& settings, const CKeySpelling& 
 // The tempo a listener hears, in quarter notes (chords) a minute, rounded: the chord time is
 // a whole number of 60 ms steps, so tempo 400 sounds at 500 and tempo 30 at 30.3.
 int SoundingTempo(int tempo);
+
+// The name of the one part that holds the four voices: "Хор", "Choir".
+const char* ChoirPartName(ELanguage language);
 
 // The voices' names, by voice index: "Basso", "Tenor", "Alto", "Soprano".
 extern const char* const kVoiceNames[4];

@@ -43,6 +43,22 @@ public:
         return reinterpret_cast<F*>(Symbol(symbol));
     }
 
+    // The table of functions a module exports through `entry` (a function returning a pointer
+    // to TApi), the module loaded on the first call; null with the reason when the module cannot
+    // be loaded or has no such entry.
+    template <typename TApi>
+    static const TApi* LoadApi(const char* module, const char* entry, std::string& reason) {
+        const CModule* m = Load(module, reason);
+        if (!m)
+            return nullptr;
+        auto* api = m->Function<const TApi*()>(entry);
+        if (!api) {
+            reason = "the module " + m->Path() + " has no " + entry;
+            return nullptr;
+        }
+        return api();
+    }
+
     const std::string& Name() const { return m_name; }
     const std::string& Path() const { return m_path; }
 

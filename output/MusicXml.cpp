@@ -110,7 +110,7 @@ void WriteHeader(CXmlWriter& w, const CScore& score, const CExportSettings& s) {
 
     w.Line(1, "<part-list>");
     w.Line(2, R"(<score-part id="P1">)");
-    w.Element(3, "part-name", "Хор");
+    w.Element(3, "part-name", ChoirPartName(s.language));
     // One instrument for the part: the soprano's, which carries the tune.
     const int program = kProgramSetting.Clamp(s.voices.programs[3]);
     w.Line(3, R"(<score-instrument id="P1-I1">)");

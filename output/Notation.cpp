@@ -39,21 +39,13 @@ constexpr std::string_view kLoweredSixthInMajor = "г";
 constexpr std::string_view kRaisedSixthInMinor = "м";
 constexpr std::string_view kNaturalSeventhInMinor = "н";
 
-int CountCharacters(std::string_view utf8) {
-    int n = 0;
-    for (const char ch : utf8)
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) // not a continuation byte
-            ++n;
-    return n;
-}
-
 // Appends while counting characters, so that positions come out in characters, not bytes.
 class CTextBuilder {
 public:
     explicit CTextBuilder(std::string& text) : m_text(text) {}
     void Append(std::string_view piece) {
         m_text.append(piece);
-        m_length += CountCharacters(piece);
+        m_length += CharacterCount(piece);
     }
     int Length() const { return m_length; }
 
@@ -110,34 +102,6 @@ CSequenceText BuildSequenceText(const CChord* chords, std::size_t count) {
         AppendPositions(out.markPositions, p, text.Length());
         if (i + 1 < count)
             text.Append(" - ");
-    }
-    return out;
-}
-
-int CharacterCount(const std::string& utf8) {
-    return CountCharacters(utf8);
-}
-
-std::u32string DecodeUtf8(const std::string& utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80    ? 0
-                          : lead >= 0xF0 ? 3
-                          : lead >= 0xE0 ? 2
-                          : lead >= 0xC0 ? 1
-                                         : 0;
-        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        std::size_t k = 1;
-        for (; k <= static_cast<std::size_t>(extra) && i + k < utf8.size(); ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80)
-                break;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        out.push_back(cp);
-        i += k;
     }
     return out;
 }

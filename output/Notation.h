@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Chord.h"
+#include "model/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +33,7 @@ inline CSequenceText BuildSequenceText(const std::vector<CChord>& chords) {
     return BuildSequenceText(chords.data(), chords.size());
 }
 
-// The number of characters of a UTF-8 text.
-int CharacterCount(const std::string& utf8);
-
-// The characters of a UTF-8 text, one element per character as CharacterCount counts them
-// (for valid UTF-8 the same count; a stray continuation byte becomes a character of its own).
-std::u32string DecodeUtf8(const std::string& utf8);
+// The characters of the text: DecodeUtf8 and CharacterCount (model/Utf8.h).
 
 // The symbol of chord i in the text, as a character range [first, last): the characters from
 // `start` up to the next blank (or the end). Playback uses it to highlight the sounding chord.

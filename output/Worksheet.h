@@ -11,6 +11,7 @@
 #pragma once
 
 #include "model/Chord.h"
+#include "model/Language.h"
 #include "output/Score.h"
 #include "output/Spelling.h"
 
@@ -35,12 +36,22 @@ struct CWorksheetExercise {
     std::optional<std::uint32_t> seed; // the seed that composes it again, when it is known
 };
 
+// A sheet's code from the seeds of its exercises and its kind: six letters and digits that tell
+// nothing of the seeds.
+std::string WorksheetCode(const std::vector<std::uint32_t>& seeds, EWorksheetKind kind);
+
 struct CWorksheet {
     EWorksheetKind kind = EWorksheetKind::Dictation;
     std::string title;     // UTF-8; empty: "Varto"
-    std::string topicName; // as the topic list shows it
-    std::string task;      // the line under the topic; empty: what the kind asks of the student
-    bool letter = false;   // US Letter rather than A4
+    std::string topicName; // as the topic list shows it, in the sheet's language
+    // The language of the page's own texts: the task, "Ответы", the page numbers.
+    ELanguage language = ELanguage::Russian;
+    std::string task;    // the line under the topic; empty: what the kind asks of the student
+    bool letter = false; // US Letter rather than A4
+    // The sheet's code, printed on the student's sheet and on its key alike so that the teacher
+    // can match them; empty for none. The seeds, from which `generate` gives the answers, are
+    // printed on the key only.
+    std::string code;
     std::vector<CWorksheetExercise> exercises;
 };
 

@@ -3,8 +3,13 @@
 // selected and the chord highlighted on the staff, as during Play), into a PNG file, in the
 // language the locale chooses (LANG=en_US.UTF-8: English). topic is
 // 1..12, key 0..11 (0 = C), mode 0 dur or 1 moll. varto-screenshot FILE.png about: draws the
-// About box. With VARTO_SCREENSHOT_ANSWER set, the window after that answer was checked.
+// About box. With VARTO_SCREENSHOT_ANSWER set, the window after that answer was checked
+// (VARTO_SCREENSHOT_GIVE_UP=1: and given up).
 // varto-screenshot FILE.png statistics: the statistics window of the history.
+// VARTO_SCREENSHOT_ROOM=exercise|dictation|check: the window in that room (without a progression
+// shown in the dictation); VARTO_SCREENSHOT_MAXIMISED=1: the window as large as the screen's free
+// area; VARTO_SCREENSHOT_POINT_SIZE=11: an 11-point desktop face;
+// VARTO_SCREENSHOT_FIRST_START=1: the window as it first opens, nothing generated.
 #include "AboutBox.h"
 #include "DialogTemplate.h"
 #include "Language.h"
@@ -25,6 +30,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +38,13 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // VARTO_SCREENSHOT_POINT_SIZE=11: a desktop with a larger face.
+    if (const double points = qEnvironmentVariable("VARTO_SCREENSHOT_POINT_SIZE").toDouble();
+        points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
     // The window's language as the program chooses it: LANG=en_US.UTF-8 for English.
     varto::InstallLanguage(app, varto::LanguageOfEnvironment());
     if (argc < 2) {
@@ -51,7 +64,9 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[2], "statistics") == 0) {
         varto::CHistory::COpened opened = varto::CHistory::Open(varto::CHistory::DefaultPath());
         varto::CStatisticsDialog statistics(*opened.history);
-        statistics.resize(statistics.sizeHint().expandedTo(QSize(720, 640)));
+        // VARTO_SCREENSHOT_FIRST_START=1: at the size it first opens with.
+        if (qEnvironmentVariable("VARTO_SCREENSHOT_FIRST_START") != QLatin1String("1"))
+            statistics.resize(statistics.sizeHint().expandedTo(QSize(720, 640)));
         statistics.show();
         QApplication::processEvents();
         return statistics.grab().save(file) ? 0 : 1;
@@ -67,16 +82,30 @@ int main(int argc, char** argv) {
     dlg.m_nMode = static_cast<int>(number(5, 0));
     dlg.m_nLength = static_cast<std::int16_t>(number(6, 7));
     dlg.show();
-    dlg.OnOK();
+    const QByteArray room = qgetenv("VARTO_SCREENSHOT_ROOM");
+    if (room == "dictation")
+        dlg.SelectRoom(varto::ERoom::Dictation);
+    else if (room == "check")
+        dlg.SelectRoom(varto::ERoom::Check);
+    if (qEnvironmentVariableIntValue("VARTO_SCREENSHOT_MAXIMISED"))
+        dlg.setGeometry(dlg.screen()->availableGeometry());
+    const bool firstStart = qEnvironmentVariableIntValue("VARTO_SCREENSHOT_FIRST_START") != 0;
+    if (!firstStart)
+        dlg.OnOK();
 #ifdef VARTO_HAVE_DICTATION
     // VARTO_SCREENSHOT_ANSWER="I - IV - ...": the window after that answer was checked (the
-    // result goes into the history of XDG_DATA_HOME).
+    // result goes into the history of XDG_DATA_HOME); VARTO_SCREENSHOT_GIVE_UP=1: given up after
+    // it.
     if (const char* answer = std::getenv("VARTO_SCREENSHOT_ANSWER")) {
         varto::CDictationPanel* panel = varto::CDictationPanel::Of(dlg);
         panel->AnswerLine()->setText(QString::fromUtf8(answer));
         panel->OnCheckClicked();
+        // VARTO_SCREENSHOT_GIVE_UP=1: and then "Сдаюсь", the progression shown.
+        if (qEnvironmentVariable("VARTO_SCREENSHOT_GIVE_UP") == QLatin1String("1"))
+            panel->OnGiveUpClicked();
     } else
 #endif
+        if (!firstStart && dlg.Room() != varto::ERoom::Dictation)
         dlg.OnShowClicked();
     if (const long chord = number(7, 0); chord > 0) {
         const std::u32string text = varto::DecodeUtf8(dlg.m_strSequence);

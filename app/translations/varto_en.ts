@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
@@ -236,6 +236,22 @@
         <translation>Default settings</translation>
     </message>
     <message>
+        <source>Решить по басу</source>
+        <translation>Solve from the bass</translation>
+    </message>
+    <message>
+        <source>Решить по сопрано</source>
+        <translation>Solve from the soprano</translation>
+    </message>
+    <message>
+        <source>Решено: стоимость %1</source>
+        <translation>Solved: cost %1</translation>
+    </message>
+    <message>
+        <source>Решения нет: на аккорде %1 не остаётся ни одного пути</source>
+        <translation>No solution: at chord %1 no way is left</translation>
+    </message>
+    <message>
         <source>Невозможно открыть устройство вывода</source>
         <translation>Cannot open the output device</translation>
     </message>
@@ -328,6 +344,10 @@
         <translation>Check</translation>
     </message>
     <message>
+        <source>Замечание: </source>
+        <translation>Remark: </translation>
+    </message>
+    <message>
         <source>Невозможно прочитать файл</source>
         <translation>Cannot read the file</translation>
     </message>
@@ -370,6 +390,54 @@
     <message>
         <source>Вход не открывается: %1</source>
         <translation>The input cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>Упражнение</source>
+        <translation>Exercise</translation>
+    </message>
+    <message>
+        <source>Диктант</source>
+        <translation>Dictation</translation>
+    </message>
+    <message>
+        <source>Проверка</source>
+        <translation>Checking</translation>
+    </message>
+    <message>
+        <source>Составить, показать, воспроизвести, записать и напечатать</source>
+        <translation>Compose, show, play, export and print</translation>
+    </message>
+    <message>
+        <source>Записать услышанные аккорды и проверить ответ</source>
+        <translation>Write down the chords heard and check the answer</translation>
+    </message>
+    <message>
+        <source>Проверить работу из файла; аккорд, взятый на клавиатуре MIDI</source>
+        <translation>Check a work from a file; the chord held on a MIDI keyboard</translation>
+    </message>
+    <message>
+        <source>Ответ диктанта не проверен. Закрыть Varto?</source>
+        <translation>The dictation answer has not been checked. Close Varto?</translation>
+    </message>
+    <message>
+        <source>Набранный ответ пропадёт. «Нет» вернёт к нему; Enter в строке ответа его проверит.</source>
+        <translation>The typed answer will be lost. “No” goes back to it; Enter in the answer line checks it.</translation>
+    </message>
+    <message>
+        <source>Проверить ответ</source>
+        <translation>Check the answer</translation>
+    </message>
+    <message>
+        <source>Сыграть тонику</source>
+        <translation>Play the tonic</translation>
+    </message>
+    <message>
+        <source>Следующее упражнение</source>
+        <translation>Next exercise</translation>
+    </message>
+    <message>
+        <source>Сохранено: %1</source>
+        <translation>Saved: %1</translation>
     </message>
 </context>
 <context>
@@ -480,7 +548,7 @@
     </message>
     <message>
         <source>; лишних аккордов: %1</source>
-        <translation>; chords too many: %1</translation>
+        <translation>; extra chords: %1</translation>
     </message>
     <message>
         <source>Ваш ответ: %1</source>
@@ -489,6 +557,46 @@
     <message>
         <source>Не удалось сохранить результат в журнал упражнений.</source>
         <translation>The result could not be saved in the exercise log.</translation>
+    </message>
+    <message>
+        <source>Ещё раз</source>
+        <translation>Again</translation>
+    </message>
+    <message>
+        <source>Прослушать ещё раз и ответить снова</source>
+        <translation>Hear it again and answer again</translation>
+    </message>
+    <message>
+        <source>Сдаюсь</source>
+        <translation>Give up</translation>
+    </message>
+    <message>
+        <source>Показать последовательность</source>
+        <translation>Show the progression</translation>
+    </message>
+    <message>
+        <source>Ответ пуст: впишите аккорды, например I - IV6 - V7 - I.</source>
+        <translation>The answer is empty: type the chords, e.g. I - IV6 - V7 - I.</translation>
+    </message>
+    <message>
+        <source>Не прочитано «%1» (аккорд %2 ответа): ответ не проверен. Аккорды пишутся так: V7, II6, VI6/4м.</source>
+        <translation>Cannot read “%1” (chord %2 of the answer): the answer was not checked. Chords are written like V7, II6, VI6/4м.</translation>
+    </message>
+    <message>
+        <source>; пропущено аккордов: %1</source>
+        <translation>; chords left out: %1</translation>
+    </message>
+    <message>
+        <source> (попытка %1)</source>
+        <translation> (try %1)</translation>
+    </message>
+    <message>
+        <source>Последовательность показана. </source>
+        <translation>The progression is shown. </translation>
+    </message>
+    <message>
+        <source>. «Ещё раз» — прослушать и ответить снова</source>
+        <translation>. “Again” to hear it and answer again</translation>
     </message>
 </context>
 <context>
@@ -512,10 +620,6 @@
     <message>
         <source>Упражнений</source>
         <translation>Exercises</translation>
-    </message>
-    <message>
-        <source>Аккордов верно</source>
-        <translation>Chords right</translation>
     </message>
     <message>
         <source>Точность</source>
@@ -578,12 +682,24 @@
         <translation>CSV table (*.csv)</translation>
     </message>
     <message>
-        <source>Записано: %1</source>
-        <translation>Written: %1</translation>
-    </message>
-    <message>
         <source>Не удалось записать файл: %1</source>
         <translation>The file could not be written: %1</translation>
+    </message>
+    <message>
+        <source>Точность (баллы)</source>
+        <translation>Accuracy (points)</translation>
+    </message>
+    <message>
+        <source>Аккордов верно целиком</source>
+        <translation>Chords right in full</translation>
+    </message>
+    <message>
+        <source>%1 (%2 из %3)</source>
+        <translation>%1 (%2 of %3)</translation>
+    </message>
+    <message>
+        <source>Сохранено: %1</source>
+        <translation>Saved: %1</translation>
     </message>
 </context>
 </TS>

@@ -5,8 +5,7 @@
 #include "DialogTemplate.h"
 #include "StaffPanel.h"
 #include "StaffView.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "generator/HarmonyCore.h"
 #include "model/Random.h"
 #include "output/MusicXml.h"
@@ -66,17 +65,15 @@ QByteArray StudentScore() {
 
 } // namespace
 
-class CCheckPanelTest : public QObject {
+class CCheckPanelTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
         m_dlg->show();
+        m_dlg->SelectRoom(ERoom::Check); // the checking room
         return *m_dlg;
     }
     static CCheckPanel& Panel(const CTestDlg& dlg) {
@@ -100,18 +97,15 @@ class CCheckPanelTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
+        CWindowTest::initTestCase();
         QStandardPaths::setTestModeEnabled(true);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
     }
-    void cleanupTestCase() { m_scope.reset(); }
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
     void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
+        CWindowTest::cleanup();
         m_dir.reset();
     }
 

@@ -2,8 +2,7 @@
 // generation, and closing the window while a command runs.
 #include "DialogTemplate.h"
 #include "SequenceBox.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "model/Random.h"
 #include "output/MidiMessage.h"
 
@@ -74,33 +73,10 @@ double OffsetAt(QTextEdit* box, int position) {
 
 } // namespace
 
-class CCommandsTest : public QObject {
+class CCommandsTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
-
-    CTestDlg& Open() {
-        m_dlg = std::make_unique<CTestDlg>();
-        m_dlg->show();
-        return *m_dlg;
-    }
-    static void Click(CTestDlg& dlg, int id) {
-        QTest::mouseClick(dlg.GetDlgItem(id), Qt::LeftButton);
-    }
-
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-    void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
-    }
-
     // ---- Generate
 
     void generateComposesAndEndsReady() {

@@ -3,8 +3,7 @@
 // keep the plain message with their reason.
 #include "DeviceMessage.h"
 #include "DialogTemplate.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,19 +14,10 @@
 using namespace varto;
 using varto::test::CTestDlg;
 
-class CDeviceMessageTest : public QObject {
+class CDeviceMessageTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-
     void driversTried_data() {
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QStringList>("drivers");

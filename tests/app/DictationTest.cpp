@@ -6,8 +6,7 @@
 #include "StaffPanel.h"
 #include "StaffView.h"
 #include "StatisticsDialog.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "dictation/History.h"
 #include "dictation/WeakSpots.h"
 #include "model/Random.h"
@@ -31,6 +30,7 @@
 #include <QTextEdit>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,17 +57,15 @@ QString AnswerWithOneWrong(const std::vector<CDegreeSymbol>& right, std::size_t 
 
 } // namespace
 
-class CDictationTest : public QObject {
+class CDictationTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
     std::unique_ptr<QTemporaryDir> m_data;
 
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
         m_dlg->show();
+        m_dlg->SelectRoom(ERoom::Dictation);
         // The fastest tempo: a chord lasts 60 ms.
         auto* tempo = m_dlg->Item<QLineEdit>(IDC_TEMPO);
         tempo->selectAll();
@@ -88,26 +86,23 @@ class CDictationTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
     void init() {
         m_data = std::make_unique<QTemporaryDir>();
         QVERIFY(m_data->isValid());
         qputenv("XDG_DATA_HOME", m_data->path().toUtf8());
     }
     void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
+        CWindowTest::cleanup();
         m_data.reset();
     }
 
     // Generate, type an answer with one chord on the wrong degree, Check: that chord is marked
-    // wrong in its degree only and coloured in the sequence box and on the staff, the score
-    // says so, and the result is in the history with the seed that composes the exercise again.
-    void generateTypeAndCheck() {
+    // wrong (its figure and marks earn nothing on the wrong degree), the score says so, the
+    // progression stays hidden and "Ещё раз" and "Сдаюсь" are offered; the first try is in the
+    // history with the seed that composes the exercise again. "Ещё раз" plays it again and the
+    // second try, right, shows the progression; the history keeps both tries, the statistics
+    // count the first. "Следующее" composes the next exercise and plays it.
+    void generateTypeCheckAndTryAgain() {
         CTestDlg& dlg = Open();
         CDictationPanel& panel = Panel(dlg);
         dlg.Item<QComboBox>(IDC_TOPIC)->setCurrentIndex(4);
@@ -116,6 +111,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.m_progression.size(), 6u);
         QCOMPARE(dlg.m_strSequence, std::string()); // hidden: the student answers by ear
         QVERIFY(panel.AnswerLine()->isEnabled());
+        QVERIFY(!panel.AgainButton()->isVisibleTo(&dlg));
 
         const std::vector<CDegreeSymbol> right = RightSymbols(dlg.m_progression);
         panel.AnswerLine()->setFocus();
@@ -123,18 +119,94 @@ private Q_SLOTS:
         Click(panel.CheckButton());
 
         QVERIFY(panel.Checked());
+        QVERIFY(!panel.Done());
+        QCOMPARE(panel.Tries(), 1);
         const CExerciseMark& m = panel.LastMark();
         for (std::size_t i = 0; i < right.size(); ++i) {
             QCOMPARE(m.chords[i].degree, i != 2);
-            QVERIFY(m.chords[i].figure && m.chords[i].marks);
+            QCOMPARE(m.chords[i].figure && m.chords[i].marks, i != 2);
         }
-        QCOMPARE(m.halfPoints, 6 * 4 - 2);
-        QVERIFY2(panel.ResultLabel()->text().contains(QStringLiteral("Баллы: 11 из 12 (92%)")),
+        QCOMPARE(m.halfPoints, 5 * 4);
+        QVERIFY2(panel.ResultLabel()->text().contains(QStringLiteral("Баллы: 10 из 12 (83%)")),
                  qPrintable(panel.ResultLabel()->text()));
         QVERIFY(panel.AnswerLine()->isReadOnly());
-        QVERIFY(!panel.CheckButton()->isEnabled());
+        QVERIFY(panel.AgainButton()->isVisibleTo(&dlg));
+        QVERIFY(panel.GiveUpButton()->isVisibleTo(&dlg));
+        QVERIFY(!panel.CheckButton()->isVisibleTo(&dlg));
+        QCOMPARE(dlg.m_strSequence, std::string()); // still hidden: another try may come
 
-        // The progression is shown, the wrong chord coloured.
+        CHistory::COpened opened = CHistory::Open(CHistory::DefaultPath());
+        QCOMPARE(static_cast<int>(opened.kind), 0);
+        std::vector<CExerciseRecord> records = opened.history->Records();
+        QCOMPARE(records.size(), 1u);
+        const CExerciseRecord first = records[0];
+        QCOMPARE(first.source, std::string("window"));
+        QCOMPARE(first.topic, 4);
+        QCOMPARE(first.seed, panel.Seed());
+        QCOMPARE(first.halfPoints, 20);
+        QCOMPARE(first.attempt, 1);
+        QVERIFY(!first.givenUp);
+        QCOMPARE(first.rightSymbols, BuildSequenceText(dlg.m_progression).text);
+        CHarmonyCore again;
+        again.m_nTopic = first.topic;
+        again.m_nKey = first.key;
+        again.m_nMode = first.mode;
+        again.m_nMeter = first.meter;
+        again.m_nLength = static_cast<std::int16_t>(first.length);
+        QCOMPARE(first.style, dlg.m_nStyle); // the style it was composed in
+        again.m_nStyle = first.style;
+        Srand(first.seed);
+        again.ComposeProgression();
+        QCOMPARE(BuildSequenceText(again.m_progression).text, first.rightSymbols);
+
+        // Again: heard once more, answered once more, right this time.
+        const int hearings = panel.Hearings();
+        Click(panel.AgainButton());
+        QVERIFY(!panel.Checked());
+        QCOMPARE(panel.Hearings(), hearings + 1);
+        QVERIFY(!panel.AnswerLine()->isReadOnly());
+        QVERIFY(panel.CheckButton()->isVisibleTo(&dlg));
+        panel.AnswerLine()->setText(BuildSequenceText(dlg.m_progression).text.c_str());
+        Click(panel.CheckButton());
+        QVERIFY(panel.Done());
+        QCOMPARE(panel.Tries(), 2);
+        QVERIFY(!panel.CheckButton()->isEnabled());
+        QVERIFY(!panel.AgainButton()->isVisibleTo(&dlg));
+        QCOMPARE(dlg.m_strSequence, BuildSequenceText(dlg.m_progression).text);
+        QVERIFY2(panel.ResultLabel()->text().contains(QStringLiteral("(попытка 2)")),
+                 qPrintable(panel.ResultLabel()->text()));
+        records = opened.history->Records();
+        QCOMPARE(records.size(), 2u);
+        QCOMPARE(records[1].attempt, 2);
+        QCOMPARE(records[1].halfPoints, 24);
+        const CTotals totals = opened.history->Totals();
+        QCOMPARE(totals.exercises, 1);
+        QCOMPARE(totals.halfPoints, 20);
+
+        // Next: a new exercise, the answer line free again, and heard at once.
+        Click(panel.NextButton());
+        QVERIFY(!panel.Checked() && !panel.Done());
+        QCOMPARE(panel.Tries(), 0);
+        QVERIFY(!panel.AnswerLine()->isReadOnly());
+        QVERIFY(panel.AnswerLine()->text().isEmpty());
+        QCOMPARE(dlg.m_strSequence, std::string());
+        QCOMPARE(panel.Hearings(), 1);
+    }
+
+    // "Сдаюсь" after a wrong answer: the progression is shown, the wrong chord coloured in the
+    // sequence box and on the staff, and the try is stored as given up.
+    void giveUpShowsTheProgression() {
+        CTestDlg& dlg = Open();
+        CDictationPanel& panel = Panel(dlg);
+        SetLength(dlg, 6);
+        Generate(dlg);
+        panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.m_progression), 2));
+        Click(panel.CheckButton());
+        Click(panel.GiveUpButton());
+        QVERIFY(panel.Done());
+        QVERIFY(panel.GaveUp());
+        QVERIFY(panel.AnswerLine()->isReadOnly());
+        QVERIFY(!panel.GiveUpButton()->isVisibleTo(&dlg));
         QCOMPARE(dlg.m_strSequence, BuildSequenceText(dlg.m_progression).text);
         auto* box = dlg.Item<QTextEdit>(IDC_SEQUENCE);
         const std::u32string text = DecodeUtf8(dlg.m_strSequence);
@@ -152,35 +224,90 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < 6; ++i)
             QCOMPARE(colours[i].isValid() ? colours[i] : QColor(),
                      i == 2 ? CDictationPanel::WrongColour() : QColor());
-
-        // The history holds the result; its seed and settings compose the same exercise, as the
-        // command line's grade does.
         CHistory::COpened opened = CHistory::Open(CHistory::DefaultPath());
-        QCOMPARE(static_cast<int>(opened.kind), 0);
         const std::vector<CExerciseRecord> records = opened.history->Records();
         QCOMPARE(records.size(), 1u);
-        const CExerciseRecord& r = records[0];
-        QCOMPARE(r.source, std::string("window"));
-        QCOMPARE(r.topic, 4);
-        QCOMPARE(r.seed, panel.Seed());
-        QCOMPARE(r.halfPoints, 22);
-        QCOMPARE(r.rightSymbols, dlg.m_strSequence);
-        CHarmonyCore again;
-        again.m_nTopic = r.topic;
-        again.m_nKey = r.key;
-        again.m_nMode = r.mode;
-        again.m_nMeter = r.meter;
-        again.m_nLength = static_cast<std::int16_t>(r.length);
-        Srand(r.seed);
-        again.ComposeProgression();
-        QCOMPARE(BuildSequenceText(again.m_progression).text, r.rightSymbols);
+        QVERIFY(records[0].givenUp);
+    }
 
-        // Next: a new exercise, the answer line free again.
-        Click(panel.NextButton());
-        QVERIFY(!panel.Checked());
+    // The window's marking, answer by answer: what the answer does to the progression that was
+    // played, and the points lost, the chords left out and the extra ones that come of it.
+    void theMarkingTable() {
+        CTestDlg& dlg = Open();
+        CDictationPanel& panel = Panel(dlg);
+        dlg.Item<QComboBox>(IDC_TOPIC)->setCurrentIndex(4);
+        SetLength(dlg, 6);
+        using CEdit = std::function<void(std::vector<CDegreeSymbol>&)>;
+        struct CCase {
+            const char* name;
+            CEdit edit;
+            int lost, missing, extra;
+        };
+        auto otherDegree = [](CDegreeSymbol s) {
+            s.degree = (s.degree + 3) % 7;
+            return s;
+        };
+        // Two neighbours on different degrees change places.
+        auto swapNeighbours = [](std::vector<CDegreeSymbol>& v) {
+            std::size_t a = 1;
+            while (a + 2 < v.size() && v[a].degree == v[a + 1].degree)
+                ++a;
+            std::swap(v[a], v[a + 1]);
+        };
+        const CCase cases[] = {
+            {"all right", [](auto&) {}, 0, 0, 0},
+            {"one missing", [](auto& v) { v.erase(v.begin() + 2); }, 4, 1, 0},
+            {"first missing", [](auto& v) { v.erase(v.begin()); }, 4, 1, 0},
+            {"one extra", [&](auto& v) { v.insert(v.begin() + 3, otherDegree(v[3])); }, 1, 0, 1},
+            {"extra at the end", [&](auto& v) { v.push_back(otherDegree(v.back())); }, 1, 0, 1},
+            {"swapped", swapNeighbours, 8, 0, 0},
+            {"wrong degree", [&](auto& v) { v[2] = otherDegree(v[2]); }, 4, 0, 0},
+            {"wrong figure",
+             [](auto& v) { v[2].figure = v[2].figure == EFigure::k6 ? EFigure::k64 : EFigure::k6; },
+             1, 0, 0},
+        };
+        for (const CCase& c : cases) {
+            Generate(dlg);
+            std::vector<CDegreeSymbol> typed = RightSymbols(dlg.m_progression);
+            c.edit(typed);
+            QStringList parts;
+            for (const CDegreeSymbol& s : typed)
+                parts << SymbolText(s);
+            panel.AnswerLine()->setText(parts.join(QStringLiteral(" - ")));
+            Click(panel.CheckButton());
+            const CExerciseMark& m = panel.LastMark();
+            QVERIFY2(m.maxHalfPoints - m.halfPoints == c.lost, c.name);
+            QVERIFY2(m.missing == c.missing && m.extra == c.extra, c.name);
+            QVERIFY(panel.Checked());
+            QCOMPARE(panel.Done(), c.lost == 0);
+        }
+    }
+
+    // An empty answer, or one with a word that is no chord symbol, is given back: the word is
+    // named below the line and selected in it, nothing is stored, the exercise stays.
+    void anUnreadableAnswerIsGivenBack() {
+        CTestDlg& dlg = Open();
+        CDictationPanel& panel = Panel(dlg);
+        SetLength(dlg, 4);
+        Generate(dlg);
+        Click(panel.CheckButton());
+        QVERIFY2(panel.ResultLabel()->text().contains(QStringLiteral("Ответ пуст")),
+                 qPrintable(panel.ResultLabel()->text()));
+        panel.AnswerLine()->setText(QStringLiteral("I - IV - Vx7 - I"));
+        Click(panel.CheckButton());
+        QVERIFY2(panel.ResultLabel()->text().contains(QStringLiteral("«Vx7» (аккорд 3")),
+                 qPrintable(panel.ResultLabel()->text()));
+        QCOMPARE(panel.AnswerLine()->selectedText(), QStringLiteral("Vx7"));
+        QCOMPARE(panel.Tries(), 0);
         QVERIFY(!panel.AnswerLine()->isReadOnly());
-        QVERIFY(panel.AnswerLine()->text().isEmpty());
+        QVERIFY(panel.CheckButton()->isEnabled());
         QCOMPARE(dlg.m_strSequence, std::string());
+        QCOMPARE(panel.History().Count(), 0);
+        // Put right, it is marked.
+        panel.AnswerLine()->setText(BuildSequenceText(dlg.m_progression).text.c_str());
+        Click(panel.CheckButton());
+        QVERIFY(panel.Checked());
+        QCOMPARE(panel.History().Count(), 1);
     }
 
     // Chord 3 replayed alone, by its key and by a click on its place in the answer line: the
@@ -282,6 +409,60 @@ private Q_SLOTS:
                 b->geometry().translated(b->parentWidget()->pos())));
     }
 
+    // The palette writes only what the answer's reader reads: marks and added tones change the
+    // last chord typed.
+    void thePaletteWritesWhatIsRead() {
+        CTestDlg& dlg = Open();
+        CDictationPanel& panel = Panel(dlg);
+        dlg.Item<QComboBox>(IDC_TOPIC)->setCurrentIndex(11);
+        dlg.Item<QComboBox>(IDC_MODE)->setCurrentIndex(0);
+        SetLength(dlg, 4);
+        Generate(dlg);
+        auto button = [&](const QString& text) {
+            for (QPushButton* b : panel.PaletteButtons())
+                if (b->text() == text)
+                    return b;
+            return static_cast<QPushButton*>(nullptr);
+        };
+        // Marks and added tones change the last chord as the notation writes it; an added
+        // tone goes onto a seventh or ninth chord only, a second click takes it away.
+        panel.AnswerLine()->clear();
+        Click(button("I"));
+        Click(button("+4"));
+        QCOMPARE(panel.AnswerLine()->text(), QStringLiteral("I"));
+        Click(button("V7"));
+        Click(button("+6"));
+        Click(button("г"));
+        QCOMPARE(panel.AnswerLine()->text(), QStringLiteral("I - V7г6"));
+        Click(button("+4"));
+        QCOMPARE(panel.AnswerLine()->text(), QStringLiteral("I - V7г4"));
+        Click(button("+4"));
+        QCOMPARE(panel.AnswerLine()->text(), QStringLiteral("I - V7г"));
+        // Whatever the palette writes, the answer's reader reads, in both modes.
+        for (int mode : {0, 1}) {
+            dlg.Item<QComboBox>(IDC_MODE)->setCurrentIndex(mode);
+            Generate(dlg);
+            std::vector<QPushButton*> chordButtons, changeButtons;
+            for (QPushButton* b : panel.PaletteButtons()) {
+                const QString t = b->text();
+                if (t == QStringLiteral("⌫"))
+                    continue;
+                (ParseSymbol(t.toStdString()).Readable() ? chordButtons : changeButtons)
+                    .push_back(b);
+            }
+            for (QPushButton* chord : chordButtons)
+                for (QPushButton* change : changeButtons) {
+                    panel.AnswerLine()->clear();
+                    Click(chord);
+                    Click(change);
+                    for (QPushButton* again : changeButtons)
+                        Click(again);
+                    const QString line = panel.AnswerLine()->text();
+                    QVERIFY2(ParseSymbol(line.toStdString()).Readable(), qPrintable(line));
+                }
+        }
+    }
+
     // With a history in which II6 was heard wrongly at the topic of the triad on II, "Слабые
     // места" composes an exercise that holds II6; the seed stored with it composes it again.
     void weakSpotsWithAPreparedHistory() {
@@ -336,13 +517,41 @@ private Q_SLOTS:
             panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.m_progression), 1));
             Click(panel.CheckButton());
         }
+        // Three more of the topic, each with its last chord left out: the unanswered chords
+        // outnumber the confusions, and still come after them.
+        {
+            std::vector<CExerciseRecord> left;
+            for (int i = 0; i < 3; ++i) {
+                const std::vector<CDegreeSymbol> right = {ParseSymbol("I"), ParseSymbol("IV"),
+                                                          ParseSymbol("V"), ParseSymbol("I")};
+                const std::vector<CAnswerChord> heard = ParseAnswer("I IV V");
+                CExerciseRecord r;
+                r.time = std::time(nullptr) - 86400 * 30;
+                r.topic = 2;
+                FillMarks(r, right, "I IV V", heard, MarkAnswer(right, heard));
+                left.push_back(r);
+            }
+            std::string error;
+            QVERIFY(panel.History().Store(left, error));
+        }
         Click(panel.StatisticsButton());
         CStatisticsDialog* s = panel.Statistics();
         QVERIFY(s && s->isVisible());
         QCOMPARE(s->Chart()->series().size(), 1);
         QCOMPARE(s->Totals()->item(0, 0)->text(), QStringLiteral("2"));
-        QCOMPARE(s->Totals()->item(1, 2)->text(), QStringLiteral("6 из 8"));
-        QVERIFY(s->Confusions()->rowCount() >= 1);
+        // One accuracy, the points' share, with its count; the chords right in full apart.
+        QCOMPARE(s->Totals()->item(1, 0)->text(), QStringLiteral("75% (12 из 16)"));
+        QCOMPARE(s->Totals()->item(0, 2)->text(), QStringLiteral("5"));
+        QCOMPARE(s->Totals()->item(1, 2)->text(), QStringLiteral("75% (30 из 40)"));
+        QCOMPARE(s->Totals()->item(2, 2)->text(), QStringLiteral("15 из 20"));
+        // What was heard for what first; "нет ответа" (3 times) after the confusions (once or
+        // twice each).
+        const int rows = s->Confusions()->rowCount();
+        QVERIFY(rows >= 2);
+        QCOMPARE(s->Confusions()->item(rows - 1, 1)->text(), QStringLiteral("нет ответа"));
+        QCOMPARE(s->Confusions()->item(rows - 1, 2)->text(), QStringLiteral("3"));
+        for (int r = 0; r + 1 < rows; ++r)
+            QVERIFY(s->Confusions()->item(r, 1)->text() != QStringLiteral("нет ответа"));
         s->TopicFilter()->setCurrentIndex(1); // topic 1: nothing there
         QCOMPARE(s->Confusions()->rowCount(), 0);
 
@@ -353,7 +562,8 @@ private Q_SLOTS:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = csv.readAll().split('\n');
         QVERIFY(lines[0].startsWith("id,time,topic"));
-        QCOMPARE(lines.size(), 4); // header, two rows, the final newline
+        QCOMPARE(lines.size(), 7); // header, five rows, the final newline
+        QVERIFY(s->StatusText().startsWith(QStringLiteral("Сохранено: ")));
     }
 
     // The cadence and the weak spots, once chosen, are chosen at the next start too.

@@ -3,8 +3,7 @@
 // window's key and mode.
 #include "KeyboardPanel.h"
 #include "DialogTemplate.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,17 +67,15 @@ void Play(const MidiKeyHook& hook, const std::vector<int>& notesOn) {
 
 } // namespace
 
-class CKeyboardPanelTest : public QObject {
+class CKeyboardPanelTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
     CFakePorts m_ports;
 
     CKeyboardPanel& Open() {
         m_dlg = std::make_unique<CTestDlg>();
         m_dlg->show();
+        m_dlg->SelectRoom(ERoom::Check); // the keyboard's room
         CKeyboardPanel* panel = CKeyboardPanel::Of(*m_dlg);
         Q_ASSERT(panel);
         m_ports.Install(*panel);
@@ -94,14 +91,11 @@ class CKeyboardPanelTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
+        CWindowTest::initTestCase();
         QStandardPaths::setTestModeEnabled(true);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
     }
-    void cleanupTestCase() { m_scope.reset(); }
     void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
+        CWindowTest::cleanup();
         QCOMPARE(m_ports.open, 0); // the window closed its input
         m_ports = {};
     }

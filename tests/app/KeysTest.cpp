@@ -2,9 +2,8 @@
 // a check box that has the focus), Ctrl+N generates, Ctrl+H shows and hides the sequence, Ctrl+E
 // exports, F1 opens the About box; the buttons' tooltips name them.
 #include "DialogTemplate.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
 #include "WindowKeys.h"
+#include "WindowTest.h"
 #include "model/Random.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
@@ -21,12 +20,8 @@
 using namespace varto;
 using varto::test::CTestDlg;
 
-class CKeysTest : public QObject {
+class CKeysTest : public test::CWindowTest {
     Q_OBJECT
-
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
 
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
@@ -43,16 +38,6 @@ class CKeysTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-    void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
-    }
-
     // Generate, show and hide from the keyboard, whichever control has the focus.
     void generateAndShowHide() {
         CTestDlg& dlg = Open();

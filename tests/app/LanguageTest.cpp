@@ -7,8 +7,7 @@
 #include "Language.h"
 #include "AboutBox.h"
 #include "DialogTemplate.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #endif
@@ -19,12 +18,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +43,16 @@ namespace {
 
 bool English() {
     return qEnvironmentVariable("VARTO_TEST_LANG") == QLatin1String("en");
+}
+
+// Cyrillic letters other than the degree marks н, м, г, which stay in English too.
+QString CyrillicOutsideTheMarks(const QString& text) {
+    QString found;
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x400 && ch.unicode() <= 0x4FF && ch != QChar(0x43D) &&
+            ch != QChar(0x43C) && ch != QChar(0x433))
+            found += ch;
+    return found;
 }
 
 // Where each text came from, for the failure message.
@@ -81,6 +94,11 @@ void AddWidgets(QList<CText>& texts, QWidget* top, const std::set<QWidget*>& ski
         if (auto* combo = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < combo->count(); ++i)
                 texts.append({name, combo->itemText(i)});
+        if (auto* tabs = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i) {
+                texts.append({name, tabs->tabText(i)});
+                texts.append({name + QStringLiteral(" tooltip"), tabs->tabToolTip(i)});
+            }
         if (auto* table = qobject_cast<QTableWidget*>(w)) {
             for (int c = 0; c < table->columnCount(); ++c)
                 if (QTableWidgetItem* item = table->horizontalHeaderItem(c))
@@ -110,7 +128,7 @@ const QStringList kKeptInRussian = {
     QStringLiteral("VARTO_AUDIO_DRIVER"), QStringLiteral("VARTO_SOUNDFONT"),
     QStringLiteral("pulseaudio"), QStringLiteral("pipewire"), QStringLiteral("jack"),
     QStringLiteral("alsa"), QStringLiteral("fluid-soundfont-gm"), QStringLiteral("Ctrl"),
-    QStringLiteral("F1")};
+    QStringLiteral("F1"), QStringLiteral("Shift"), QStringLiteral("Return"), QStringLiteral("Tab")};
 
 QStringList Wrong(const QList<CText>& texts) {
     static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
@@ -142,19 +160,10 @@ QStringList Wrong(const QList<CText>& texts) {
 
 } // namespace
 
-class CLanguageTest : public QObject {
+class CLanguageTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-
     void localeChoosesTheLanguage_data() {
         QTest::addColumn<QString>("lcAll");
         QTest::addColumn<QString>("lcMessages");
@@ -203,6 +212,10 @@ private Q_SLOTS:
         QFETCH(QString, lang);
         QFETCH(bool, russian);
         QCOMPARE(LanguageForLocale(lcAll, lcMessages, lang) == ELanguage::Russian, russian);
+        // The command line's rule, for what it writes into files and onto paper, is the same.
+        QCOMPARE(LanguageOfLocale(lcAll.toUtf8().constData(), lcMessages.toUtf8().constData(),
+                                  lang.toUtf8().constData()) == ELanguage::Russian,
+                 russian);
     }
 
     void theOptionNamesTheLanguage() {
@@ -219,6 +232,50 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"),
                  English() ? QStringLiteral("File &name:") : QStringLiteral("&Имя файла:"));
     }
+
+#ifdef VARTO_HAVE_STAFF_VIEW
+    // What the window writes into a file or onto paper is in its language: the printed page
+    // (read back with pdftotext) and the MusicXML export.
+    void printoutAndExportFollowTheLanguage() {
+        QTemporaryDir dir;
+        CTestDlg dlg;
+        dlg.show();
+        dlg.Item<QComboBox>(IDC_TOPIC)->setCurrentIndex(6); // harmonic major: the mark г
+        dlg.OnOK();
+        dlg.OnShowClicked();
+        CStaffPanel& staff = *CStaffPanel::Of(dlg);
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        staff.SetPrinterChooser([&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        staff.OnPrintClicked();
+        const QString xml = dir.filePath(QStringLiteral("exported.musicxml"));
+        staff.SetFileChooser([&](const QStringList&, QString&) { return xml; });
+        staff.OnExportClicked();
+        QFile exported(xml);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString score = QString::fromUtf8(exported.readAll());
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        if (!text.waitForFinished(60000) || text.exitCode() != 0)
+            QSKIP("pdftotext is not installed (poppler-utils)");
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        if (English()) {
+            QVERIFY2(CyrillicOutsideTheMarks(printed).isEmpty(), qPrintable(printed));
+            QVERIFY2(CyrillicOutsideTheMarks(score).isEmpty(),
+                     qPrintable(CyrillicOutsideTheMarks(score)));
+            QVERIFY(printed.contains(QStringLiteral("7 - Harmonic major")));
+            QVERIFY(printed.contains(QStringLiteral("Page 1 of 1")));
+            QVERIFY(score.contains(QStringLiteral("<part-name>Choir</part-name>")));
+        } else {
+            QVERIFY(printed.contains(QStringLiteral("7 - Гармонический мажор")));
+            QVERIFY(printed.contains(QStringLiteral("Страница 1 из 1")));
+            QVERIFY(score.contains(QStringLiteral("<part-name>Хор</part-name>")));
+        }
+    }
+#endif
 
     void everyTextIsInTheLanguage() {
         CTestDlg dlg;

@@ -3,8 +3,7 @@
 // timer.
 #include "DialogTemplate.h"
 #include "StrictStyleBox.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "generator/StrictRules.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
@@ -56,30 +55,10 @@ void Retype(QLineEdit* edit, const QString& text) {
 
 } // namespace
 
-class CMainDlgTest : public QObject {
+class CMainDlgTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
-
-    CTestDlg& Open() {
-        m_dlg = std::make_unique<CTestDlg>();
-        m_dlg->show();
-        return *m_dlg;
-    }
-
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-    void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
-    }
-
     void defaultsBeforeOpening() {
         CTestDlg dlg;
         QCOMPARE(dlg.m_nTopic, 11);
@@ -256,30 +235,39 @@ private Q_SLOTS:
         QCOMPARE(added->pos(), dlg.MapDialogRect(5, 218, 505, 97).topLeft());
     }
 
+    // In every room: no text is cut off, and no control reaches into another.
     void noTextIsCutOff() {
         CTestDlg& dlg = Open();
         const QList<QWidget*> controls =
             dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget* control : controls) {
-            const QString text = TextOf(control);
-            if (text.isEmpty())
+        for (int room = 0; room < kRoomCount; ++room) {
+            if (!dlg.HasRoom(static_cast<ERoom>(room)))
                 continue;
-            const QFontMetrics metrics(control->font());
-            const int textWidth = metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&')));
-            QVERIFY2(textWidth <= control->width(), qPrintable(text));
-            QVERIFY2(metrics.height() <= control->height(), qPrintable(text));
-        }
-        // Where a label grew, it still does not reach into a neighbour.
-        for (QWidget* a : controls) {
-            if (qobject_cast<QGroupBox*>(a) || !a->isVisible())
-                continue;
-            for (QWidget* b : controls) {
-                if (a == b || qobject_cast<QGroupBox*>(b) || !b->isVisible())
+            dlg.SelectRoom(static_cast<ERoom>(room));
+            const QString in = QStringLiteral(" (room %1)").arg(room);
+            for (QWidget* control : controls) {
+                const QString text = TextOf(control);
+                if (text.isEmpty() || !control->isVisible())
                     continue;
-                QVERIFY2(!a->geometry().intersects(b->geometry()),
-                         qPrintable(a->objectName() + QLatin1Char(' ') + b->objectName()));
+                const QFontMetrics metrics(control->font());
+                const int textWidth =
+                    metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&')));
+                QVERIFY2(textWidth <= control->width(), qPrintable(text + in));
+                QVERIFY2(metrics.height() <= control->height(), qPrintable(text + in));
+            }
+            // Where a label grew, it still does not reach into a neighbour.
+            for (QWidget* a : controls) {
+                if (qobject_cast<QGroupBox*>(a) || !a->isVisible())
+                    continue;
+                for (QWidget* b : controls) {
+                    if (a == b || qobject_cast<QGroupBox*>(b) || !b->isVisible())
+                        continue;
+                    QVERIFY2(!a->geometry().intersects(b->geometry()),
+                             qPrintable(a->objectName() + QLatin1Char(' ') + b->objectName() + in));
+                }
             }
         }
+        dlg.SelectRoom(ERoom::Exercise);
         // The widest topic shows whole in the opened list.
         auto* topics = dlg.Item<QComboBox>(IDC_TOPIC);
         const QFontMetrics metrics(topics->font());

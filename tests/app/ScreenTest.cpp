@@ -3,8 +3,7 @@
 // window has beyond its natural size goes to the sequence box and the staff. Run on several
 // offscreen screens (tests/app/screens), at twice the scale and with a larger desktop font.
 #include "DialogTemplate.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #include "StaffView.h"
@@ -60,12 +59,8 @@ void Grab(QWidget& widget, const QString& name) {
 
 } // namespace
 
-class CScreenTest : public QObject {
+class CScreenTest : public test::CWindowTest {
     Q_OBJECT
-
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
 
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
@@ -76,13 +71,6 @@ class CScreenTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-    void cleanup() { m_dlg.reset(); }
-
     // However large the desktop's face and scale, the window fits the screen's free area, and
     // every control comes into view when it takes the focus.
     void everyControlCanBeReached() {
@@ -103,9 +91,9 @@ private Q_SLOTS:
             const QRect view = ViewOf(dlg);
             const QString what = control->objectName();
             // A control larger than the view shows its beginning at least.
-            if (place.width() <= view.width() && place.height() <= view.height())
+            if (place.width() <= view.width() && place.height() <= view.height()) {
                 QVERIFY2(view.contains(place), qPrintable(what));
-            else
+            } else
                 QVERIFY2(view.contains(place.topLeft()), qPrintable(what));
             if (fits)
                 QVERIFY2(dlg.rect().contains(place), qPrintable(what));
@@ -160,8 +148,10 @@ private Q_SLOTS:
         QVERIFY(ViewOf(dlg) == dlg.rect()); // no scroll bars
     }
 
-    // A shorter window: the staff gives up its height first; below that, the window scrolls.
-    void aShortWindowShrinksTheStaffThenScrolls() {
+    // A shorter window: the sequence box gives up its height first, down to two lines; then the
+    // staff, down to the height at which its figures can still be read; below that the window
+    // scrolls, and the status row stays at its bottom.
+    void aShortWindowShrinksTheSequenceAndTheStaffThenScrolls() {
         CTestDlg& dlg = Open();
         const QSize natural = dlg.NaturalSize();
         dlg.resize(natural);
@@ -169,25 +159,34 @@ private Q_SLOTS:
         QWidget* sequence = dlg.GetDlgItem(IDC_SEQUENCE);
         const QRect box = sequence->geometry();
         auto* vertical = dlg.findChild<QScrollBar*>(QStringLiteral("windowVScroll"));
+        dlg.resize(natural.width(), natural.height() - 20);
+        QCoreApplication::processEvents();
+        QCOMPARE(sequence->height(), box.height() - 20);
+        QVERIFY(!vertical->isVisible());
 #ifdef VARTO_HAVE_STAFF_VIEW
         CStaffView* staff = CStaffPanel::Of(dlg)->View();
         const int tall = staff->height();
-        dlg.resize(natural.width(), natural.height() - 20);
+        dlg.resize(natural.width(), natural.height() - box.height());
         QCoreApplication::processEvents();
-        QCOMPARE(staff->height(), tall - 20);
-        QCOMPARE(sequence->geometry(), box);
-        QVERIFY(!vertical->isVisible());
+        QVERIFY(sequence->height() >= 2 * QFontMetrics(sequence->font()).lineSpacing());
+        QVERIFY(staff->height() < tall);
 #endif
         dlg.resize(natural.width(), natural.height() / 2);
         QCoreApplication::processEvents();
         Grab(dlg, QStringLiteral("short"));
-        QCOMPARE(sequence->geometry(), box);
         QVERIFY(vertical->isVisible());
         QVERIFY(vertical->maximum() > 0);
+        const int seqShortest = sequence->height();
 #ifdef VARTO_HAVE_STAFF_VIEW
-        QCOMPARE(staff->height(), staff->HeightAtScale(CStaffView::kMinScale));
+        const int legible = staff->height();
+        QVERIFY(legible > staff->HeightAtScale(CStaffView::kMinScale));
+        QVERIFY(staff->Canvas()->Layout().space >= 0.8 * staff->Canvas()->NaturalSpace() - 0.5);
 #endif
-        // A wheel turn that no control takes (over a label, say) scrolls the window.
+        // A wheel turn that no control takes (over a label, say) scrolls the window; the status
+        // row stays where it was.
+        QWidget* status = dlg.GetDlgItem(IDC_STATUS);
+        const QRect statusPlace = status->geometry();
+        QVERIFY(ViewOf(dlg).contains(statusPlace));
         const QPoint at = dlg.GetDlgItem(IDC_TOPIC_LABEL)->geometry().center();
         QWheelEvent wheel(at, dlg.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -195,6 +194,55 @@ private Q_SLOTS:
         QVERIFY(vertical->value() > 0);
         QCOMPARE(dlg.GetDlgItem(IDC_TOPIC)->y(),
                  dlg.MapDialogRect(75, 15, 200, 14).y() - vertical->value());
+        QCOMPARE(status->geometry(), statusPlace);
+        QCOMPARE(sequence->height(), seqShortest);
+        // Tabbing to the last control above the status row, out of view below it, scrolls it
+        // into view above the status row.
+        vertical->setValue(0);
+        QWidget* show = dlg.GetDlgItem(IDC_SHOW);
+        QVERIFY(InWindow(dlg, show).top() >= statusPlace.top());
+        show->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(vertical->value() > 0);
+        QVERIFY(InWindow(dlg, show).top() >= 0);
+        QVERIFY(InWindow(dlg, show).bottom() < statusPlace.top());
+    }
+
+    // The window as it first opens, in every room it has: within the screen's free area, the
+    // status line in view without scrolling, the staff no smaller than legible.
+    void theFirstStartFitsTheScreen() {
+        CTestDlg& dlg = Open();
+        const QRect area = dlg.screen()->availableGeometry();
+        const QRect opened = dlg.frameGeometry();
+        qInfo("screen %dx%d, window %dx%d (natural %dx%d)", area.width(), area.height(),
+              opened.width(), opened.height(), dlg.NaturalSize().width(),
+              dlg.NaturalSize().height());
+        QVERIFY(area.contains(opened));
+        for (int room = 0; room < kRoomCount; ++room) {
+            if (!dlg.HasRoom(static_cast<ERoom>(room)))
+                continue;
+            dlg.SelectRoom(static_cast<ERoom>(room));
+            QCoreApplication::processEvents();
+            const QString in = QStringLiteral("room %1").arg(room);
+            QVERIFY2(area.contains(dlg.frameGeometry()), qPrintable(in));
+            for (int id : {IDC_STATUS, IDC_STATUS_LABEL, IDC_ABOUT}) {
+                QWidget* control = dlg.GetDlgItem(id);
+                QVERIFY2(control->isVisible(), qPrintable(in));
+                QVERIFY2(ViewOf(dlg).contains(InWindow(dlg, control)), qPrintable(in));
+            }
+#ifdef VARTO_HAVE_STAFF_VIEW
+            CStaffView* staff = CStaffPanel::Of(dlg)->View();
+            QVERIFY2(staff->Canvas()->Layout().space >= 0.8 * staff->Canvas()->NaturalSpace() - 0.5,
+                     qPrintable(in));
+#endif
+            Grab(dlg, QStringLiteral("first-start-room%1").arg(room));
+        }
+        // The composing room, where the window opens, needs no scrolling where the screen is
+        // as tall as a laptop's.
+        dlg.SelectRoom(ERoom::Exercise);
+        QCoreApplication::processEvents();
+        if (area.height() >= 700)
+            QVERIFY(!dlg.findChild<QScrollBar*>(QStringLiteral("windowVScroll"))->isVisible());
     }
 };
 

@@ -3,9 +3,8 @@
 // value by value, and the context menu's "Настройки по умолчанию" restores the defaults.
 #include "DialogTemplate.h"
 #include "StaffPanel.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
 #include "WindowSettings.h"
+#include "WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,13 +82,10 @@ const CShown kDefaults = {11,
 
 } // namespace
 
-class CSettingsTest : public QObject {
+class CSettingsTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CTestDlg> m_dlg;
 
     QString File() const { return m_dir->filePath(QStringLiteral("varto.conf")); }
 
@@ -109,16 +105,7 @@ class CSettingsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
-    }
 
     void firstStartShowsTheDefaults() {
         QVERIFY(Shown(Open()) == kDefaults);

@@ -4,8 +4,7 @@
 #include "StaffPanel.h"
 #include "DialogTemplate.h"
 #include "StaffView.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "generator/TopicRules.h"
 #include "model/Random.h"
 #include "output/MidiFile.h"
@@ -13,8 +12,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -124,19 +125,11 @@ CScoreSummary Summarize(const QByteArray& file) {
 
 } // namespace
 
-class CStaffPanelTest : public QObject {
+class CStaffPanelTest : public test::CWindowTest {
     Q_OBJECT
 
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    CTestDlg& Open() {
-        m_dlg = std::make_unique<CTestDlg>();
-        m_dlg->show();
-        return *m_dlg;
-    }
     static CStaffPanel& Panel(const CTestDlg& dlg) {
         CStaffPanel* panel = CStaffPanel::Of(dlg);
         Q_ASSERT(panel);
@@ -177,19 +170,16 @@ class CStaffPanelTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
+        CWindowTest::initTestCase();
         QStandardPaths::setTestModeEnabled(true); // where the file dialog keeps its state
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
     }
-    void cleanupTestCase() { m_scope.reset(); }
     void init() {
         m_fileDialogs = 0;
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
     void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
+        CWindowTest::cleanup();
         m_dir.reset();
     }
 
@@ -412,6 +402,10 @@ private Q_SLOTS:
 
         AnswerFileDialog(dlg, QStringLiteral("x.musicxml"), QString());
         Click(Panel(dlg).ExportButton());
+        // The status line says where the file went.
+        QCOMPARE(dlg.Item<QLabel>(IDC_STATUS)->text(),
+                 QStringLiteral("Сохранено: ") +
+                     QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("x.musicxml"))));
         const CScoreSummary score =
             Summarize(ReadAll(m_dir->filePath(QStringLiteral("x.musicxml"))));
         QVERIFY(score.title.contains(QString::fromUtf8(kTopicNames[3])));

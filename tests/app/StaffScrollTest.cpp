@@ -5,8 +5,7 @@
 #include "StaffOverlay.h"
 #include "StaffPanel.h"
 #include "StaffView.h"
-#include "TestDialog.h"
-#include "TestMidiSystem.h"
+#include "WindowTest.h"
 #include "model/Random.h"
 
 #include <QApplication>
@@ -31,12 +30,8 @@ void Wheel(QWidget* target, QPoint angle, QPoint pixels = {}) {
 
 } // namespace
 
-class CStaffScrollTest : public QObject {
+class CStaffScrollTest : public test::CWindowTest {
     Q_OBJECT
-
-    test::CTestMidiSystem m_system;
-    std::unique_ptr<test::CMidiSystemScope> m_scope;
-    std::unique_ptr<CTestDlg> m_dlg;
 
     // A shown progression of 40 chords in a key with four sharps.
     CTestDlg& OpenLong() {
@@ -57,16 +52,6 @@ class CStaffScrollTest : public QObject {
     static CStaffView* View(const CTestDlg& dlg) { return CStaffPanel::Of(dlg)->View(); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
-        m_scope = std::make_unique<test::CMidiSystemScope>(m_system);
-    }
-    void cleanupTestCase() { m_scope.reset(); }
-    void cleanup() {
-        m_dlg.reset();
-        m_system.Clear();
-    }
-
     void wheelAndSwipeScrollSideways() {
         CTestDlg& dlg = OpenLong();
         CStaffView* view = View(dlg);

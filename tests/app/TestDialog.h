@@ -21,6 +21,8 @@ public:
     QStringList details;
     QStringList advices; // of the messages that come with advice; empty for the others
     int aboutBoxes = 0;
+    QStringList questions; // the Yes/No questions asked, answered with `answerYes`
+    bool answerYes = false;
     std::function<void()> onMessage;
     // When set, the voice-leading answer the builder gets (the real rules otherwise).
     std::function<bool(int)> voiceLeading;
@@ -43,6 +45,10 @@ protected:
         ShowMessage(text, detail);
     }
     void RunAboutBox() override { ++aboutBoxes; }
+    bool AskYesNo(const QString& text, const QString&) override {
+        questions << text;
+        return answerYes;
+    }
 };
 
 // A chord of C major (or of another key), described and voiced by hand. `notes` are the MIDI

@@ -88,7 +88,9 @@ constexpr std::uint8_t kB = 1, kT = 2, kA = 4, kS = 8;
 const CJudgeCase kJudgeCases[] = {
     {"PlainIToIV",                   "C3 G3 E4 C5 | F3 A3 F4 C5", {}},
     // 2. The full close is kept for the end.
-    {"FullCloseBeforeTheEnd",        "G2 D4 G4 B4 | C2 E4 G4 C5", {{K::kClosingTonicKeptForTheEnd, kB | kS}}},
+    // A full close before the end is no fault in a student's work (the composer keeps it for
+    // the end only to make its progressions plain).
+    {"FullCloseBeforeTheEnd",        "G2 D4 G4 B4 | C2 E4 G4 C5", {}},
     // 3. II does not go to IV; IV to II is fine.
     {"IIToIV",                       "D3 A3 F4 D5 | F3 A3 F4 C5", {{K::kNoIIToIV}}},
     {"IVToII",                       "F3 A3 F4 C5 | D3 A3 F4 D5", {}},
@@ -122,8 +124,10 @@ const CJudgeCase kJudgeCases[] = {
     {"OuterVoicesHoldTheirOctave",   "C3 G3 E4 C5 | C3 A3 F4 C5", {}},
     {"PassingFifthsFromVFourThree",  "D3 B3 F4 G4 | E3 C4 G4 G4", {{K::kSevenths, kA}}},
     // 13. Hidden fifths and octaves.
-    {"OuterVoicesRiseIntoAFifth",    "C3 G3 E4 C5 | G3 B3 D4 D5", {{K::kHiddenFifthsAndOctaves, kB | kS}}},
+    {"SopranoLeapsIntoAFifth",       "E3 G3 C4 G4 | F3 A3 C4 C5", {{K::kHiddenFifthsAndOctaves, kB | kS}}},
+    {"SopranoStepsIntoAFifth",       "C3 G3 E4 C5 | G3 B3 D4 D5", {}},
     {"ContraryMotionIntoAFifth",     "C3 G3 E4 C5 | G2 B3 D4 D5", {}},
+    {"SopranoLeapsIntoATritone",     "C3 G3 E4 C5 | B2 G3 D4 F4 | C3 G3 C4 E4", {}},
     // 14. Sevenths.
     {"SeventhOfVRisesAStep",         "G2 F3 B3 G4 | C3 G3 C4 E4", {{K::kSevenths, kT}}},
     {"SeventhOfVFallsAStep",         "G2 F3 B3 G4 | C3 E3 C4 G4", {}},
@@ -138,13 +142,173 @@ const CJudgeCase kJudgeCases[] = {
     {"MajorSeventhInASeventhChord",  "C3 G3 E4 C5 | F3 E4 A4 C5", {}},
     // A vertical that is no chord: the rules that need only its notes still judge around it.
     {"ClusterIsNoChordButItsOctavesCount", "C3 G3 E4 C5 | D3 E3 F4 D5",
-     {{K::kNotACourseChord, 0x0F}, {K::kConsecutiveIntervals, kB | kS},
-      {K::kHiddenFifthsAndOctaves, kB | kS}}},
+     {{K::kNotACourseChord, 0x0F}, {K::kConsecutiveIntervals, kB | kS}}},
+    // Every pair of voices that breaks a rule is a finding, once.
+    {"FifthsAndOctavesInOneSuccession", "C3 G3 E4 C5 | D3 A3 F4 D5",
+     {{K::kConsecutiveIntervals, kB | kT}, {K::kConsecutiveIntervals, kB | kS},
+      {K::kAllVoicesOneWay, 0x0F}}},
+    // Crossed voices: the alto below the tenor sings the fifth beneath it.
+    {"FifthsBetweenCrossedVoices",   "E3 G4 C4 C5 | F3 A4 D4 F5",
+     {{K::kConsecutiveIntervals, kT | kA}, {K::kCrossingOrOverlapping, kT | kA},
+      {K::kAllVoicesOneWay, 0x0F}, {K::kHiddenFifthsAndOctaves, kB | kS}}},
+    // A wrong chord is named as the chord meant, and the rules judge it.
+    {"SeventhOfVDoubled",            "C3 G3 E4 C5 | G2 F3 B3 F4", {{K::kFaultyChord, 0x0F}, {K::kAllVoicesOneWay, 0x0F}}},
+    {"FaultyChordKeepsItsFifths",    "G2 B3 D4 G4 | C3 C4 G4 G4", {{K::kFaultyChord, 0x0F}, {K::kConsecutiveIntervals, kB | kA}}},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Rulebook, Judging, testing::ValuesIn(kJudgeCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Correct writing that the checker must not mark: each a near miss of a rule, written out as a
+// whole exercise, and no error anywhere in it.
+struct CNearMiss {
+    const char* name;
+    const char* notes;
+    bool strict = false;
+};
+
+class NearMisses : public testing::TestWithParam<CNearMiss> {};
+
+TEST_P(NearMisses, GiveNoError) {
+    const CNearMiss& c = GetParam();
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText(c.notes, 2, work, error)) << error;
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = false;
+    options.strict = c.strict;
+    const CCheckResult r = CheckWork(std::move(work), options);
+    std::vector<CFinding> errors;
+    for (const CFinding& f : r.findings)
+        if (IsError(CheckRow(f.check).severity))
+            errors.push_back(f);
+    EXPECT_TRUE(errors.empty()) << Describe(r, errors);
+}
+
+// clang-format off
+const CNearMiss kNearMisses[] = {
+    // A perfect fifth that becomes diminished (alto and soprano C4-G4 -> B3-F4) is no parallel.
+    {"FifthToDiminishedFifth",     "C3 E3 C4 G4 | D3 F3 B3 F4 | C3 E3 C4 G4"},
+    // A voice that holds its note makes oblique motion: the bass leaps an octave under the
+    // tenor's held G, which keeps its fifth above.
+    {"ObliqueFifths",              "C3 G3 E4 C5 | C2 G3 E4 C5 | F2 A3 F4 C5 | G2 B3 D4 G4 | C3 G3 E4 C5"},
+    // The cadential six-four on the strong beat, its doubled bass held into V: two held voices
+    // make no consecutive octaves.
+    {"CadentialSixFour",           "C3 G3 E4 C5 | F2 A3 F4 C5 | G2 G3 E4 C5 | G2 G3 F4 B4 | C3 G3 E4 C5"},
+    // A chord held in all four voices goes no way at all.
+    {"HeldChord",                  "C3 G3 E4 C5 | C3 G3 E4 C5 | F3 A3 F4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5"},
+    // The soprano steps into the octave and the fifth: no hidden intervals.
+    {"HiddenOctaveBySopranoStep",  "C3 G3 E4 C5 | F2 A3 F4 C5 | G2 B3 D4 B4 | C3 G3 E4 C5"},
+    // An inner perfect cadence, then the close.
+    {"InnerCadence",               "C3 G3 E4 C5 | G2 G3 D4 B4 | C3 G3 E4 C5 | F2 A3 F4 C5 | G2 G3 D4 B4 | C3 G3 E4 C5"},
+    // The outer voices reach the final octave by contrary motion: a remark at most.
+    {"ContraryOctavesIntoTheEnd",  "E3 G3 C4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(CorrectWriting, NearMisses, testing::ValuesIn(kNearMisses),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Faults and remarks that only the strict style, or only the end of the work, brings.
+TEST(Judging, TheOuterVoicesIntoTheLastChord) {
+    const auto kinds = [](const char* notes, bool strict) {
+        CReadWork work;
+        std::string error;
+        EXPECT_TRUE(ReadNoteText(notes, 2, work, error)) << error;
+        CCheckOptions options;
+        options.settings.tonic = 0;
+        options.settings.minor = false;
+        options.strict = strict;
+        std::vector<ECheck> found;
+        for (const CFinding& f : CheckWork(std::move(work), options).findings)
+            if (f.first == 1 && f.second == 2)
+                found.push_back(f.check);
+        return found;
+    };
+    const char* similar = "E3 G3 C4 C5 | G2 B3 D4 G4 | C3 G3 E4 C5";
+    const char* contrary = "E3 G3 C4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5";
+    EXPECT_EQ(kinds(similar, true), std::vector<ECheck>{K::kConsecutiveIntervals});
+    EXPECT_EQ(kinds(similar, false), std::vector<ECheck>{K::kFinalOuterOctaves});
+    EXPECT_EQ(kinds(contrary, false), std::vector<ECheck>{K::kFinalOuterOctaves});
+    EXPECT_EQ(kinds(contrary, true), std::vector<ECheck>{K::kFinalOuterOctaves});
+}
+
+TEST(Judging, DoublingInTheStrictStyle) {
+    const auto doubling = [](const char* notes) {
+        CReadWork work;
+        std::string error;
+        EXPECT_TRUE(ReadNoteText(notes, 2, work, error)) << error;
+        CCheckOptions options;
+        options.settings.tonic = 0;
+        options.settings.minor = false;
+        options.strict = true;
+        std::vector<ECheck> found;
+        for (const CFinding& f : CheckWork(std::move(work), options).findings)
+            if (f.first == 0 && (f.check == K::kStrictDoubling || f.check == K::kDoubledFifth))
+                found.push_back(f.check);
+        return found;
+    };
+    // IV with its fifth doubled: a remark; with its major third doubled: the fault; II, a minor
+    // triad, may double its third.
+    EXPECT_EQ(doubling("F3 A3 C4 C5 | C3 G3 E4 C5"), std::vector<ECheck>{K::kDoubledFifth});
+    EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"), std::vector<ECheck>{K::kStrictDoubling});
+    EXPECT_EQ(doubling("D3 F3 A3 F4 | G2 G3 B3 D4"), std::vector<ECheck>{});
+}
+
+TEST(Judging, AWrongChordIsNamedWithWhatIsWrong) {
+    const CCheckResult seventh = Check("C3 G3 E4 C5 | G2 F3 B3 F4", 0, false, 2);
+    const CCheckResult third = Check("G2 B3 D4 G4 | C3 C4 G4 G4", 0, false, 2);
+    EXPECT_EQ(ChordSymbol(seventh, 1), "V7");
+    EXPECT_EQ(ChordSymbol(third, 1), "I");
+    std::vector<std::string> texts;
+    for (const CCheckResult* r : {&seventh, &third})
+        for (const CFinding& f : r->findings)
+            if (f.check == K::kFaultyChord) {
+                texts.push_back(FindingText(*r, f, ECheckLanguage::kEnglish));
+                texts.push_back(FindingText(*r, f, ECheckLanguage::kRussian));
+            }
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "bar 1, beat 2: V7: the seventh F is doubled (tenor F3, soprano F4)",
+                         "такт 1, доля 2: V7: удвоена септима F (тенор F3, сопрано F4)",
+                         "bar 1, beat 2: I: the third E is missing",
+                         "такт 1, доля 2: I: нет терции E",
+                     }));
+}
+
+// Chords outside the course, named as a harmony textbook names them: a remark, and the rules
+// that need only the notes judge around them.
+TEST(Judging, ChordsOutsideTheCourseAreNamedAsRemarks) {
+    struct CCase {
+        const char* notes;
+        int tonic;
+        bool minor;
+        const char* symbol;
+    };
+    const CCase cases[] = {
+        {"C3 G3 E4 C5 | D3 A3 C4 F#4 | G2 B3 D4 G4", 0, false, "V7/V"},
+        {"C3 G3 E4 C5 | F#3 C4 Eb4 A4 | G2 B3 D4 G4", 0, false, "VII7г/V"},
+        {"C3 G3 E4 C5 | F3 Ab3 Db4 F4 | G2 B3 D4 G4", 0, false, "N6"},
+        {"C3 G3 E4 C5 | E3 B3 G#4 D5 | A2 C4 E4 A4", 0, false, "V7/VI"},
+        {"A2 E3 C4 A4 | E3 B3 G#4 E4 | A2 E3 C#4 A4", 9, true, "I (Picardy third)"},
+    };
+    for (const CCase& c : cases) {
+        const CCheckResult r = Check(c.notes, c.tonic, c.minor, 2);
+        EXPECT_EQ(ChordSymbol(r, 1 + (c.minor ? 1 : 0)), c.symbol) << c.notes;
+        for (const CFinding& f : r.findings)
+            if (f.check == K::kOutsideTheCourse || f.check == K::kNotACourseChord) {
+                EXPECT_EQ(f.check, K::kOutsideTheCourse) << c.notes;
+                EXPECT_FALSE(IsError(CheckRow(f.check).severity));
+            }
+    }
+    // The fifths into a secondary dominant are found all the same.
+    const CCheckResult fifths = Check("C3 G3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4", 0, false, 2);
+    bool found = false;
+    for (const CFinding& f : fifths.findings)
+        found = found || (f.check == K::kConsecutiveIntervals && f.voices == (kB | kT));
+    EXPECT_TRUE(found) << Describe(fifths, fifths.findings);
+}
 
 TEST(Judging, FindingsSayWhereWhatAndWhichNotes) {
     const CCheckResult r = Check("C3 G3 E4 C5 | F3 A3 F4 C5 | G3 B3 D4 G4 | E3 G3 C4 G4 | "

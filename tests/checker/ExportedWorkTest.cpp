@@ -73,11 +73,13 @@ TEST_P(ExportedWork, ReadsBackWithoutAFinding) {
                         EXPECT_EQ(BuildSequenceText(&r.chords[i].chord, 1).text,
                                   BuildSequenceText(&core.m_progression[i], 1).text);
                     }
-                    // The strict composer may end a very short progression without the
+                    // No error; a remark may say what a teacher accepts (the outer voices
+                    // reaching the last chord's octave). The strict composer may end a very
+                    // short progression without the
                     // topic's chord; then saying so is no false finding.
                     const bool lacksTopicChord = !core.HasTopicFeature();
                     for (const CFinding& f : r.findings)
-                        if (CheckRow(f.check).severity != ESeverity::kNote &&
+                        if (IsError(CheckRow(f.check).severity) &&
                             !(f.check == ECheck::kTopicChordMissing && lacksTopicChord))
                             ADD_FAILURE() << FindingText(r, f, ECheckLanguage::kEnglish);
                     if (testing::Test::HasFailure())

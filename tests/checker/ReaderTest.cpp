@@ -9,9 +9,14 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -405,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenFile, testing::Values(
     // tones of Fis dur.
     CBrokenCase{"WrongKey", Score({{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}, 2,
         "<fifths>6</fifths><mode>major</mode>"), "",
-        {K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord}}),
+        // G B D in Fis dur is the Neapolitan triad, a chord outside the course.
+        {K::kNotACourseChord, K::kNotACourseChord, K::kNotACourseChord, K::kOutsideTheCourse}}),
     [](const auto& c) { return std::string(c.param.name); });
 // clang-format on
 
@@ -463,6 +469,357 @@ TEST(Readers, NoteTextTakesGermanNames) {
     EXPECT_NE(error.find("X4"), std::string::npos);
     EXPECT_FALSE(ReadNoteText("  ", 2, bad, error));
 }
+
+// --- hostile input ------------------------------------------------------------------------------
+
+// Numbers a file may carry where the readers do arithmetic: far out of range, not finite, not
+// numbers at all. Also the seeds of the mutations below.
+const std::vector<std::string> kHostileNumbers = {"9e14",
+                                                  "1e300",
+                                                  "-1e300",
+                                                  "nan",
+                                                  "-nan",
+                                                  "inf",
+                                                  "-inf",
+                                                  "2147483647",
+                                                  "-2147483648",
+                                                  "2147483648",
+                                                  "9223372036854775807",
+                                                  "-9223372036854775808",
+                                                  "1e-300",
+                                                  "0",
+                                                  "-0",
+                                                  "-1",
+                                                  "0x7fffffff",
+                                                  "4294967295",
+                                                  "",
+                                                  " 1 ",
+                                                  "1.5e308"};
+
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A meta event of a track: type and data.
+std::string Meta(int type, const std::string& data) {
+    return std::string("\x00\xFF", 2) + char(type) + Quantity(std::uint32_t(data.size())) + data;
+}
+
+// A track of the events given, closed by its end.
+std::string RawTrack(std::string data) {
+    data += std::string("\x00\xFF\x2F\x00", 4);
+    return "MTrk" + BigEndian(static_cast<std::uint32_t>(data.size()), 4) + data;
+}
+
+struct CHostileCase {
+    const char* name;
+    std::string bytes;
+    const char* error; // empty: read (with whatever findings)
+};
+
+class HostileNumber : public testing::TestWithParam<CHostileCase> {};
+
+// Each number read where it stands, without undefined behaviour (the sanitizer build stops at
+// the first): a place beyond any score's length is too large, a pitch out of range left out.
+TEST_P(HostileNumber, IsReadOrRefusedWithoutUndefinedBehaviour) {
+    const CHostileCase& c = GetParam();
+    CReadWork work;
+    std::string error;
+    const bool read = c.bytes.compare(0, 4, "MThd") == 0 ? ReadMidiBytes(c.bytes, work, error)
+                                                         : ReadMusicXmlText(c.bytes, work, error);
+    if (*c.error) {
+        EXPECT_FALSE(read);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(read) << error;
+    CheckWork(std::move(work), {});
+}
+
+const std::string kNote = "<duration>1</duration>";
+const std::string kOctave = "<octave>5</octave>";
+std::string WithDuration(const std::string& d) {
+    return ReplaceFirst(kGood, kNote, "<duration>" + d + "</duration>");
+}
+std::string WithOctave(const std::string& o) {
+    return ReplaceFirst(kGood, kOctave, "<octave>" + o + "</octave>");
+}
+std::string WithPitchPart(const std::string& part) {
+    return ReplaceFirst(kGood, kOctave, kOctave + part);
+}
+std::string MidiWithMeta(const std::string& meta) {
+    return Smf(
+        {Track(Voice(0, 0), meta), Track(Voice(1, 1)), Track(Voice(2, 2)), Track(Voice(3, 3))});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, HostileNumber, testing::Values(
+    CHostileCase{"Duration9e14", WithDuration("9e14"), "too large"},
+    CHostileCase{"Duration1e300", WithDuration("1e300"), "too large"},
+    CHostileCase{"DurationMinus1e300", WithDuration("-1e300"), ""},
+    CHostileCase{"DurationNan", WithDuration("nan"), ""},
+    CHostileCase{"DurationInf", WithDuration("inf"), "too large"},
+    CHostileCase{"ForwardHuge", ReplaceFirst(kGood, "<note>", "<forward><duration>1e300</duration></forward><note>"), "too large"},
+    CHostileCase{"BackupHuge", ReplaceFirst(kGood, "<note>", "<backup><duration>1e300</duration></backup><note>"), ""},
+    CHostileCase{"ManyLongMeasures", ReplaceFirst(kGood, "<measure number=\"1\">",
+        [] { std::string m; for (int i = 0; i < 40; ++i) m += "<measure><note><rest/><duration>1e14</duration></note></measure>";
+             return m; }() + "<measure number=\"1\">"), "too large"},
+    CHostileCase{"OctaveIntMax", WithOctave("2147483647"), ""},
+    CHostileCase{"OctaveIntMin", WithOctave("-2147483648"), ""},
+    CHostileCase{"AlterHuge", WithPitchPart("<alter>1e300</alter>"), ""},
+    CHostileCase{"AlterNan", WithPitchPart("<alter>nan</alter>"), ""},
+    CHostileCase{"DivisionsIntMax", ReplaceFirst(kGood, "<divisions>1</divisions>", "<divisions>2147483647</divisions>"), ""},
+    CHostileCase{"DivisionsNegative", ReplaceFirst(kGood, "<divisions>1</divisions>", "<divisions>-2147483648</divisions>"), ""},
+    CHostileCase{"BeatsIntMax", ReplaceFirst(kGood, "<beats>2</beats>", "<beats>2147483647</beats>"), ""},
+    CHostileCase{"MeasureNumberIntMin", ReplaceFirst(kGood, "<measure number=\"1\">", "<measure number=\"-2147483648\">"), ""},
+    CHostileCase{"MidiTimeSignatureHighBytes", MidiWithMeta(Meta(0x58, "\x80\xFF\x18\x08")), ""},
+    CHostileCase{"MidiTimeSignatureDenominator0x80", MidiWithMeta(Meta(0x58, "\x04\x80\x18\x08")), ""},
+    CHostileCase{"MidiKeySignatureHighBytes", MidiWithMeta(Meta(0x59, "\x80\xFF")), ""},
+    // Four of the longest waits a MIDI file can write, then one note: too long to check.
+    CHostileCase{"MidiLongestDeltas", Smf({RawTrack([] {
+        std::string d;
+        for (int i = 0; i < 4; ++i)
+            d += Quantity(0x0FFFFFFF) + std::string("\xFF\x01\x00", 3);
+        return d + std::string("\x00\x90\x3C\x64\x01\x80\x3C\x00", 8);
+    }())}), "too large"}),
+    [](const auto& c) { return std::string(c.param.name); });
+// clang-format on
+
+// Mutations of a good score and a good MIDI file, seeded: bytes changed, hostile numbers put in
+// at random places, the file cut short. Nothing may crash or meet undefined behaviour.
+TEST(Readers, MutatedFilesAreReadOrRefused) {
+    std::uint32_t state = 9120;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const std::string midi = MidiWithMeta(Meta(0x58, "\x03\x02\x18\x08") + Meta(0x59, "\xFE\x01"));
+    for (int run = 0; run < 4000; ++run) {
+        std::string bytes = run % 2 ? midi : kGood;
+        const int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const std::size_t at = next() % bytes.size();
+            switch (next() % 4) {
+            case 0:
+                bytes[at] = char(next());
+                break;
+            case 1: {
+                // A hostile number over the next number of the file.
+                std::size_t from = bytes.find_first_of("0123456789", at);
+                if (from == std::string::npos)
+                    break;
+                std::size_t to = bytes.find_first_not_of("0123456789.", from);
+                bytes.replace(from, to - from, kHostileNumbers[next() % kHostileNumbers.size()]);
+                break;
+            }
+            case 2:
+                bytes.resize(at);
+                break;
+            default: {
+                const std::string number = BigEndian(next(), 4);
+                bytes.replace(at, std::min<std::size_t>(4, bytes.size() - at), number);
+            }
+            }
+        }
+        CReadWork work;
+        std::string error;
+        const bool read = bytes.compare(0, 4, "MThd") == 0 ? ReadMidiBytes(bytes, work, error)
+                                                           : ReadMusicXmlText(bytes, work, error);
+        if (read)
+            CheckWork(std::move(work), {});
+        else
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+std::string TempFile(const std::string& bytes) {
+    char name[] = "/tmp/varto-work-XXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+    return name;
+}
+
+// What is not a regular file is refused at once by its kind: nothing waits for a pipe's
+// writer, nothing reads a device without end.
+TEST(Readers, SpecialFilesAreRefusedByTheirKind) {
+    char folder[] = "/tmp/varto-special-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::string fifo = dir + "/pipe.musicxml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir + "/link.mid";
+    ASSERT_EQ(symlink(dir.c_str(), link.c_str()), 0);
+    // Over the limit, and sparse: refused by its size, before a byte is read.
+    const std::string big = dir + "/big.musicxml";
+    {
+        const int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(kMaxWorkBytes) + 1), 0);
+        close(fd);
+    }
+    const struct {
+        std::string path;
+        const char* error;
+    } cases[] = {{dir, "not a file but a folder"},
+                 {fifo, "not a file but a pipe"},
+                 {link, "not a file but a folder"},
+                 {"/dev/zero", "not a file but a character device"},
+                 {"/dev/null", "not a file but a character device"},
+                 {big, "too large to check: 64 MB (at most 64 MB)"},
+                 {dir + "/missing.xml", "cannot open the file"}};
+    for (const auto& c : cases) {
+        CReadWork work;
+        std::string error;
+        EXPECT_FALSE(ReadWorkFile(c.path, work, error)) << c.path;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.path << ": " << error;
+    }
+    for (const std::string& p : {fifo, link, big})
+        std::remove(p.c_str());
+    rmdir(folder);
+}
+
+// Files that hold far more than any exercise: refused as too large, or read, within a memory
+// limit of a few times their size set for the reading process, and within a CPU-time limit.
+struct CHugeCase {
+    const char* name;
+    std::string bytes;
+    const char* error; // empty: read
+};
+
+// A melody whose every note is written in a voice of its own.
+std::string OneVoiceANote(int notes) {
+    std::string x = R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="P1"/>)"
+                    R"(</part-list><part id="P1"><measure number="1"><attributes><divisions>1)"
+                    R"(</divisions></attributes>)";
+    for (int n = 0; n < notes; ++n)
+        x += "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><voice>" +
+             std::to_string(n) + "</voice></note>";
+    return x + "</measure></part></score-partwise>";
+}
+
+std::string OneNoteTracks(int tracks) {
+    std::string s = "MThd" + BigEndian(6, 4) + BigEndian(1, 2) +
+                    BigEndian(static_cast<std::uint32_t>(tracks), 2) + BigEndian(480, 2);
+    const std::string t = Track({{0, 480, 0, 60}});
+    for (int k = 0; k < tracks; ++k)
+        s += t;
+    return s;
+}
+
+// One track striking one key again and again, never letting it go (running status).
+std::string RepeatedNoteOns(int count, bool withOffs) {
+    std::string data = std::string("\x00\x90\x3C\x64", 4);
+    for (int k = 1; k < count; ++k)
+        data +=
+            withOffs ? std::string("\x00\x3C\x00\x01\x3C\x64", 6) : std::string("\x00\x3C\x64", 3);
+    return Smf({RawTrack(data)});
+}
+
+// A cluster of one key struck `count` times at the start and held to the end, under a line of
+// as many short notes: every onset finds the cluster still sounding.
+std::string HeldClusterUnderALine(int count) {
+    std::string cluster = std::string("\x00\x90\x3C\x64", 4);
+    for (int k = 1; k < count; ++k)
+        cluster += std::string("\x00\x3C\x64", 3);
+    cluster += Quantity(std::uint32_t(count) * 480) + std::string("\x80\x3C\x00", 3);
+    std::string line;
+    for (int k = 0; k < count; ++k)
+        line += Quantity(k ? 10 : 0) + std::string("\x91\x48\x64", 3) + Quantity(470) +
+                std::string("\x81\x48\x00", 3);
+    return Smf({RawTrack(cluster), RawTrack(line)});
+}
+
+// A long chorale of four voices, as many notes as a work may hold.
+std::string LongChorale(int chords) {
+    const std::vector<std::string> voices = {"C5 B4 ", "E4 D4 ", "G3 G3 ", "C3 G3 "};
+    std::vector<std::string> lines(4);
+    for (int c = 0; c < chords / 2; ++c)
+        for (int v = 0; v < 4; ++v)
+            lines[std::size_t(v)] += voices[std::size_t(v)];
+    return Score({{0, 1, 1, lines[0].c_str()},
+                  {0, 1, 2, lines[1].c_str()},
+                  {0, 2, 3, lines[2].c_str()},
+                  {0, 2, 4, lines[3].c_str()}});
+}
+
+long StatusKilobytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    return 0;
+}
+
+class HugeFile : public testing::TestWithParam<CHugeCase> {};
+
+TEST_P(HugeFile, IsReadOrRefusedWithinAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more address space than any limit allows";
+#endif
+    const CHugeCase& c = GetParam();
+    const std::string path = TempFile(c.bytes);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Address space now, plus eight times the file and a margin for the reading's tables.
+        const rlim_t limit =
+            rlim_t(StatusKilobytes("VmSize:")) * 1024 + 8 * c.bytes.size() + (rlim_t(96) << 20);
+        const rlimit memory{limit, limit};
+        const rlimit cpu{20, 20};
+        setrlimit(RLIMIT_AS, &memory);
+        setrlimit(RLIMIT_CPU, &cpu);
+        // The peak starts again from what the process holds now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKilobytes("VmRSS:");
+        int status = 0;
+        try {
+            CReadWork work;
+            std::string error;
+            const bool read = ReadWorkFile(path, work, error);
+            if (read)
+                CheckWork(std::move(work), {});
+            status = *c.error ? (!read && error.find(c.error) != std::string::npos ? 0 : 1)
+                              : (read ? 0 : 1);
+            if (status)
+                std::fprintf(stderr, "%s: %s\n", read ? "read" : "refused", error.c_str());
+        } catch (const std::bad_alloc&) {
+            status = 3;
+        }
+        const long grown = StatusKilobytes("VmHWM:") - before;
+        [[maybe_unused]] const ssize_t written = write(report[1], &grown, sizeof grown);
+        _exit(status);
+    }
+    close(report[1]);
+    long grown = -1;
+    [[maybe_unused]] const ssize_t got = read(report[0], &grown, sizeof grown);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::remove(path.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 3 ? "out of memory" : "");
+    std::printf("%s: a file of %zu KB, peak memory grown by %ld KB\n", c.name, c.bytes.size() >> 10,
+                grown);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, HugeFile, testing::Values(
+    CHugeCase{"TwentyThousandVoicesOfANoteEach", OneVoiceANote(20000), "too large to check: 20000 voices"},
+    CHugeCase{"SixtyFiveThousandOneNoteTracks", OneNoteTracks(65535), "too large to check"},
+    CHugeCase{"AMillionNoteOns", RepeatedNoteOns(1000000, false), "too large to check"},
+    CHugeCase{"AMillionNotes", RepeatedNoteOns(1000000, true), "too large to check"},
+    CHugeCase{"AHeldClusterUnderALine", HeldClusterUnderALine(int(kMaxWorkNotes) / 2 - 1), ""},
+    CHugeCase{"AsManyNoteOnsAsAWorkMayHold", RepeatedNoteOns(int(kMaxWorkNotes), false), ""},
+    CHugeCase{"AChoraleOfTwentyThousandChords", LongChorale(20000), ""}),
+    [](const auto& c) { return std::string(c.param.name); });
+// clang-format on
 
 } // namespace
 } // namespace varto

@@ -186,8 +186,8 @@ const CVerticalCase kVerticals[] = {
     {"Cluster",                    "C3 D3 E3 F3",   0, false, E::kNoChord},
     // Another doubling than the draw's: still the chord, its doubling for the strict style.
     {"SixFourWithItsRootDoubled",  "G3 C4 E4 C5",   0, false, E::kCourseChord, "I6/4"},
-    {"DiminishedTriadInRootPos",   "B2 F3 B3 D4",   0, false, E::kNoChord},
-    {"SeventhChordOnVWithoutFifthInverted", "B2 B3 F4 G4", 0, false, E::kNoChord},
+    {"DiminishedTriadInRootPos",   "B2 F3 B3 D4",   0, false, E::kFaultyChord}, // the leading tone doubled
+    {"SeventhChordOnVWithoutFifthInverted", "B2 B3 F4 G4", 0, false, E::kFaultyChord}, // as V6/5
     {"NaturalAndRaisedSeventhAtOnce","E3 G3 B3 G#4", 9, true, E::kNoChord},
     {"AugmentedSixthIsNoChordHere","Ab2 C4 F#4 C5", 0, false, E::kNotInKey},
 };

@@ -13,6 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI")
 MUSESCORE = shutil.which("mscore3") or shutil.which("musescore3")
 
@@ -84,7 +86,7 @@ class CheckCommand(unittest.TestCase):
     def test_exit_status_says_what_was_found(self):
         self.assertEqual(run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur",
                              "--style", "rulebook").returncode, 0)
-        faulty = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur")
+        faulty = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur", "--lang", "en")
         self.assertEqual(faulty.returncode, 1)
         self.assertIn("bar 1, beat 1 → 2, bass–tenor: consecutive fifths C3–G3 → D3–A3",
                       faulty.stdout)
@@ -93,6 +95,57 @@ class CheckCommand(unittest.TestCase):
         self.assertEqual(len(missing.stderr.strip().splitlines()), 1, missing.stderr)
         self.assertEqual(run("check", "--notes", "C3 G3 Q4 C5").returncode, 2)
         self.assertEqual(run("check").returncode, 2)
+
+    def test_special_files_refused_by_their_kind_and_standard_input_read(self):
+        """A batch never waits for a pipe nor reads a device without end: each is refused at
+        once, its kind named, and the good file after it is still checked; '-' reads standard
+        input."""
+        good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
+        fifo = os.path.join(self.dir, "pipe.musicxml")
+        os.mkfifo(fifo)
+        result = run("check", self.dir, fifo, "/dev/zero", good, "--key", "C", "--mode", "dur")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.splitlines(), [
+            f"varto-cli: {self.dir}: not a file but a folder",
+            f"varto-cli: {fifo}: not a file but a pipe",
+            "varto-cli: /dev/zero: not a file but a character device"])
+        self.assertIn(good + ": C dur", result.stdout)
+        with open(good, "rb") as f:
+            piped = subprocess.run([CLI, "check", "-", "--key", "C", "--mode", "dur"], stdin=f,
+                                   capture_output=True, text=True, timeout=120)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertTrue(piped.stdout.startswith("-: C dur"), piped.stdout)
+
+    def test_bytes_that_are_no_utf8_are_replaced_and_nothing_is_lost(self):
+        """A file name in CP1251 and a note text with a stray byte: every file is reported, each
+        line valid JSON with U+FFFD where the bytes were."""
+        good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
+        cp1251 = os.path.join(self.dir.encode(), "Иван.musicxml".encode("cp1251"))
+        with open(cp1251, "wb") as f:
+            f.write(score_xml(chords_of(CLEAN)).encode())
+        r = subprocess.run([CLI.encode(), b"check", cp1251, good.encode(), b"--format", b"json",
+                            b"--key", b"C", b"--mode", b"dur"], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = [json.loads(line) for line in r.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(len(lines), 2)
+        self.assertIn("\ufffd", lines[0]["file"])
+        self.assertEqual(lines[1]["file"], good)
+        notes = subprocess.run([CLI.encode(), b"check", b"--notes", b"C3 G3 \xff4 C5",
+                                b"--format", b"json"], capture_output=True, timeout=120)
+        self.assertEqual(notes.returncode, 2, notes.stderr)
+        self.assertIn("\ufffd", json.loads(notes.stdout.decode("utf-8"))["error"])
+
+    def test_csv_fields_quoted_and_formulas_neutralised(self):
+        names = ["=HYPERLINK(1).musicxml", "+1.musicxml", "-1.musicxml", "@SUM.musicxml",
+                 'a,"b".musicxml']
+        for name in names:
+            self.write(name, score_xml(chords_of(CLEAN)))
+        r = run("check", *names, "--format", "csv", "--key", "C", "--mode", "dur", cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        rows = list(csv.DictReader(io.StringIO(r.stdout)))
+        self.assertEqual([row["file"] for row in rows], ["'" + n for n in names[:4]] + [names[4]])
+        for line in r.stdout.splitlines()[1:5]:
+            self.assertTrue(line.startswith("\"'"), line)
 
     def test_a_class_folder_in_csv(self):
         good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
@@ -138,8 +191,23 @@ class CheckCommand(unittest.TestCase):
         self.assertIn("not-in-topic", rules)
         result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--topic", "3",
                      "--style", "rulebook", "--format", "json")
-        self.assertEqual([f["rule"] for f in json.loads(result.stdout)["findings"]],
-                         ["topic-chord-missing"])
+        self.assertEqual([f["rule"] for f in json.loads(result.stdout)["findings"]
+                          if f["kind"] == "error"], ["topic-chord-missing"])
+
+    def test_remarks_are_apart_and_cost_nothing(self):
+        # The outer voices reach the last octave by contrary motion: a remark, exit status 0.
+        result = run("check", "--notes", CLEAN, "--key", "C", "--mode", "dur", "--lang", "en",
+                     "--style", "rulebook")
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("  remarks:\n    bar ", result.stdout)
+        self.assertIn("0 errors, 1 remark", result.stdout)
+        # Russian plurals: one error, two, five.
+        for notes, words in (("C3 G3 E4 C5 | D3 A3 F4 D5", "2 ошибки"),
+                             ("C3 G3 E4 C5 | D3 A3 F4 D5 | E3 B3 G4 E5", "5 ошибок")):
+            result = run("check", "--notes", notes, "--key", "C", "--mode", "dur",
+                         "--language", "ru")
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(words, result.stdout)
 
     def test_generated_exercises_give_no_finding(self):
         for seed, topic, key, mode in [(1, 5, "Es", "moll"), (2, 12, "Fis", "dur"),
@@ -154,7 +222,7 @@ class CheckCommand(unittest.TestCase):
 
 
 @unittest.skipUnless(CLI, "VARTO_CLI is not set")
-@unittest.skipUnless(MUSESCORE, "MuseScore 3 is not installed")
+@unittest.skipUnless(MUSESCORE, lacks("MuseScore 3 (musescore3)"))
 class MuseScoreRoundTrip(unittest.TestCase):
     """A score opened and saved by MuseScore 3 reads and checks as the original does."""
 
@@ -178,7 +246,7 @@ class MuseScoreRoundTrip(unittest.TestCase):
         # Notes cost nothing and may differ: MuseScore leaves out the mode of a major key, which
         # the checker then takes from the last chord and says so.
         findings = [(f["rule"], f["chords"], f["voices"], f["text"]) for f in r["findings"]
-                    if f["severity"] > 0]
+                    if f["kind"] != "note"]
         return r["key"], r["meter"], r["chords"], findings
 
     def round_trip(self, original, *options):
@@ -209,7 +277,8 @@ class MuseScoreRoundTrip(unittest.TestCase):
             f.write(score_xml(chords_of(FAULTY + " | F3 A3 F4 C5 | Bb2 F3 D4 Bb4")))
         _, _, _, findings = self.round_trip(original)
         self.assertIn("consecutive-intervals", [f[0] for f in findings])
-        self.assertIn("not-a-course-chord", [f[0] for f in findings])
+        # B flat major in C major is no chord of the course: a chord of F major, a remark.
+        self.assertIn("outside-the-course", [f[0] for f in findings])
 
 
 if __name__ == "__main__":

@@ -30,10 +30,18 @@ if(VARTO_WITH_RTMIDI)
     target_link_libraries(play_receiver PRIVATE PkgConfig::RTMIDI)
     varto_warnings(play_receiver)
     list(APPEND varto_play_env "VARTO_PLAY_RECEIVER=$<TARGET_FILE:play_receiver>")
+
+    # The suite's JACK servers, started and ended again and again in a /dev/shm of their own,
+    # leave no registration and no file behind.
+    add_test(NAME cli.play.servers
+             COMMAND ${varto_play_python} ${VARTO_UNITTEST} test_servers
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/play)
+    set_tests_properties(cli.play.servers PROPERTIES ENVIRONMENT "${varto_play_env}"
+                         TIMEOUT 600)
 endif()
 
 add_test(NAME cli.play
-         COMMAND ${varto_play_python} -m unittest -v test_play
+         COMMAND ${varto_play_python} ${VARTO_UNITTEST} test_play
          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/play)
 # The JACK port tests keep time with a real server: on a machine busy with the rest of the
 # suite they lose messages, so they run alone.

@@ -6,12 +6,15 @@ import io
 import json
 import os
 import signal
+import sys
 import subprocess
 import tempfile
 import time
 import unittest
 
 from test_libraries import AUDIO_LIBS, PORT_LIBS, SYNTH_LIBS, has, mapped
+
+from unittest_main import lacks
 
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 RECORDER = os.environ.get("VARTO_DICTATION_RECORDER")
@@ -56,37 +59,79 @@ class Grade(unittest.TestCase):
 
     def test_json_fields(self):
         wrong = ["VII6/5"] + self.symbols[1:-1]
-        g = grade(" ".join(wrong) + " xyz extra")
-        self.assertEqual(list(g), ["settings", "right", "answer", "chords", "surplus", "points",
-                                   "maxPoints", "score", "rightChords"])
+        g = grade(" ".join(wrong) + " II")
+        self.assertEqual(list(g), ["settings", "right", "answer", "chords", "alignment", "extra",
+                                   "missing", "points", "maxPoints", "score", "rightChords"])
         self.assertEqual(g["settings"], {"topic": 6, "key": "D", "mode": "moll", "meter": "2/4",
                                          "length": 6, "style": "strict", "seed": 31})
-        self.assertEqual(g["surplus"], ["extra"])
-        first, last = g["chords"][0], g["chords"][-1]
-        self.assertEqual(list(first), ["right", "typed", "heard", "degree", "figure", "marks",
-                                       "points"])
-        self.assertEqual((first["typed"], first["heard"], first["degree"]),
-                         ("VII6/5", "VII6/5", False))
-        self.assertEqual((last["typed"], last["heard"], last["points"]), ("xyz", None, 0))
+        first = g["chords"][0]
+        self.assertEqual(list(first), ["right", "answer", "typed", "heard", "degree", "figure",
+                                       "marks", "points"])
+        self.assertEqual((first["answer"], first["typed"], first["heard"], first["degree"],
+                          first["figure"], first["points"]),
+                         (0, "VII6/5", "VII6/5", False, False, 0))
+        self.assertEqual(list(g["alignment"][0]), ["step", "right", "answer", "typed"])
         self.assertEqual(g["rightChords"], len(self.symbols) - 2)
 
-    def test_bad_answers_are_marked_not_errors(self):
-        for typed in ("", "   ", "hello world", "I", "I " * 40, "IX - VIII6 - ??", "\u00ff\u20ac"):
+    def test_marking_table(self):
+        """Answers made from the right one, with the points lost and the lineup they give."""
+        n = len(self.symbols)
+        s = self.symbols
+        numerals = [x.rstrip("0123456789/нмг") for x in s]
+        # a chord on a degree the exercise never has
+        other = next(x for x in ("III", "VI", "VII", "II", "IV") if x not in numerals)
+        a = next(i for i in range(1, n - 1) if numerals[i] != numerals[i + 1])
+        swapped = s[:a] + [s[a + 1], s[a]] + s[a + 2:]
+        seventh = next((i for i, x in enumerate(s) if x.startswith("V7")), None)
+        cases = [
+            # name, answer, half points lost, lineup (= answered, - left out, + extra)
+            ("right", s, 0, "=" * n),
+            ("missing", s[:2] + s[3:], 4, "==-" + "=" * (n - 3)),
+            ("extra", s[:3] + [other] + s[3:], 1, "===+" + "=" * (n - 3)),
+            ("extra at the end", s + [other], 1, "=" * n + "+"),
+            ("swapped", swapped, 8, "=" * n),
+            ("wrong degree", s[:1] + [other] + s[2:], 4, "=" * n),
+            ("every chord the same", [other] * n, 4 * n, "=" * n),
+        ]
+        if seventh is not None:
+            v = list(s)
+            v[seventh] = "V" + v[seventh][2:]  # V for V7, its marks kept
+            cases.append(("V for V7", v, 1, "=" * n))
+        for name, answer, lost, lineup in cases:
+            with self.subTest(name=name, answer=answer):
+                g = grade(" - ".join(answer))
+                self.assertEqual(2 * (g["maxPoints"] - g["points"]), lost)
+                self.assertEqual("".join("+" if st["right"] is None else
+                                         "-" if st["answer"] is None else "="
+                                         for st in g["alignment"]), lineup)
+                self.assertEqual(g["missing"], lineup.count("-"))
+                self.assertEqual(len(g["extra"]), lineup.count("+"))
+
+    def test_unreadable_answers_are_refused(self):
+        """Not marked: exit 2, one line naming the word, nothing on standard output."""
+        for typed, word in (("", None), ("   ", None), ("- , ;", None),
+                            ("hello world", "hello"), ("I IV Vx7 I", "Vx7"),
+                            ("IX - VIII6 - ??", "IX"), ("\u00ff\u20ac", "\u00ff\u20ac")):
             with self.subTest(typed=typed):
                 r = run("grade", *EXERCISE, "--answer", typed)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertIn("Points: ", r.stdout)
-                self.assertIn("Right answer: " + self.right, r.stdout)
+                self.assertEqual(r.returncode, 2, r.stdout)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                if word:
+                    self.assertIn('"%s"' % word, r.stderr)
+                else:
+                    self.assertIn("no chord", r.stderr)
 
     def test_text_table(self):
         r = run("grade", *EXERCISE, "--answer", " ".join(self.symbols[:-1]))
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = r.stdout.splitlines()
         self.assertEqual(len(lines), 1 + len(self.symbols) + 2)
-        self.assertTrue(lines[-3].rstrip().endswith("not answered"), lines[-3])
+        self.assertTrue(lines[-3].rstrip().endswith("left out"), lines[-3])
         self.assertTrue(lines[1].rstrip().endswith("right"), lines[1])
         self.assertIn("Points: %d of %d" % (2 * len(self.symbols) - 2, 2 * len(self.symbols)),
                       r.stdout)
+        self.assertIn("1 left out", r.stdout)
 
     def test_bad_options_exit_2(self):
         for args in (["--answer", "I"],                         # no seed
@@ -102,11 +147,28 @@ class Grade(unittest.TestCase):
                 self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class QuizOptions(unittest.TestCase):
+    def test_help_lists_only_what_quiz_takes(self):
+        """One exercise a quiz: --count is neither listed nor taken."""
+        r = run("quiz", "--help")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("--tempo", r.stdout)
+        self.assertNotIn("--count", r.stdout)
+        r = run("quiz", "--count", "2")
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+
+
 def data_env(folder):
     return dict(os.environ, XDG_DATA_HOME=folder)
 
 
-@unittest.skipUnless(RECORDER and HAVE_HISTORY, "no recorder, or built without the history")
+@unittest.skipUnless(RECORDER and HAVE_HISTORY, lacks("the history (built without it)"))
 class Quiz(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -200,6 +262,163 @@ class Quiz(unittest.TestCase):
         self.assertEqual(len(events), 4 + 4 + 1)  # the programs, the first chord, its reset
         self.assertEqual(run("history", "--format", "json", env=self.env).stdout, "")
 
+    def test_a_result_not_kept_is_said_in_one_line_and_exit_1(self):
+        """A folder where the file should be, a file of a newer Varto: the quiz marks the answer
+        but cannot keep it, says so in one line, exits 1, and leaves the file as it was."""
+        import sqlite3
+        path = os.path.join(self.tmp.name, "varto", "history.sqlite")
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+
+        def newer():
+            self.quiz(answer)  # a history with one result
+            db = sqlite3.connect(path)
+            db.execute("PRAGMA journal_mode = DELETE")
+            db.execute("PRAGMA user_version = 99")
+            db.close()
+
+        for name, make in (("folder", lambda: os.makedirs(path)), ("newer schema", newer)):
+            with self.subTest(name):
+                if os.path.isdir(path):
+                    os.rmdir(path)
+                elif os.path.exists(path):
+                    os.remove(path)
+                make()
+                before = read_bytes(path) if os.path.isfile(path) else None
+                r, _ = self.quiz(answer)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("Points: 12 of 12", r.stdout)
+                lines = r.stderr.splitlines()
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertIn("the result was not kept", lines[0])
+                if before is not None:
+                    self.assertEqual(read_bytes(path), before)
+                else:
+                    self.assertTrue(os.path.isdir(path))
+
+    def test_a_full_disk_loses_no_result_stored_before(self):
+        """On a small tmpfs filled up between quizzes: each quiz keeps its result (exit 0) or
+        says it did not (exit 1); the file is never moved aside, and once there is room again
+        every result kept reads back."""
+        from test_generate import full_disk
+        disk = full_disk("1m")
+        if disk is None:
+            self.skipTest("no tmpfs can be mounted here")
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+        with disk as d:
+            env = data_env(d)
+            kept = 0
+
+            def quiz():
+                r = run(self.record, "quiz", *EXERCISE, "--tempo", "999", env=env,
+                        stdin=answer, cli=RECORDER)
+                self.assertIn(r.returncode, (0, 1), r.stderr)
+                self.assertIn("Points: 12 of 12", r.stdout)
+                if r.returncode == 1:
+                    self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+                    self.assertIn("the result was not kept", r.stderr)
+                return r.returncode == 0
+
+            for _ in range(4):
+                self.assertTrue(quiz())
+                kept += 1
+            # Let the last program's log be folded in, so that the file holds them all.
+            self.assertEqual(run("history", env=env).returncode, 0)
+            fd = os.open(os.path.join(d, "filler"), os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"x" * 4096):
+                    pass
+            except OSError:
+                pass
+            os.close(fd)
+            for _ in range(4):
+                kept += quiz()
+            print("full disk: %d of 8 results kept" % kept, file=sys.stderr)
+            os.remove(os.path.join(d, "filler"))
+            self.assertFalse([n for n in os.listdir(os.path.join(d, "varto")) if "corrupt" in n])
+            h = run("history", "--format", "json", env=env)
+            self.assertEqual(h.returncode, 0, h.stderr)
+            self.assertEqual(len(h.stdout.splitlines()), kept)
+
+    def quiz_process(self, stdin):
+        p = subprocess.Popen([RECORDER, self.record, "quiz", *EXERCISE, "--tempo", "999"],
+                             stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=self.env)
+        while b"Type the chords" not in p.stdout.readline():
+            pass
+        return p
+
+    def test_signals_end_the_quiz_however_fast_input_comes(self):
+        """Endless empty lines, endless bytes without a line break: SIGTERM and SIGINT end the
+        quiz with 130, and the reading holds no more than a line."""
+        yes = subprocess.Popen(["yes", ""], stdout=subprocess.PIPE)
+        zero = open("/dev/zero", "rb")
+        try:
+            for source, sig in ((yes.stdout, signal.SIGTERM), (zero, signal.SIGINT),
+                                (zero, signal.SIGTERM)):
+                with self.subTest(source=source.name, signal=sig):
+                    p = self.quiz_process(source)
+                    try:
+                        time.sleep(1.0)
+                        with open("/proc/%d/status" % p.pid) as f:
+                            rss = [int(line.split()[1]) for line in f if line.startswith("VmRSS")]
+                        self.assertLess(rss[0], 200 * 1024)  # KiB
+                        p.send_signal(sig)
+                        p.wait(timeout=10)
+                    finally:
+                        if p.poll() is None:
+                            p.kill()
+                        p.communicate()
+                    self.assertEqual(p.returncode, 130)
+        finally:
+            yes.kill()
+            yes.wait()
+            zero.close()
+
+    def test_an_overlong_line_is_refused_and_the_quiz_goes_on(self):
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ")
+        r, _ = self.quiz("x" * 100000 + "\n" + answer + "\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("The line is too long (at most 1000 characters)", r.stdout)
+        self.assertIn("Points: 12 of 12", r.stdout)
+
+    def test_history_json_replaces_bytes_that_are_no_utf8(self):
+        import sqlite3
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+        self.quiz(answer)
+        db = sqlite3.connect(os.path.join(self.tmp.name, "varto", "history.sqlite"))
+        db.execute("UPDATE exercises SET answer = CAST(X'49FF2056' AS TEXT)")
+        db.commit()
+        db.close()
+        for fmt in ("json", "csv", "text"):
+            h = run("history", "--format", fmt, env=self.env)
+            self.assertEqual(h.returncode, 0, h.stderr)
+        h = subprocess.run([CLI, "history", "--format", "json"], capture_output=True,
+                           timeout=60, env=self.env)
+        (stored,) = [json.loads(line) for line in h.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(stored["answer"], "I\ufffd V")
+
+    def test_history_reads_behind_a_writer(self):
+        """A writer holding the write lock keeps no reader waiting: the listing shows what was
+        stored before, at once."""
+        import sqlite3
+        answer = exercise(*EXERCISE)["text"].replace(" - ", " ") + "\n"
+        for _ in range(3):
+            self.assertEqual(self.quiz(answer)[0].returncode, 0)
+        db = sqlite3.connect(os.path.join(self.tmp.name, "varto", "history.sqlite"),
+                             isolation_level=None)
+        db.execute("BEGIN IMMEDIATE")
+        db.execute("DELETE FROM exercises")
+        try:
+            started = time.monotonic()
+            h = subprocess.run([CLI, "history", "--format", "json"], capture_output=True,
+                               text=True, timeout=60, env=self.env)
+            self.assertLess(time.monotonic() - started, 10)  # the busy timeout is 15 s
+        finally:
+            db.execute("ROLLBACK")
+            db.close()
+        self.assertEqual(h.returncode, 0, h.stderr)
+        self.assertEqual(len(h.stdout.splitlines()), 3)
+
     def test_weak_spots_aims_at_the_chord_got_wrong(self):
         # Every chord but the first answered as VI: the quiz then asks for an exercise that holds
         # the chord most often got wrong.
@@ -220,7 +439,7 @@ class Quiz(unittest.TestCase):
             self.assertTrue(set(shown) & set(wrong_symbols), (shown, wrong_symbols))
 
 
-@unittest.skipUnless(HAVE_HISTORY, "built without the history")
+@unittest.skipUnless(HAVE_HISTORY, lacks("the history (built without it)"))
 class History(unittest.TestCase):
     def test_formats_and_a_corrupt_file(self):
         with tempfile.TemporaryDirectory() as d:
@@ -239,6 +458,22 @@ class History(unittest.TestCase):
             self.assertEqual(len(rows), 1)
             moved = [n for n in os.listdir(os.path.join(d, "varto")) if ".corrupt-" in n]
             self.assertEqual(len(moved), 1)
+
+    def test_unreadable_history_exit_1_and_check_on_demand(self):
+        with tempfile.TemporaryDirectory() as d:
+            env = data_env(d)
+            path = os.path.join(d, "varto", "history.sqlite")
+            os.makedirs(path)
+            r = run("history", env=env)
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stdout, "")
+            self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+            self.assertIn("cannot read " + path, r.stderr)
+            os.rmdir(path)
+            self.assertEqual(run("history", env=env).returncode, 0)
+            c = run("history", "--check", env=env)
+            self.assertEqual(c.returncode, 0, c.stderr)
+            self.assertIn(path + ": sound, 0 exercises", c.stdout)
 
     def test_bad_format_exit_2(self):
         r = run("history", "--format", "xml")

@@ -140,8 +140,11 @@ def run_one(argv, folder, stdout_path=None):
         if stdout_path:
             out_path = stdout_path
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            # `quiz` keeps results and the window keeps settings: never in the user's own folders
+            env = dict(os.environ, XDG_DATA_HOME=os.path.join(d, ".data"),
+                       XDG_CONFIG_HOME=os.path.join(d, ".config"))
             p = subprocess.Popen([CLI, *argv], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                 cwd=d, preexec_fn=limits)
+                                 cwd=d, preexec_fn=limits, env=env)
             interrupted = False
             try:
                 p.wait(RUN_LIMIT_S)

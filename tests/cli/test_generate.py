@@ -7,6 +7,8 @@ import sys
 import tempfile
 import unittest
 
+from unittest_main import lacks
+
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 SYMBOL = re.compile(r"^(I|II|III|IV|V|VI|VII)(6|6/4|7|6/5|4/3|2|9)?[гмн]*[46]?$")
 
@@ -223,8 +225,9 @@ class DecimalNumbers(unittest.TestCase):
                 self.assertIn(args[0], r.stderr)
 
 
-def full_disk():
-    """A folder on a 64 KiB tmpfs (a context manager), or None where none can be mounted."""
+def full_disk(size="64k"):
+    """A folder on a small tmpfs, 64 KiB unless `size` says (a context manager), or None where
+    none can be mounted."""
     import contextlib
 
     @contextlib.contextmanager
@@ -237,7 +240,7 @@ def full_disk():
     if os.geteuid() != 0:
         return None
     d = tempfile.mkdtemp()
-    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", d],
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", d],
                        capture_output=True)
     if r.returncode != 0:
         os.rmdir(d)
@@ -281,7 +284,7 @@ class StandardOutput(unittest.TestCase):
         if disk is None:
             print("no tmpfs can be mounted here: the full disk is /dev/full only",
                   file=sys.stderr)
-            self.skipTest("no tmpfs can be mounted here")
+            self.skipTest(lacks("user namespaces to mount a small tmpfs in"))
         print("full disk: a 64 KiB tmpfs", file=sys.stderr)
         with disk as d:
             path = os.path.join(d, "out.jsonl")

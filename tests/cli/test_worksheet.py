@@ -2,6 +2,7 @@
 pdffonts (every font embedded), pdftotext (titles, topics, keys, seeds and, in the answer key
 only, the symbols); a dictation's sound files beside the sheet; no display needed, and the
 other commands still map no Qt."""
+import array
 import json
 import os
 import re
@@ -9,8 +10,11 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import wave
 
 import test_libraries
+
+from unittest_main import lacks
 
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 POPPLER = all(shutil.which(p) for p in ("pdfinfo", "pdffonts", "pdftotext"))
@@ -43,7 +47,18 @@ def symbols(seed, *settings):
     return [c["symbol"].replace("/", "") for c in json.loads(out)["chords"]]
 
 
-@unittest.skipUnless(POPPLER, "poppler-utils is not installed")
+def level(samples, first, last):
+    """The root mean square of the stereo frames [first, last) of interleaved samples."""
+    part = samples[2 * first:2 * last]
+    return (sum(x * x for x in part) / max(1, len(part))) ** 0.5
+
+
+def cyrillic_outside_the_marks(text):
+    """The Cyrillic letters of a text other than the degree marks н, м, г."""
+    return "".join(ch for ch in text if "\u0400" <= ch <= "\u04ff" and ch not in "нмг")
+
+
+@unittest.skipUnless(POPPLER, lacks("poppler-utils"))
 class Worksheet(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
@@ -63,7 +78,7 @@ class Worksheet(unittest.TestCase):
         return sheet, key
 
     def test_pages_for_the_number_of_exercises_on_both_papers(self):
-        for paper, size, per_page in (("a4", "595 x 842 pts (A4)", 4),
+        for paper, size, per_page in (("a4", "595 x 842 pts (A4)", 3),
                                       ("letter", "612 x 792 pts (letter)", 3)):
             for count in (1, per_page, per_page + 1, 3 * per_page):
                 with self.subTest(paper=paper, count=count):
@@ -88,7 +103,9 @@ class Worksheet(unittest.TestCase):
                                     ("degrees", True)):
             with self.subTest(kind=kind):
                 sheet, key = self.sheet("--kind", kind, "--count", "5", "--seed", "40",
-                                        "--title", "Домашнее задание № 3", *settings)
+                                        "--title", "Домашнее задание № 3", "--lang", "ru",
+                                        *settings)
+                codes = set()
                 for pdf, answers in ((sheet, False), (key, True)):
                     text = tool("pdftotext", "-raw", pdf, "-")  # in the order it is drawn
                     n = pages(pdf)
@@ -97,14 +114,66 @@ class Worksheet(unittest.TestCase):
                     self.assertEqual(text.count("Ответы"), n if answers else 0)
                     for p in range(1, n + 1):
                         self.assertIn(f"Страница {p} из {n}", text)
+                    # The same sheet code on the sheet and its key; the seeds on the key only.
+                    codes |= set(re.findall(r"Лист ([2-9A-Z]{6})", text))
                     flat = re.sub(r"\s+", "", text)
                     for i in range(5):
-                        self.assertIn(f"{i + 1}. Ges dur, 2/4, seed {40 + i}", text)
+                        if answers:
+                            self.assertIn(f"{i + 1}. Ges dur, 2/4, seed {40 + i}", text)
+                        else:
+                            self.assertIn(f"{i + 1}. Ges dur, 2/4", text)
+                            self.assertNotIn("seed", text)
                         want = "".join(symbols(40 + i, *settings))
                         if answers or symbols_given:
                             self.assertIn(want, flat)
                     if not (answers or symbols_given):
                         self.assertIsNone(ROMAN.search(text), text)
+                self.assertEqual(len(codes), 1, codes)
+
+    def test_english_sheets_have_no_russian_but_the_marks(self):
+        """--lang en, or an English locale: the sheet, the key and the sound files' MIDI carry
+        no Cyrillic letter other than the degree marks н, м, г."""
+        settings = ("--topic", "7", "--mode", "dur", "--length", "8", "--count", "3",
+                    "--seed", "17")
+        english = dict(self.env, LANG="en_US.UTF-8")
+        english.pop("LC_ALL", None)
+        english.pop("LC_MESSAGES", None)
+        russian = dict(english, LANG="ru_RU.UTF-8")
+        for kind in ("dictation", "bass", "soprano", "degrees"):
+            for args, env in ((("--lang", "en"), self.env), ((), english)):
+                with self.subTest(kind=kind, args=args):
+                    sheet = os.path.join(self.dir, f"{kind}.pdf")
+                    key = os.path.join(self.dir, f"{kind}-key.pdf")
+                    r = run("worksheet", "--kind", kind, *settings, *args, "-o", sheet,
+                            "--answers", key, env=env)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    for pdf in (sheet, key):
+                        text = tool("pdftotext", "-raw", pdf, "-")
+                        self.assertEqual(cyrillic_outside_the_marks(text), "", text)
+                        self.assertIn("7 - Harmonic major", text)
+                        self.assertIn("Page 1 of 1", text)
+                    self.assertIn("Answers", tool("pdftotext", "-raw", key, "-"))
+                    if kind == "dictation":
+                        with open(os.path.join(self.dir, "dictation-01.mid"), "rb") as f:
+                            self.assertEqual(
+                                cyrillic_outside_the_marks(f.read().decode("utf-8", "replace")),
+                                "")
+        sheet = os.path.join(self.dir, "ru.pdf")
+        r = run("worksheet", "--kind", "bass", *settings, "-o", sheet, env=russian)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Страница 1 из 1", tool("pdftotext", "-raw", sheet, "-"))
+
+    def test_generate_writes_musicxml_in_the_language(self):
+        for lang, part, title in (("en", "Choir", "Varto: 7 - Harmonic major"),
+                                  ("ru", "Хор", "Varto: 7 - Гармонический мажор")):
+            with self.subTest(lang=lang):
+                r = run("generate", "--topic", "7", "--seed", "3", "--format", "musicxml",
+                        "-o", "-", "--lang", lang)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(f"<part-name>{part}</part-name>", r.stdout)
+                self.assertIn(f"<work-title>{title}</work-title>", r.stdout)
+                if lang == "en":
+                    self.assertEqual(cyrillic_outside_the_marks(r.stdout), "")
 
     def test_dictation_writes_each_exercise_as_sound(self):
         sheet, _ = self.sheet("--kind", "dictation", "--count", "3", "--length", "4",
@@ -112,10 +181,25 @@ class Worksheet(unittest.TestCase):
         names = sorted(os.listdir(self.dir))
         self.assertEqual(names, ["key.pdf", "sheet-01.mid", "sheet-01.wav", "sheet-02.mid",
                                  "sheet-02.wav", "sheet-03.mid", "sheet-03.wav", "sheet.pdf"])
+        chord_frames = 4 * 44100 * 250 // 1000  # four chords of 250 ms at tempo 240
         for i in range(1, 4):
             with open(os.path.join(self.dir, f"sheet-{i:02}.wav"), "rb") as f:
                 head = f.read(12)
             self.assertEqual((head[:4], head[8:12]), (b"RIFF", b"WAVE"))
+            # The last chord rings on and fades out: the level of the last 200 ms falls window
+            # by window, to silence at the end, from the level of the playing.
+            with wave.open(os.path.join(self.dir, f"sheet-{i:02}.wav")) as w:
+                self.assertEqual((w.getnchannels(), w.getsampwidth()), (2, 2))
+                samples = array.array("h", w.readframes(w.getnframes()))
+            frames = len(samples) // 2
+            self.assertGreater(frames, chord_frames + 44100)  # a second of ringing at least
+            playing = level(samples, 0, chord_frames)
+            windows = [level(samples, frames - 8820 + k * 2205, frames - 8820 + (k + 1) * 2205)
+                       for k in range(4)]
+            self.assertGreater(playing, 300)
+            self.assertEqual(windows, sorted(windows, reverse=True), windows)
+            self.assertLess(windows[0], playing / 4, (playing, windows))
+            self.assertLess(windows[-1], playing / 100, (playing, windows))
             with open(os.path.join(self.dir, f"sheet-{i:02}.mid"), "rb") as f:
                 self.assertEqual(f.read(4), b"MThd")
 

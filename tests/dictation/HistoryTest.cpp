@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,7 +89,7 @@ TEST_F(HistoryTest, StoredRecordsReadBackAfterReopening) {
     EXPECT_EQ(stored[0].id, 1);
     EXPECT_EQ(stored[1].id, 2);
     EXPECT_EQ(stored[0].heardSymbols, "I - IV6 - V7 - I");
-    EXPECT_EQ(stored[0].marks, "+++ -++ +++ +++");
+    EXPECT_EQ(stored[0].marks, "+++ --- +++ +++"); // a wrong degree earns nothing
     EXPECT_EQ(stored[1].heardSymbols, "I - VII4/3мн4 - ?");
     auto h = OpenOk();
     EXPECT_EQ(h->Path(), m_path);
@@ -96,11 +100,11 @@ TEST_F(HistoryTest, StoredRecordsReadBackAfterReopening) {
 TEST_F(HistoryTest, Statistics) {
     auto h = OpenOk();
     std::vector<CExerciseRecord> records = {
-        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 14 of 16
-        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 14 of 16
-        Record(5, kNow - 3 * kDay, "I - II6 - IV - I", "I IV6 II6 I"), // 11 of 16
+        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 12 of 16
+        Record(5, kNow - 10 * kDay, "I - II6 - V - I", "I IV6 V I"),   // 12 of 16
+        Record(5, kNow - 3 * kDay, "I - II6 - IV - I", "I IV6 II6 I"), // 8 of 16
         Record(5, kNow, "I - II6 - V7 - I", "I II6 V7 I"),             // 16 of 16
-        Record(7, kNow, "I - VI - V - I", "I IV V"),                   // 10 of 16
+        Record(7, kNow, "I - VI - V - I", "I IV V"),                   // 8 of 16, I left out
     };
     for (CExerciseRecord& r : records)
         Store(*h, r);
@@ -110,12 +114,12 @@ TEST_F(HistoryTest, Statistics) {
     ASSERT_EQ(days.size(), 4u);
     EXPECT_EQ((std::vector<int>{days[0].topic, days[0].day, days[0].exercises}),
               (std::vector<int>{5, LocalDay(kNow - 10 * kDay), 2}));
-    EXPECT_DOUBLE_EQ(days[0].Accuracy(), 28.0 / 32.0);
+    EXPECT_DOUBLE_EQ(days[0].Accuracy(), 24.0 / 32.0);
     EXPECT_EQ(days[1].day, LocalDay(kNow - 3 * kDay));
-    EXPECT_DOUBLE_EQ(days[1].Accuracy(), 11.0 / 16.0);
+    EXPECT_DOUBLE_EQ(days[1].Accuracy(), 8.0 / 16.0);
     EXPECT_EQ((std::vector<int>{days[2].topic, days[2].day}), (std::vector<int>{5, today}));
     EXPECT_EQ((std::vector<int>{days[3].topic, days[3].day}), (std::vector<int>{7, today}));
-    EXPECT_DOUBLE_EQ(days[3].Accuracy(), 10.0 / 16.0);
+    EXPECT_DOUBLE_EQ(days[3].Accuracy(), 8.0 / 16.0);
 
     const std::vector<CConfusion> all = h->Confusions();
     ASSERT_EQ(all.size(), 4u);
@@ -132,12 +136,12 @@ TEST_F(HistoryTest, Statistics) {
     EXPECT_EQ(todays.exercises, 2);
     EXPECT_EQ(todays.chords, 8);
     EXPECT_EQ(todays.rightChords, 6);
-    EXPECT_EQ(todays.halfPoints, 26);
+    EXPECT_EQ(todays.halfPoints, 24);
     EXPECT_EQ(h->Totals(today - 6).exercises, 3);
     const CTotals ever = h->Totals();
     EXPECT_EQ(ever.exercises, 5);
     EXPECT_EQ(ever.chords, 20);
-    EXPECT_DOUBLE_EQ(ever.Accuracy(), 65.0 / 80.0);
+    EXPECT_DOUBLE_EQ(ever.Accuracy(), 56.0 / 80.0);
     EXPECT_DOUBLE_EQ(ever.seconds, 5 * 42.5);
 
     // II6 was heard wrongly three times, IV once: II6 is the weakest chord of the topic.
@@ -156,9 +160,36 @@ TEST_F(HistoryTest, CsvExport) {
     h->WriteCsv(csv);
     EXPECT_EQ(csv.str(),
               "id,time,topic,key,mode,meter,length,random,seed,tempo,weak_spots,source,right,"
-              "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style\n"
+              "answer,heard,marks,right_chords,points,max_points,hearings,seconds,style,attempt,"
+              "given_up\n"
               "1,2023-11-14T22:13:20Z,1,9,moll,3/4,3,0,4000000000,60,0,window,I - IV - V,"
-              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5,rulebook\n");
+              "\"I, IV \"\"V\"\"\",I - IV - ?,+++ +++ ---,2,4,6,3,42.5,rulebook,1,0\n");
+}
+
+// Tries after the first are kept but not counted: the accuracy, the totals and what was heard
+// for what come from the first try of each exercise. Giving up is kept with the try.
+TEST_F(HistoryTest, OnlyTheFirstTryCounts) {
+    auto h = OpenOk();
+    CExerciseRecord first = Record(5, kNow, "I - II6 - V - I", "I IV6 V I");
+    CExerciseRecord second = Record(5, kNow, "I - II6 - V - I", "I II6 V I");
+    second.attempt = 2;
+    Store(*h, first);
+    Store(*h, second);
+    std::string error;
+    ASSERT_TRUE(h->MarkGivenUp(second.id, error)) << error;
+    const CTotals t = h->Totals();
+    EXPECT_EQ(t.exercises, 1);
+    EXPECT_EQ(t.halfPoints, 12);
+    ASSERT_EQ(h->AccuracyByTopicAndDay().size(), 1u);
+    EXPECT_EQ(h->AccuracyByTopicAndDay()[0].exercises, 1);
+    const std::vector<CConfusion> confusions = h->Confusions();
+    ASSERT_EQ(confusions.size(), 1u);
+    EXPECT_EQ(confusions[0].count, 1);
+    const std::vector<CExerciseRecord> records = h->Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ((std::vector<int>{records[0].attempt, records[1].attempt}), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(records[0].givenUp);
+    EXPECT_TRUE(records[1].givenUp);
 }
 
 // A history written by the first version of the program: exercises only, without the counts of
@@ -216,6 +247,11 @@ struct CDamage {
     void (*spoil)(const std::string& path);
 };
 
+// What a program that ended without closing the history leaves: its write-ahead log.
+void LeaveALog(const std::string& path) {
+    std::ofstream(path + "-wal", std::ios::binary) << std::string(32, '\x01');
+}
+
 class UnusableFile : public HistoryTest, public testing::WithParamInterface<CDamage> {};
 
 // The program always starts: the spoilt file is kept aside for whoever wants to look at it,
@@ -249,13 +285,15 @@ TEST_P(UnusableFile, IsMovedAsideAndANewHistoryStarted) {
 const CDamage kDamages[] = {
     {"NotADatabase",
      [](const std::string& path) { std::ofstream(path, std::ios::trunc) << "not a database\n"; }},
-    {"SpoiltPages",
+    {"SpoiltPagesAfterAnUncleanEnd",
      [](const std::string& path) {
-         // Keep the header, overwrite the pages that hold the tables.
+         // Keep the header, overwrite the pages that hold the tables; the program that did it
+         // ended uncleanly, so the next one checks the whole file.
          std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(4096);
          const std::string junk(3 * 4096, '\x5A');
          f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+         LeaveALog(path);
      }},
     {"TruncatedHeader", [](const std::string& path) { fs::resize_file(path, 10); }},
 };
@@ -263,21 +301,177 @@ const CDamage kDamages[] = {
 INSTANTIATE_TEST_SUITE_P(Damage, UnusableFile, testing::ValuesIn(kDamages),
                          [](const auto& c) { return std::string(c.param.name); });
 
-TEST_F(HistoryTest, NewerSchemaIsLeftAlone) {
-    OpenOk().reset();
+// Spoilt pages after a clean end: opening does not read the whole file, the check on demand
+// does and says what it found.
+TEST_F(HistoryTest, DamageIsFoundByTheCheckOnDemand) {
     {
-        CSqlite db(m_path, false);
-        db.Exec("PRAGMA user_version = 99");
+        auto h = OpenOk();
+        for (int i = 0; i < 50; ++i) {
+            CExerciseRecord r = Record(i % 12, kNow, "I - IV - V - I", "I IV V I");
+            Store(*h, r);
+        }
+        std::string problem;
+        EXPECT_TRUE(h->CheckIntegrity(problem)) << problem;
+    }
+    {
+        std::fstream f(m_path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(2 * 4096);
+        const std::string junk(4096, '\x5A');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    CHistory::COpened opened = CHistory::OpenForReading(m_path);
+    ASSERT_TRUE(opened.history) << opened.problem;
+    std::string problem;
+    EXPECT_FALSE(opened.history->CheckIntegrity(problem));
+    EXPECT_FALSE(problem.empty());
+}
+
+// A file of a newer Varto, in either journal mode, is not written to at all: not its schema,
+// not its journal mode.
+TEST_F(HistoryTest, NewerSchemaIsLeftByteForByte) {
+    for (const char* journal : {"WAL", "DELETE"}) {
+        fs::remove_all(m_dir + "/varto");
+        OpenOk().reset();
+        {
+            CSqlite db(m_path, false);
+            db.Exec(std::string("PRAGMA journal_mode = ") + journal);
+            db.Exec("PRAGMA user_version = 99");
+        }
+        const std::string before = Contents(m_path);
+        CHistory::COpened opened = CHistory::Open(m_path);
+        EXPECT_EQ(opened.kind, CHistory::COpened::EProblem::kNewer) << journal;
+        ASSERT_TRUE(opened.history);
+        EXPECT_TRUE(opened.history->Path().empty());
+        CExerciseRecord r = Record(0, kNow, "I - V", "I V");
+        Store(*opened.history, r); // kept in memory for this run
+        EXPECT_EQ(opened.history->Count(), 1);
+        opened.history.reset();
+        EXPECT_EQ(Contents(m_path), before) << journal;
+        CHistory::COpened reading = CHistory::OpenForReading(m_path);
+        EXPECT_EQ(reading.kind, CHistory::COpened::EProblem::kNewer);
+        EXPECT_FALSE(reading.history);
+        EXPECT_EQ(Contents(m_path), before) << journal;
+    }
+}
+
+// Reading takes no write lock: a writer holding it for as long as it likes does not keep a
+// reader waiting, and the reader sees what was committed before.
+TEST_F(HistoryTest, ReadingWaitsForNoWriter) {
+    {
+        auto h = OpenOk();
+        for (int i = 0; i < 20; ++i) {
+            CExerciseRecord r = Record(i % 12, kNow, "I - IV - V - I", "I IV V I");
+            Store(*h, r);
+        }
+    }
+    CSqlite writer(m_path, false);
+    writer.Exec("BEGIN IMMEDIATE");
+    writer.Exec("DELETE FROM exercises");
+    const auto start = std::chrono::steady_clock::now();
+    CHistory::COpened opened = CHistory::OpenForReading(m_path);
+    ASSERT_TRUE(opened.history) << opened.problem;
+    EXPECT_EQ(opened.kind, CHistory::COpened::EProblem::kNone) << opened.problem;
+    EXPECT_EQ(opened.history->Count(), 20);
+    EXPECT_EQ(opened.history->Records().size(), 20u);
+    // Far less than the busy timeout that a write lock would have cost.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(CHistory::kBusyTimeoutMs / 3));
+    std::string error;
+    CExerciseRecord r = Record(0, kNow, "I - V", "I V");
+    EXPECT_FALSE(opened.history->Store(r, error)); // read only
+    writer.Exec("ROLLBACK");
+}
+
+// A file system that is full or read only, or a folder where the file should be: the file is
+// not SQLite's idea of damage, so it stays where and as it is, the results of this run are said
+// not to be kept, and once the trouble is gone every result stored before reads back.
+class TroubledFileSystem : public HistoryTest {
+protected:
+    void SetUp() override {
+        HistoryTest::SetUp();
+        m_mount = m_dir + "/small";
+        fs::create_directories(m_mount);
+        if (mount("tmpfs", m_mount.c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+        m_mounted = true;
+        m_path = m_mount + "/varto/history.sqlite";
+    }
+    void TearDown() override {
+        if (m_mounted)
+            umount(m_mount.c_str());
+        HistoryTest::TearDown();
+    }
+    std::string m_mount;
+    bool m_mounted = false;
+};
+
+TEST_F(TroubledFileSystem, LeavesAHealthyFileAsItIs) {
+    constexpr int kStored = 600;
+    {
+        auto h = OpenOk();
+        std::vector<CExerciseRecord> records;
+        for (int i = 0; i < kStored; ++i)
+            records.push_back(Record(i % 12, kNow, "I - IV - V - I", "I IV V I"));
+        std::string error;
+        ASSERT_TRUE(h->Store(records, error)) << error;
     }
     const std::string before = Contents(m_path);
+    const auto troubleAndCheck = [&](const char* what) {
+        CHistory::COpened opened = CHistory::Open(m_path);
+        EXPECT_NE(opened.kind, CHistory::COpened::EProblem::kMovedAside) << what;
+        EXPECT_TRUE(opened.movedTo.empty()) << what;
+        if (opened.kind == CHistory::COpened::EProblem::kNone) {
+            // The file opened: storing may fail, and then says so.
+            CExerciseRecord r = Record(0, kNow, "I - V", "I V");
+            std::string error;
+            if (!opened.history->Store(r, error)) {
+                EXPECT_FALSE(error.empty()) << what;
+            }
+        } else {
+            EXPECT_NE(opened.problem.find("will not be kept"), std::string::npos) << what;
+        }
+        opened.history.reset();
+        EXPECT_TRUE(fs::exists(m_path)) << what;
+        for (const auto& entry : fs::directory_iterator(fs::path(m_path).parent_path()))
+            EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << what;
+    };
+
+    // Full: a file takes every block left.
+    {
+        std::ofstream filler(m_mount + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            ;
+    }
+    troubleAndCheck("full disk");
+    CHistory::COpened reading = CHistory::OpenForReading(m_path);
+    ASSERT_TRUE(reading.history) << reading.problem;
+    EXPECT_GE(reading.history->Count(), kStored);
+    reading.history.reset();
+    fs::remove(m_mount + "/filler");
+
+    // Read only.
+    ASSERT_EQ(mount(nullptr, m_mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    troubleAndCheck("read-only file system");
+    ASSERT_EQ(mount(nullptr, m_mount.c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+
+    CHistory::COpened opened = CHistory::OpenForReading(m_path);
+    ASSERT_TRUE(opened.history) << opened.problem;
+    EXPECT_GE(opened.history->Count(), kStored);
+    EXPECT_EQ(opened.history->Records().front().rightSymbols, "I - IV - V - I");
+    (void)before;
+}
+
+TEST_F(HistoryTest, AFolderWhereTheFileShouldBeIsLeftAlone) {
+    fs::create_directories(m_path);
     CHistory::COpened opened = CHistory::Open(m_path);
-    EXPECT_EQ(opened.kind, CHistory::COpened::EProblem::kNewer);
-    ASSERT_TRUE(opened.history);
-    EXPECT_TRUE(opened.history->Path().empty());
-    CExerciseRecord r = Record(0, kNow, "I - V", "I V");
-    Store(*opened.history, r); // kept in memory for this run
-    EXPECT_EQ(opened.history->Count(), 1);
-    EXPECT_EQ(Contents(m_path), before);
+    EXPECT_EQ(opened.kind, CHistory::COpened::EProblem::kInMemory) << opened.problem;
+    EXPECT_TRUE(opened.movedTo.empty());
+    EXPECT_TRUE(fs::is_directory(m_path));
+    CHistory::COpened reading = CHistory::OpenForReading(m_path);
+    EXPECT_EQ(reading.kind, CHistory::COpened::EProblem::kUnreadable) << reading.problem;
+    EXPECT_FALSE(reading.history);
 }
 
 TEST_F(HistoryTest, FolderThatCannotBeMadeGivesAHistoryInMemory) {
@@ -336,6 +530,74 @@ TEST_F(HistoryTest, TwoProcessesWritingAtOnceLoseNothing) {
         ASSERT_EQ(c.size(), 1u);
         EXPECT_EQ(c[0].count, kEach);
     }
+}
+
+// Eight programs that each open a history no one has made yet and store at once, round after
+// round: every one of them stores into the file, and every result is there.
+TEST_F(HistoryTest, EightProcessesCreatingAtOnceLoseNothing) {
+    constexpr int kRounds = 25, kProcesses = 8, kEach = 5;
+    int stored = 0, expected = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string path = m_dir + "/round" + std::to_string(round) + "/history.sqlite";
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int child = 0; child < kProcesses; ++child) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(go[1]);
+                char start;
+                if (read(go[0], &start, 1) != 1)
+                    _exit(3);
+                CHistory::COpened opened = CHistory::Open(path);
+                if (opened.kind != CHistory::COpened::EProblem::kNone) {
+                    std::fprintf(stderr, "%s\n", opened.problem.c_str());
+                    _exit(4);
+                }
+                for (int i = 0; i < kEach; ++i) {
+                    CExerciseRecord r = Record(child, kNow, "I - IV - V - I", "I II V I");
+                    std::string error;
+                    if (!opened.history->Store(r, error)) {
+                        std::fprintf(stderr, "%s\n", error.c_str());
+                        _exit(5);
+                    }
+                }
+                opened.history.reset();
+                _exit(0);
+            }
+            children.push_back(pid);
+        }
+        close(go[0]);
+        const std::string start(kProcesses, 'g');
+        ASSERT_EQ(write(go[1], start.data(), start.size()), ssize_t(start.size()));
+        close(go[1]);
+        int succeeded = 0;
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            succeeded += WEXITSTATUS(status) == 0;
+        }
+        CHistory::COpened opened = CHistory::OpenForReading(path);
+        ASSERT_TRUE(opened.history) << opened.problem;
+        stored += int(opened.history->Count());
+        expected += succeeded * kEach;
+        EXPECT_EQ(opened.history->Count(), succeeded * kEach) << "round " << round;
+    }
+    EXPECT_EQ(expected, kRounds * kProcesses * kEach);
+    std::printf("%d processes x %d rounds x %d results: %d of %d stored\n", kProcesses, kRounds,
+                kEach, stored, kRounds * kProcesses * kEach);
+}
+
+// Whatever bytes the terminal sent, the answer is stored as UTF-8.
+TEST_F(HistoryTest, AnAnswerIsStoredAsValidUtf8) {
+    CExerciseRecord r = Record(0, kNow, "I - V", "I\xFF V");
+    EXPECT_EQ(r.answer, "I\xEF\xBF\xBD V");
+    auto h = OpenOk();
+    Store(*h, r);
+    EXPECT_EQ(h->Records().at(0).answer, "I\xEF\xBF\xBD V");
 }
 
 TEST(HistoryPath, FollowsTheDataFolderOfTheUser) {

@@ -20,6 +20,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from unittest_main import lacks
+
 try:
     import mido
 except ImportError:  # pragma: no cover - depends on the machine
@@ -119,7 +121,7 @@ class ExportedFiles(unittest.TestCase):
 
     def test_midi_plays_as_the_playback(self):
         if mido is None:
-            self.skipTest("python3-mido is not installed (apt-get install python3-mido)")
+            self.skipTest(lacks("python3-mido"))
         for run in self.runs:
             with self.subTest(run.name):
                 self.check_midi(run)
@@ -279,7 +281,7 @@ class ExportedFiles(unittest.TestCase):
 
     def test_musescore_engraves_and_reads_back_every_note(self):
         if not MUSESCORE:
-            self.skipTest("MuseScore 3 is not installed (apt-get install musescore3)")
+            self.skipTest(lacks("MuseScore 3 (musescore3)"))
         for run in self.runs:
             with self.subTest(run.name):
                 pdf = os.path.join(run.dir, "score.pdf")

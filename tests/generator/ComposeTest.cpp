@@ -3,6 +3,7 @@
 #include "generator/HarmonyCore.h"
 #include "generator/TopicRules.h"
 #include "generator/VoiceLeading.h"
+#include "model/Random.h"
 #include "support/ChordFixtures.h"
 #include "support/ScriptedDraws.h"
 
@@ -45,6 +46,27 @@ TEST_P(RandomSettings, DrawnInOrder) {
     EXPECT_EQ(core.m_nMode, c.mode);
     EXPECT_EQ(core.m_nMeter, c.meter);
     EXPECT_TRUE(script.Exhausted());
+}
+
+// The settings as one value: set and read back whole, and composed from the same seed they
+// give the same progression in a composer of their own.
+TEST(ExerciseSettings, OneValueComposesTheSameProgression) {
+    const CExerciseSettings exercise{4, 9, 1, 1, 9, false, kStyleRulebook, 1234};
+    CHarmonyCore first, second;
+    first.SetExercise(exercise);
+    EXPECT_EQ(first.Exercise(exercise.seed), exercise);
+    second.SetExercise(first.Exercise());
+    Srand(exercise.seed);
+    first.ComposeProgression();
+    Srand(exercise.seed);
+    second.ComposeProgression();
+    ASSERT_EQ(first.m_progression.size(), 9u);
+    ASSERT_EQ(second.m_progression.size(), first.m_progression.size());
+    for (std::size_t i = 0; i < first.m_progression.size(); ++i)
+        for (std::int16_t v = 0; v < 4; ++v)
+            EXPECT_EQ(second.m_progression[i].GetNote(v), first.m_progression[i].GetNote(v));
+    EXPECT_EQ(CExerciseSettings{}.topic, kTopicSetting.initial);
+    EXPECT_EQ(CExerciseSettings{}.length, kLengthSetting.initial);
 }
 
 const CSettingsCase kSettings[] = {

@@ -97,6 +97,8 @@ const CChordCase kChordCases[] = {
     {"SeventhDoubled", Chord("V7", "G2 F3 B3 F4"), {S::kDoubling}},
     {"ThirdOfRootPositionIVDoubled", Chord("IV", "F3 A3 C4 A4"), {S::kDoubling}},
     {"RootOfRootPositionIVDoubled", Chord("IV", "F3 A3 C4 F4"), {}},
+    {"FifthOfRootPositionIVDoubled", Chord("IV", "F3 C4 A4 C5"), {}},
+    {"ThirdOfTheMinorIVDoubled", Chord("IV", "D3 F3 A3 F4", kAMinor), {}},
     {"TripledRootBeforeTheEnd", Chord("I", "C3 C4 E4 C5"), {S::kDoubling}},
     {"TripledRootOfTheClosingTonic", Chord("I", "C3 C4 E4 C5"), {}, true},
     {"LeadingToneOfHarmonicMinorDoubled", Chord("V6", "G#2 E3 B3 G#4", kAMinor), {S::kDoubling}},
@@ -294,7 +296,7 @@ TEST(StrictRules, FindingsNameTheChordAndTheVoices) {
         Chord("V64", "D3 G3 D4 B4"), // the bass turns back: neither passing nor auxiliary
         Chord("I", "C3 G3 E4 C5"),
         Chord("IV", "F3 A3 C4 F4"), // the soprano leaps a fifth down ...
-        Chord("V", "G3 B3 D4 D4"),  // ... and goes on down; the fifth is doubled
+        Chord("V", "G3 B3 D4 D4"),  // ... and goes on down; the fifth doubled is accepted
         Chord("I6", "E3 G3 C4 E4"), // the tenor's leading tone falls; no close
     };
     const CStrictContext context{chords.data(), static_cast<int>(chords.size()), 0, 1};
@@ -304,7 +306,6 @@ TEST(StrictRules, FindingsNameTheChordAndTheVoices) {
                         ", voices " + std::to_string(f.voices));
     const std::vector<std::string> expected = {
         "six-four chord at 1, voices 0",        // shows at 2, the six-four chord is wrong
-        "doubling at 4, voices 0",              // the chord as a whole
         "melodic leaps at 3, voices 8",         // shows at 4: the soprano's leap into 3
         "leading tone at 5, voices 2",          // the tenor
         "beginning and cadence at 5, voices 0", // no tonic in root position at the end

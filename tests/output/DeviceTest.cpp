@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +343,64 @@ TEST(Render, InterruptedLeavesNoFile) {
                                         [&asked] { return ++asked > 3; }));
     EXPECT_EQ(reason, "interrupted");
     EXPECT_TRUE(dir.Files().empty());
+}
+#endif
+
+#ifdef VARTO_HAVE_FLUIDSYNTH
+// Six files by two workers, each with one synthesizer: every file holds its chords and the
+// ring of its last chord, the ring fading to silence, and each begins as a file rendered alone
+// does (nothing of the file before it in its first chord).
+TEST(Render, SeveralFilesInParallelEachRingingOut) {
+    CScratchDir dir;
+    std::vector<CWavJob> jobs;
+    for (int i = 0; i < 6; ++i)
+        jobs.push_back({{Sounding({48, 55, 64, 72}), Sounding({55, 59, 62, 67 + i % 2})},
+                        (dir / ("x" + std::to_string(i) + ".wav")).string()});
+    std::string reason;
+    ASSERT_TRUE(RenderProgressionsToWav(jobs, RenderSettings(100), 500, reason, 2)) << reason;
+    const std::string alone = (dir / "alone.wav").string();
+    ASSERT_TRUE(
+        RenderProgressionToWav(jobs[0].progression, RenderSettings(100), alone, reason, {}, 500))
+        << reason;
+    const auto samples = [](const std::string& bytes) {
+        std::vector<int> out;
+        for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+            out.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                    static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return out;
+    };
+    const std::size_t frames = 2 * 26460 + 22050; // two chords of 600 ms, the ring of 500 ms
+    const std::vector<int> first = samples(ReadAll(alone));
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        const CWavJob& job = jobs[j];
+        const std::vector<int> s = samples(ReadAll(job.path));
+        ASSERT_EQ(s.size(), 2 * frames) << job.path;
+        auto peak = [&s](std::size_t from, std::size_t to) {
+            int p = 0;
+            for (std::size_t i = 2 * from; i < 2 * to; ++i)
+                p = std::max(p, std::abs(s[i]));
+            return p;
+        };
+        EXPECT_GT(peak(26460, 2 * 26460), 1000);
+        EXPECT_LT(peak(frames - 441, frames), 50); // the last 10 ms: all but silent
+        // The first chord as loud as in the file rendered alone, millisecond by millisecond
+        // (the synthesizer's chorus may stand at another phase: the waves need not match).
+        if (j % 2 == 0) // the chords of the first
+            for (std::size_t ms = 0; ms < 600; ms += 50) {
+                double a = 0, b = 0, n = 0;
+                for (std::size_t i = 2 * 441 * ms / 10; i < 2 * 441 * (ms + 50) / 10; ++i) {
+                    a += static_cast<double>(s[i]) * s[i];
+                    b += static_cast<double>(first[i]) * first[i];
+                    n += 1;
+                }
+                const double level = std::sqrt(a / n), aloneLevel = std::sqrt(b / n);
+                EXPECT_NEAR(level, aloneLevel, 0.1 * aloneLevel + 20)
+                    << job.path << " at " << ms << " ms";
+            }
+    }
+    EXPECT_FALSE(RenderProgressionsToWav({{jobs[0].progression, (dir / "no" / "x.wav").string()}},
+                                         RenderSettings(100), 500, reason));
+    EXPECT_NE(reason.find("no/x.wav"), std::string::npos) << reason;
 }
 #endif
 

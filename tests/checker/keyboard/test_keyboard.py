@@ -5,58 +5,50 @@ import subprocess
 import time
 import unittest
 
+import jack_server
+from unittest_main import lacks
+
 LISTENER = os.environ.get("VARTO_KEYBOARD_LISTENER")
 SENDER = os.environ.get("VARTO_KEYBOARD_SENDER")
 
 
-@unittest.skipUnless(LISTENER and SENDER and shutil.which("jackd"), "no JACK or no RtMidi")
+@unittest.skipUnless(LISTENER and SENDER and shutil.which("jackd"),
+                     lacks("jackd, or RtMidi in this build"))
 class KeyboardInput(unittest.TestCase):
     def setUp(self):
-        self.name = f"varto-keyboard-{os.getpid()}"
+        self.name = jack_server.unique_name("keyboard")
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name)
-        self.server = subprocess.Popen(
-            ["jackd", "--no-realtime", "--sync", "-n", self.name, "-d", "dummy", "-r", "48000",
-             "-p", "256"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.server = jack_server.start(self.name, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.addCleanup(jack_server.stop, self.server, self.name)
         self.sender = None
         deadline = time.monotonic() + 10
         while self.sender is None and time.monotonic() < deadline:
             if self.server.poll() is not None:
                 break
-            p = subprocess.Popen([SENDER], env=self.env, text=True, stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            p = jack_server.spawn([SENDER], env=self.env, text=True, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             if p.stdout.readline().strip() == "ready":
                 self.sender = p
             else:
                 p.stdin.close()
                 p.wait()
+                p.stdout.close()
                 time.sleep(0.2)
         if self.sender is None:
-            self.stop(self.server)
-            self.skipTest("no JACK server could be started here")
-
-    def tearDown(self):
-        self.sender.stdin.close()
-        self.stop(self.sender)
-        self.stop(self.server)
-
-    @staticmethod
-    def stop(p):
-        if p.poll() is None:
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+            self.skipTest(f"no JACK server could be started here ({self.name})")
+        self.addCleanup(self.sender.stdout.close)
+        self.addCleanup(jack_server.stop_group, self.sender)
+        self.addCleanup(self.sender.stdin.close)
 
     def play(self, keys):
         self.sender.stdin.write(keys + "\n")
         self.sender.stdin.flush()
 
     def test_four_keys_are_named(self):
-        listener = subprocess.Popen([LISTENER, "keyboard-sender"], env=self.env, text=True,
-                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL)
+        listener = jack_server.spawn([LISTENER, "keyboard-sender"], env=self.env, text=True,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
         try:
             self.assertEqual(listener.stdout.readline().strip(), "ready")
             # G2 B3 D4 F4 in C major, then let go and a cluster, then a fifth key.
@@ -68,7 +60,7 @@ class KeyboardInput(unittest.TestCase):
             self.assertEqual(listener.stdout.readline().strip(), "too many")
         finally:
             listener.stdin.close()
-            self.stop(listener)
+            jack_server.stop_group(listener)
             listener.stdout.close()
 
 

@@ -13,6 +13,9 @@ import time
 import unittest
 import wave
 
+import jack_server
+from unittest_main import lacks
+
 try:
     import numpy as np
 except ImportError:  # the spectrum checks skip
@@ -129,7 +132,7 @@ class BadInput(unittest.TestCase):
     def test_missing_device(self):
         self.check(["play", "--device", "999", "--seed", "1"], expect="no device 999")
 
-    @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+    @unittest.skipUnless(HAVE_SYNTH, lacks("FluidSynth (built without it)"))
     def test_render_failures_leave_nothing_behind(self):
         no_font = dict(os.environ, VARTO_SOUNDFONT="/nonexistent/gm.sf2")
         cases = [
@@ -141,7 +144,7 @@ class BadInput(unittest.TestCase):
             with self.subTest(args=args):
                 self.check(args, env=env, expect=expect)
 
-    @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+    @unittest.skipUnless(HAVE_SYNTH, lacks("FluidSynth (built without it)"))
     def test_broken_soundfont_is_one_line(self):
         with tempfile.TemporaryDirectory() as fonts:
             broken = {"empty": b"", "garbage": bytes(range(256)) * 64}
@@ -159,9 +162,9 @@ class BadInput(unittest.TestCase):
                     with self.subTest(font=name, command=args[0]):
                         self.check(args, env=env, expect=path)
 
-    @unittest.skipUnless(HAVE_SYNTH and shutil.which("jackd"), "no FluidSynth or no JACK")
+    @unittest.skipUnless(HAVE_SYNTH and shutil.which("jackd"), lacks("FluidSynth or jackd"))
     def test_no_jack_server_is_started(self):
-        name = f"varto-absent-{os.getpid()}"
+        name = jack_server.unique_name("absent")
         env = dict(os.environ, VARTO_AUDIO_DRIVER="jack", JACK_DEFAULT_SERVER=name)
         try:
             self.check(["play", "--seed", "1", "--length", "1"], env=env, expect="jack")
@@ -171,7 +174,7 @@ class BadInput(unittest.TestCase):
                 os.kill(int(pid), signal.SIGKILL)
         self.assertEqual(started.stdout, "", "a JACK server was started")
 
-    @unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+    @unittest.skipUnless(HAVE_SYNTH, lacks("FluidSynth (built without it)"))
     def test_failed_render_keeps_an_existing_file(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "x.wav")
@@ -200,7 +203,7 @@ def writing(p, folder, size):
     return False
 
 
-@unittest.skipUnless(HAVE_SYNTH, "built without FluidSynth")
+@unittest.skipUnless(HAVE_SYNTH, lacks("FluidSynth (built without it)"))
 class Render(unittest.TestCase):
     def render(self, *args):
         d = tempfile.mkdtemp()
@@ -282,7 +285,7 @@ class Render(unittest.TestCase):
             self.assertTrue(written)
             self.assertEqual(os.listdir(d), [])
 
-    @unittest.skipIf(np is None, "numpy is not installed")
+    @unittest.skipIf(np is None, lacks("numpy (python3-numpy)"))
     def test_strongest_frequencies_are_the_loud_voices(self):
         # Ocarina (80), nearly a pure tone: the voices played loud give the strongest peaks of
         # each chord's middle; the others are played at velocity 1.
@@ -324,19 +327,16 @@ def expand_resets(lines):
 class JackServer:
     """A private JACK server with the dummy back end, and a receiver on one of its ports."""
 
-    def __init__(self, suffix="", sync=True):
-        self.name = f"varto-test-{os.getpid()}{suffix}"
+    def __init__(self, kind="play", sync=True):
+        self.name = jack_server.unique_name(kind)
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name)
-        # Synchronous: on a busy machine a client late for its cycle delays the cycle instead
-        # of losing what it wrote in it (an xrun drops whole cycles of MIDI messages). But a
-        # synchronous server does not notice a client that was killed: the test of a port that
-        # goes away runs on an asynchronous one, as most users' servers are.
-        self.server = subprocess.Popen(
-            ["jackd", "--no-realtime", *(["--sync"] if sync else []), "-n", self.name, "-d",
-             "dummy", "-r", "48000", "-p", "256"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A synchronous server does not notice a client that was killed: the test of a port
+        # that goes away runs on an asynchronous one, as most users' servers are.
+        self.server = jack_server.start(self.name, sync=sync, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
         self.words = []
         self.receiver = None
+        self.clients = []
         deadline = time.monotonic() + 10
         while self.receiver is None and time.monotonic() < deadline:
             if self.server.poll() is not None:
@@ -346,15 +346,16 @@ class JackServer:
                 time.sleep(0.2)
         if self.receiver is None:
             self.stop()
-            raise unittest.SkipTest("no JACK server could be started here")
+            raise unittest.SkipTest(f"no JACK server could be started here ({self.name})")
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
     def start_receiver(self, client):
         """A receiver whose port exists once this returns it; None if it could not start."""
-        p = subprocess.Popen([RECEIVER, client], env=self.env, text=True,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        p = jack_server.spawn([RECEIVER, client], env=self.env, text=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         if p.stdout.readline().strip() == "ready":
+            self.clients.append(p)
             return p
         p.stdout.close()
         p.wait()
@@ -370,21 +371,25 @@ class JackServer:
             time.sleep(0.01)
         time.sleep(0.2)  # anything more that was on its way
 
+    def kill(self):
+        """The server dies at once, as in a crash; `stop` takes its registration back."""
+        os.killpg(self.server.pid, signal.SIGKILL)
+        self.server.wait()
+
     def stop(self):
-        for p in (self.receiver, self.server):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        if self.server.poll() is None:  # a server the test froze answers its clients again
+            os.killpg(self.server.pid, signal.SIGCONT)
+        for p in self.clients:
+            jack_server.stop_group(p)
+        jack_server.stop(self.server, self.name)
         if self.receiver is not None:
             self.reader.join(5)
-            self.receiver.stdout.close()
+        for p in self.clients:
+            p.stdout.close()
 
 
-@unittest.skipUnless(RECEIVER and RECORDER and shutil.which("jackd"), "no JACK or no RtMidi")
+@unittest.skipUnless(RECEIVER and RECORDER and shutil.which("jackd"),
+                     lacks("jackd, or RtMidi in this build"))
 class JackPort(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -410,7 +415,6 @@ class JackPort(unittest.TestCase):
     def second_receiver(self):
         p = self.jack.start_receiver("varto-second")
         self.assertIsNotNone(p)
-        self.addCleanup(lambda: (p.poll() is None and p.kill(), p.wait(), p.stdout.close()))
         return p
 
     def test_port_receives_what_the_recording_device_sees(self):
@@ -484,11 +488,10 @@ class JackPort(unittest.TestCase):
     def test_port_gone_while_playing(self):
         # The playback goes on to its end, on time; then the command says where the device
         # stopped taking messages, and fails.
-        jack = JackServer("-async", sync=False)
+        jack = JackServer("async", sync=False)
         self.addCleanup(jack.stop)
         p = jack.start_receiver("varto-second")
         self.assertIsNotNone(p)
-        self.addCleanup(lambda: (p.poll() is None and p.kill(), p.wait(), p.stdout.close()))
         r = run("devices", env=jack.env)
         device = next(line.split(": ")[0] for line in r.stdout.splitlines()
                       if line.endswith("varto-second:in"))
@@ -508,7 +511,7 @@ class JackPort(unittest.TestCase):
 
     def test_server_gone_while_playing(self):
         # A server of its own, killed after two chords of six have reached the receiver.
-        jack = JackServer("-killed")
+        jack = JackServer("killed")
         self.addCleanup(jack.stop)
         r = run("devices", env=jack.env)
         device = next(line.split(": ")[0] for line in r.stdout.splitlines()
@@ -517,7 +520,7 @@ class JackPort(unittest.TestCase):
                                  "--tempo", "100"], env=jack.env, text=True,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         jack.wait_for(4 + 2 * 36, timeout=60)
-        jack.server.kill()
+        jack.kill()
         out, err = play.communicate(timeout=60)
         self.assertEqual(play.returncode, 1, err)
         m = re.match(rf"^varto-cli: device {device} stopped taking messages at chord (\d+) of 6\n$",
@@ -527,7 +530,7 @@ class JackPort(unittest.TestCase):
         self.assertEqual(len(out.split(" - ")), 6)
 
     def test_a_server_that_does_not_answer_counts_as_absent(self):
-        jack = JackServer("-stopped")
+        jack = JackServer("stopped")
         self.addCleanup(jack.stop)
         jack.server.send_signal(signal.SIGSTOP)
         try:

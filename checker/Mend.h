@@ -1,0 +1,53 @@
+// The nearest correction of a finding in a student's work: the chord (or the two chords) at
+// fault voiced anew with the fewest notes changed, then the smallest moves, so that the finding
+// is gone and the checker finds nothing new (generator/Realizer.h does the search).
+#pragma once
+
+#include "checker/Checker.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace varto {
+
+struct CNoteChange {
+    int voice = 0;          // 0 bass .. 3 soprano
+    int from = -1, to = -1; // MIDI notes
+};
+
+struct CChordChange {
+    int vertical = -1;
+    CChord chord;           // the corrected chord
+    bool newSymbol = false; // the chord itself changes, not only its voicing
+    std::vector<CNoteChange> notes;
+};
+
+struct CCorrection {
+    bool found = false;
+    std::vector<CChordChange> chords;
+};
+
+// Whether the finding's kind is one that a correction of the notes can mend (the rules of
+// voice leading and of the strict style; not the reading's findings nor the topic's).
+bool IsMendable(const CFinding& finding);
+
+// The correction of result.findings[finding], never changing a voice of `fixedVoices` (bit v:
+// voice v was given by the exercise). Not found when the finding is of no mendable kind, when a
+// vertical of the work is no chord of the course, or when no voicing in reach mends it.
+CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options, int finding,
+                        std::uint8_t fixedVoices = 0);
+
+// The work with a correction's chords in place of its own (for checking it again, playing it).
+CReadWork CorrectedWork(const CReadWork& work, const CCorrection& correction);
+
+// Every finding mended, one correction after another: each time the correction (of any
+// finding) that leaves the fewest errors, until none is left or none can be mended. The
+// corrected work's check is returned, with the corrections in the order they were made.
+struct CMendedWork {
+    CCheckResult result;
+    std::vector<CCorrection> corrections;
+};
+CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options,
+                    std::uint8_t fixedVoices = 0, int rounds = 12);
+
+} // namespace varto

@@ -1,0 +1,432 @@
+#include "checker/Reduction.h"
+
+#include "checker/Recognition.h"
+#include "model/Degrees.h"
+#include "output/Spelling.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace varto {
+
+namespace {
+
+constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
+
+// A note of one voice, ties joined: one sound from its start to its end.
+struct CSound {
+    std::int64_t start = 0, end = 0;
+    CReadNote note;
+    bool fermata = false;
+};
+
+// The lines' sounds in order, bass first; false when a line sings two notes at once.
+bool Voices(const CTimeline& t, std::array<std::vector<CSound>, 4>& voices) {
+    if (t.lines != 4)
+        return false;
+    std::vector<const CTimedNote*> sorted;
+    sorted.reserve(t.notes.size());
+    for (const CTimedNote& n : t.notes)
+        sorted.push_back(&n);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CTimedNote* a, const CTimedNote* b) { return a->start < b->start; });
+    // A file played in (MIDI) is a little off the grid: its times go to the nearest sixteenth
+    // within the reading's tolerance.
+    const std::int64_t grid = std::max<std::int64_t>(t.ticksPerBeat / 4, 1);
+    const auto snap = [&](std::int64_t tick) {
+        const std::int64_t near = (tick + grid / 2) / grid * grid;
+        return std::llabs(near - tick) <= t.tolerance ? near : tick;
+    };
+    for (const CTimedNote* timed : sorted) {
+        CTimedNote snapped = *timed;
+        snapped.start = snap(timed->start);
+        snapped.end = std::max(snap(timed->end), snapped.start + 1);
+        const CTimedNote* n = &snapped;
+        if (n->line < 0 || n->line > 3)
+            return false;
+        std::vector<CSound>& line = voices[static_cast<std::size_t>(3 - n->line)];
+        if (!line.empty() && n->start < line.back().end) {
+            // A tie continues the sound; anything else is a second note at once.
+            if (!(n->tiedFromBefore && n->note.midi == line.back().note.midi))
+                return false;
+            line.back().end = std::max(line.back().end, n->end);
+            line.back().fermata = line.back().fermata || n->fermata;
+            continue;
+        }
+        if (n->tiedFromBefore && !line.empty() && n->note.midi == line.back().note.midi &&
+            n->start == line.back().end) {
+            line.back().end = n->end;
+            line.back().fermata = line.back().fermata || n->fermata;
+            continue;
+        }
+        line.push_back({n->start, n->end, n->note, n->fermata});
+    }
+    return true;
+}
+
+bool Step(const CReadNote& a, const CReadNote& b) {
+    const int d = std::abs(a.midi - b.midi);
+    return d == 1 || d == 2;
+}
+
+std::string Name(const CReadNote& n) {
+    if (n.Spelled())
+        return NoteName(
+            {n.letter, n.alter,
+             (n.midi - n.alter - kLetterPitch[static_cast<std::size_t>(n.letter)]) / 12 - 1});
+    static constexpr const char* kNames[12] = {"C",  "C#", "D",  "Eb", "E",  "F",
+                                               "F#", "G",  "G#", "A",  "Bb", "B"};
+    return kNames[Mod12(n.midi)] + std::to_string(n.midi / 12 - 1);
+}
+
+constexpr const char* kVoiceEn[4] = {"bass", "tenor", "alto", "soprano"};
+constexpr const char* kVoiceRu[4] = {"бас", "тенор", "альт", "сопрано"};
+
+// The kinds of non-chord tone, and the ways of handling one badly.
+enum class ETone {
+    kPassing,
+    kNeighbour,
+    kAccentedPassing,
+    kAccentedNeighbour,
+    kAppoggiatura,
+    kSuspension,
+    kRetardation,
+    kAnticipation,
+    kEscapeTone, // a step, then a leap back the other way
+    kEscape,     // approached by step, left by a leap on the same way: a fault of the course
+    kLeaps,      // approached and left by a leap: a tone of a harmony within the beat
+    kUnprepared, // a suspension whose note was no tone of the chord before
+    kUnresolved, // a non-chord tone that the voice never leaves by step
+};
+
+struct CToneName {
+    const char* english;
+    const char* russian;
+    bool fault;
+};
+
+constexpr CToneName kToneNames[] = {
+    {"passing note", "проходящий звук", false},
+    {"neighbour note", "вспомогательный звук", false},
+    {"accented passing note", "проходящий звук на доле", false},
+    {"accented neighbour note", "вспомогательный звук на доле", false},
+    {"appoggiatura", "неприготовленное задержание (апподжиатура)", false},
+    {"suspension", "задержание", false},
+    {"suspension resolving upwards", "задержание с разрешением вверх", false},
+    {"anticipation", "предъём", false},
+    {"escape tone", "отклоняющийся звук (эшаппе)", false},
+    {"passing note left by a leap", "проходящий звук покинут скачком", true},
+    {"tone of a harmony that changes within the beat", "звук гармонии, сменившейся внутри доли",
+     false},
+    {"suspension not prepared: its note is no tone of the chord before",
+     "задержание не приготовлено: его звук не входит в предыдущий аккорд", true},
+    {"non-chord tone not resolved by step", "неаккордовый звук не разрешён на секунду", true},
+};
+static_assert(std::size(kToneNames) == static_cast<std::size_t>(ETone::kUnresolved) + 1);
+
+struct CReducer {
+    CTimeline& t;
+    CReadWork& work;
+    std::array<std::vector<CSound>, 4> voices;
+    std::int64_t beat = 1;
+    int beatsPerBar = 4;
+    std::vector<CCheckKey> keys; // the keys the file's signature may mean
+
+    void Place(std::int64_t tick, CVertical& v) const {
+        v.beatIndex = static_cast<int>(tick / beat);
+        BarAndBeat(t, tick, v.bar, v.beat);
+    }
+
+    // The chord tones of a recognised chord as pitch classes; else the notes' own.
+    static std::array<bool, 12> ChordTones(const CRecognised& r, const CReadNote (&notes)[4]) {
+        std::array<bool, 12> tones{};
+        if (r.status == ERecognition::kCourseChord || r.status == ERecognition::kOutsideTheCourse) {
+            const CChord& c = r.chord;
+            for (int o = 0; o < 2 * std::max<int>(c.m_size, 3); o += 2)
+                tones[static_cast<std::size_t>(Mod12(c.m_scale[Mod7(c.m_root + o)]))] = true;
+            if (c.m_extra >= 0)
+                tones[static_cast<std::size_t>(Mod12(c.m_scale[Mod7(c.m_root + c.m_extra)]))] =
+                    true;
+        }
+        for (const CReadNote& n : notes)
+            tones[static_cast<std::size_t>(Mod12(n.midi))] = true;
+        return tones;
+    }
+
+    // The chord of the notes in one of the keys the signature may mean; `wide` also outside
+    // the course.
+    CRecognised Recognise(const CReadNote (&notes)[4], bool wide) const {
+        CRecognised best;
+        for (const CCheckKey& key : keys) {
+            CRecognised r = wide ? RecogniseChordWide(notes, key) : RecogniseChord(notes, key);
+            if (r.status == ERecognition::kCourseChord ||
+                r.status == ERecognition::kOutsideTheCourse)
+                return r;
+            if (&key == &keys.front())
+                best = std::move(r);
+        }
+        return best;
+    }
+
+    void Add(ECheck check, int vertical, int voice, const CReadNote& note, ETone tone) {
+        const CToneName& name = kToneNames[static_cast<int>(tone)];
+        CFinding f;
+        f.check = check;
+        f.first = vertical;
+        f.voices = static_cast<std::uint8_t>(1u << voice);
+        f.text = std::string(kVoiceEn[voice]) + " " + Name(note) + ": " + name.english;
+        f.textRu = std::string(kVoiceRu[voice]) + " " + Name(note) + ": " + name.russian;
+        work.findings.push_back(f);
+    }
+
+    void Run();
+};
+
+void CReducer::Run() {
+    beat = std::max<std::int64_t>(t.ticksPerBeat, 1);
+    beatsPerBar = std::max(t.beatsPerBar, 1);
+    const int fifths = work.fifths.value_or(0);
+    if (work.minor)
+        keys.push_back(KeyFromSignature(fifths, *work.minor));
+    else
+        keys = {KeyFromSignature(fifths, false), KeyFromSignature(fifths, true)};
+
+    std::int64_t end = 0;
+    for (const auto& line : voices)
+        if (!line.empty())
+            end = std::max(end, line.back().end);
+    const std::int64_t beats = (end + beat - 1) / beat;
+
+    std::array<std::size_t, 4> at{}; // per voice: the first sound not ended before the beat
+    std::array<int, 4> previousMidi = {-1, -1, -1, -1}; // each voice's chord tone a beat before
+    std::array<bool, 12> previousTones{};
+    std::size_t symbol = 0;
+    for (std::int64_t k = 0; k < beats; ++k) {
+        const std::int64_t from = k * beat, to = from + beat;
+        // Each voice's sound at the beat, and those that start within it.
+        std::array<const CSound*, 4> onset{};
+        std::array<std::size_t, 4> first{}, last{};
+        int sounding = 0;
+        for (int v = 0; v < 4; ++v) {
+            const auto& line = voices[static_cast<std::size_t>(v)];
+            std::size_t& i = at[static_cast<std::size_t>(v)];
+            while (i < line.size() && line[i].end <= from)
+                ++i;
+            first[static_cast<std::size_t>(v)] = i;
+            std::size_t j = i;
+            while (j < line.size() && line[j].start < to)
+                ++j;
+            last[static_cast<std::size_t>(v)] = j;
+            if (i < line.size() && line[i].start <= from) {
+                onset[static_cast<std::size_t>(v)] = &line[i];
+                ++sounding;
+            }
+        }
+        if (sounding == 0)
+            continue; // a rest in every voice: no chord here
+        CVertical vertical;
+        Place(from, vertical);
+        while (symbol < t.symbols.size() && t.symbols[symbol].at < from)
+            ++symbol;
+        if (symbol < t.symbols.size() && t.symbols[symbol].at == from)
+            vertical.symbol = t.symbols[symbol].text;
+        const int index = static_cast<int>(work.verticals.size());
+        if (sounding < 4) {
+            vertical.count = sounding;
+            CFinding f;
+            f.check = ECheck::kRest;
+            f.first = index;
+            for (int v = 0; v < 4; ++v)
+                if (!onset[static_cast<std::size_t>(v)])
+                    f.voices = static_cast<std::uint8_t>(f.voices | (1u << v));
+            f.count = sounding;
+            work.findings.push_back(f);
+            work.verticals.push_back(vertical);
+            previousMidi = {-1, -1, -1, -1};
+            continue;
+        }
+
+        // The chord of the beat: the notes at its onset, or, where those make no chord, with a
+        // voice's note replaced by the step it moves to within the beat (the resolution of a
+        // suspension or an appoggiatura), as few replaced as will do.
+        std::array<const CSound*, 4> resolution{};
+        std::array<bool, 4> delayed{}; // the resolution comes at the next beat
+        for (int v = 0; v < 4; ++v) {
+            const auto vi = static_cast<std::size_t>(v);
+            const std::size_t next = first[vi] + 1;
+            const auto& line = voices[vi];
+            if (next < last[vi] && Step(line[first[vi]].note, line[next].note))
+                resolution[vi] = &line[next];
+            // A suspension held through the beat (tied over, or struck again) resolves at the
+            // next one.
+            else if (next < line.size() && line[next].start == to &&
+                     Step(line[first[vi]].note, line[next].note) &&
+                     (line[first[vi]].start < from ||
+                      (first[vi] > 0 &&
+                       line[first[vi] - 1].note.midi == line[first[vi]].note.midi &&
+                       line[first[vi] - 1].end == from))) {
+                resolution[vi] = &line[next];
+                delayed[vi] = true;
+            }
+        }
+        CReadNote notes[4];
+        CRecognised chord;
+        int chosen = -1;
+        // A chord of the course without an added tone first (the added fourth or sixth of V is
+        // mostly a suspension or an appoggiatura that resolves within the beat), then with one;
+        // a chord outside the course only where none will do.
+        // The passes: 0 a chord of the course with no added tone, 1 with one (the added fourth
+        // or sixth of V is mostly a suspension or an appoggiatura that resolves within the
+        // beat), 2 a chord outside the course, resolving within the beat; 3 and 4 a chord of
+        // the course or outside it with a suspension that resolves at the next beat.
+        for (int pass = 0; pass < 5 && chosen < 0; ++pass)
+            for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
+                for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
+                    if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
+                        continue;
+                    bool possible = true, late = false;
+                    for (int v = 0; v < 4; ++v) {
+                        const auto vi = static_cast<std::size_t>(v);
+                        const bool replace = (mask >> v) & 1;
+                        possible = possible && (!replace || resolution[vi]);
+                        late = late || (replace && delayed[vi]);
+                        notes[v] =
+                            replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
+                    }
+                    if (!possible || late != (pass >= 3))
+                        continue;
+                    const bool wide = pass == 2 || pass == 4;
+                    chord = Recognise(notes, wide);
+                    if ((chord.status == ERecognition::kCourseChord &&
+                         (pass != 0 || chord.chord.m_extra < 0)) ||
+                        (wide && chord.status == ERecognition::kOutsideTheCourse))
+                        chosen = mask;
+                }
+        if (chosen < 0) {
+            chosen = 0;
+            for (int v = 0; v < 4; ++v)
+                notes[v] = onset[static_cast<std::size_t>(v)]->note;
+            chord = Recognise(notes, true);
+        }
+        vertical.count = 4;
+        // The chord under a fermata ends its phrase, on every beat it lasts.
+        for (int v = 0; v < 4; ++v)
+            vertical.fermata = vertical.fermata || onset[static_cast<std::size_t>(v)]->fermata;
+        for (int v = 0; v < 4; ++v) {
+            vertical.notes[v] = notes[v];
+            vertical.held[v] =
+                onset[static_cast<std::size_t>(v)]->start < from && !(chosen >> v & 1);
+        }
+        work.verticals.push_back(vertical);
+
+        // The non-chord tones of the beat, voice by voice.
+        const std::array<bool, 12> tones = ChordTones(chord, notes);
+        const auto isTone = [&](const CReadNote& n) {
+            return tones[static_cast<std::size_t>(Mod12(n.midi))];
+        };
+        for (int v = 0; v < 4; ++v) {
+            const auto vi = static_cast<std::size_t>(v);
+            const auto& line = voices[vi];
+            for (std::size_t i = first[vi]; i < last[vi]; ++i) {
+                const CSound& x = line[i];
+                if (isTone(x.note))
+                    continue;
+                const CSound* before = i > 0 ? &line[i - 1] : nullptr;
+                const CSound* after = i + 1 < line.size() ? &line[i + 1] : nullptr;
+                const bool stepIn = before && before->end == x.start && Step(before->note, x.note);
+                const bool stepOut = after && Step(x.note, after->note);
+                const int in = before ? x.note.midi - before->note.midi : 0;
+                const int out = after ? after->note.midi - x.note.midi : 0;
+                ETone kind;
+                if (x.start < from) {
+                    // Held over from the beat before: a suspension, prepared when its note was
+                    // a tone of the chord before.
+                    const bool prepared =
+                        previousMidi[vi] == x.note.midi ||
+                        previousTones[static_cast<std::size_t>(Mod12(x.note.midi))];
+                    kind = !stepOut    ? ETone::kUnresolved
+                           : !prepared ? ETone::kUnprepared
+                           : out < 0   ? ETone::kSuspension
+                                       : ETone::kRetardation;
+                } else if (x.start == from && before && before->note.midi == x.note.midi &&
+                           stepOut) {
+                    // Struck again at the beat: a suspension prepared by the note before.
+                    kind = out < 0 ? ETone::kSuspension : ETone::kRetardation;
+                } else if (x.start == from) {
+                    kind = !stepOut                ? ETone::kUnresolved
+                           : !stepIn               ? ETone::kAppoggiatura
+                           : (in > 0) == (out > 0) ? ETone::kAccentedPassing
+                                                   : ETone::kAccentedNeighbour;
+                } else if (after && after->note.midi == x.note.midi) {
+                    kind = ETone::kAnticipation;
+                } else if (stepIn && stepOut) {
+                    kind = (in > 0) == (out > 0) ? ETone::kPassing : ETone::kNeighbour;
+                } else if (stepIn && after) {
+                    // A step, then a leap back the other way: the escape tone (échappée); on
+                    // the same way, a passing note that leaps on.
+                    kind = (in > 0) != (out > 0) ? ETone::kEscapeTone : ETone::kEscape;
+                } else if (stepIn) {
+                    kind = ETone::kUnresolved;
+                } else if (stepOut) {
+                    kind = ETone::kAppoggiatura;
+                } else {
+                    // Reached and left by a leap within the beat: a tone of a harmony that
+                    // changes within the beat rather than an ornament.
+                    kind = ETone::kLeaps;
+                }
+                const bool fault = kToneNames[static_cast<int>(kind)].fault;
+                Add(fault ? ECheck::kNonChordToneHandling : ECheck::kNonChordTone, index, v, x.note,
+                    kind);
+            }
+            previousMidi[vi] = notes[v].midi;
+        }
+        previousTones = tones;
+    }
+}
+
+} // namespace
+
+void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar) {
+    const std::int64_t beat = std::max<std::int64_t>(t.ticksPerBeat, 1);
+    const int beatsPerBar = std::max(t.beatsPerBar, 1);
+    if (t.bars.empty()) {
+        const auto index = static_cast<int>((tick + beat / 2) / beat);
+        bar = index / beatsPerBar + 1;
+        beatInBar = index % beatsPerBar + 1;
+        return;
+    }
+    auto it = std::upper_bound(t.bars.begin(), t.bars.end(), tick,
+                               [](std::int64_t x, const CBarStart& b) { return x < b.start; });
+    std::size_t k = it == t.bars.begin() ? 0 : static_cast<std::size_t>(it - t.bars.begin()) - 1;
+    // The first part of a bar written in parts.
+    while (k > 0 && t.bars[k - 1].number == t.bars[k].number)
+        --k;
+    const CBarStart& b = t.bars[k];
+    bar = b.number;
+    beatInBar = static_cast<int>(std::max<std::int64_t>(tick - b.start, 0) / beat) + 1;
+    if (k == 0 && t.bars.size() > 1 && t.bars[1].number != b.number) {
+        const std::int64_t length = t.bars[1].start - b.start;
+        if (length < beatsPerBar * beat)
+            beatInBar += beatsPerBar - static_cast<int>(length / beat);
+    }
+}
+
+bool ReduceToBeats(CTimeline& timeline, CReadWork& work) {
+    if (timeline.lines != 4)
+        return false;
+    CReducer r{timeline, work, {}, 1, 4, {}};
+    if (!Voices(timeline, r.voices))
+        return false;
+    const std::int64_t beat = std::max<std::int64_t>(timeline.ticksPerBeat, 1);
+    bool moves = false;
+    for (const auto& line : r.voices)
+        for (const CSound& s : line)
+            moves = moves || s.start % beat != 0;
+    if (!moves)
+        return false;
+    r.Run();
+    return true;
+}
+
+} // namespace varto

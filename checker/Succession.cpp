@@ -1,0 +1,238 @@
+#include "checker/Succession.h"
+
+#include "generator/VoiceLeadingReport.h"
+#include "model/Degrees.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace varto {
+
+namespace {
+
+constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
+
+std::uint8_t Bit(int v) {
+    return static_cast<std::uint8_t>(1u << v);
+}
+
+int Sign(int x) {
+    return (x > 0) - (x < 0);
+}
+
+// The rules the checker reads in its own way; the rulebook judges the others.
+constexpr CRuleMask kOwnRules =
+    RuleBit(EVoiceRule::kClosingTonicKeptForTheEnd) | RuleBit(EVoiceRule::kAllVoicesOneWay) |
+    RuleBit(EVoiceRule::kConsecutiveIntervals) | RuleBit(EVoiceRule::kHiddenFifthsAndOctaves) |
+    RuleBit(EVoiceRule::kSixFourApproachAndBeat);
+// Of the rulebook's, those that need no more than the notes, and those that need the degrees
+// the voices sing; the others need both chords named in the key.
+constexpr CRuleMask kNoteRules =
+    RuleBit(EVoiceRule::kCrossingOrOverlapping) | RuleBit(EVoiceRule::kBassMotion);
+constexpr CRuleMask kDegreeRules = kNoteRules | RuleBit(EVoiceRule::kAugmentedMelodicInterval) |
+                                   RuleBit(EVoiceRule::kFalseRelation);
+
+bool Named(const CRecognised& r) {
+    return r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord;
+}
+
+bool AllDegrees(const CChord& c) {
+    for (std::int16_t d : c.m_voiceDegree)
+        if (d < 0)
+            return false;
+    return true;
+}
+
+// A note's place on the staff, in letters from C0: where the file spells it, else unknown.
+int StaffStep(const CReadNote& n) {
+    if (!n.Spelled())
+        return -1;
+    const int octave = (n.midi - n.alter - kLetterPitch[static_cast<std::size_t>(n.letter)]) / 12;
+    return octave * 7 + n.letter;
+}
+
+// The interval between two notes, the lower first in pitch: 0 a perfect unison or octave, 4 a
+// perfect fifth (or a twelfth...), -1 anything else. A written diminished sixth (B#3-G4) sounds
+// a fifth but is none.
+int PerfectInterval(const CReadNote& a, const CReadNote& b) {
+    const CReadNote& low = a.midi <= b.midi ? a : b;
+    const CReadNote& high = a.midi <= b.midi ? b : a;
+    const int semitones = Mod12(high.midi - low.midi);
+    const int kind = semitones == 0 ? 0 : semitones == 7 ? 4 : -1;
+    if (kind < 0)
+        return -1;
+    const int lowStep = StaffStep(low), highStep = StaffStep(high);
+    if (lowStep >= 0 && highStep >= 0 && Mod7(highStep - lowStep) != kind)
+        return -1;
+    return kind;
+}
+
+bool IsSixFour(const CRecognised& r) {
+    return Named(r) && r.chord.m_size == 3 && r.chord.m_inversion == 2;
+}
+
+// The cadential six-four: the tonic six-four over the dominant, which goes on to a dominant
+// chord over the same bass (in the key or in the key the music has turned to: the six-four of
+// III going to VII in minor). It stands on the strong beat by nature.
+bool IsCadentialSixFour(const CSuccession& s) {
+    if (!IsSixFour(*s.currentChord) || !s.next || !s.nextChord)
+        return false;
+    const ERecognition status = s.nextChord->status;
+    const CChord& n = s.nextChord->chord;
+    if (status == ERecognition::kNotInKey || status == ERecognition::kNoChord ||
+        n.m_inversion != 0 || Mod12(s.next->notes[0].midi - s.current->notes[0].midi) != 0)
+        return false;
+    // The chord after is a major triad or seventh chord on the six-four's bass.
+    const int bass = Mod12(s.current->notes[0].midi);
+    const int root = Mod12(n.m_scale[n.m_root]);
+    const int third = Mod12(n.m_scale[Mod7(n.m_root + 2)] - n.m_scale[n.m_root]);
+    // IV six-four going to I over its bass is the auxiliary six-four, which is no cadence.
+    const CChord& c = s.currentChord->chord;
+    return root == bass && third == 4 && !(c.m_tonic == n.m_tonic && c.m_root == 3);
+}
+
+// The passing fifths the rulebook admits: V4/3 to I6 on a weak beat, no voice leaping.
+bool PassingFifths(const CSuccession& s, std::uint8_t leaping) {
+    const CChord& p = s.previousChord->chord;
+    const CChord& c = s.currentChord->chord;
+    return Named(*s.previousChord) && Named(*s.currentChord) && !s.strongBeat && leaping == 0 &&
+           p.m_root == 4 && p.m_size == 4 && p.m_inversion == 2 && c.m_root == 0 && c.m_size == 3 &&
+           c.m_inversion == 1;
+}
+
+CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int interval = -1) {
+    CFinding f;
+    f.check = check;
+    f.first = s.index - 1;
+    f.second = s.index;
+    f.voices = voices;
+    f.interval = interval;
+    return f;
+}
+
+} // namespace
+
+void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
+    const CVertical& pv = *s.previous;
+    const CVertical& cv = *s.current;
+    const CChord& pc = s.previousChord->chord;
+    const CChord& cc = s.currentChord->chord;
+    const bool named = Named(*s.previousChord) && Named(*s.currentChord);
+    const bool sameKey = pc.m_tonic == cc.m_tonic;
+    const bool degrees = sameKey && AllDegrees(pc) && AllDegrees(cc);
+
+    int move[4];
+    std::uint8_t leaping = 0;
+    for (int v = 0; v < 4; ++v) {
+        move[v] = cv.notes[v].midi - pv.notes[v].midi;
+        const int semitones = std::abs(move[v]);
+        // An octave leap keeps the voice's tone: no leap to the rules of the six-four chord.
+        if ((semitones >= 5 || (v == 0 && semitones >= 3)) && semitones % 12 != 0)
+            leaping = static_cast<std::uint8_t>(leaping | Bit(v));
+    }
+
+    // The rulebook, for what it reads as the course does. Its rules see the degrees the voices
+    // sing as the chord's tones: a tone the chord names but no voice sings is not heard.
+    {
+        CChord p = pc, c = cc;
+        for (int k = 0; k < 4; ++k) {
+            p.m_tones[k] = p.m_voiceDegree[k];
+            c.m_tones[k] = c.m_voiceDegree[k];
+        }
+        const CRuleMask rules = (named && sameKey ? ~CRuleMask{0}
+                                 : degrees        ? kDegreeRules
+                                                  : kNoteRules) &
+                                ~kOwnRules;
+        const CSuccessionPlace place{&p, &c, s.minor ? 1 : 0, s.strongBeat, s.last};
+        std::vector<CVoiceFault> faults;
+        ReportVoiceLeadingFaults(place, faults, rules);
+        for (const CVoiceFault& fault : faults) {
+            // The opening upbeat may bring its harmony to the first strong beat, and a new
+            // phrase after a fermata begins afresh: its harmony and the voices' places are
+            // not tied to the chord that closed the phrase before.
+            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && (s.index == 1 || pv.fermata))
+                continue;
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && pv.fermata &&
+                !(cv.notes[0].midi > cv.notes[1].midi || cv.notes[1].midi > cv.notes[2].midi ||
+                  cv.notes[2].midi > cv.notes[3].midi))
+                continue;
+            const CCheckRow* row = RowOfRule(fault.rule);
+            if (row)
+                out.push_back(Finding(row->check, s, fault.voices, fault.interval));
+        }
+    }
+
+    // All voices one way: every voice moves, and in one direction. A chord held in all four
+    // voices moves in none, and a new position of one harmony over a bass that keeps its tone
+    // is no progression.
+    const bool newPosition =
+        named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
+    if (move[0] != 0 && Sign(move[0]) == Sign(move[1]) && Sign(move[1]) == Sign(move[2]) &&
+        Sign(move[2]) == Sign(move[3]) && !newPosition)
+        out.push_back(Finding(ECheck::kAllVoicesOneWay, s, 0x0F));
+
+    // Consecutive intervals, one finding a pair of voices. Both voices move (a voice that holds
+    // its note makes oblique motion, no parallel), the pair stands a perfect fifth or an octave
+    // apart in both chords, judged by the pitches (crossed voices by their order), and an octave
+    // moves to another pitch (an octave leap in contrary motion keeps it). A fifth that becomes
+    // diminished is no parallel. Seconds and sevenths in parallel are no fault of the course.
+    bool outerConsecutive = false;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+            if (move[i] == 0 || move[j] == 0)
+                continue;
+            const std::uint8_t voices = static_cast<std::uint8_t>(Bit(i) | Bit(j));
+            const int before = PerfectInterval(pv.notes[i], pv.notes[j]);
+            const int after = PerfectInterval(cv.notes[i], cv.notes[j]);
+            const bool contrary = Sign(move[i]) != Sign(move[j]);
+            int found = -1;
+            if (before >= 0 && before == after) {
+                if (before == 0 && Mod12(pv.notes[i].midi - cv.notes[i].midi) == 0)
+                    continue; // the same octave, one voice leaping over the other
+                if (before == 4 && PassingFifths(s, leaping))
+                    continue;
+                found = before;
+            }
+            if (found < 0)
+                continue;
+            const bool outer = i == 0 && j == 3;
+            outerConsecutive = outerConsecutive || outer;
+            // The final cadence may bring the outer voices to their octave by contrary motion;
+            // the rulebook's progressions bring them there in similar motion too, which the
+            // strict style refuses.
+            if (s.last && outer && found == 0 && (contrary || !s.strict))
+                out.push_back(Finding(ECheck::kFinalOuterOctaves, s, voices, 0));
+            else
+                out.push_back(Finding(ECheck::kConsecutiveIntervals, s, voices, found));
+        }
+
+    // Hidden fifths and octaves: the outer voices reach a perfect fifth or an octave in similar
+    // motion, the soprano by a leap. A soprano that moves by step makes none.
+    // Nor does a bass that keeps its tone (an octave leap), or a new position of one harmony.
+    const bool sameHarmony = named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size;
+    if (!outerConsecutive && move[0] != 0 && Sign(move[0]) == Sign(move[3]) &&
+        Mod12(move[0]) != 0 && !sameHarmony) {
+        const int after = PerfectInterval(cv.notes[0], cv.notes[3]);
+        bool sopranoLeaps = std::abs(move[3]) > 2;
+        if (degrees) {
+            const int steps = Mod7(cc.m_voiceDegree[3] - pc.m_voiceDegree[3]);
+            sopranoLeaps = !((steps == 1 || steps == 6) && std::abs(move[3]) < 12);
+        }
+        // Hidden octaves into the last chord are the rulebook's licence, and a remark.
+        if (after >= 0 && sopranoLeaps)
+            out.push_back(Finding(s.last && after == 0 ? ECheck::kFinalOuterOctaves
+                                                       : ECheck::kHiddenFifthsAndOctaves,
+                                  s, Bit(0) | Bit(3), after));
+    }
+
+    // The six-four chord: reached without a leap of the upper voices, and, unless it is the
+    // cadential six-four, on a weak beat with the bass moving by step or holding.
+    if (IsSixFour(*s.currentChord)) {
+        const bool cadential = IsCadentialSixFour(s);
+        std::uint8_t voices = static_cast<std::uint8_t>(leaping & (cadential ? 0x0E : 0x0F));
+        if (voices != 0 || (!cadential && s.strongBeat))
+            out.push_back(Finding(ECheck::kSixFourApproachAndBeat, s, voices));
+    }
+}
+
+} // namespace varto

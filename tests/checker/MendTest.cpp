@@ -1,0 +1,230 @@
+// Mending a student's chords: faults planted in the composer's strict exercises (one note of one
+// chord moved to another tone of its chord) are each mended by the nearest correction, which
+// the checker then finds clean; for every kind of finding the planted faults show, the
+// correction is as near as undoing the plant; a given voice is never changed.
+#include "checker/Mend.h"
+#include "checker/Checker.h"
+#include "generator/HarmonyCore.h"
+#include "model/Degrees.h"
+#include "model/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace varto {
+namespace {
+
+std::vector<CChord> ComposeStrict(int topic, int key, int mode, int meter, int length,
+                                  std::uint32_t seed) {
+    CHarmonyCore core;
+    core.m_nStyle = kStyleStrict;
+    core.m_nTopic = topic;
+    core.m_nKey = key;
+    core.m_nMode = mode;
+    core.m_nMeter = meter;
+    core.m_nLength = static_cast<std::int16_t>(length);
+    Srand(seed);
+    core.ComposeProgression();
+    return core.m_progression;
+}
+
+CReadWork WorkOf(const std::vector<CChord>& chords, int beats) {
+    CReadWork work;
+    work.source = "planted";
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+        CVertical v;
+        v.beatIndex = static_cast<int>(i);
+        v.bar = static_cast<int>(i) / beats + 1;
+        v.beat = static_cast<int>(i) % beats + 1;
+        v.count = 4;
+        for (int k = 0; k < 4; ++k)
+            v.notes[k] = CReadNote{chords[i].GetNote(static_cast<std::int16_t>(k)), -1, 0};
+        work.verticals.push_back(v);
+    }
+    return work;
+}
+
+CCheckOptions Options(const std::vector<CChord>& chords, int topic, int beats) {
+    CCheckOptions o;
+    o.settings.tonic = chords.front().m_tonic;
+    o.settings.minor = chords.front().m_minor != 0;
+    o.settings.beatsPerBar = beats;
+    o.topic = topic;
+    o.strict = true;
+    return o;
+}
+
+std::string NotesText(const CCheckResult& r) {
+    std::string s;
+    for (std::size_t i = 0; i < r.work.verticals.size(); ++i) {
+        s += i ? " | " : "";
+        for (int k = 0; k < 4; ++k)
+            s += std::to_string(r.work.verticals[i].notes[k].midi) + " ";
+        s += std::to_string(static_cast<int>(r.chords[i].status));
+    }
+    std::string f;
+    for (const CFinding& x : r.findings)
+        f += std::string(CheckRow(x.check).id) + "@" + std::to_string(x.first) + " ";
+    return s + "; " + f;
+}
+
+int Faults(const CCheckResult& r) {
+    int n = 0;
+    for (const CFinding& f : r.findings)
+        n += IsError(CheckRow(f.check).severity);
+    return n;
+}
+
+// Moves one voice of one chord to another note of a tone of its chord, within two octaves of
+// where it was; the chords stay chords of the course.
+bool Plant(CReadWork& work, const std::vector<CChord>& chords, std::mt19937& draw, int& at,
+           int& voice) {
+    at = 1 + static_cast<int>(draw() % (chords.size() - 1));
+    voice = static_cast<int>(draw() % 4);
+    const CChord& c = chords[static_cast<std::size_t>(at)];
+    const int was = c.GetNote(static_cast<std::int16_t>(voice));
+    std::vector<int> options;
+    for (int midi = was - 7; midi <= was + 7; ++midi) {
+        if (midi == was)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            if (Mod12(midi) == c.m_voices[k].m_pitch && (voice != 0 || k == 0))
+                options.push_back(midi);
+    }
+    if (options.empty())
+        return false;
+    work.verticals[static_cast<std::size_t>(at)].notes[voice].midi =
+        options[draw() % options.size()];
+    return true;
+}
+
+struct CSurvey {
+    int planted = 0, faulty = 0, clean = 0;
+    std::map<ECheck, int> kinds;         // findings met by kind
+    std::map<ECheck, int> nearAsUndoing; // ... whose correction changes one note
+};
+
+TEST(Mend, PlantedFaultsAreMendedAndCheckClean) {
+    std::mt19937 draw(7);
+    CSurvey s;
+    for (std::uint32_t seed = 1; s.planted < 2000; ++seed) {
+        const int topic = static_cast<int>(seed % 12);
+        const int mode = topic == 6 ? 0 : static_cast<int>(seed / 12 % 2);
+        const int meter = static_cast<int>(seed / 24 % 2);
+        const int beats = meter + 2;
+        const int length = 6 + static_cast<int>(seed % 8);
+        const std::vector<CChord> chords =
+            ComposeStrict(topic, static_cast<int>(seed * 7 % 12), mode, meter, length, seed);
+        // The rules alone: a plant that takes the topic's chord away has nothing to mend.
+        const CCheckOptions options = Options(chords, -1, beats);
+        CReadWork work = WorkOf(chords, beats);
+        const CCheckResult unplanted = CheckWork(work, options);
+        ASSERT_EQ(Faults(unplanted), 0) << "seed " << seed;
+        int at = 0, voice = 0;
+        if (!Plant(work, chords, draw, at, voice))
+            continue;
+        ++s.planted;
+        CCheckResult r = CheckWork(work, options);
+        if (Faults(r) == 0)
+            continue;
+        ++s.faulty;
+        // Every finding's own correction is as near as undoing the plant: one note changed.
+        // (Where a vertical is no chord of the course, that is the one finding to mend first.)
+        bool named = true;
+        for (const CRecognised& c : r.chords)
+            named = named && (c.status == ERecognition::kCourseChord ||
+                              c.status == ERecognition::kFaultyChord);
+        for (std::size_t i = 0; i < r.findings.size(); ++i) {
+            if (!IsMendable(r.findings[i]) ||
+                (!named && r.findings[i].check != ECheck::kNotACourseChord))
+                continue;
+            // A remark the exercise had before the plant is not the plant's to undo.
+            const CFinding& f = r.findings[i];
+            if (std::any_of(unplanted.findings.begin(), unplanted.findings.end(),
+                            [&](const CFinding& g) {
+                                return g.check == f.check && g.first == f.first &&
+                                       g.second == f.second && g.voices == f.voices;
+                            }))
+                continue;
+            const CCorrection c = MendFinding(r, options, static_cast<int>(i));
+            ++s.kinds[r.findings[i].check];
+            int notes = 0;
+            for (const CChordChange& change : c.chords)
+                notes += static_cast<int>(change.notes.size());
+            if (c.found && notes == 1)
+                ++s.nearAsUndoing[r.findings[i].check];
+        }
+        // Mending one finding after another leaves a clean work; each correction takes its
+        // finding away and brings nothing new, so the errors only ever fall.
+        const CMendedWork mended = MendAll(r, options);
+        CCheckResult step = r;
+        for (const CCorrection& c : mended.corrections) {
+            const CCheckResult next = CheckWork(CorrectedWork(step.work, c), options);
+            ASSERT_LE(Faults(next), Faults(step)) << "seed " << seed;
+            step = next;
+        }
+        r = mended.result;
+        s.clean += Faults(r) == 0;
+        if (Faults(r) != 0)
+            std::cout << "not mended: seed " << seed << ": " << NotesText(r) << "\n";
+    }
+    // Now and then a correction that keeps a finding already there leads where the rest cannot
+    // be mended one chord at a time.
+    EXPECT_GE(s.clean * 100, s.faulty * 99);
+    EXPECT_GT(s.faulty, 1000);
+    std::string kinds;
+    for (const auto& [kind, n] : s.kinds) {
+        kinds += std::string(CheckRow(kind).id) + " " + std::to_string(n) + " (" +
+                 std::to_string(s.nearAsUndoing[kind]) + " by one note); ";
+        // The plant changed one note, so undoing it is a correction of one note: the nearest
+        // correction changes no more.
+        EXPECT_EQ(s.nearAsUndoing[kind], n) << CheckRow(kind).id;
+    }
+    RecordProperty("planted", s.planted);
+    RecordProperty("faulty", s.faulty);
+    RecordProperty("clean after mending", s.clean);
+    RecordProperty("kinds", kinds);
+    std::cout << "planted " << s.planted << ", with findings " << s.faulty
+              << ", clean after mending " << s.clean << "\n"
+              << kinds << "\n";
+}
+
+// A given voice keeps its notes: the bass of a bass exercise is never corrected, even where
+// the nearest correction would move it.
+TEST(Mend, GivenVoiceIsNeverChanged) {
+    // Faults planted in one exercise, each mended with the bass given and with the soprano
+    // given.
+    const std::vector<CChord> chords = ComposeStrict(1, 0, 0, 0, 8, 11);
+    std::mt19937 draw(3);
+    int checked = 0;
+    for (int round = 0; round < 200 && checked < 40; ++round) {
+        CReadWork work = WorkOf(chords, 2);
+        int at = 0, voice = 0;
+        if (!Plant(work, chords, draw, at, voice))
+            continue;
+        const CCheckOptions options = Options(chords, 1, 2);
+        const CCheckResult r = CheckWork(work, options);
+        for (std::size_t i = 0; i < r.findings.size(); ++i) {
+            if (!IsMendable(r.findings[i]))
+                continue;
+            for (const std::uint8_t fixed : {std::uint8_t{1}, std::uint8_t{8}}) {
+                const CCorrection c = MendFinding(r, options, static_cast<int>(i), fixed);
+                for (const CChordChange& change : c.chords)
+                    for (const CNoteChange& n : change.notes)
+                        EXPECT_FALSE(fixed & (1u << n.voice));
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
+} // namespace
+} // namespace varto

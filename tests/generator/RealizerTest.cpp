@@ -1,0 +1,282 @@
+// The solver: the composer's own exercises realised again from their bass, their soprano and
+// their symbols; lines with no realisation, and where they fail; random lines.
+#include "generator/Realizer.h"
+#include "generator/HarmonyCore.h"
+#include "generator/StrictRules.h"
+#include "generator/VoiceLeading.h"
+#include "model/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace varto {
+namespace {
+
+std::vector<CChord> ComposeStrict(int topic, int key, int mode, int meter, int length,
+                                  std::uint32_t seed) {
+    CHarmonyCore core;
+    core.m_nStyle = kStyleStrict;
+    core.m_nTopic = topic;
+    core.m_nKey = key;
+    core.m_nMode = mode;
+    core.m_nMeter = meter;
+    core.m_nLength = static_cast<std::int16_t>(length);
+    Srand(seed);
+    core.ComposeProgression();
+    return core.m_progression;
+}
+
+enum class ELine { kBass, kSoprano, kSymbols };
+
+CRealizeRequest LineOf(const std::vector<CChord>& chords, ELine line, int topic, int mode,
+                       int meter) {
+    CRealizeRequest r;
+    r.key = chords.front().m_tonic;
+    r.mode = mode;
+    r.meter = meter;
+    r.topic = topic;
+    for (const CChord& c : chords) {
+        CGivenChord g;
+        switch (line) {
+        case ELine::kBass:
+            g.note[0] = c.GetNote(0);
+            break;
+        case ELine::kSoprano:
+            g.note[3] = c.GetNote(3);
+            break;
+        case ELine::kSymbols:
+            g.root = c.m_root;
+            g.size = c.m_size;
+            g.inversion = c.m_inversion;
+            g.extra = c.m_extra;
+            g.marks = ChordMarks(c);
+            break;
+        }
+        r.given.push_back(g);
+    }
+    return r;
+}
+
+std::string Describe(const std::vector<CFault>& faults) {
+    std::string s;
+    for (const CFault& f : faults)
+        s += std::to_string(f.index + 1) + ": " +
+             (f.rule != EVoiceRule::kNone ? RuleName(f.rule) : StrictRuleName(f.strict)) + "; ";
+    return s;
+}
+
+// Every strict exercise's bass, soprano and symbol line realise again: the realisation keeps
+// the given line, no rule finds a fault in it, and it costs no more than the composer's own.
+TEST(Realizer, RoundTripOfStrictExercises) {
+    int exercises = 0, cheaper = 0, costlier = 0;
+    for (int topic = 0; topic < 12; ++topic)
+        for (int mode = 0; mode < 2; ++mode)
+            for (int meter = 0; meter < 2; ++meter)
+                for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+                    if (topic == 6 && mode == 1)
+                        continue; // harmonic major is a topic of the major mode
+                    const int length = 4 + static_cast<int>(seed % 9);
+                    const int key = static_cast<int>(seed * 5 % 12);
+                    const std::vector<CChord> composed =
+                        ComposeStrict(topic, key, mode, meter, length, seed);
+                    ASSERT_TRUE(FindFaults(composed.data(), length, mode, meter, true).empty());
+                    const int composerCost = CostOf(composed).total;
+                    ++exercises;
+                    for (ELine line : {ELine::kBass, ELine::kSoprano, ELine::kSymbols}) {
+                        const CRealizeResult r =
+                            Realize(LineOf(composed, line, topic, mode, meter));
+                        SCOPED_TRACE("topic " + std::to_string(topic + 1) + " mode " +
+                                     std::to_string(mode) + " meter " + std::to_string(meter) +
+                                     " seed " + std::to_string(seed) + " line " +
+                                     std::to_string(static_cast<int>(line)));
+                        if (r.solutions.empty()) {
+                            ++costlier; // the beam lost every way that the rules leave
+                            continue;
+                        }
+                        const std::vector<CChord>& got = r.solutions.front().chords;
+                        ASSERT_EQ(got.size(), composed.size());
+                        for (std::size_t i = 0; i < got.size(); ++i) {
+                            if (line == ELine::kBass) {
+                                ASSERT_EQ(got[i].GetNote(0), composed[i].GetNote(0));
+                            }
+                            if (line == ELine::kSoprano) {
+                                ASSERT_EQ(got[i].GetNote(3), composed[i].GetNote(3));
+                            }
+                            if (line == ELine::kSymbols) {
+                                ASSERT_EQ(got[i].m_root, composed[i].m_root);
+                                ASSERT_EQ(got[i].m_inversion, composed[i].m_inversion);
+                            }
+                        }
+                        const std::vector<CFault> faults =
+                            FindFaults(got.data(), length, mode, meter, true);
+                        ASSERT_TRUE(faults.empty()) << Describe(faults);
+                        costlier += r.solutions.front().cost.total > composerCost;
+                        cheaper += r.solutions.front().cost.total < composerCost;
+                    }
+                }
+    EXPECT_GT(exercises, 1000);
+    // The strict rules that look two chords back (the soprano's third equal note, the turn after
+    // a diminished leap) are judged on the ways the realiser keeps, not on every way there: now
+    // and then the cheapest it finds costs a little more than the composer's own, or its beam
+    // loses every way.
+    EXPECT_LE(costlier * 100, exercises * 3) << costlier << " costlier of " << exercises * 3;
+    RecordProperty("exercises", exercises);
+    RecordProperty("costlier or unrealised", costlier);
+    RecordProperty("realisations cheaper than the composer's", cheaper);
+}
+
+// The N best are N different realisations, the cheapest first, each without a fault.
+TEST(Realizer, SeveralSolutionsDifferAndComeCheapestFirst) {
+    CRealizeRequest r;
+    for (int bass : {48, 53, 55, 48})
+        r.given.push_back(CGivenChord{{bass, -1, -1, -1}});
+    r.solutions = 5;
+    const CRealizeResult result = Realize(r);
+    ASSERT_EQ(result.solutions.size(), 5u);
+    std::set<std::vector<int>> seen;
+    for (std::size_t s = 0; s < result.solutions.size(); ++s) {
+        const CRealization& x = result.solutions[s];
+        if (s > 0) {
+            EXPECT_LE(result.solutions[s - 1].cost.total, x.cost.total);
+        }
+        std::vector<int> notes;
+        for (const CChord& c : x.chords)
+            for (short v = 0; v < 4; ++v)
+                notes.push_back(c.GetNote(v));
+        EXPECT_TRUE(seen.insert(notes).second);
+        EXPECT_TRUE(FindFaults(x.chords.data(), 4, 0, 0, true).empty());
+        int sum = 0;
+        for (int part : x.cost.parts)
+            sum += part;
+        EXPECT_EQ(sum, x.cost.total);
+    }
+}
+
+CGivenChord Bass(int midi) {
+    CGivenChord g;
+    g.note[0] = midi;
+    return g;
+}
+CGivenChord Soprano(int midi) {
+    CGivenChord g;
+    g.note[3] = midi;
+    return g;
+}
+
+// Lines with no realisation fail at the first place where every choice fails, and say what
+// stands in the way.
+TEST(Realizer, ImpossibleLinesFailAtTheirPlace) {
+    struct CCase {
+        const char* what;
+        std::vector<CGivenChord> line;
+        int mode;
+        ERealizeFailure kind;
+        int position;
+        EVoiceRule rule;
+        EStrictRule strict;
+    };
+    const std::vector<CCase> cases = {
+        {"a melody outside the key",
+         {Soprano(76), Soprano(78), Soprano(74), Soprano(72)},
+         0,
+         ERealizeFailure::kNoChord,
+         1,
+         EVoiceRule::kNone,
+         EStrictRule::kNone},
+        {"a bass below the choir's range",
+         {Bass(48), Bass(36), Bass(43), Bass(48)},
+         0,
+         ERealizeFailure::kNoVoicing,
+         1,
+         EVoiceRule::kNone,
+         EStrictRule::kNone},
+        {"a bass rising an augmented fourth",
+         {Bass(48), Bass(53), Bass(59), Bass(60)},
+         0,
+         ERealizeFailure::kNoWayOn,
+         2,
+         EVoiceRule::kAugmentedMelodicInterval,
+         EStrictRule::kNone},
+        {"a bass that opens on the third",
+         {Bass(52), Bass(53), Bass(55), Bass(48)},
+         0,
+         ERealizeFailure::kNotOpening,
+         0,
+         EVoiceRule::kNone,
+         EStrictRule::kBeginningAndEnd},
+        {"a bass that repeats its note over the bar line",
+         {Bass(48), Bass(55), Bass(55), Bass(48)},
+         0,
+         ERealizeFailure::kNoWayOn,
+         2,
+         EVoiceRule::kNone,
+         EStrictRule::kBassOverBarLine},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRealizeRequest r;
+        r.mode = c.mode;
+        r.given = c.line;
+        const CRealizeResult result = Realize(r);
+        ASSERT_TRUE(result.solutions.empty());
+        EXPECT_EQ(result.failure.kind, c.kind);
+        EXPECT_EQ(result.failure.position, c.position);
+        if (c.kind == ERealizeFailure::kNoWayOn || c.kind == ERealizeFailure::kNotOpening) {
+            EXPECT_EQ(result.failure.rule, c.rule);
+            EXPECT_EQ(result.failure.strict, c.strict);
+            EXPECT_FALSE(result.failure.tried.empty());
+        }
+    }
+}
+
+// Random lines of random notes, long and short, in both styles: every one ends with a
+// realisation or with a failure at a place in the line, and the work grows with the length
+// (the successions judged stay within a bound per chord).
+TEST(Realizer, RandomLinesEndWithAnAnswer) {
+    std::mt19937 draw(20261220);
+    for (int round = 0; round < 400; ++round) {
+        CRealizeRequest r;
+        r.key = static_cast<int>(draw() % 12);
+        r.mode = static_cast<int>(draw() % 2);
+        r.meter = static_cast<int>(draw() % 2);
+        r.topic = static_cast<int>(draw() % 12);
+        r.strict = draw() % 4 != 0;
+        r.solutions = 1 + static_cast<int>(draw() % 3);
+        const int length = 1 + static_cast<int>(draw() % 40);
+        const int kind = static_cast<int>(draw() % 3);
+        int note = kind == 1 ? 70 : 50;
+        for (int i = 0; i < length; ++i) {
+            CGivenChord g;
+            note += static_cast<int>(draw() % 9) - 4;
+            note = std::clamp(note, kind == 1 ? 58 : 36, kind == 1 ? 84 : 64);
+            if (kind == 0)
+                g.note[0] = note;
+            else if (kind == 1)
+                g.note[3] = note;
+            else {
+                g.root = static_cast<int>(draw() % 7);
+                g.size = 3 + static_cast<int>(draw() % 2);
+                g.inversion = static_cast<int>(draw() % static_cast<unsigned>(g.size));
+            }
+            r.given.push_back(g);
+        }
+        const CRealizeResult result = Realize(r);
+        if (result.solutions.empty()) {
+            EXPECT_GE(result.failure.position, 0);
+            EXPECT_LT(result.failure.position, length);
+        } else {
+            EXPECT_EQ(result.solutions.front().chords.size(), static_cast<std::size_t>(length));
+            EXPECT_TRUE(FindFaults(result.solutions.front().chords.data(), length, r.mode, r.meter,
+                                   r.strict)
+                            .empty());
+        }
+        EXPECT_LT(result.checks, 200000L * length);
+    }
+}
+
+} // namespace
+} // namespace varto
