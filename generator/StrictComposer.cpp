@@ -102,6 +102,8 @@ void Voice(CHarmony& h) {
                 continue;
             if (IsSixFourChord(proto) && doubled != 4)
                 continue; // a six-four chord doubles its bass
+            if (proto.m_inversion == 0 && doubled == 4)
+                continue; // a triad in root position doubles its root (or its third), not its fifth
             sets.push_back({0, 2, 4, doubled});
         }
     } else {

@@ -4,6 +4,7 @@
 //
 //   command_recorder OUT-FILE play|quiz [options...]
 #include "DictationCommands.h"
+#include "Failure.h"
 #include "PlayCommands.h"
 
 #include "output/MidiDevice.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -75,6 +77,12 @@ int main(int argc, char** argv) {
         app.parse(argc - 1, argv + 1);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    } catch (const varto::cli::CExitStatus& status) {
+        return status.code;
+    } catch (const varto::cli::CFailure& failure) {
+        std::cout.flush(); // what the command printed before it failed, then one line
+        std::fprintf(stderr, "varto-cli: %s\n", failure.what());
+        return failure.Status();
     }
     return 0;
 }
