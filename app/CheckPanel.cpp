@@ -205,8 +205,9 @@ bool CCheckPanel::CheckFile(const QString& path) {
     CReadWork work;
     std::string error;
     if (!ReadWorkFile(QFile::encodeName(path).toStdString(), work, error)) {
-        m_dialog.ShowMessage(Tr(kCannotReadText),
-                             QFileInfo(path).fileName() + QStringLiteral(": ") + Utf8(error));
+        m_dialog.ShowMessage(Tr(kCannotReadText), QFileInfo(path).fileName() +
+                                                      QStringLiteral(": ") +
+                                                      Utf8(ReaderErrorText(error, ListLanguage())));
         return false;
     }
     m_dialog.UpdateData(true);

@@ -82,6 +82,8 @@ public:
     bool GaveUp() const { return m_gaveUp; }
     const CExerciseMark& LastMark() const { return m_mark; }
     std::uint32_t Seed() const { return m_seed; }
+    // What the exercise was composed with.
+    const CExerciseSettings& Exercise() const { return m_exercise.settings; }
     // Colours of the marked chords, as the sequence box and the staff show them.
     static QColor WrongColour();
     static QColor RightColour();

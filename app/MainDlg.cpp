@@ -176,14 +176,16 @@ CMainDlg::CMainDlg(QWidget* parent)
 
     m_onDraw = [this] { DispatchDuringGeneration(); };
 
+    // Each part's band comes right below the sequence box, above those attached before it: in
+    // the checking room the file's findings stand above the MIDI keyboard's chord.
 #ifdef VARTO_HAVE_STAFF_VIEW
     AttachStaffView(*this);
-#ifdef VARTO_HAVE_CHECK_PANEL
-    AttachCheckPanel(*this);
-#endif
 #endif
 #ifdef VARTO_HAVE_KEYBOARD_PANEL
     AttachKeyboardPanel(*this);
+#endif
+#if defined(VARTO_HAVE_STAFF_VIEW) && defined(VARTO_HAVE_CHECK_PANEL)
+    AttachCheckPanel(*this);
 #endif
 #ifdef VARTO_HAVE_DICTATION
     AttachDictation(*this);
@@ -261,6 +263,15 @@ void CMainDlg::OnInitDialog() {
     if (m_pSettings)
         LoadWindowSettings(*this, *m_pSettings);
     m_pTopic->setFocus();
+    // Work kept when the system ended the last run comes back once the window shows.
+    if (m_pSettings && m_restoreTypedWork)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_pSettings && m_restoreTypedWork)
+                    m_restoreTypedWork(*m_pSettings);
+            },
+            Qt::QueuedConnection);
 }
 
 bool CMainDlg::ReadShort(QLineEdit* edit, std::int16_t& member) {
@@ -323,6 +334,8 @@ bool CMainDlg::UpdateData(bool bSaveAndValidate) {
 }
 
 void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
+    if (m_bEnding)
+        return;
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     if (!detail.isEmpty())
         box.setInformativeText(detail);
@@ -330,6 +343,8 @@ void CMainDlg::ShowMessage(const QString& text, const QString& detail) {
 }
 
 void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QString& detail) {
+    if (m_bEnding)
+        return;
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     box.setInformativeText(advice);
     box.setDetailedText(detail);
@@ -337,6 +352,8 @@ void CMainDlg::ShowAdvice(const QString& text, const QString& advice, const QStr
 }
 
 bool CMainDlg::AskYesNo(const QString& text, const QString& detail) {
+    if (m_bEnding)
+        return false;
     QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
                     this);
     box.setDefaultButton(QMessageBox::No);
@@ -573,8 +590,9 @@ void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
     QElapsedTimer clock;
     clock.start();
     CPlaybackHooks hooks;
-    hooks.tick = [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
-    hooks.wait = [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
+    hooks.tick = m_clock.tick ? m_clock.tick
+                              : [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
+    hooks.wait = m_clock.wait ? m_clock.wait : [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
     if (firstIndex == 0)
         hooks.highlight = [this](int first, int last) { SetSel(first, last); };
     else if (firstIndex > 0)
@@ -696,11 +714,18 @@ void CMainDlg::AbortCommands() {
 void CMainDlg::PumpMessages(std::uint32_t ms) {
     QElapsedTimer clock;
     clock.start();
+    const std::function<std::uint32_t()> tick = m_clock.tick ? m_clock.tick : [&clock] {
+        return static_cast<std::uint32_t>(clock.elapsed());
+    };
+    const std::uint32_t start = tick();
     for (;;) {
-        const auto elapsed = static_cast<std::uint32_t>(clock.elapsed());
+        const std::uint32_t elapsed = tick() - start;
         if (elapsed >= ms)
             break;
-        WaitForEvents(ms - elapsed);
+        if (m_clock.wait)
+            m_clock.wait(ms - elapsed);
+        else
+            WaitForEvents(ms - elapsed);
     }
 }
 
@@ -769,13 +794,28 @@ void CMainDlg::DestroyWindow() {
     KillTimer(kPlaybackTimer);
 }
 
+void CMainDlg::OnSystemClose() {
+    // The system's request is not asked about: the window ends, and what was typed waits for
+    // the next start.
+    if (m_pSettings && m_keepTypedWork && m_hasTypedWork && m_hasTypedWork())
+        m_keepTypedWork(*m_pSettings);
+    m_bMayClose = true;
+    m_bEnding = true;
+    // A message box or dialog open over the window closes first, as its Esc would; the code
+    // that opened it then goes on and finds the window ending.
+    for (int i = 0; i < 16; ++i) {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || modal == this)
+            break;
+        modal->reject();
+        modal->hide();
+    }
+    close();
+}
+
 int CMainDlg::DoModal() {
     // A logout, a kill or Ctrl+C in the terminal end the window as its close button does.
-    // The system's request is not asked about: the window ends.
-    const CSignalClose closeOnSignal([this] {
-        m_bMayClose = true;
-        close();
-    });
+    const CSignalClose closeOnSignal([this] { OnSystemClose(); });
     const int result = exec();
     SaveSettings();
     DestroyWindow();

@@ -83,6 +83,12 @@ public:
     // Says whether the user has typed something the window has not yet used (a dictation's
     // answer, not checked): closing the window asks first then.
     std::function<bool()> m_hasTypedWork;
+    // Where the system ends the window (a logout, a kill, Ctrl+C), nobody can be asked: the
+    // typed work is kept in the settings, and the next start brings it back.
+    std::function<void(QSettings&)> m_keepTypedWork;
+    std::function<void(QSettings&)> m_restoreTypedWork;
+    // The system ends the window: typed work is kept, and the window closes without asking.
+    void OnSystemClose();
     // Composes for Generate when set (a dictation aimed at weak chords); else
     // ComposeProgression.
     std::function<CComposeResult()> m_compose;
@@ -106,6 +112,15 @@ public:
     // touching a text only where it differs. Reading stops at an edit box that holds no integer
     // (after telling the user so); what was read before it stays read.
     bool UpdateData(bool bSaveAndValidate = true);
+
+    // The clock the playback keeps time by, and the closing window its last events: a
+    // millisecond counter, and a wait that dispatches events for at most so many milliseconds.
+    // Real time (WaitForEvents) unless a test gives a clock that moves on by itself.
+    struct CClock {
+        std::function<std::uint32_t()> tick;
+        std::function<void(std::uint32_t maxMs)> wait;
+    };
+    void UseClock(CClock clock) { m_clock = std::move(clock); }
 
     // The commands.
     void OnOK(); // Generate
@@ -291,6 +306,7 @@ private:
     void AbortCommands();
     void DispatchDuringGeneration();
     void PumpMessages(std::uint32_t ms);
+    CClock m_clock;
     void ClampEdit(std::int16_t& member, const CSettingRange& range);
     bool ReadShort(QLineEdit* edit, std::int16_t& member);
 
@@ -344,6 +360,7 @@ private:
     int m_nPlaying = 0;           // playbacks running (at most one)
     bool m_bEnded = false;        // the dialog was told to end
     bool m_bMayClose = false;     // the user agreed to close with typed work, or was not asked
+    bool m_bEnding = false;       // a signal ends the window: no message box opens any more
     CComposeResult m_lastCompose;
     QElapsedTimer m_dispatchClock;
     unsigned m_nDrawsSinceCheck = 0;

@@ -2,6 +2,7 @@
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
+#include "model/Random.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
 #endif
@@ -15,7 +16,9 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -72,6 +75,12 @@ void SetKeyTips(CMainDlg& d) {
                kExportKey);
 #endif
 }
+
+#ifdef VARTO_HAVE_DICTATION
+// Where the answer and its exercise wait for the next start.
+constexpr const char* kKeptAnswerKey = "dictation/keptAnswer";
+constexpr const char* kKeptExerciseKey = "dictation/keptExercise";
+#endif
 
 // The rooms' keys, and what the rooms' own rows do where the window is wider than its natural
 // size: the answer line, the palette, the findings and the marks widen with it, so that the
@@ -140,6 +149,50 @@ void InstallRoomKeys(CMainDlg& dialog) {
     };
     QObject::connect(panel->CheckButton(), &QAbstractButton::clicked, panel, remember);
     QObject::connect(answer, &QLineEdit::returnPressed, panel, remember);
+    // Ended by the system, the window keeps the answer with the exercise it answers; the next
+    // start composes that exercise again from its seed and puts the answer back.
+    d->m_keepTypedWork = [panel, answer](QSettings& settings) {
+        const CExerciseSettings& e = panel->Exercise();
+        settings.setValue(QLatin1String(kKeptAnswerKey), answer->text());
+        settings.setValue(QLatin1String(kKeptExerciseKey), QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                                               .arg(e.topic)
+                                                               .arg(e.key)
+                                                               .arg(e.mode)
+                                                               .arg(e.meter)
+                                                               .arg(e.length)
+                                                               .arg(e.random ? 1 : 0)
+                                                               .arg(e.style)
+                                                               .arg(e.seed));
+        settings.sync();
+    };
+    d->m_restoreTypedWork = [d, answer](QSettings& settings) {
+        const QString text = settings.value(QLatin1String(kKeptAnswerKey)).toString();
+        const QStringList fields =
+            settings.value(QLatin1String(kKeptExerciseKey)).toString().split(QLatin1Char(' '));
+        settings.remove(QLatin1String(kKeptAnswerKey));
+        settings.remove(QLatin1String(kKeptExerciseKey));
+        if (text.isEmpty() || fields.size() != 8)
+            return;
+        int n[7];
+        bool ok = true;
+        for (int i = 0; i < 7 && ok; ++i)
+            n[i] = fields[i].toInt(&ok);
+        const std::uint32_t seed = fields[7].toUInt(&ok);
+        const CExerciseSettings e{n[0], n[1], n[2], n[3], n[4], n[5] != 0, n[6], seed};
+        if (!ok || !kTopicSetting.Holds(e.topic) || !kKeySetting.Holds(e.key) ||
+            !kModeSetting.Holds(e.mode) || !kMeterSetting.Holds(e.meter) ||
+            !kLengthSetting.Holds(e.length) ||
+            (e.style != kStyleRulebook && e.style != kStyleStrict))
+            return;
+        d->SelectRoom(ERoom::Dictation);
+        d->SetExercise(e);
+        d->UpdateData(false);
+        d->OnRandomClicked();
+        Srand(seed);
+        d->OnOK();
+        answer->setText(text);
+        answer->setFocus();
+    };
     d->m_hasTypedWork = [panel, answer, marked] {
         const QString typed = answer->text().trimmed();
         return !answer->isReadOnly() && !typed.isEmpty() && !panel->Checked() &&

@@ -8,11 +8,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalBlocker>
 
 #include <array>
+#include <cstdio>
 
 namespace varto {
 
@@ -156,8 +158,14 @@ void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
     SelectDeviceByName(d, d.m_strWantedDevice);
 
     const QByteArray geometry = settings.value(QLatin1String(kGeometryKey)).toByteArray();
-    if (!geometry.isEmpty())
-        d.restoreGeometry(geometry); // refuses what it cannot read
+    if (!geometry.isEmpty()) {
+        const QRect before = d.geometry();
+        // Refuses what it cannot read; a size down at the window's least (where a value cut
+        // short ends) is no size the user chose: the window keeps its own.
+        const bool restored = d.restoreGeometry(geometry);
+        if (restored && (d.width() <= d.minimumWidth() || d.height() <= d.minimumHeight()))
+            d.setGeometry(before);
+    }
     d.FitToScreen();
 }
 
@@ -174,6 +182,14 @@ void SaveWindowSettings(CMainDlg& d, QSettings& settings) {
                       devices->count() > 0 ? devices->currentText() : d.m_strWantedDevice);
     settings.setValue(QLatin1String(kGeometryKey), d.saveGeometry());
     settings.sync();
+    // Settings that cannot be kept are said once a run, on standard error: the window itself
+    // has closed by now, and they are no reason to bother the user every time.
+    static bool said = false;
+    if (!said && (settings.status() == QSettings::AccessError || !settings.isWritable())) {
+        said = true;
+        std::fprintf(stderr, "varto: cannot save the settings to %s\n",
+                     QFile::encodeName(settings.fileName()).constData());
+    }
 }
 
 void RestoreDefaultSettings(CMainDlg& d) {

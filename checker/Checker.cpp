@@ -130,6 +130,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
     CCheckResult r;
     r.key = SettleKeyAndMeter(work, options.settings);
     r.beatsPerBar = work.beatsPerBar.value_or(2);
+    r.strict = options.strict;
     r.work = std::move(work);
     const std::vector<CVertical>& verticals = r.work.verticals;
     std::vector<CFinding> found = r.work.findings;

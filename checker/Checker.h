@@ -35,6 +35,7 @@ struct CCheckResult {
     CReadWork work;
     CCheckKey key;
     int beatsPerBar = 2;
+    bool strict = false;             // judged by the strict style's rules too
     std::vector<CRecognised> chords; // by vertical; an incomplete vertical is kNoChord
     std::vector<CFinding> findings;  // the reading's and the judging's, in the order of the work
     CMark mark;

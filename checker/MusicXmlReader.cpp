@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 namespace varto {
@@ -98,8 +100,31 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
     bool timeSeen = false, keySeen = false;
     std::map<CLineKey, std::vector<std::size_t>> lineNotes, lineRests; // indexes, line unknown yet
     std::vector<CLineKey> noteLine, restLine;
+    // A score with instruments beside the choir (horns, trumpets, timpani over a chorale):
+    // the four parts named for the voices are the work, the others are left out.
+    std::set<std::string> choir;
+    int parts = 0;
+    for (pugi::xml_node part : score.children("part")) {
+        (void)part;
+        ++parts;
+    }
+    if (parts > 4) {
+        for (pugi::xml_node p : score.child("part-list").children("score-part")) {
+            std::string name = p.child_value("part-name");
+            for (char& ch : name)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (const char* voice : {"soprano", "sopran", "alto", "alt", "tenor", "bass", "bas",
+                                      "сопрано", "альт", "тенор", "бас"})
+                if (name == voice)
+                    choir.insert(p.attribute("id").value());
+        }
+        if (choir.size() != 4)
+            choir.clear();
+    }
     int partIndex = 0;
     for (pugi::xml_node part : score.children("part")) {
+        if (!choir.empty() && !choir.count(part.attribute("id").value()))
+            continue;
         std::int64_t measureStart = 0;
         int divisions = 1;
         int measureIndex = 0;

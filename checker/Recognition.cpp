@@ -619,7 +619,7 @@ bool SoundsExactly(const CReadNote (&notes)[4], std::initializer_list<int> pcs) 
 } // namespace
 
 CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key,
-                               std::string_view symbol, bool last) {
+                               std::string_view symbol) {
     CRecognised r = RecogniseChord(notes, key, symbol);
     if (r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord)
         return r;
@@ -678,7 +678,6 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
             return outside(there,
                            BuildSequenceText(&there.chord, 1).text + " (" + KeyName(local) + ")");
     }
-    (void)last;
     return r;
 }
 

@@ -76,6 +76,6 @@ CRecognised RecogniseChord(const CReadNote (&notes)[4], const CCheckKey& key,
 // the Picardy third ("I (Picardy third)"), a chord of a close key ("V7 (G dur)"); such a chord
 // is described in the key it belongs to.
 CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key,
-                               std::string_view symbol = {}, bool last = false);
+                               std::string_view symbol = {});
 
 } // namespace varto

@@ -314,6 +314,9 @@ void CReducer::Run() {
         for (int v = 0; v < 4; ++v)
             vertical.fermata = vertical.fermata || onset[static_cast<std::size_t>(v)]->fermata;
         for (int v = 0; v < 4; ++v) {
+            const auto vi = static_cast<std::size_t>(v);
+            if (last[vi] > first[vi])
+                vertical.lastMidi[v] = voices[vi][last[vi] - 1].note.midi;
             vertical.notes[v] = notes[v];
             vertical.held[v] =
                 onset[static_cast<std::size_t>(v)]->start < from && !(chosen >> v & 1);

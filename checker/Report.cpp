@@ -5,6 +5,8 @@
 #include "output/Spelling.h"
 
 #include <array>
+#include <string_view>
+#include <utility>
 
 namespace varto {
 
@@ -350,6 +352,39 @@ std::string FindingAdvice(const CFinding& f, ECheckLanguage l) {
         if (a.check == f.check)
             return Ru(l) ? a.russian : a.english;
     return {};
+}
+
+std::string ReaderErrorText(const std::string& error, ECheckLanguage l) {
+    if (!Ru(l))
+        return error;
+    // The readers' words, longest first where one begins another; what follows a prefix (a
+    // file's name, a system's reason) is kept as it is.
+    static constexpr std::pair<const char*, const char*> kWords[] = {
+        {"a MIDI file timed in SMPTE frames: save it with beats",
+         "MIDI-файл отсчитывает время в кадрах SMPTE: сохраните его в долях"},
+        {"a MIDI file with a broken header", "заголовок MIDI-файла повреждён"},
+        {"a MIDI track with a broken event", "в дорожке MIDI повреждено событие"},
+        {"a truncated MIDI file", "MIDI-файл обрезан"},
+        {"a zip archive without a MusicXML score", "в zip-архиве нет партитуры MusicXML"},
+        {"an empty file", "пустой файл"},
+        {"no notes in the MIDI file", "в MIDI-файле нет нот"},
+        {"no notes in the score", "в партитуре нет нот"},
+        {"not readable as a compressed MusicXML file", "не читается как сжатый файл MusicXML"},
+        {"not readable as XML", "не читается как XML"},
+        {"not a MIDI file", "не MIDI-файл"},
+        {"not a note", "не нота"},
+        {"not a file but", "не файл, а"},
+        {"no notes", "нет нот"},
+        {"too large to check", "слишком велик для проверки"},
+        {"cannot open the file", "не удаётся открыть файл"},
+        {"cannot read the file", "не удаётся прочитать файл"},
+    };
+    for (const auto& [english, russian] : kWords) {
+        const std::string_view prefix = english;
+        if (std::string_view(error).substr(0, prefix.size()) == prefix)
+            return russian + error.substr(prefix.size());
+    }
+    return error;
 }
 
 std::string CountText(int n, const char* one, const char* few, const char* many) {

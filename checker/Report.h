@@ -39,6 +39,10 @@ std::string SummaryText(const CCheckResult& result, ECheckLanguage language);
 // against the others or hold"); empty for the findings that say it themselves.
 std::string FindingAdvice(const CFinding& finding, ECheckLanguage language);
 
+// A reader's one-line reason for refusing a file, in the language: "an empty file", "пустой
+// файл"; what follows the reason's words (a file's name, the system's reason) is kept.
+std::string ReaderErrorText(const std::string& error, ECheckLanguage language);
+
 // "5 ошибок", "3 ошибки", "1 ошибка": a number with the Russian word of its plural form.
 std::string CountText(int n, const char* one, const char* few, const char* many);
 

@@ -100,6 +100,20 @@ bool PassingFifths(const CSuccession& s, std::uint8_t leaping) {
            c.m_inversion == 1;
 }
 
+// Two neighbouring voices cross in the chord, or one passes the note the other sounded last
+// before it.
+bool Overlaps(const CVertical& p, const CVertical& c, std::uint8_t voices) {
+    int low = 0;
+    while (low < 3 && !(voices & (1u << low)))
+        ++low;
+    const int high = low + 1;
+    if (high > 3)
+        return true;
+    const auto last = [&](int v) { return p.lastMidi[v] >= 0 ? p.lastMidi[v] : p.notes[v].midi; };
+    return c.notes[low].midi > c.notes[high].midi || c.notes[low].midi > last(high) ||
+           last(low) > c.notes[high].midi;
+}
+
 CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int interval = -1) {
     CFinding f;
     f.check = check;
@@ -156,6 +170,9 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
                 !(cv.notes[0].midi > cv.notes[1].midi || cv.notes[1].midi > cv.notes[2].midi ||
                   cv.notes[2].midi > cv.notes[3].midi))
                 continue;
+            // Overlapping is judged against the note each voice sounds last before the chord.
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && !Overlaps(pv, cv, fault.voices))
+                continue;
             const CCheckRow* row = RowOfRule(fault.rule);
             if (row)
                 out.push_back(Finding(row->check, s, fault.voices, fault.interval));
@@ -180,6 +197,9 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) {
             if (move[i] == 0 || move[j] == 0)
+                continue;
+            // A voice that reached its new note within the beat before holds it into the chord.
+            if (pv.lastMidi[i] == cv.notes[i].midi || pv.lastMidi[j] == cv.notes[j].midi)
                 continue;
             const std::uint8_t voices = static_cast<std::uint8_t>(Bit(i) | Bit(j));
             const int before = PerfectInterval(pv.notes[i], pv.notes[j]);

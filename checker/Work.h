@@ -24,6 +24,10 @@ struct CVertical {
     bool held[4] = {false, false, false, false};
     std::string symbol;   // the chord's symbol written under it (a lyric, a MIDI marker)
     bool fermata = false; // a phrase ends here: the next chord begins a new one
+    // Per voice, in real music reduced to one chord a beat: the note the voice sounds last
+    // within the beat, after its ornaments (-1: the vertical's own note). A voice that reaches
+    // the next chord's note before the beat (an anticipation) holds it into the chord.
+    int lastMidi[4] = {-1, -1, -1, -1};
     // The lowest and the highest note sounding, however many (a line given alone, for the
     // solver to realise); midi -1 when none sounds.
     CReadNote lowest, highest;

@@ -675,6 +675,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             return result;
         }
 
+        // The cheapest voicings first, so that the cheapest way here is found early and the
+        // window cuts the search short for the rest.
+        std::stable_sort(here.begin(), here.end(),
+                         [](const CState& a, const CState& b) { return a.alone < b.alone; });
         CRefusalTally tally;
         struct CRefused {
             int target, state, way;

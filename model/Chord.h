@@ -21,13 +21,6 @@ class CVoiceNote {
 public:
     std::int16_t m_octave = -1;
     std::int16_t m_pitch = -1; // pitch class 0..11
-
-    std::int16_t& Octave() { return m_octave; }
-    std::int16_t Octave() const { return m_octave; }
-    std::int16_t& Pitch() { return m_pitch; }
-    std::int16_t Pitch() const { return m_pitch; }
-    std::int16_t SetPitch(std::int16_t pitch) { return m_pitch = pitch; }
-    bool IsPitch(std::int16_t pitch) const { return m_pitch == pitch; }
 };
 
 class CChord {
@@ -72,40 +65,6 @@ public:
     bool VoiceChord(bool variant);
     // Fills m_scale from the key (no alterations).
     void FillScale();
-
-    std::int16_t& Root() { return m_root; }
-    std::int16_t Root() const { return m_root; }
-    std::int16_t& Size() { return m_size; }
-    std::int16_t Size() const { return m_size; }
-    std::int16_t& Inversion() { return m_inversion; }
-    std::int16_t Inversion() const { return m_inversion; }
-    std::int16_t& Extra() { return m_extra; }
-    std::int16_t Extra() const { return m_extra; }
-    std::int16_t& Melody() { return m_melody; }
-    std::int16_t Melody() const { return m_melody; }
-    std::int16_t& Spacing() { return m_spacing; }
-    std::int16_t Spacing() const { return m_spacing; }
-    std::int16_t& Tonic() { return m_tonic; }
-    std::int16_t Tonic() const { return m_tonic; }
-    std::uint8_t& Minor() { return m_minor; }
-    std::uint8_t Minor() const { return m_minor; }
-
-    CVoiceNote& Voice(std::int16_t i) { return m_voices[i]; }
-    const CVoiceNote& Voice(std::int16_t i) const { return m_voices[i]; }
-    std::int16_t& Tone(std::int16_t i) { return m_tones[i]; }
-    std::int16_t Tone(std::int16_t i) const { return m_tones[i]; }
-    std::int16_t& VoiceDegree(std::int16_t i) { return m_voiceDegree[i]; }
-    std::int16_t VoiceDegree(std::int16_t i) const { return m_voiceDegree[i]; }
-    std::int16_t& Scale(std::int16_t i) { return m_scale[i]; }
-    std::int16_t Scale(std::int16_t i) const { return m_scale[i]; }
-    std::int16_t& Doubled(std::int16_t i) { return m_doubled[i]; }
-    std::int16_t Doubled(std::int16_t i) const { return m_doubled[i]; }
-    std::int16_t& Omit(std::int16_t i) { return m_omit[i]; }
-    std::int16_t Omit(std::int16_t i) const { return m_omit[i]; }
-    std::int16_t (&Doubled())[2] { return m_doubled; }
-    const std::int16_t (&Doubled() const)[2] { return m_doubled; }
-    std::int16_t (&Omit())[2] { return m_omit; }
-    const std::int16_t (&Omit() const)[2] { return m_omit; }
 };
 
 // Chords are stored by value and copied whole: no pointers, nothing on the heap.

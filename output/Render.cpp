@@ -192,6 +192,8 @@ bool RenderProgressionsToWav(const std::vector<CWavJob>& jobs, const CVoiceSetti
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex firstFailure;
+    // FluidSynth's SoundFont loading shares state between synthesizers: one opens at a time.
+    std::mutex opening;
     std::string why;
     auto fail = [&](const std::string& text) {
         const std::lock_guard<std::mutex> lock(firstFailure);
@@ -201,9 +203,11 @@ bool RenderProgressionsToWav(const std::vector<CWavJob>& jobs, const CVoiceSetti
     auto work = [&] {
         std::string error;
         std::unique_ptr<detail::COfflineSynth> synth; // opened for this worker's first file
-        const FSynth open = [&synth](std::string& cannot) {
-            if (!synth)
+        const FSynth open = [&synth, &opening](std::string& cannot) {
+            if (!synth) {
+                const std::lock_guard<std::mutex> lock(opening);
                 synth = OpenSynth(cannot);
+            }
             return synth.get();
         };
         for (std::size_t i = next++; i < jobs.size() && !failed; i = next++) {

@@ -50,8 +50,8 @@ struct CScore {
 };
 
 // The score of a progression in `key` (the chords' own key as the user chose to write it) and
-// meter 0 (2/4), 1 (3/4) or 2 (4/4). Accidentals: a sign holds for its line or space of one staff until
-// the bar line; the signs of a chord are decided top voice first on each staff.
+// meter 0 (2/4), 1 (3/4) or 2 (4/4). Accidentals: a sign holds for its line or space of one staff
+// until the bar line; the signs of a chord are decided top voice first on each staff.
 CScore BuildScore(const std::vector<CChord>& chords, const CKeySpelling& key, int meter);
 
 // The voices a sheet writes (bass first); the others have no notes, and the signs are those a

@@ -173,6 +173,23 @@ private Q_SLOTS:
         QVERIFY(!list->isEnabled());
     }
 
+    // The work is judged in the style the "Строгий стиль" box composes in.
+    void theStrictBoxChoosesTheStyle() {
+        CTestDlg& dlg = Open();
+        const QString path = Write(QStringLiteral("student.musicxml"), StudentScore());
+        const auto judgedStrictly = [&] {
+            Answer(dlg, path);
+            QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+            return Panel(dlg).Result()->strict;
+        };
+        dlg.m_nStyle = kStyleRulebook;
+        dlg.UpdateData(false);
+        QVERIFY(!judgedStrictly());
+        dlg.m_nStyle = kStyleStrict;
+        dlg.UpdateData(false);
+        QVERIFY(judgedStrictly());
+    }
+
     // Varto's own exercise, exported and checked: nothing found, the same chords.
     void anExerciseOfVartos() {
         CTestDlg& dlg = Open();

@@ -467,6 +467,7 @@ private Q_SLOTS:
     void closingDuringAGeneration() {
         QFETCH(bool, escape);
         CTestDlg& dlg = Open();
+        dlg.UseClock(test::FakeClock());
         Retype(dlg.Item<QLineEdit>(IDC_LENGTH), QStringLiteral("8"));
         dlg.voiceLeading = [](int) { return false; }; // never done by itself
         int draws = 0;
@@ -496,11 +497,12 @@ private Q_SLOTS:
 
     void closingDuringAPlayback() {
         CTestDlg& dlg = Open();
+        dlg.UseClock(test::FakeClock());
         dlg.m_progression = CadenceInC();
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("1"));
         connect(&dlg, &CMainDlg::chordSounding, this, [&](int index) {
-            if (index == 0)
-                QTimer::singleShot(20, &dlg, [&] { dlg.close(); });
+            if (index == 0) // closed while the first chord sounds
+                QTimer::singleShot(0, &dlg, [&] { dlg.close(); });
         });
         QTimer::singleShot(0, &dlg, [&] { Click(dlg, IDC_PLAY); });
         QElapsedTimer clock;

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -199,12 +200,11 @@ private Q_SLOTS:
 
         QTest::keySequence(QApplication::focusWidget(), RoomKey(ERoom::Check));
         QCOMPARE(dlg.Room(), ERoom::Check);
-        QWidget* input = dlg.findChild<QWidget*>(QStringLiteral("midiInputList"));
-        QCOMPARE(QApplication::focusWidget(), input);
-        const QList<QWidget*> checkWay = TabWay(input, 3);
-        QCOMPARE(checkWay[1]->objectName(), QStringLiteral("checkButton"));
-        QCOMPARE(checkWay[1]->parentWidget(), &dlg);
-        QVERIFY(checkWay[1] != panel.CheckButton());
+        // Open a file, its findings (not before a file is checked), the MIDI keyboard.
+        QWidget* open = CCheckPanel::Of(dlg)->CheckButton();
+        QCOMPARE(QApplication::focusWidget(), open);
+        const QList<QWidget*> checkWay = TabWay(open, 2);
+        QCOMPARE(checkWay[1]->objectName(), QStringLiteral("midiInputList"));
 
         QTest::keySequence(QApplication::focusWidget(), RoomKey(ERoom::Exercise));
         QCOMPARE(dlg.Room(), ERoom::Exercise);
@@ -290,6 +290,45 @@ private Q_SLOTS:
         EscapeOn(dlg.GetDlgItem(IDOK));
         QVERIFY(dlg.questions.isEmpty());
         QTRY_VERIFY(!dlg.isVisible());
+    }
+
+    // Ended by the system, the window asks nothing and keeps the typed answer; the next start
+    // composes the same exercise again, in the dictation's room, with the answer in its line.
+    void anAnswerTheSystemInterruptedComesBack() {
+        const QString file = m_data->filePath(QStringLiteral("varto.conf"));
+        std::vector<int> notes;
+        const auto notesOf = [](const CTestDlg& dlg) {
+            std::vector<int> all;
+            for (const CChord& chord : dlg.m_progression)
+                for (std::int16_t v = 0; v < 4; ++v)
+                    all.push_back(chord.GetNote(v));
+            return all;
+        };
+        {
+            CTestDlg& dlg = Open();
+            dlg.UseSettings(std::make_unique<QSettings>(file, QSettings::IniFormat));
+            dlg.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("5"));
+            StartDictation(dlg, QStringLiteral("I - IV - V"));
+            notes = notesOf(dlg);
+            dlg.OnSystemClose();
+            QVERIFY(dlg.questions.isEmpty());
+            QTRY_VERIFY(!dlg.isVisible());
+            dlg.SaveSettings();
+            m_dlg.reset();
+        }
+        Srand(99); // the draws stand elsewhere now
+        m_dlg = std::make_unique<CTestDlg>();
+        CTestDlg& again = *m_dlg;
+        again.UseSettings(std::make_unique<QSettings>(file, QSettings::IniFormat));
+        again.show();
+        QTRY_COMPARE(Panel(again).AnswerLine()->text(), QStringLiteral("I - IV - V"));
+        QCOMPARE(again.Room(), ERoom::Dictation);
+        QCOMPARE(again.m_progression.size(), 5u);
+        QVERIFY(notesOf(again) == notes);
+        QVERIFY(again.m_hasTypedWork());
+        // Kept once: the start after it begins afresh.
+        QSettings settings(file, QSettings::IniFormat);
+        QVERIFY(!settings.contains(QStringLiteral("dictation/keptAnswer")));
     }
 
     // The dictation's keys press its buttons where its room is shown, and only there; the

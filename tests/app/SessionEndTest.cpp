@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -77,6 +78,14 @@ private:
     std::shared_future<void> m_released = release.get_future().share();
 };
 
+// The window with its real message boxes, which the other tests only record.
+class CRealBoxDlg : public CTestDlg {
+public:
+    void ShowMessage(const QString& text, const QString& detail) override {
+        CMainDlg::ShowMessage(text, detail);
+    }
+};
+
 } // namespace
 
 class CSessionEndTest : public QObject {
@@ -102,12 +111,13 @@ private Q_SLOTS:
         test::CTestMidiSystem system;
         const test::CMidiSystemScope scope(system);
         CTestDlg dlg;
+        dlg.UseClock(test::FakeClock());
         dlg.show();
         dlg.m_progression = Cadence();
         SetTempo(dlg, "1");
         connect(&dlg, &CMainDlg::chordSounding, this, [&](int index) {
-            if (index == 0)
-                QTimer::singleShot(20, &dlg, [signal] { std::raise(signal); });
+            if (index == 0) // the signal comes while the first chord sounds
+                QTimer::singleShot(0, &dlg, [signal] { std::raise(signal); });
         });
         QTimer::singleShot(0, &dlg, [&] { Click(dlg, IDC_PLAY); });
         QElapsedTimer clock;
@@ -122,11 +132,47 @@ private Q_SLOTS:
         QVERIFY(!system.deviceOpen);
     }
 
+    // The same signals while a message box is open over the window: the box closes as its Esc
+    // would, and the window ends as its close button does; the process is not left waiting for
+    // OK behind a hidden window.
+    void signalClosesAnOpenMessageBox_data() { signalEndsTheWindowAsClosingDoes_data(); }
+    void signalClosesAnOpenMessageBox() {
+        QFETCH(int, signal);
+        test::CTestMidiSystem system;
+        const test::CMidiSystemScope scope(system);
+        CRealBoxDlg dlg;
+        dlg.show();
+        bool boxShown = false, boxStillOpen = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            QTimer::singleShot(100, &dlg, [&] {
+                boxShown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                std::raise(signal);
+            });
+            // Should the box stay, the test ends it rather than wait for ever.
+            QTimer::singleShot(5000, &dlg, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    boxStillOpen = true;
+                    box->reject();
+                }
+            });
+            dlg.ShowMessage(QStringLiteral("Сообщение"), QString());
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const int result = dlg.DoModal();
+        QVERIFY(boxShown);
+        QVERIFY(!boxStillOpen);
+        QCOMPARE(result, static_cast<int>(QDialog::Rejected));
+        QVERIFY(clock.elapsed() < 4000);
+        QVERIFY(!dlg.isVisible());
+    }
+
     // After the playback, the status line says where the device stopped taking messages.
     void statusLineTellsWhereTheDeviceStopped() {
         CFailingSystem system;
         const test::CMidiSystemScope scope(system);
         CTestDlg dlg;
+        dlg.UseClock(test::FakeClock());
         dlg.show();
         dlg.m_progression = Cadence();
         SetTempo(dlg, "999");
@@ -137,6 +183,7 @@ private Q_SLOTS:
         test::CTestMidiSystem good;
         const test::CMidiSystemScope goodScope(good);
         CTestDlg other;
+        other.UseClock(test::FakeClock());
         other.show();
         other.m_progression = Cadence();
         SetTempo(other, "999");

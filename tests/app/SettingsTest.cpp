@@ -20,7 +20,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace varto;
 using varto::test::CTestDlg;
@@ -79,6 +83,27 @@ const CShown kDefaults = {11,
                           {56, 56, 56, 56},
                           {127, 127, 127, 127},
                           QStringLiteral("30")};
+
+// What `run` writes on standard error, caught through a pipe.
+QString StandardErrorOf(const std::function<void()>& run) {
+    std::fflush(stderr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const int saved = dup(2);
+    dup2(pipeEnds[1], 2);
+    close(pipeEnds[1]);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    close(pipeEnds[0]);
+    return QString::fromLocal8Bit(text);
+}
 
 } // namespace
 
@@ -218,7 +243,34 @@ private Q_SLOTS:
     void anUnreadableFileIsIgnored() {
         QVERIFY(QDir().mkpath(File())); // a folder where the file should be
         QVERIFY(Shown(Open()) == kDefaults);
-        CloseByUser();
+        // Settings that cannot be saved are said on standard error, once a run.
+        const QString said = StandardErrorOf([this] {
+            CloseByUser();
+            Open();
+            CloseByUser();
+        });
+        QCOMPARE(said.count(QStringLiteral("cannot save the settings to ")), 1);
+        QVERIFY(said.contains(File()));
+    }
+
+    // A geometry cut short, or one smaller than the window can be, is no size the user chose:
+    // the window opens at its own size, and saves that.
+    void aGeometryBelowTheLeastSizeIsIgnored() {
+        CTestDlg& first = Open();
+        first.resize(first.minimumSize());
+        const QByteArray small = first.saveGeometry();
+        m_dlg.reset();
+        for (const QByteArray& geometry : {small.left(small.size() - 8), small}) {
+            {
+                QSettings settings(File(), QSettings::IniFormat);
+                settings.setValue(QStringLiteral("window/geometry"), geometry);
+            }
+            CTestDlg& d = Open();
+            QVERIFY(d.width() >= d.minimumWidth());
+            QVERIFY(d.height() >= d.minimumHeight());
+            QVERIFY(d.width() > 300);
+            CloseByUser();
+        }
     }
 
     void theContextMenuRestoresTheDefaults() {

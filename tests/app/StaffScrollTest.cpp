@@ -36,6 +36,7 @@ class CStaffScrollTest : public test::CWindowTest {
     // A shown progression of 40 chords in a key with four sharps.
     CTestDlg& OpenLong() {
         m_dlg = std::make_unique<CTestDlg>();
+        m_dlg->UseClock(test::FakeClock());
         m_dlg->show();
         Srand(3);
         // As typed: each edit's change reads the others back.

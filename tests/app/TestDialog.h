@@ -5,12 +5,16 @@
 #include "MainDlg.h"
 #include "model/Chord.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace varto::test {
@@ -50,6 +54,18 @@ protected:
         return answerYes;
     }
 };
+
+// A clock that never waits: each wait dispatches what is pending and moves the time on, by at
+// most 50 ms, so that a playback or the closing window's last events take no real time while
+// what a test posts (a close, a signal's notice) still lands within the chord it was meant for.
+inline CMainDlg::CClock FakeClock() {
+    auto now = std::make_shared<std::uint32_t>(0);
+    return {[now] { return *now; },
+            [now](std::uint32_t maxMs) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                *now += std::min<std::uint32_t>(maxMs, 50);
+            }};
+}
 
 // A chord of C major (or of another key), described and voiced by hand. `notes` are the MIDI
 // notes of bass, tenor, alto and soprano.

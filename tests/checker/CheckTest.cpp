@@ -411,6 +411,21 @@ TEST(Judging, TheStrictStyleAddsItsRules) {
         }
 }
 
+TEST(Report, ReaderErrorsInTheWindowsLanguage) {
+    EXPECT_EQ(ReaderErrorText("an empty file", ECheckLanguage::kRussian), "пустой файл");
+    EXPECT_EQ(ReaderErrorText("not readable as XML: unexpected end", ECheckLanguage::kRussian),
+              "не читается как XML: unexpected end");
+    EXPECT_EQ(ReaderErrorText("no notes in the score", ECheckLanguage::kRussian),
+              "в партитуре нет нот");
+    EXPECT_EQ(ReaderErrorText("an empty file", ECheckLanguage::kEnglish), "an empty file");
+    EXPECT_EQ(CountText(1, "ошибка", "ошибки", "ошибок"), "1 ошибка");
+    EXPECT_EQ(CountText(3, "ошибка", "ошибки", "ошибок"), "3 ошибки");
+    EXPECT_EQ(CountText(5, "ошибка", "ошибки", "ошибок"), "5 ошибок");
+    EXPECT_EQ(CountText(12, "ошибка", "ошибки", "ошибок"), "12 ошибок");
+    EXPECT_EQ(CountText(22, "ошибка", "ошибки", "ошибок"), "22 ошибки");
+    EXPECT_EQ(CountText(111, "ошибка", "ошибки", "ошибок"), "111 ошибок");
+}
+
 TEST(Mark, DeductsBySeverity) {
     std::vector<CFinding> findings(2);
     findings[0].check = K::kConsecutiveIntervals;   // serious: 10

@@ -53,11 +53,9 @@ TEST_P(Chorale, IsReadChordByChordWithItsNonChordTones) {
 
 // clang-format off
 const CChoraleCase kChorales[] = {
-    // The bass leaves the unison with the tenor below the tenor's new note: overlapping, which
-    // Bach allows himself and a student may not. Everything else is writing a teacher signs.
-    {"bwv262.mxl", 48,
-     {"bar 4, beat 2 → 3, bass–tenor: crossing or overlapping voices A3–A3 → D3–F#3",
-      "bar 12, beat 2 → 3, bass–tenor: crossing or overlapping voices A3–A3 → D3–F#3"},
+    // Writing a teacher signs throughout: the bass that leaves its unison with the tenor leaps
+    // down the octave first, so that nothing overlaps.
+    {"bwv262.mxl", 48, {},
      {{"passing note", 18}, {"suspension", 3}, {"anticipation", 2}}},
     // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), the
     // seventh of a passing chord leaps, all voices rise into a new chord, and the bass leaves
@@ -68,13 +66,11 @@ const CChoraleCase kChorales[] = {
       "bar 7, beat 3 → 4: all voices one way Bb2 F4 Bb4 D5 → Bb3 G4 C5 Eb5",
       "bar 9, beat 4 → bar 10, beat 1, bass–tenor: crossing or overlapping voices Bb3–Bb3 → F3–A3"},
      {{"passing note", 14}, {"suspension", 7}, {"neighbour note", 7}}},
-    // Between the beats the tenor and the alto anticipate the next chord; on the beats they
-    // overlap and make fifths and octaves, which the reduction to one chord a beat shows and a
-    // teacher marks in an exercise written one chord a beat. II goes to IV.
+    // The alto anticipates the next chord and makes no fifths with the bass; the tenor reaches
+    // its C4 early too but turns back to B3 before the beat, and the octaves with the soprano
+    // stand from beat to beat. II goes to IV.
     {"bwv370.mxl", 32,
-     {"bar 1, beat 4 → bar 2, beat 1, tenor–alto: crossing or overlapping voices G3–B3 → C4–E4",
-      "bar 1, beat 4 → bar 2, beat 1, bass–alto: consecutive fifths by contrary motion E3–B3 → A2–E4",
-      "bar 1, beat 4 → bar 2, beat 1, tenor–soprano: consecutive octaves G3–G4 → C4–C5",
+     {"bar 1, beat 4 → bar 2, beat 1, tenor–soprano: consecutive octaves G3–G4 → C4–C5",
       "bar 7, beat 3 → 4: II to IV II → IV6"},
      {{"passing note", 10}, {"suspension", 9}}},
 };
@@ -121,6 +117,43 @@ TEST(Chorale, FromMidiIsReducedAndSpelledByTheKey) {
     for (const CFinding& f : midi.findings)
         tones += f.check == ECheck::kNonChordTone;
     EXPECT_GT(tones, 29); // the repeat's too
+}
+
+} // namespace
+} // namespace varto
+
+namespace varto {
+namespace {
+
+// A chorale with instruments beside the choir: the four parts named for the voices are read.
+TEST(Chorale, WithInstrumentsReadsTheChoir) {
+    const auto part = [](const char* id, const char* step, int octave) {
+        std::string notes;
+        for (int i = 0; i < 2; ++i)
+            notes += std::string("<note><pitch><step>") + step + "</step><octave>" +
+                     std::to_string(octave) + "</octave></pitch><duration>1</duration></note>";
+        return std::string("<part id=\"") + id + "\"><measure number=\"1\">" +
+               (std::string(id) == "H" ? "<attributes><divisions>1</divisions><key><fifths>-1"
+                                         "</fifths></key></attributes>"
+                                       : "<attributes><divisions>1</divisions><key><fifths>0"
+                                         "</fifths><mode>major</mode></key><time><beats>2"
+                                         "</beats><beat-type>4</beat-type></time></attributes>") +
+               notes + "</measure></part>";
+    };
+    std::string xml = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list>";
+    for (const auto& [id, name] :
+         {std::pair{"H", "Horn 1"}, {"S", "Soprano"}, {"A", "Alto"}, {"T", "Tenor"}, {"B", "Bass"}})
+        xml += std::string("<score-part id=\"") + id + "\"><part-name>" + name +
+               "</part-name></score-part>";
+    xml += "</part-list>" + part("H", "D", 5) + part("S", "C", 5) + part("A", "E", 4) +
+           part("T", "G", 3) + part("B", "C", 3) + "</score-partwise>";
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadMusicXmlText(xml, work, error)) << error;
+    ASSERT_EQ(work.verticals.size(), 2u);
+    EXPECT_TRUE(work.verticals[0].Complete());
+    EXPECT_EQ(work.verticals[0].notes[3].midi, 72);
+    EXPECT_EQ(work.fifths, 0); // the choir's key, not the horn's
 }
 
 } // namespace

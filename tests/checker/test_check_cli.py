@@ -18,6 +18,7 @@ from unittest_main import lacks
 CLI = os.environ.get("VARTO_CLI")
 MUSESCORE = shutil.which("mscore3") or shutil.which("musescore3")
 
+# Clean by the rulebook; the strict style refuses its soprano's leap 5-1 into the close.
 CLEAN = "C3 G3 E4 C5 | F3 A3 F4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5"
 # Consecutive fifths and octaves from I to II, all voices rising.
 FAULTY = "C3 G3 E4 C5 | D3 A3 F4 D5 | G2 G3 D4 B4 | C3 G3 E4 C5"
@@ -249,8 +250,8 @@ class MuseScoreRoundTrip(unittest.TestCase):
         r = json.loads(result.stdout)
         # Notes cost nothing and may differ: MuseScore leaves out the mode of a major key, which
         # the checker then takes from the last chord and says so.
-        findings = [(f["rule"], f["chords"], f["voices"], f["text"]) for f in r["findings"]
-                    if f["kind"] != "note"]
+        findings = [(f["rule"], f["chords"], f["voices"], f["text"], f["kind"])
+                    for f in r["findings"] if f["kind"] != "note"]
         return r["key"], r["meter"], r["chords"], findings
 
     def round_trip(self, original, *options):
@@ -273,7 +274,8 @@ class MuseScoreRoundTrip(unittest.TestCase):
                             "--format", "musicxml", "-o", original], check=True)
             _, _, chords, findings = self.round_trip(original, "--topic", str(topic))
             self.assertEqual(len(chords), 30)
-            self.assertEqual(findings, [])
+            # Remarks (a doubled fifth) a teacher accepts; no error.
+            self.assertEqual([f for f in findings if f[4] == "error"], [])
 
     def test_a_students_mistakes(self):
         original = os.path.join(self.dir, "student.musicxml")

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -73,16 +72,17 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     varto::cli::AddPlayCommands(app);
     varto::cli::AddDictationCommands(app);
+    // A command ends as it does in varto-cli: its failure one line on stderr, with its status.
     try {
         app.parse(argc - 1, argv + 1);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e);
     } catch (const varto::cli::CExitStatus& status) {
         return status.code;
     } catch (const varto::cli::CFailure& failure) {
-        std::cout.flush(); // what the command printed before it failed, then one line
+        std::fflush(stdout);
         std::fprintf(stderr, "varto-cli: %s\n", failure.what());
         return failure.Status();
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
     }
     return 0;
 }

@@ -203,6 +203,59 @@ class Worksheet(unittest.TestCase):
             with open(os.path.join(self.dir, f"sheet-{i:02}.mid"), "rb") as f:
                 self.assertEqual(f.read(4), b"MThd")
 
+    def test_outputs_naming_one_file_are_refused_before_anything_is_written(self):
+        sheet = os.path.join(self.dir, "s.pdf")
+        link = os.path.join(self.dir, "link.pdf")
+        os.symlink(sheet, link)
+        cases = [
+            (["-o", sheet, "--answers", sheet], "--answers"),
+            (["-o", sheet, "--answers", link], "--answers"),
+            (["-o", sheet, "--answers", os.path.join(self.dir, "s-01.wav"), "--kind", "dictation",
+              "--count", "2"], "a sound file"),
+            (["-o", "-", "--answers", "/dev/stdout"], "--answers"),
+        ]
+        for args, says in cases:
+            with self.subTest(args=args):
+                r = run("worksheet", *args, "--seed", "3", env=self.env)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+                self.assertIn(says, r.stderr)
+                self.assertIn("is the same file as", r.stderr)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(os.listdir(self.dir), ["link.pdf"])
+
+    def test_sound_files_go_beside_a_file_or_into_the_folder_named(self):
+        args = ["--kind", "dictation", "--count", "2", "--length", "4", "--seed", "5",
+                "--tempo", "240"]
+        cwd = os.path.join(self.dir, "cwd")
+        os.mkdir(cwd)
+        r = subprocess.run([CLI, "worksheet", *args, "-o", "-"], capture_output=True,
+                           timeout=300, env=self.env, cwd=cwd)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(r.stdout.startswith(b"%PDF"))
+        self.assertEqual(len(r.stderr.decode().strip().splitlines()), 1, r.stderr)
+        self.assertIn(b"--sounds", r.stderr)
+        self.assertEqual(os.listdir(cwd), [])
+        sounds = os.path.join(self.dir, "sounds")
+        os.mkdir(sounds)
+        r = subprocess.run([CLI, "worksheet", *args, "-o", "-", "--sounds", sounds],
+                           capture_output=True, timeout=300, env=self.env, cwd=cwd)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, b"")
+        self.assertEqual(sorted(os.listdir(sounds)), ["exercise-01.mid", "exercise-01.wav",
+                                                      "exercise-02.mid", "exercise-02.wav"])
+        self.assertEqual(os.listdir(cwd), [])
+
+    def test_a_failed_worksheet_removes_the_files_it_made(self):
+        # The second exercise's sound file cannot be written: a folder stands in its place.
+        os.mkdir(os.path.join(self.dir, "sheet-02.wav"))
+        r = run("worksheet", "--kind", "dictation", "--count", "3", "--length", "4", "--seed",
+                "5", "--tempo", "240", "-o", os.path.join(self.dir, "sheet.pdf"), "--answers",
+                os.path.join(self.dir, "key.pdf"), env=self.env)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+        self.assertEqual(os.listdir(self.dir), ["sheet-02.wav"])
+
     def test_bad_input_is_one_line_and_writes_nothing(self):
         cases = [
             (["--kind", "essay", "-o", "{dir}/a.pdf"], "--kind"),

@@ -83,7 +83,10 @@ TEST(Realizer, RoundTripOfStrictExercises) {
                     const int key = static_cast<int>(seed * 5 % 12);
                     const std::vector<CChord> composed =
                         ComposeStrict(topic, key, mode, meter, length, seed);
-                    ASSERT_TRUE(FindFaults(composed.data(), length, mode, meter, true).empty());
+                    ASSERT_TRUE(FindFaults(composed.data(), length, mode, meter, true).empty())
+                        << "topic " << topic + 1 << " mode " << mode << " meter " << meter
+                        << " seed " << seed << ": "
+                        << Describe(FindFaults(composed.data(), length, mode, meter, true));
                     const int composerCost = CostOf(composed).total;
                     ++exercises;
                     for (ELine line : {ELine::kBass, ELine::kSoprano, ELine::kSymbols}) {

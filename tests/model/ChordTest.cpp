@@ -59,19 +59,10 @@ TEST(Chord, GetNoteCountsFromMidi36) {
     };
     for (Case k : {Case{0, 0, 36}, Case{3, 11, 83}, Case{1, 7, 55}}) {
         CChord c;
-        c.Voice(2).Octave() = k.octave;
-        c.Voice(2).SetPitch(k.pitch);
+        c.m_voices[2].m_octave = k.octave;
+        c.m_voices[2].m_pitch = k.pitch;
         EXPECT_EQ(c.GetNote(2), k.note) << k.octave << "/" << k.pitch;
     }
-}
-
-TEST(Chord, VoiceNoteAccessors) {
-    CVoiceNote n;
-    EXPECT_TRUE(n.IsPitch(-1));
-    EXPECT_EQ(n.SetPitch(9), 9);
-    EXPECT_TRUE(n.IsPitch(9));
-    n.Octave() = 2;
-    EXPECT_EQ(n.m_octave, 2);
 }
 
 TEST(Chord, ScaleFillFromTonicAndMode) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -74,22 +75,30 @@ std::string ReadAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(SoundFontSearch, UserSettingAloneOrElseTheUsualPlacesInOrder) {
+// A SoundFont the user named is the only one tried (missing, it is the error to report). Else
+// FluidSynth's own default comes first, then the system's chosen General MIDI font (the
+// default-GM alternative) before any particular font that a Debian package installs.
+TEST(SoundFontSearch, UserSettingAloneOrElseTheSystemsChoiceFirst) {
     EXPECT_EQ(detail::SoundFontCandidates("/my/gm.sf2", "/fluid/default.sf2"),
               (std::vector<std::string>{"/my/gm.sf2"}));
-    const std::vector<std::string> usual = {
-        "/fluid/default.sf2",
-        "/usr/share/sounds/sf3/default-GM.sf3",
-        "/usr/share/sounds/sf2/default-GM.sf2",
-        "/usr/share/soundfonts/default.sf2",
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-        "/usr/share/soundfonts/FluidR3_GM.sf2",
-        "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/soundfonts/TimGM6mb.sf2",
+    const std::vector<std::string> withDefault =
+        detail::SoundFontCandidates(nullptr, "/fluid/default.sf2");
+    ASSERT_FALSE(withDefault.empty());
+    EXPECT_EQ(withDefault.front(), "/fluid/default.sf2");
+    const std::vector<std::string> usual = detail::SoundFontCandidates("", "");
+    EXPECT_EQ(usual, std::vector<std::string>(withDefault.begin() + 1, withDefault.end()));
+
+    const auto at = [&](const std::string& path) {
+        return std::find(usual.begin(), usual.end(), path) - usual.begin();
     };
-    EXPECT_EQ(detail::SoundFontCandidates(nullptr, "/fluid/default.sf2"), usual);
-    EXPECT_EQ(detail::SoundFontCandidates("", ""),
-              std::vector<std::string>(usual.begin() + 1, usual.end()));
+    const auto end = static_cast<std::ptrdiff_t>(usual.size());
+    const std::ptrdiff_t chosen = at("/usr/share/sounds/sf3/default-GM.sf3");
+    ASSERT_LT(chosen, end);
+    for (const char* packaged : {"/usr/share/sounds/sf2/FluidR3_GM.sf2",  // fluid-soundfont-gm
+                                 "/usr/share/sounds/sf2/TimGM6mb.sf2"}) { // timgm6mb-soundfont
+        EXPECT_LT(at(packaged), end) << packaged;
+        EXPECT_LT(chosen, at(packaged)) << packaged;
+    }
 }
 
 // The smallest file that a SoundFont's header describes whole: a RIFF form "sfbk" and nothing in
