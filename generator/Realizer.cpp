@@ -480,28 +480,15 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
     return cost;
 }
 
-// The strict style writes the cadential six-four (I6/4 on the strong beat, before V) where the
-// rulebook keeps no six-four chord; the strict composer judges it as if it stood on the weak beat
-// before, and so do the solver and its fault finder. Whether it really is cadential (a
-// subdominant before, V over its bass after) the strict rules judge.
-bool CadentialSixFourPlace(const CLeadingContext& leading, int index, bool strict) {
-    if (!strict || index < 2)
-        return false;
-    const CChord& c = leading.chords[index];
-    return c.m_root == 0 && IsSixFourChord(c) && IsStrongPosition(index, leading.meter);
-}
-CLeadingContext WeakBeatBefore(const CLeadingContext& leading) {
-    return CLeadingContext{leading.chords + 1, leading.count - 1, leading.mode, leading.meter};
-}
+// The rulebook as the chosen style reads it: the strict style writes the cadential six-four on
+// the strong beat, where the rulebook keeps no six-four chord (the strict rules say how).
 bool RulebookAccepts(const CLeadingContext& leading, int index, bool strict) {
-    if (CadentialSixFourPlace(leading, index, strict))
-        return CheckVoiceLeading(WeakBeatBefore(leading), index - 1);
-    return CheckVoiceLeading(leading, index);
+    return strict ? RulebookAcceptsInStrictStyle(leading, index)
+                  : CheckVoiceLeading(leading, index);
 }
 CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict) {
-    if (CadentialSixFourPlace(leading, index, strict))
-        return FindAllVoiceLeadingFaults(WeakBeatBefore(leading), index - 1);
-    return FindAllVoiceLeadingFaults(leading, index);
+    return strict ? FindRulebookFaultsInStrictStyle(leading, index)
+                  : FindAllVoiceLeadingFaults(leading, index);
 }
 
 // The judge of one succession, with the chords written into a progression of the real length

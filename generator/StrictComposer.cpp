@@ -102,6 +102,8 @@ void Voice(CHarmony& h) {
                 continue;
             if (IsSixFourChord(proto) && doubled != 4)
                 continue; // a six-four chord doubles its bass
+            if (proto.m_inversion == 0 && doubled == 4)
+                continue; // a triad in root position doubles its root (or its third), not its fifth
             sets.push_back({0, 2, 4, doubled});
         }
     } else {
@@ -833,18 +835,10 @@ private:
         }
     }
 
-    // The rulebook's judgement of position p. The cadential six-four stands on the strong beat,
-    // where the rulebook keeps no six-four chord: it is judged as if on the weak beat before
-    // (which changes nothing else for a chord that follows a subdominant).
+    // The rulebook's judgement of position p, as the strict style reads it (the cadential
+    // six-four stands on the strong beat; MayFollow lets it stand only at its places).
     bool RulebookAccepts(const CLeadingContext& leading, int p) const {
-        const CChord& c = m_core.m_progression[static_cast<std::size_t>(p)];
-        if (p >= 2 && c.m_root == 0 && IsSixFourChord(c) && IsStrongBeat(p, m_meter) &&
-            IsCadentialPlace(p)) {
-            const CLeadingContext shifted{leading.chords + 1, leading.count - 1, leading.mode,
-                                          leading.meter};
-            return CheckVoiceLeading(shifted, p - 1);
-        }
-        return CheckVoiceLeading(leading, p);
+        return RulebookAcceptsInStrictStyle(leading, p);
     }
 
     // What the soprano's line makes of a voicing at position p: a repeated note costs a little,

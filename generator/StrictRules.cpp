@@ -535,21 +535,42 @@ bool IsPrincipalSixFour(const CChord& c) {
     return IsSixFourChord(c) && (c.m_root == 0 || c.m_root == 3 || c.m_root == 4);
 }
 
-bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
-                        bool strongBeat) {
+namespace {
+// I6/4 on the strong beat after II or IV, entered without a leap: the bass by less than a
+// third, the upper voices by less than a fourth (an octave is no leap).
+bool ApproachesCadentialSixFour(const CChord& before, const CChord& c, bool strongBeat) {
     if (!strongBeat || c.m_root != 0 || !IsSixFourChord(c) ||
-        (before.m_root != 1 && before.m_root != 3) || after.m_root != 4 || after.m_inversion != 0 ||
-        (after.m_size != 3 && after.m_size != 4) ||
-        after.m_voices[kBass].m_pitch != c.m_voices[kBass].m_pitch)
+        (before.m_root != 1 && before.m_root != 3))
         return false;
-    // No leap into it: the bass by less than a third, the upper voices by less than a fourth
-    // (an octave is no leap).
     for (int v = 0; v < 4; ++v) {
         const int move = std::abs(Motion(before, c, v).move);
         if (move != 12 && move >= (v == kBass ? 3 : 5))
             return false;
     }
     return true;
+}
+} // namespace
+
+bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
+                        bool strongBeat) {
+    return ApproachesCadentialSixFour(before, c, strongBeat) && after.m_root == 4 &&
+           after.m_inversion == 0 && (after.m_size == 3 || after.m_size == 4) &&
+           after.m_voices[kBass].m_pitch == c.m_voices[kBass].m_pitch;
+}
+
+CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index) {
+    CRuleMask rules = FindAllVoiceLeadingFaults(context, index);
+    const CRuleMask beat = RuleBit(EVoiceRule::kSixFourApproachAndBeat);
+    if ((rules & beat) && index >= 1 &&
+        ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
+                                   IsStrongBeat(index, context.meter)))
+        rules &= ~beat;
+    return rules;
+}
+
+bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index) {
+    return CheckVoiceLeading(context, index) ||
+           FindRulebookFaultsInStrictStyle(context, index) == 0;
 }
 
 bool NeedsPreparedSeventh(const CChord& c) {

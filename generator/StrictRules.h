@@ -109,6 +109,13 @@ bool IsPrincipalSixFour(const CChord& c);
 // of strict work does not mark it for its beat.
 bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
                         bool strongBeat);
+
+// The rulebook as the strict style reads it: every rule of the rulebook that refuses chord
+// `index`, except the beat of an I6/4 on a strong beat entered from a subdominant without a
+// leap (the cadential six-four; rule 10 sees that V or V7 follows over its bass). For the
+// composer, the realiser and the checker of strict work alike.
+CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index);
+bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index);
 // Seventh chords whose seventh is prepared (held from the chord before): all but V7.
 bool NeedsPreparedSeventh(const CChord& c);
 
