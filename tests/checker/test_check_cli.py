@@ -103,7 +103,8 @@ class CheckCommand(unittest.TestCase):
         good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
         fifo = os.path.join(self.dir, "pipe.musicxml")
         os.mkfifo(fifo)
-        result = run("check", self.dir, fifo, "/dev/zero", good, "--key", "C", "--mode", "dur")
+        result = run("check", self.dir, fifo, "/dev/zero", good, "--key", "C", "--mode", "dur",
+                     "--style", "rulebook")
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stderr.splitlines(), [
             f"varto-cli: {self.dir}: not a file but a folder",
@@ -111,8 +112,9 @@ class CheckCommand(unittest.TestCase):
             "varto-cli: /dev/zero: not a file but a character device"])
         self.assertIn(good + ": C dur", result.stdout)
         with open(good, "rb") as f:
-            piped = subprocess.run([CLI, "check", "-", "--key", "C", "--mode", "dur"], stdin=f,
-                                   capture_output=True, text=True, timeout=120)
+            piped = subprocess.run([CLI, "check", "-", "--key", "C", "--mode", "dur", "--style",
+                                    "rulebook"], stdin=f, capture_output=True, text=True,
+                                   timeout=120)
         self.assertEqual(piped.returncode, 0, piped.stderr)
         self.assertTrue(piped.stdout.startswith("-: C dur"), piped.stdout)
 
@@ -124,7 +126,8 @@ class CheckCommand(unittest.TestCase):
         with open(cp1251, "wb") as f:
             f.write(score_xml(chords_of(CLEAN)).encode())
         r = subprocess.run([CLI.encode(), b"check", cp1251, good.encode(), b"--format", b"json",
-                            b"--key", b"C", b"--mode", b"dur"], capture_output=True, timeout=120)
+                            b"--key", b"C", b"--mode", b"dur", b"--style", b"rulebook"],
+                           capture_output=True, timeout=120)
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = [json.loads(line) for line in r.stdout.decode("utf-8").splitlines()]
         self.assertEqual(len(lines), 2)
@@ -140,7 +143,8 @@ class CheckCommand(unittest.TestCase):
                  'a,"b".musicxml']
         for name in names:
             self.write(name, score_xml(chords_of(CLEAN)))
-        r = run("check", *names, "--format", "csv", "--key", "C", "--mode", "dur", cwd=self.dir)
+        r = run("check", *names, "--format", "csv", "--key", "C", "--mode", "dur", "--style",
+                "rulebook", cwd=self.dir)
         self.assertEqual(r.returncode, 0, r.stderr)
         rows = list(csv.DictReader(io.StringIO(r.stdout)))
         self.assertEqual([row["file"] for row in rows], ["'" + n for n in names[:4]] + [names[4]])
