@@ -167,6 +167,7 @@ void CStatisticsDialog::FillTotals() {
 }
 
 void CStatisticsDialog::FillChart() {
+    constexpr qsizetype kMarkedDays = 60;
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis);
@@ -180,21 +181,23 @@ void CStatisticsDialog::FillChart() {
     m_chart->addAxis(x, Qt::AlignBottom);
     m_chart->addAxis(y, Qt::AlignLeft);
 
-    std::map<int, QLineSeries*> byTopic;
+    // The points of each topic are gathered first and given to its line at once: a line told
+    // of each point alone works its geometry out anew every time.
+    std::map<int, QList<QPointF>> byTopic;
     qint64 first = 0, last = 0;
     for (const CTopicDay& d : m_history.AccuracyByTopicAndDay()) {
-        QLineSeries*& series = byTopic[d.topic];
-        if (!series) {
-            series = new QLineSeries();
-            series->setName(tr("Тема %1").arg(d.topic + 1));
-            series->setPointsVisible(true);
-        }
         const qint64 at = DayToMsecs(d.day);
-        series->append(static_cast<qreal>(at), 100.0 * d.Accuracy());
+        byTopic[d.topic].append(QPointF(static_cast<qreal>(at), 100.0 * d.Accuracy()));
         first = first ? std::min(first, at) : at;
         last = std::max(last, at);
     }
-    for (auto& [topic, series] : byTopic) {
+    for (auto& [topic, points] : byTopic) {
+        auto* series = new QLineSeries();
+        series->setName(tr("Тема %1").arg(topic + 1));
+        // A mark on each day while the days are few; over a long time the marks would only
+        // thicken the line.
+        series->setPointsVisible(points.size() <= kMarkedDays);
+        series->append(points);
         m_chart->addSeries(series);
         series->attachAxis(x);
         series->attachAxis(y);
