@@ -16,6 +16,7 @@
 #ifdef VARTO_HAVE_HISTORY
 #include "StatisticsDialog.h"
 #include "dictation/History.h"
+#include "dictation/Sqlite.h"
 #endif
 
 #include <QCheckBox>
@@ -91,14 +92,9 @@ std::vector<std::string> AdmittedSymbols(int topic, int mode) {
     return out;
 }
 
-// The topic from which the lowered sixth of harmonic major may sound, and from which added tones
-// come.
-constexpr int kHarmonicMajorTopic = 6;
-
 // Keys of the window's settings file.
 constexpr const char* kCadenceKey = "dictation/cadence";
 constexpr const char* kWeakSpotsKey = "dictation/weakSpots";
-constexpr int kAddedTonesTopic = 11;
 
 QString Points(int halfPoints) {
     return QString::fromStdString(FormatPoints(halfPoints));
@@ -304,7 +300,13 @@ CComposeResult CDictationPanel::Compose() {
     m_aimed = false;
 #ifdef VARTO_HAVE_HISTORY
     if (m_pWeakSpots->isChecked()) {
-        const std::vector<CDegreeSymbol> weak = History().WeakChords(m_dialog.m_nTopic);
+        // A history that cannot be read holds no weak chord: the exercise is composed as usual.
+        std::vector<CDegreeSymbol> weak;
+        try {
+            weak = History().WeakChords(m_dialog.m_nTopic);
+        } catch (const CSqliteError& e) {
+            m_dialog.ShowMessage(tr("Журнал упражнений не читается: %1").arg(e.what()));
+        }
         const CWeakSpotResult r = ComposeWithWeakSpot(m_dialog, weak);
         m_aimed = r.found;
         return r.last;
@@ -478,11 +480,11 @@ void CDictationPanel::BuildPalette(int topic, int mode) {
             [this] { ChangeLastChord(kMarkRaisedSixth, 0); });
         add(QStringLiteral("н"), tr("натуральная VII ступень"),
             [this] { ChangeLastChord(kMarkNaturalSeventh, 0); });
-    } else if (topic >= kHarmonicMajorTopic) {
+    } else if (topic >= kTopicHarmonicMajor) { // the lowered sixth may sound from there
         add(QStringLiteral("г"), tr("пониженная VI ступень"),
             [this] { ChangeLastChord(kMarkLoweredSixth, 0); });
     }
-    if (topic >= kAddedTonesTopic) {
+    if (topic >= kTopicFullDiatonic) { // the added tones
         add(QStringLiteral("+4"), tr("с квартой"), [this] { ChangeLastChord(0, 4); });
         add(QStringLiteral("+6"), tr("с секстой"), [this] { ChangeLastChord(0, 6); });
     }

@@ -15,6 +15,7 @@
 #include "WaitForEvents.h"
 #include "WindowKeys.h"
 #include "WindowSettings.h"
+#include "generator/TopicRules.h"
 #include "output/Instruments.h"
 #include "output/MidiMessage.h"
 #include "output/Notation.h"
@@ -440,8 +441,7 @@ void CMainDlg::OnRandomClicked() {
 void CMainDlg::OnTopicChanged() {
     UpdateData(true);
     // Harmonic major is a major key's matter.
-    constexpr int kHarmonicMajorTopic = 6;
-    if (m_nTopic == kHarmonicMajorTopic) {
+    if (m_nTopic == kTopicHarmonicMajor) {
         m_nMode = 0;
         UpdateData(false);
         m_pMode->setEnabled(false);

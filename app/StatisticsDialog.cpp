@@ -2,8 +2,11 @@
 
 #include "Translate.h"
 #include "dictation/History.h"
+#include "dictation/Sqlite.h"
 #include "generator/TopicRules.h"
 #include "output/AtomicFile.h"
+
+#include <functional>
 
 #include <QChart>
 #include <QChartView>
@@ -114,7 +117,8 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(exportButton, &QAbstractButton::clicked, this, [this] { OnExportClicked(); });
-    connect(m_topic, &QComboBox::currentIndexChanged, this, [this] { FillConfusions(); });
+    connect(m_topic, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { FillConfusions(); }); });
     Refresh();
     resize(sizeHint().expandedTo(QSize(640, 0)));
 }
@@ -124,9 +128,22 @@ QString CStatisticsDialog::StatusText() const {
 }
 
 void CStatisticsDialog::Refresh() {
-    FillTotals();
-    FillChart();
-    FillConfusions();
+    Guarded([this] {
+        FillTotals();
+        FillChart();
+        FillConfusions();
+    });
+}
+
+// A history damaged after it was opened (by another program, a failing disk) cannot be read:
+// the dialog says so in its status line and shows what it had.
+void CStatisticsDialog::Guarded(const std::function<void()>& fill) {
+    try {
+        fill();
+    } catch (const CSqliteError& e) {
+        m_status->setText(
+            tr("Журнал упражнений не читается: %1").arg(QString::fromStdString(e.what())));
+    }
 }
 
 void CStatisticsDialog::FillTotals() {
@@ -242,7 +259,12 @@ void CStatisticsDialog::FillConfusions() {
 
 bool CStatisticsDialog::ExportCsv(const QString& path, QString& error) {
     std::ostringstream csv;
-    m_history.WriteCsv(csv);
+    try {
+        m_history.WriteCsv(csv);
+    } catch (const CSqliteError& e) {
+        error = QString::fromStdString(e.what());
+        return false;
+    }
     std::string why;
     if (!WriteFileAtomically(path.toStdString(), csv.str(), why)) {
         error = QString::fromStdString(why);

@@ -143,8 +143,8 @@ void SelectDeviceByName(CMainDlg& d, const QString& name) {
 
 void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
     // An unreadable or malformed file reads as empty: every value keeps its default.
-    // Where the file has no value, the first start's: the strict style among them, although a
-    // composer left to itself writes by the rulebook.
+    // A setting missing from the file takes its first-start value: the strict style at the
+    // first start, while a saved style is kept.
     for (const CWindowSetting& setting : kWindowSettings)
         setting.set(d, ReadInt(settings, setting.key, setting.range, setting.range.initial));
     ShowSettings(d);

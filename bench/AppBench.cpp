@@ -5,9 +5,14 @@
 // milliseconds. The two times should be alike.
 // OpenDialog: building and opening the main dialog (without a window system: offscreen).
 // ShowLongProgression: Show for 999 chords, the text laid out and painted.
+// OpenStatistics: the statistics window over an empty history and over 100 000 exercises.
 // PlaybackWait: two chords at tempo 60 (0.96 s each) to a device that drops everything; the
 // CPU column shows what the waiting costs the processor (it sleeps between events).
 #include "MainDlg.h"
+#ifdef VARTO_HAVE_HISTORY
+#include "StatisticsDialog.h"
+#include "dictation/History.h"
+#endif
 #include "WaitForEvents.h"
 #include "model/Random.h"
 #include "output/MidiDevice.h"
@@ -19,7 +24,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <cstdlib>
 
 namespace {
 
@@ -64,6 +75,46 @@ void BM_OpenDialog(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
+
+#ifdef VARTO_HAVE_HISTORY
+// The statistics window opened over a history of `state.range(0)` exercises spread over a
+// year and the twelve topics (the history itself opened once, as the window keeps it): the
+// chart, the totals and the confusion table filled and shown.
+void BM_OpenStatistics(benchmark::State& state) {
+    char pattern[] = "/tmp/varto-bench-XXXXXX";
+    const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+    varto::CHistory::COpened opened = varto::CHistory::Open(folder + "/history.sqlite");
+    std::vector<varto::CExerciseRecord> records;
+    const std::int64_t now = std::time(nullptr);
+    for (int i = 0; i < static_cast<int>(state.range(0)); ++i) {
+        varto::CExerciseRecord r;
+        r.time = now - (i % 365) * 86400;
+        r.topic = i % 12;
+        r.source = "bench";
+        r.rightSymbols = "I - IV - II6 - K64 - V7 - I";
+        r.heardSymbols = i % 3 ? r.rightSymbols : "I - II - II6 - K64 - V - I";
+        r.answer = r.heardSymbols;
+        r.marks = i % 3 ? "+++ +++ +++ +++ +++ +++" : "+++ --- +++ +++ ++- +++";
+        r.length = 6;
+        r.rightChords = i % 3 ? 6 : 4;
+        r.halfPoints = i % 3 ? 24 : 19;
+        r.maxHalfPoints = 24;
+        r.seconds = 30;
+        records.push_back(std::move(r));
+    }
+    std::string error;
+    if (!opened.history->Store(records, error))
+        state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+        varto::CStatisticsDialog dialog(*opened.history);
+        dialog.show();
+        QApplication::processEvents();
+    }
+    opened.history.reset();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_OpenStatistics)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+#endif
 
 // Show for the longest progression: 999 chords, some 7000 characters with their formats.
 void BM_ShowLongProgression(benchmark::State& state) {

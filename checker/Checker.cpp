@@ -229,8 +229,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             chords[i] = *stand;
         }
         if (stand) {
-            const CStrictContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
-                                         std::clamp(r.beatsPerBar - 2, 0, 1)};
+            const CLeadingContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
+                                          std::clamp(r.beatsPerBar - 2, 0, 1)};
             std::vector<CStrictFinding> strict;
             for (int i = 0; i < static_cast<int>(n); ++i) {
                 // The rules at a position look at most two chords back, and the frame at the

@@ -95,7 +95,7 @@ CCorrection MendVertical(const CCheckResult& result, const CCheckOptions& option
     for (int k = 0; k < 4; ++k)
         notes[k] = v.notes[k].midi;
     const bool last = vertical + 1 == static_cast<int>(result.work.verticals.size());
-    constexpr std::size_t kTried = 400;
+    constexpr std::size_t kTried = 64;
     // The nearest voicing of any chord, whether or not it is the chord the checker names (a
     // chord built wrongly may be one note away from another chord).
     const CRecognised& named = result.chords[static_cast<std::size_t>(vertical)];
@@ -189,7 +189,7 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
     CMendRequest request;
     request.chords = chords;
     request.mode = result.key.minor ? 1 : 0;
-    request.meter = std::clamp(result.beatsPerBar - 2, 0, 1);
+    request.meter = std::clamp(result.beatsPerBar - 2, 0, 2);
     request.topic = topic;
     request.strict = options.strict;
     request.fixedVoices = fixedVoices;

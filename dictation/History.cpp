@@ -125,13 +125,41 @@ void AddTries(CSqlite& db) {
             "ALTER TABLE exercises ADD COLUMN given_up INTEGER NOT NULL DEFAULT 0");
 }
 
+constexpr std::string_view kCountDaySql =
+    "INSERT INTO day_stats (topic, day, exercises, right_chords, half_points, max_half_points, "
+    "seconds) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6) "
+    "ON CONFLICT (topic, day) DO UPDATE SET exercises = exercises + 1, "
+    "right_chords = right_chords + excluded.right_chords, "
+    "half_points = half_points + excluded.half_points, "
+    "max_half_points = max_half_points + excluded.max_half_points, "
+    "seconds = seconds + excluded.seconds";
+
+// The fifth: the first tries summed per topic and day, so that the statistics window's chart
+// and totals read a few thousand rows at most, not every exercise. Filled from the exercises
+// already stored.
+void AddDayStats(CSqlite& db) {
+    db.Exec(R"(
+        CREATE TABLE day_stats (
+            topic INTEGER NOT NULL,
+            day INTEGER NOT NULL,
+            exercises INTEGER NOT NULL,
+            right_chords INTEGER NOT NULL,
+            half_points INTEGER NOT NULL,
+            max_half_points INTEGER NOT NULL,
+            seconds REAL NOT NULL,
+            PRIMARY KEY (topic, day)
+        ) WITHOUT ROWID;
+        INSERT INTO day_stats
+            SELECT topic, day, COUNT(*), TOTAL(right_chords), TOTAL(half_points),
+                   TOTAL(max_half_points), TOTAL(seconds)
+            FROM exercises WHERE attempt = 1 GROUP BY topic, day;
+    )");
+}
+
 // Migration i brings a database of version i to version i + 1.
 using Migration = void (*)(CSqlite&);
 constexpr std::array<Migration, CHistory::kSchemaVersion> kMigrations = {
-    CreateExercises,
-    CreateChordStats,
-    AddStyle,
-    AddTries,
+    CreateExercises, CreateChordStats, AddStyle, AddTries, AddDayStats,
 };
 
 int UserVersion(CSqlite& db) {
@@ -363,6 +391,7 @@ void CHistory::Prepare() {
         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
                 ?19, ?20, ?21, ?22, ?23, ?24))");
     m_countChord = std::make_unique<CStatement>(*m_db, kCountChordSql);
+    m_countDay = std::make_unique<CStatement>(*m_db, kCountDaySql);
 }
 
 CHistory::COpened CHistory::Open(const std::string& path) {
@@ -507,6 +536,13 @@ void CHistory::Insert(CExerciseRecord& r) {
     // What was heard for what counts the first try only, as every statistic does.
     if (r.attempt != 1)
         return;
+    m_countDay->Bind(1, r.topic)
+        .Bind(2, LocalDay(r.time))
+        .Bind(3, r.rightChords)
+        .Bind(4, r.halfPoints)
+        .Bind(5, r.maxHalfPoints)
+        .Bind(6, r.seconds)
+        .Run();
     const std::vector<std::string> right = SplitSymbols(r.rightSymbols);
     const std::vector<std::string> heard = SplitSymbols(r.heardSymbols);
     for (std::size_t i = 0; i < right.size(); ++i)
@@ -539,6 +575,7 @@ bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) 
     } catch (const CSqliteError& e) {
         m_insert->Reset();
         m_countChord->Reset();
+        m_countDay->Reset();
         for (CExerciseRecord& r : records)
             r.id = 0; // rolled back: none of them is stored
         error = e.what();
@@ -606,8 +643,8 @@ void CHistory::ForEachRecord(const std::function<bool(const CExerciseRecord&)>& 
 std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
     std::vector<CTopicDay> out;
     CStatement s(*m_db, R"(
-        SELECT topic, day, COUNT(*), SUM(half_points), SUM(max_half_points)
-        FROM exercises WHERE attempt = 1 GROUP BY topic, day ORDER BY topic, day)");
+        SELECT topic, day, exercises, half_points, max_half_points
+        FROM day_stats ORDER BY topic, day)");
     while (s.Step())
         out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)),
                        static_cast<int>(s.Int(2)), s.Int(3), s.Int(4)});
@@ -628,18 +665,15 @@ std::vector<CConfusion> CHistory::Confusions(int topic, std::size_t limit) {
 }
 
 CTotals CHistory::Totals(int firstDay) {
-    // All time is one plain scan of the table; the recent days go by the day index.
-    constexpr std::string_view kTotals = R"(
-        SELECT COUNT(*), TOTAL(max_half_points) / 4, TOTAL(right_chords), TOTAL(half_points),
-               TOTAL(max_half_points), TOTAL(seconds)
-        FROM exercises WHERE attempt = 1)";
-    const bool allTime = firstDay == std::numeric_limits<int>::min();
-    CStatement s(*m_db, allTime ? std::string(kTotals) : std::string(kTotals) + " AND day >= ?1");
-    if (!allTime)
-        s.Bind(1, firstDay);
+    // The sums per topic and day: a plain scan of a table of a few thousand rows at most.
+    CStatement s(*m_db, R"(
+        SELECT TOTAL(exercises), TOTAL(max_half_points) / 4, TOTAL(right_chords),
+               TOTAL(half_points), TOTAL(max_half_points), TOTAL(seconds)
+        FROM day_stats WHERE day >= ?1)");
+    s.Bind(1, firstDay);
     CTotals t;
     if (s.Step()) {
-        t.exercises = s.Int(0);
+        t.exercises = static_cast<std::int64_t>(s.Double(0));
         t.chords = static_cast<std::int64_t>(s.Double(1));
         t.rightChords = static_cast<std::int64_t>(s.Double(2));
         t.halfPoints = static_cast<std::int64_t>(s.Double(3));

@@ -101,7 +101,7 @@ struct CTotals {
 
 class CHistory {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
     static constexpr int kBusyTimeoutMs = 15000;
     static constexpr int kAllTopics = -1;
 
@@ -169,6 +169,7 @@ private:
     std::string m_path;
     std::unique_ptr<CStatement> m_insert;
     std::unique_ptr<CStatement> m_countChord;
+    std::unique_ptr<CStatement> m_countDay;
 };
 
 struct CHistory::COpened {

@@ -136,7 +136,7 @@ void CHarmonyCore::DrawRandomSettings() {
     m_nLength = static_cast<i16>(Rand() % 11 + 5);
     m_nKey = Rand() % 12;
     // Harmonic major is a topic of the major mode: no draw there.
-    m_nMode = m_nTopic == 6 ? 0 : Rand() % 2;
+    m_nMode = m_nTopic == kTopicHarmonicMajor ? 0 : Rand() % 2;
     // 4/4 in the strict style; the rulebook keeps its draw of 2/4 or 3/4.
     m_nMeter = Rand() % (m_nStyle == kStyleStrict ? 3 : 2);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -290,8 +291,8 @@ CVoicings Voice(const CHarmony& h, int givenBass, int givenSoprano) {
     const auto first = [](int pc, int low) { return low + Mod12(pc - low); };
     const int bassPc = pcOf(h.bassOffset);
     CChord pair[2];
-    const CStrictContext middle{pair, 2, proto.m_minor, 0};
-    const CStrictContext last{pair, 1, proto.m_minor, 0};
+    const CLeadingContext middle{pair, 2, proto.m_minor, 0};
+    const CLeadingContext last{pair, 1, proto.m_minor, 0};
     for (int b = first(bassPc, kStrictLowest[0]); b <= kStrictHighest[0]; b += 12) {
         if (givenBass >= 0 && b != givenBass)
             continue;
@@ -413,6 +414,16 @@ private:
     std::unordered_map<std::uint64_t, CVoicings> m_cache;
 };
 
+// The vocabulary and voicings of one topic and key, kept for the corrections of one thread: a
+// check with --fix mends finding after finding in the same key.
+CVoicingCache& SharedCache(int topic, int key, bool minor) {
+    thread_local std::map<int, std::unique_ptr<CVoicingCache>> caches;
+    std::unique_ptr<CVoicingCache>& c = caches[(topic * 12 + key) * 2 + (minor ? 1 : 0)];
+    if (!c)
+        c = std::make_unique<CVoicingCache>(topic, key, minor);
+    return *c;
+}
+
 // ---- The search ------------------------------------------------------------------------------
 
 // One way of reaching a voicing: its cost so far and the way into the voicing before it.
@@ -420,7 +431,15 @@ struct CPath {
     int cost = kInfinite;
     int previous = -1;    // state at the position before
     int previousWay = -1; // which of that state's ways
+    // What the rules that look two chords back read of the chord before: its soprano and bass
+    // notes and its root. The ways kept into a voicing differ in it, so that a rule refusing the
+    // cheapest way on leaves another.
+    int before = -1;
 };
+
+int BeforeKey(const CChord& c) {
+    return c.GetNote(kSoprano) | c.GetNote(kBass) << 7 | c.m_root << 14;
+}
 
 struct CState {
     const CChord* chord;
@@ -461,6 +480,17 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
     return cost;
 }
 
+// The rulebook as the chosen style reads it: the strict style writes the cadential six-four on
+// the strong beat, where the rulebook keeps no six-four chord (the strict rules say how).
+bool RulebookAccepts(const CLeadingContext& leading, int index, bool strict) {
+    return strict ? RulebookAcceptsInStrictStyle(leading, index)
+                  : CheckVoiceLeading(leading, index);
+}
+CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict) {
+    return strict ? FindRulebookFaultsInStrictStyle(leading, index)
+                  : FindAllVoiceLeadingFaults(leading, index);
+}
+
 // The judge of one succession, with the chords written into a progression of the real length
 // (the rules read the positions around the one judged).
 class CJudge {
@@ -473,30 +503,30 @@ public:
 
     bool AcceptsRulebook(int index) const {
         const CLeadingContext leading{m_chords.data(), m_count, m_mode, m_meter};
-        return CheckVoiceLeading(leading, index);
+        return RulebookAccepts(leading, index, m_strict);
     }
     bool AcceptsStrict(int index) const {
         if (!m_strict)
             return true;
-        const CStrictContext strict{m_chords.data(), m_count, m_mode, m_meter};
+        const CLeadingContext strict{m_chords.data(), m_count, m_mode, m_meter};
         return FindStrictSuccessionFaults(strict, index) == 0;
     }
 
     bool Accepts(int index) const {
         const CLeadingContext leading{m_chords.data(), m_count, m_mode, m_meter};
-        if (!CheckVoiceLeading(leading, index))
+        if (!RulebookAccepts(leading, index, m_strict))
             return false;
         if (!m_strict)
             return true;
-        const CStrictContext strict{m_chords.data(), m_count, m_mode, m_meter};
+        const CLeadingContext strict{m_chords.data(), m_count, m_mode, m_meter};
         return FindStrictSuccessionFaults(strict, index) == 0;
     }
 
     // Every rule that refuses (for the reason given when nothing fits).
     void Refusals(int index, CRuleMask& rules, CStrictMask& strictRules) const {
         const CLeadingContext leading{m_chords.data(), m_count, m_mode, m_meter};
-        rules = FindAllVoiceLeadingFaults(leading, index);
-        const CStrictContext strict{m_chords.data(), m_count, m_mode, m_meter};
+        rules = RulebookFaults(leading, index, m_strict);
+        const CLeadingContext strict{m_chords.data(), m_count, m_mode, m_meter};
         strictRules = m_strict ? FindStrictSuccessionFaults(strict, index) : 0;
     }
 
@@ -506,10 +536,19 @@ private:
     bool m_strict;
 };
 
-// Keeps the K cheapest ways, the cheapest first.
-void Offer(std::vector<CPath>& ways, std::size_t k, const CPath& path) {
+// Keeps the K cheapest ways, the cheapest first, and of those from chords that the rules read
+// alike (CPath::before) at most `alike`.
+void Offer(std::vector<CPath>& ways, std::size_t k, std::size_t alike, const CPath& path) {
     if (ways.size() == k && path.cost >= ways.back().cost)
         return;
+    std::size_t same = 0;
+    for (auto it = ways.begin(); it != ways.end(); ++it)
+        if (it->before == path.before && ++same == alike) {
+            if (it->cost <= path.cost)
+                return; // as many ways as cheap from chords the rules read alike
+            ways.erase(it);
+            break;
+        }
     auto at = std::upper_bound(ways.begin(), ways.end(), path,
                                [](const CPath& a, const CPath& b) { return a.cost < b.cost; });
     ways.insert(at, path);
@@ -636,6 +675,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         return result;
     }
     const std::size_t k = static_cast<std::size_t>(std::max(3, request.solutions));
+    const std::size_t alike = static_cast<std::size_t>(std::max(1, request.solutions));
     CVoicingCache cache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
@@ -762,7 +802,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                             placedBeforeBefore = way.previous;
                         }
                         if (judge.AcceptsStrict(i)) {
-                            Offer(t.ways, k, CPath{total, si, static_cast<int>(w)});
+                            Offer(t.ways, k, alike,
+                                  CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
                             cheapest = std::min(cheapest, total);
                             limit = bound();
                         } else if (refused.size() < kRefusalSample && ++refusedHere <= 4) {
@@ -848,6 +889,23 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             state = p.previous;
             way = p.previousWay;
         }
+        // Solutions differ in their chords or their voicing: one that sounds and reads as one
+        // given already (a chord of another scale whose altered degree no voice sings) is left
+        // out.
+        const auto sameAs = [&](const CRealization& other) {
+            for (std::size_t i = 0; i < r.chords.size(); ++i) {
+                const CChord& a = r.chords[i];
+                const CChord& b = other.chords[i];
+                for (int v = 0; v < 4; ++v)
+                    if (a.GetNote(static_cast<i16>(v)) != b.GetNote(static_cast<i16>(v)))
+                        return false;
+                if (!SameSymbol(a, b) || ChordMarks(a) != ChordMarks(b))
+                    return false;
+            }
+            return true;
+        };
+        if (std::any_of(result.solutions.begin(), result.solutions.end(), sameAs))
+            continue;
         r.cost = CostOf(r.chords);
         result.solutions.push_back(std::move(r));
     }
@@ -860,8 +918,8 @@ CRealizeResult Realize(const CRealizeRequest& request) {
     // Ways dearer by more than this than the cheapest into their position are not followed; a
     // line that then finds no realisation is searched again with every way, so that a failure is
     // always the search's own and its place exact.
-    constexpr int kWindow = 20;
-    constexpr int kBeam = 48;
+    constexpr int kWindow = 28;
+    constexpr int kBeam = 64;
     CRealizeResult result = RealizeWithin(request, kWindow, kBeam);
     if (result.solutions.empty() && (result.failure.kind == ERealizeFailure::kNoWayOn ||
                                      result.failure.kind == ERealizeFailure::kNotOpening)) {
@@ -877,9 +935,9 @@ CRealizeResult Realize(const CRealizeRequest& request) {
 std::vector<CFault> FindFaults(const CChord* chords, int count, int mode, int meter, bool strict) {
     std::vector<CFault> out;
     const CLeadingContext leading{chords, count, mode, meter};
-    const CStrictContext strictContext{chords, count, mode, meter};
+    const CLeadingContext strictContext{chords, count, mode, meter};
     for (int i = 0; i < count; ++i) {
-        const CRuleMask rules = FindAllVoiceLeadingFaults(leading, i);
+        const CRuleMask rules = RulebookFaults(leading, i, strict);
         for (int r = 1; r < 32; ++r)
             if (rules & (CRuleMask{1} << r))
                 out.push_back(CFault{static_cast<EVoiceRule>(r), EStrictRule::kNone, i});
@@ -901,9 +959,9 @@ std::vector<CFault> FaultsAround(const std::vector<CChord>& chords, int lo, int 
     std::vector<CFault> out;
     const int count = static_cast<int>(chords.size());
     const CLeadingContext leading{chords.data(), count, mode, meter};
-    const CStrictContext strictContext{chords.data(), count, mode, meter};
+    const CLeadingContext strictContext{chords.data(), count, mode, meter};
     for (int i = std::max(0, lo); i <= std::min(count - 1, hi); ++i) {
-        const CRuleMask rules = FindAllVoiceLeadingFaults(leading, i);
+        const CRuleMask rules = RulebookFaults(leading, i, strict);
         for (int r = 1; r < 32; ++r)
             if (rules & (CRuleMask{1} << r))
                 out.push_back(CFault{static_cast<EVoiceRule>(r), EStrictRule::kNone, i});
@@ -925,7 +983,7 @@ struct CCandidate {
 // The voicings a chord may be corrected to, nearest first: its own harmony's voicings (the
 // notes of the fixed voices kept), then those of every other harmony the topic admits.
 std::vector<CCandidate> Alternatives(CVoicingCache& cache, const CChord& c, bool last,
-                                     std::uint8_t fixed) {
+                                     std::uint8_t fixed, std::size_t nearest) {
     std::vector<CCandidate> out;
     const std::vector<CHarmony>& harmonies = cache.Harmonies();
     for (std::size_t h = 0; h < harmonies.size(); ++h) {
@@ -956,13 +1014,18 @@ std::vector<CCandidate> Alternatives(CVoicingCache& cache, const CChord& c, bool
             out.push_back(cand);
         }
     }
-    std::sort(out.begin(), out.end(), [](const CCandidate& a, const CCandidate& b) {
+    // Only the `nearest` are wanted, in order.
+    const auto nearer = [](const CCandidate& a, const CCandidate& b) {
         if (a.changed != b.changed)
             return a.changed < b.changed;
         if (a.moved != b.moved)
             return a.moved < b.moved;
         return a.harmonyChanges < b.harmonyChanges;
-    });
+    };
+    const std::size_t keep = std::min(nearest, out.size());
+    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(keep), out.end(),
+                      nearer);
+    out.resize(keep);
     return out;
 }
 
@@ -972,13 +1035,16 @@ bool IsTarget(const CFault& f, const CFault& target) {
 
 } // namespace
 
+// A correction of one chord is looked for among its nearest voicings only.
+constexpr std::size_t kNearestAlone = 400;
+
 CMend MendFault(const CMendRequest& request, const CFault& fault) {
     CMend mend;
     const int n = static_cast<int>(request.chords.size());
     if (n == 0 || fault.index < 0 || fault.index >= n)
         return mend;
     const CChord& any = request.chords.front();
-    CVoicingCache cache(request.topic, any.m_tonic, any.m_minor != 0);
+    CVoicingCache& cache = SharedCache(request.topic, any.m_tonic, any.m_minor != 0);
     // A fault is found where its last chord arrives; the chords it concerns are that one and
     // the one or two before it, and the rules that look back reach two positions further on.
     const int at = fault.index;
@@ -1024,7 +1090,7 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
             const int p = positions[0];
             const std::vector<CCandidate> alts =
                 Alternatives(cache, request.chords[static_cast<std::size_t>(p)], p == n - 1,
-                             request.fixedVoices);
+                             request.fixedVoices, kNearestAlone);
             for (const CCandidate& a : alts) {
                 if (!best.Better(a.harmonyChanges, a.changed, a.moved))
                     break; // sorted: nothing later is nearer
@@ -1039,13 +1105,13 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         }
         // Two chords at once: each of the nearest few of one with each of the other.
         const int p = positions[0], q = positions[1];
-        std::vector<CCandidate> altP = Alternatives(
-            cache, request.chords[static_cast<std::size_t>(p)], false, request.fixedVoices);
-        std::vector<CCandidate> altQ = Alternatives(
-            cache, request.chords[static_cast<std::size_t>(q)], q == n - 1, request.fixedVoices);
         constexpr std::size_t kNearest = 48;
-        altP.resize(std::min(altP.size(), kNearest));
-        altQ.resize(std::min(altQ.size(), kNearest));
+        const std::vector<CCandidate> altP =
+            Alternatives(cache, request.chords[static_cast<std::size_t>(p)], false,
+                         request.fixedVoices, kNearest);
+        const std::vector<CCandidate> altQ =
+            Alternatives(cache, request.chords[static_cast<std::size_t>(q)], q == n - 1,
+                         request.fixedVoices, kNearest);
         for (const CCandidate& a : altP)
             for (const CCandidate& b : altQ) {
                 const int h = a.harmonyChanges + b.harmonyChanges;
@@ -1073,7 +1139,7 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
 std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&notes)[4],
                                     std::uint8_t fixedVoices, bool last, std::size_t count,
                                     const CChord* intended) {
-    CVoicingCache cache(topic, key, mode != 0);
+    CVoicingCache& cache = SharedCache(topic, key, mode != 0);
     CChord c;
     if (intended) {
         c.m_root = intended->m_root;
@@ -1087,7 +1153,8 @@ std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&no
         c.m_voices[v].m_pitch = static_cast<i16>(Mod12(notes[v]));
         c.m_voices[v].m_octave = static_cast<i16>((notes[v] - 36) / 12);
     }
-    std::vector<CCandidate> alts = Alternatives(cache, c, last, fixedVoices);
+    std::vector<CCandidate> alts =
+        Alternatives(cache, c, last, fixedVoices, intended ? std::size_t{1} << 20 : count);
     if (intended)
         std::stable_partition(alts.begin(), alts.end(),
                               [](const CCandidate& a) { return a.harmonyChanges == 0; });

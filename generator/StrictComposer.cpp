@@ -102,6 +102,8 @@ void Voice(CHarmony& h) {
                 continue;
             if (IsSixFourChord(proto) && doubled != 4)
                 continue; // a six-four chord doubles its bass
+            if (proto.m_inversion == 0 && doubled == 4)
+                continue; // a triad in root position doubles its root (or its third), not its fifth
             sets.push_back({0, 2, 4, doubled});
         }
     } else {
@@ -478,7 +480,7 @@ private:
         // on a strong beat; the topic's chord then comes before the subdominant that leads to
         // it (V7 may still make the cadence, II or II7 be that subdominant, and I6/4 is the
         // six-four chord of its topic).
-        if (haveSixFour && n >= 6 && IsStrongPosition(n - 3, m_meter) && Rand() % 4 != 0) {
+        if (haveSixFour && n >= 6 && IsStrongBeat(n - 3, m_meter) && Rand() % 4 != 0) {
             int lastMark = m_lastMarkPosition;
             if (m_required) {
                 if (m_topic == 2)
@@ -510,7 +512,7 @@ private:
 
     // The cadential six-four: I6/4 on a strong beat before the V of a cadence.
     bool IsCadentialPlace(int p) const {
-        if (!m_cadentialSixFour || !IsStrongPosition(p, m_meter) || p < 0 || p >= m_n)
+        if (!m_cadentialSixFour || !IsStrongBeat(p, m_meter) || p < 0 || p >= m_n)
             return false;
         const ERole role = m_role[static_cast<std::size_t>(p)];
         return role == kCadentialSixFour || role == kBeforeHalfCadence;
@@ -569,7 +571,7 @@ private:
                 return 0;
             if (++sinceProgress > kStepsBeforeRedraw) {
                 p = std::max(1, std::min(p, furthest - redraw)); // never forward
-                redraw *= 2;
+                redraw = std::min(2 * redraw, n); // a longer stretch, at most all of it
                 sinceProgress = 0;
                 OpenFrame(p);
                 continue;
@@ -696,7 +698,7 @@ private:
     bool MayFollow(const CChord* PP, const CChord& P, const CHarmony& h, int p) const {
         const CChord& c = h.proto;
         const int n = m_n;
-        const bool strong = IsStrongPosition(p, m_meter);
+        const bool strong = IsStrongBeat(p, m_meter);
         if (SameSymbol(c, P))
             return false; // the same chord again is a stutter, not a progression
         if (kProgressionMap[P.m_root][c.m_root] == 0)
@@ -728,9 +730,8 @@ private:
                 return false;
         }
         if (PP && IsSixFourChord(P)) {
-            const bool resolves = P.m_root == 0 && IsStrongPosition(p - 1, m_meter) &&
-                                  c.m_root == 4 && c.m_inversion == 0 &&
-                                  (c.m_size == 3 || c.m_size == 4);
+            const bool resolves = P.m_root == 0 && IsStrongBeat(p - 1, m_meter) && c.m_root == 4 &&
+                                  c.m_inversion == 0 && (c.m_size == 3 || c.m_size == 4);
             if (!resolves && PP->m_root != c.m_root)
                 return false;
         }
@@ -815,7 +816,7 @@ private:
         std::vector<CChord>& prog = m_core.m_progression;
         const auto at = static_cast<std::size_t>(p);
         const CLeadingContext leading{prog.data(), m_n, m_mode, m_meter};
-        const CStrictContext strict{prog.data(), m_n, m_mode, m_meter};
+        const CLeadingContext strict{prog.data(), m_n, m_mode, m_meter};
         f.accepted.clear();
         f.nextAccepted = 0;
         int best = -1;
@@ -834,18 +835,10 @@ private:
         }
     }
 
-    // The rulebook's judgement of position p. The cadential six-four stands on the strong beat,
-    // where the rulebook keeps no six-four chord: it is judged as if on the weak beat before
-    // (which changes nothing else for a chord that follows a subdominant).
+    // The rulebook's judgement of position p, as the strict style reads it (the cadential
+    // six-four stands on the strong beat; MayFollow lets it stand only at its places).
     bool RulebookAccepts(const CLeadingContext& leading, int p) const {
-        const CChord& c = m_core.m_progression[static_cast<std::size_t>(p)];
-        if (p >= 2 && c.m_root == 0 && IsSixFourChord(c) && IsStrongPosition(p, m_meter) &&
-            IsCadentialPlace(p)) {
-            const CLeadingContext shifted{leading.chords + 1, leading.count - 1, leading.mode,
-                                          leading.meter};
-            return CheckVoiceLeading(shifted, p - 1);
-        }
-        return CheckVoiceLeading(leading, p);
+        return RulebookAcceptsInStrictStyle(leading, p);
     }
 
     // What the soprano's line makes of a voicing at position p: a repeated note costs a little,
@@ -872,7 +865,7 @@ private:
         std::vector<CChord>& prog = m_core.m_progression;
         const auto next = static_cast<std::size_t>(p + 1);
         const CLeadingContext leading{prog.data(), m_n, m_mode, m_meter};
-        const CStrictContext strict{prog.data(), m_n, m_mode, m_meter};
+        const CLeadingContext strict{prog.data(), m_n, m_mode, m_meter};
         bool found = false;
         for (CHarmony& h : m_harmonies) {
             if (found || !MayStandLast(h, p + 1) ||

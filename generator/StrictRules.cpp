@@ -38,7 +38,7 @@ CVoiceMotion Motion(const CChord& from, const CChord& to, int v) {
 // Everything the rules read at one position: the chord, the one or two before it and their
 // motions, and where the position stands in the bar and in the progression.
 struct CStrictView {
-    const CStrictContext& context;
+    const CLeadingContext& context;
     int index;
     const CChord& C;
     const CChord* P;  // the chord before, or null at the first position
@@ -47,9 +47,9 @@ struct CStrictView {
     bool lastChord;
     CVoiceMotion motion[4]; // from P to C, when there is a P
 
-    CStrictView(const CStrictContext& ctx, int i)
+    CStrictView(const CLeadingContext& ctx, int i)
         : context(ctx), index(i), C(ctx.chords[i]), P(i >= 1 ? &ctx.chords[i - 1] : nullptr),
-          PP(i >= 2 ? &ctx.chords[i - 2] : nullptr), strongBeat(IsStrongPosition(i, ctx.meter)),
+          PP(i >= 2 ? &ctx.chords[i - 2] : nullptr), strongBeat(IsStrongBeat(i, ctx.meter)),
           lastChord(i == ctx.count - 1) {
         if (P)
             for (int v = 0; v < 4; ++v)
@@ -342,7 +342,7 @@ std::uint8_t SixFourMisused(const CStrictView& s) {
     // The chord before is judged now that its successor is known (a six-four that opened the
     // progression was refused at its own position).
     if (s.index >= 2 && IsSixFourChord(*s.P) &&
-        !SixFourExplained(s.PP, *s.P, s.C, IsStrongPosition(s.index - 1, s.context.meter)))
+        !SixFourExplained(s.PP, *s.P, s.C, IsStrongBeat(s.index - 1, s.context.meter)))
         return kWholeChord;
     return 0;
 }
@@ -511,7 +511,7 @@ constexpr bool RowsInRuleOrder() {
 }
 static_assert(RowsInRuleOrder());
 
-CStrictMask Faults(const CStrictContext& context, int index, bool chordRules,
+CStrictMask Faults(const CLeadingContext& context, int index, bool chordRules,
                    bool successionRules) {
     const CStrictView s(context, index);
     CStrictMask mask = 0;
@@ -535,21 +535,42 @@ bool IsPrincipalSixFour(const CChord& c) {
     return IsSixFourChord(c) && (c.m_root == 0 || c.m_root == 3 || c.m_root == 4);
 }
 
-bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
-                        bool strongBeat) {
+namespace {
+// I6/4 on the strong beat after II or IV, entered without a leap: the bass by less than a
+// third, the upper voices by less than a fourth (an octave is no leap).
+bool ApproachesCadentialSixFour(const CChord& before, const CChord& c, bool strongBeat) {
     if (!strongBeat || c.m_root != 0 || !IsSixFourChord(c) ||
-        (before.m_root != 1 && before.m_root != 3) || after.m_root != 4 || after.m_inversion != 0 ||
-        (after.m_size != 3 && after.m_size != 4) ||
-        after.m_voices[kBass].m_pitch != c.m_voices[kBass].m_pitch)
+        (before.m_root != 1 && before.m_root != 3))
         return false;
-    // No leap into it: the bass by less than a third, the upper voices by less than a fourth
-    // (an octave is no leap).
     for (int v = 0; v < 4; ++v) {
         const int move = std::abs(Motion(before, c, v).move);
         if (move != 12 && move >= (v == kBass ? 3 : 5))
             return false;
     }
     return true;
+}
+} // namespace
+
+bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
+                        bool strongBeat) {
+    return ApproachesCadentialSixFour(before, c, strongBeat) && after.m_root == 4 &&
+           after.m_inversion == 0 && (after.m_size == 3 || after.m_size == 4) &&
+           after.m_voices[kBass].m_pitch == c.m_voices[kBass].m_pitch;
+}
+
+CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index) {
+    CRuleMask rules = FindAllVoiceLeadingFaults(context, index);
+    const CRuleMask beat = RuleBit(EVoiceRule::kSixFourApproachAndBeat);
+    if ((rules & beat) && index >= 1 &&
+        ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
+                                   IsStrongBeat(index, context.meter)))
+        rules &= ~beat;
+    return rules;
+}
+
+bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index) {
+    return CheckVoiceLeading(context, index) ||
+           FindRulebookFaultsInStrictStyle(context, index) == 0;
 }
 
 bool NeedsPreparedSeventh(const CChord& c) {
@@ -589,19 +610,19 @@ const char* StrictRuleNameRu(EStrictRule rule) {
     return i >= 1 && i <= kStrictRules.size() ? kStrictRules[i - 1].russian : "нет ошибки";
 }
 
-CStrictMask FindStrictChordFaults(const CStrictContext& context, int index) {
+CStrictMask FindStrictChordFaults(const CLeadingContext& context, int index) {
     return Faults(context, index, true, false);
 }
 
-CStrictMask FindStrictSuccessionFaults(const CStrictContext& context, int index) {
+CStrictMask FindStrictSuccessionFaults(const CLeadingContext& context, int index) {
     return Faults(context, index, false, true);
 }
 
-CStrictMask FindStrictFaultMask(const CStrictContext& context, int index) {
+CStrictMask FindStrictFaultMask(const CLeadingContext& context, int index) {
     return Faults(context, index, true, true);
 }
 
-void FindStrictFaults(const CStrictContext& context, int index, std::vector<CStrictFinding>& out) {
+void FindStrictFaults(const CLeadingContext& context, int index, std::vector<CStrictFinding>& out) {
     const CStrictView s(context, index);
     for (const CStrictRuleRow& row : kStrictRules) {
         const std::uint8_t voices = row.refuses(s);
@@ -632,7 +653,7 @@ void FindStrictFaults(const CStrictContext& context, int index, std::vector<CStr
     }
 }
 
-std::vector<CStrictFinding> FindStrictFaults(const CStrictContext& context) {
+std::vector<CStrictFinding> FindStrictFaults(const CLeadingContext& context) {
     std::vector<CStrictFinding> out;
     for (int i = 0; i < context.count; ++i)
         FindStrictFaults(context, i, out);

@@ -18,6 +18,7 @@
 // composer that works left to right can test each position as it fills it.
 #pragma once
 
+#include "generator/VoiceLeading.h"
 #include "model/Chord.h"
 
 #include <cstdint>
@@ -60,15 +61,12 @@ constexpr CStrictMask StrictBit(EStrictRule rule) {
 inline constexpr int kStrictLowest[4] = {40, 48, 55, 60};  // E2, C3, G3, C4
 inline constexpr int kStrictHighest[4] = {62, 67, 74, 81}; // D4, G4, D5, A5
 
-// The progression and what the rules need to know about it. `count` is its number of chords
+// The progression and what the rules need to know about it: the one context of both rule sets,
+// the rulebook's CLeadingContext (generator/VoiceLeading.h). `count` is its number of chords
 // (its final size): the last chord ends it. The key is each chord's own (m_tonic); mode 0 dur,
 // 1 moll; meter 0 2/4, 1 3/4, 2 4/4, one chord per beat, the first chord on a strong beat.
-struct CStrictContext {
-    const CChord* chords; // chord 0 first
-    int count;
-    int mode;
-    int meter;
-};
+// CStrictContext is its former name here, kept for code that still says it.
+using CStrictContext = CLeadingContext;
 
 // One fault: which rule, at which chord, and which voices, where the rule can tell.
 struct CStrictFinding {
@@ -79,22 +77,24 @@ struct CStrictFinding {
 
 // The chord rules on chord `index` alone (ranges, spacing, complete chords, doubling). The
 // position matters only for the closing tonic, which may triple its root.
-CStrictMask FindStrictChordFaults(const CStrictContext& context, int index);
+CStrictMask FindStrictChordFaults(const CLeadingContext& context, int index);
 
 // Every other rule that refuses chord `index` (the successions into it and the frame).
-CStrictMask FindStrictSuccessionFaults(const CStrictContext& context, int index);
+CStrictMask FindStrictSuccessionFaults(const CLeadingContext& context, int index);
 
 // Both of the above: every strict rule that refuses chord `index`. 0 when none does.
-CStrictMask FindStrictFaultMask(const CStrictContext& context, int index);
+CStrictMask FindStrictFaultMask(const CLeadingContext& context, int index);
 
 // The findings at position `index`, with voices, appended to `out`.
-void FindStrictFaults(const CStrictContext& context, int index, std::vector<CStrictFinding>& out);
+void FindStrictFaults(const CLeadingContext& context, int index, std::vector<CStrictFinding>& out);
 
 // The findings of a whole progression, position by position.
-std::vector<CStrictFinding> FindStrictFaults(const CStrictContext& context);
+std::vector<CStrictFinding> FindStrictFaults(const CLeadingContext& context);
 
 // Questions the rules ask, for the composer and the checker.
-bool IsStrongPosition(int index, int meter);   // on the first beat of a bar (or the third of 4/4)
+// The former name of IsStrongBeat (generator/Motion.h), the one test of a strong beat; kept for
+// code that still says it.
+bool IsStrongPosition(int index, int meter);
 bool IsSixFourChord(const CChord& c);          // a triad in second inversion
 bool IsDominantChord(const CChord& c);         // any chord on V or VII
 bool IsAuthenticCadenceChord(const CChord& c); // V or V7 in root position, or VII7
@@ -109,6 +109,13 @@ bool IsPrincipalSixFour(const CChord& c);
 // of strict work does not mark it for its beat.
 bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
                         bool strongBeat);
+
+// The rulebook as the strict style reads it: every rule of the rulebook that refuses chord
+// `index`, except the beat of an I6/4 on a strong beat entered from a subdominant without a
+// leap (the cadential six-four; rule 10 sees that V or V7 follows over its bass). For the
+// composer, the realiser and the checker of strict work alike.
+CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index);
+bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index);
 // Seventh chords whose seventh is prepared (held from the chord before): all but V7.
 bool NeedsPreparedSeventh(const CChord& c);
 

@@ -13,6 +13,20 @@ namespace varto {
 
 inline constexpr int kTopicCount = 12;
 
+// The topics by what they are about, as indices of the list below.
+inline constexpr int kTopicPrincipalTriads = 0;
+inline constexpr int kTopicSixthChords = 1;
+inline constexpr int kTopicSixFourChords = 2;
+inline constexpr int kTopicDominantSeventh = 3;
+inline constexpr int kTopicDominantSeventhInversions = 4;
+inline constexpr int kTopicSupertonic = 5;
+inline constexpr int kTopicHarmonicMajor = 6; // a topic of the major mode
+inline constexpr int kTopicSubmediant = 7;
+inline constexpr int kTopicSupertonicSeventh = 8;
+inline constexpr int kTopicLeadingToneSeventh = 9;
+inline constexpr int kTopicNinthChords = 10;
+inline constexpr int kTopicFullDiatonic = 11; // the added tones come with it
+
 // The topics as the topic list shows them (UTF-8).
 inline constexpr const char* kTopicNames[kTopicCount] = {
     "1 - Главные трезвучия",

@@ -451,8 +451,8 @@ private Q_SLOTS:
             QVERIFY(strict->isChecked());
             const auto& prog = dlg.m_progression;
             QCOMPARE(static_cast<int>(prog.size()), static_cast<int>(dlg.m_nLength));
-            const CStrictContext context{prog.data(), static_cast<int>(prog.size()), dlg.m_nMode,
-                                         dlg.m_nMeter};
+            const CLeadingContext context{prog.data(), static_cast<int>(prog.size()), dlg.m_nMode,
+                                          dlg.m_nMeter};
             for (int i = 0; i < context.count; ++i)
                 QCOMPARE(FindStrictFaultMask(context, i), CStrictMask{0});
         }

@@ -111,10 +111,18 @@ struct CSurvey {
     std::map<ECheck, int> nearAsUndoing; // ... whose correction changes one note
 };
 
+// A few thousand plants; under the address sanitizer, which runs the search some fifty times
+// slower, a few hundred.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPlanted = 300;
+#else
+constexpr int kPlanted = 2000;
+#endif
+
 TEST(Mend, PlantedFaultsAreMendedAndCheckClean) {
     std::mt19937 draw(7);
     CSurvey s;
-    for (std::uint32_t seed = 1; s.planted < 2000; ++seed) {
+    for (std::uint32_t seed = 1; s.planted < kPlanted; ++seed) {
         const int topic = static_cast<int>(seed % 12);
         const int mode = topic == 6 ? 0 : static_cast<int>(seed / 12 % 2);
         const int meter = static_cast<int>(seed / 24 % 2);
@@ -178,7 +186,7 @@ TEST(Mend, PlantedFaultsAreMendedAndCheckClean) {
     // Now and then a correction that keeps a finding already there leads where the rest cannot
     // be mended one chord at a time.
     EXPECT_GE(s.clean * 100, s.faulty * 99);
-    EXPECT_GT(s.faulty, 1000);
+    EXPECT_GT(s.faulty, kPlanted / 2);
     std::string kinds;
     for (const auto& [kind, n] : s.kinds) {
         kinds += std::string(CheckRow(kind).id) + " " + std::to_string(n) + " (" +

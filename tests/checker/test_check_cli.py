@@ -104,7 +104,8 @@ class CheckCommand(unittest.TestCase):
         good = self.write("anna.musicxml", score_xml(chords_of(CLEAN)))
         fifo = os.path.join(self.dir, "pipe.musicxml")
         os.mkfifo(fifo)
-        result = run("check", self.dir, fifo, "/dev/zero", good, "--key", "C", "--mode", "dur")
+        result = run("check", self.dir, fifo, "/dev/zero", good, "--key", "C", "--mode", "dur",
+                     "--style", "rulebook")
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stderr.splitlines(), [
             f"varto-cli: {self.dir}: not a file but a folder",
@@ -125,8 +126,9 @@ class CheckCommand(unittest.TestCase):
         cp1251 = os.path.join(self.dir.encode(), "Иван.musicxml".encode("cp1251"))
         with open(cp1251, "wb") as f:
             f.write(score_xml(chords_of(CLEAN)).encode())
-        r = subprocess.run([CLI.encode(), b"check", cp1251, good.encode(), b"--style", b"rulebook", b"--format", b"json",
-                            b"--key", b"C", b"--mode", b"dur"], capture_output=True, timeout=120)
+        r = subprocess.run([CLI.encode(), b"check", cp1251, good.encode(), b"--format", b"json",
+                            b"--key", b"C", b"--mode", b"dur", b"--style", b"rulebook"],
+                           capture_output=True, timeout=120)
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = [json.loads(line) for line in r.stdout.decode("utf-8").splitlines()]
         self.assertEqual(len(lines), 2)

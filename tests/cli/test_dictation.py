@@ -233,6 +233,17 @@ class Quiz(unittest.TestCase):
         h = run("history", env=self.env)
         self.assertIn("No exercises stored yet", h.stdout)
 
+    def test_an_unreadable_answer_is_given_back_and_the_exercise_stays(self):
+        right = exercise(*EXERCISE)["text"]
+        r, _ = self.quiz("I xyz V\n\n" + right + "\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn('Not marked: cannot read "xyz" (chord 2 of the answer)', r.stdout)
+        self.assertEqual(r.stdout.count("Points: "), 1)
+        self.assertIn("Points: 12 of 12", r.stdout)
+        stored = run("history", "--format", "json", env=self.env).stdout.splitlines()
+        self.assertEqual(len(stored), 1)
+        self.assertEqual(json.loads(stored[0])["answer"], right)
+
     def test_end_of_input_stores_nothing(self):
         r, _ = self.quiz("")
         self.assertEqual(r.returncode, 0, r.stderr)

@@ -59,7 +59,7 @@ class Solutions(unittest.TestCase):
         self.assertEqual(len(found), 4)
         costs = [o["cost"]["total"] for o in found]
         self.assertEqual(costs, sorted(costs))
-        voicings = {json.dumps([c["notes"] for c in o["chords"]]) for o in found}
+        voicings = {json.dumps([[c["symbol"], c["notes"]] for c in o["chords"]]) for o in found}
         self.assertEqual(len(voicings), 4)
 
     def test_text_numbers_them_and_names_the_costs(self):

@@ -229,6 +229,16 @@ TEST_F(HistoryTest, OlderSchemaIsBroughtUpToDate) {
     EXPECT_EQ(c[1].right + " as " + c[1].heard, "II6 as ?");
     EXPECT_EQ(c[2].right + " as " + c[2].heard, "II6 as IV6");
     EXPECT_EQ(FormatSymbol(h->WeakChords(5).at(0)), "II6");
+    // The sums per topic and day, worked out from the exercises too.
+    const CTotals all = h->Totals();
+    EXPECT_EQ((std::vector<std::int64_t>{all.exercises, all.chords, all.rightChords, all.halfPoints,
+                                         all.maxHalfPoints}),
+              (std::vector<std::int64_t>{2, 6, 3, 14, 24}));
+    EXPECT_DOUBLE_EQ(all.seconds, 20.0);
+    const std::vector<CTopicDay> days = h->AccuracyByTopicAndDay();
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ((std::vector<int>{days[0].topic, days[0].day, days[0].exercises}),
+              (std::vector<int>{5, 19675, 2}));
     h.reset();
     CSqlite db(m_path, false);
     CStatement version(db, "PRAGMA user_version");

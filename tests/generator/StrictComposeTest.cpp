@@ -111,7 +111,7 @@ std::string StrictFault(const CHarmonyCore& core) {
     if (n != core.m_nLength)
         return "length " + std::to_string(n);
     const CLeadingContext leading{prog.data(), n, core.m_nMode, core.m_nMeter};
-    const CStrictContext strict{prog.data(), n, core.m_nMode, core.m_nMeter};
+    const CLeadingContext strict{prog.data(), n, core.m_nMode, core.m_nMeter};
     for (int i = 0; i < n; ++i) {
         const CChord& c = prog[static_cast<std::size_t>(i)];
         const std::string at = " at chord " + std::to_string(i);

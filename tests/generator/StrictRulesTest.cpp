@@ -59,7 +59,7 @@ class StrictChordRule : public testing::TestWithParam<CChordCase> {};
 TEST_P(StrictChordRule, RefusesExactlyTheNamedRules) {
     const CChordCase& c = GetParam();
     const CChord chords[3] = {c.chord, c.chord, c.chord};
-    const CStrictContext context{chords, c.last ? 2 : 3, c.chord.m_minor, 0};
+    const CLeadingContext context{chords, c.last ? 2 : 3, c.chord.m_minor, 0};
     const CStrictMask found = FindStrictChordFaults(context, 1);
     EXPECT_EQ(found, Mask(c.refusedBy))
         << "refused by: " << Names(found) << "\nexpected: " << Names(Mask(c.refusedBy));
@@ -134,7 +134,7 @@ TEST_P(StrictSuccessionRule, RefusesExactlyTheNamedRules) {
     std::vector<CChord> chords = c.chords;
     const int count = c.count > 0 ? c.count : index + 3;
     chords.resize(static_cast<std::size_t>(count), c.chords.back());
-    const CStrictContext context{chords.data(), count, c.chords.back().m_minor, c.meter};
+    const CLeadingContext context{chords.data(), count, c.chords.back().m_minor, c.meter};
     const CStrictMask found = FindStrictSuccessionFaults(context, index);
     EXPECT_EQ(found, Mask(c.refusedBy))
         << "refused by: " << Names(found) << "\nexpected: " << Names(Mask(c.refusedBy));
@@ -299,7 +299,7 @@ TEST(StrictRules, FindingsNameTheChordAndTheVoices) {
         Chord("V", "G3 B3 D4 D4"),  // ... and goes on down; the fifth doubled is accepted
         Chord("I6", "E3 G3 C4 E4"), // the tenor's leading tone falls; no close
     };
-    const CStrictContext context{chords.data(), static_cast<int>(chords.size()), 0, 1};
+    const CLeadingContext context{chords.data(), static_cast<int>(chords.size()), 0, 1};
     std::vector<std::string> found;
     for (const CStrictFinding& f : FindStrictFaults(context))
         found.push_back(std::string(StrictRuleName(f.rule)) + " at " + std::to_string(f.index) +

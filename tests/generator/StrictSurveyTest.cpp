@@ -229,7 +229,7 @@ struct CSurvey {
             }
         }
         // A cadential six-four is possible before the cadence chord when that place is strong.
-        if (topic >= 2 && n >= 5 && IsStrongPosition(n - 3, core.m_nMeter)) {
+        if (topic >= 2 && n >= 5 && IsStrongBeat(n - 3, core.m_nMeter)) {
             ++cadentialPossible;
             const CChord& s = p[static_cast<std::size_t>(n - 3)];
             cadentialSixFour += s.m_root == 0 && s.m_size == 3 && s.m_inversion == 2;
