@@ -7,6 +7,7 @@
 #include "output/AtomicFile.h"
 
 #include <functional>
+#include <unordered_map>
 
 #include <QChart>
 #include <QChartView>
@@ -185,22 +186,17 @@ void CStatisticsDialog::FillChart() {
     // of each point alone works its geometry out anew every time.
     std::map<int, QList<QPointF>> byTopic;
     qint64 first = 0, last = 0;
+    // Local noon of each day, worked out once a day (through the time zone: slow) for all the
+    // topics that day.
+    std::unordered_map<int, qint64> noonOf;
     for (const CTopicDay& d : m_history.AccuracyByTopicAndDay()) {
-        const qint64 at = DayToMsecs(d.day);
+        auto [noon, isNew] = noonOf.try_emplace(d.day, 0);
+        if (isNew)
+            noon->second = DayToMsecs(d.day);
+        const qint64 at = noon->second;
         byTopic[d.topic].append(QPointF(static_cast<qreal>(at), 100.0 * d.Accuracy()));
         first = first ? std::min(first, at) : at;
         last = std::max(last, at);
-    }
-    for (auto& [topic, points] : byTopic) {
-        auto* series = new QLineSeries();
-        series->setName(tr("Тема %1").arg(topic + 1));
-        // A mark on each day while the days are few; over a long time the marks would only
-        // thicken the line.
-        series->setPointsVisible(points.size() <= kMarkedDays);
-        series->append(points);
-        m_chart->addSeries(series);
-        series->attachAxis(x);
-        series->attachAxis(y);
     }
     if (first) {
         // A day on either side, so that a single day is not a point on the frame; a tick a day
@@ -217,6 +213,19 @@ void CStatisticsDialog::FillChart() {
         FitDayTicks();
     } else {
         m_dayAxis = nullptr;
+    }
+    // The axes' ranges are set before the lines are attached to them, so that no line is laid
+    // out for a range it does not keep.
+    for (auto& [topic, points] : byTopic) {
+        auto* series = new QLineSeries();
+        series->setName(tr("Тема %1").arg(topic + 1));
+        // A mark on each day while the days are few; over a long time the marks would only
+        // thicken the line.
+        series->setPointsVisible(points.size() <= kMarkedDays);
+        series->append(points);
+        m_chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
     }
     m_status->setText(byTopic.empty() ? tr("В журнале ещё нет упражнений.") : QString());
 }
