@@ -733,7 +733,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     }
     const std::size_t k = static_cast<std::size_t>(std::max(3, request.solutions));
     const std::size_t alike = static_cast<std::size_t>(std::max(1, request.solutions));
-    CVoicingCache cache(request.topic, request.key, request.mode != 0);
+    // The voicings of the key are worked out once per thread, for every line in that key (and
+    // stay where they are, so the verdicts below can name them by address).
+    CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
     CVerdicts verdicts, strictVerdicts;
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
