@@ -832,8 +832,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             candidates.reserve(order.size());
             // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
             int cheapest = kInfinite;
-            const unsigned kind = (IsStrongBeat(i, request.meter) ? 1u : 0u) |
-                                  (lastPosition ? 2u : 0u);
+            const unsigned kind =
+                (IsStrongBeat(i, request.meter) ? 1u : 0u) | (lastPosition ? 2u : 0u);
             // The strict rules read the chord before that too, and the beat of the one before.
             const unsigned strictKind = kind | (IsStrongBeat(i - 1, request.meter) ? 4u : 0u);
             for (CState& t : here) {
