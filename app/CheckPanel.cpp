@@ -237,8 +237,37 @@ void CCheckPanel::Show(CCheckResult result) {
         }
         chords.push_back(c);
     }
+    // A chord the course does not know is shown as the findings name it: one outside the
+    // course by its name ("V7/V", "N6"), one the checker cannot name by its notes from the bass
+    // up. Its words are joined by narrow no-break spaces, so that the box takes it as one symbol
+    // (and keeps them when its text is read back, as it does not a no-break space).
+    std::vector<std::string> names(r.chords.size());
+    for (std::size_t i = 0; i < r.chords.size(); ++i) {
+        const int at = static_cast<int>(i);
+        const ERecognition status = r.chords[i].status;
+        std::string name;
+        if (status == ERecognition::kOutsideTheCourse) {
+            name = ChordSymbol(r, at);
+        } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&
+                   status != ERecognition::kFaultyChord) {
+            name = "?(";
+            for (int v = 0; v < 4; ++v) {
+                if (v)
+                    name += ' ';
+                name += VerticalNoteName(r, at, v);
+            }
+            name += ")";
+        }
+        for (const char ch : name) {
+            if (ch == ' ')
+                names[i] += "\u202f";
+            else
+                names[i] += ch;
+        }
+    }
     m_bShowing = true;
     m_dialog.m_progression = std::move(chords);
+    m_dialog.m_sequenceNames = std::move(names);
     m_dialog.m_nKey = r.key.tonic;
     m_dialog.m_nMode = r.key.minor ? 1 : 0;
     if (r.beatsPerBar >= 2 && r.beatsPerBar <= 4)
@@ -286,6 +315,7 @@ void CCheckPanel::SelectFinding(int index) {
 
 void CCheckPanel::Forget() {
     m_result.reset();
+    m_dialog.m_sequenceNames.clear();
     m_pList->clear();
     m_pList->setEnabled(false);
     m_pOverlay->result = nullptr;

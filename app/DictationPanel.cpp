@@ -16,6 +16,7 @@
 #ifdef VARTO_HAVE_HISTORY
 #include "StatisticsDialog.h"
 #include "dictation/History.h"
+#include "dictation/Sqlite.h"
 #endif
 
 #include <QCheckBox>
@@ -299,7 +300,13 @@ CComposeResult CDictationPanel::Compose() {
     m_aimed = false;
 #ifdef VARTO_HAVE_HISTORY
     if (m_pWeakSpots->isChecked()) {
-        const std::vector<CDegreeSymbol> weak = History().WeakChords(m_dialog.m_nTopic);
+        // A history that cannot be read holds no weak chord: the exercise is composed as usual.
+        std::vector<CDegreeSymbol> weak;
+        try {
+            weak = History().WeakChords(m_dialog.m_nTopic);
+        } catch (const CSqliteError& e) {
+            m_dialog.ShowMessage(tr("Журнал упражнений не читается: %1").arg(e.what()));
+        }
         const CWeakSpotResult r = ComposeWithWeakSpot(m_dialog, weak);
         m_aimed = r.found;
         return r.last;

@@ -502,9 +502,37 @@ void CMainDlg::SetDefaultCharFormat() {
     m_pSequence->document()->setDefaultFont(SequenceFont());
 }
 
+namespace {
+
+// The sequence text with a given name in place of a chord's symbol where one is given.
+CSequenceText NamedSequenceText(const std::vector<CChord>& chords,
+                                const std::vector<std::string>& names) {
+    if (names.size() != chords.size())
+        return BuildSequenceText(chords);
+    CSequenceText out;
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+        if (i > 0)
+            out.text += " - ";
+        const auto shift = static_cast<std::int16_t>(CharacterCount(out.text));
+        if (!names[i].empty()) {
+            out.text += names[i];
+            continue;
+        }
+        const CSequenceText one = BuildSequenceText(&chords[i], 1);
+        out.text += one.text;
+        for (std::int16_t q : one.figurePositions)
+            out.figurePositions.push_back(static_cast<std::int16_t>(q + shift));
+        for (std::int16_t q : one.markPositions)
+            out.markPositions.push_back(static_cast<std::int16_t>(q + shift));
+    }
+    return out;
+}
+
+} // namespace
+
 void CMainDlg::OnShowClicked() {
     OnHideClicked();
-    const CSequenceText sequence = BuildSequenceText(m_progression);
+    const CSequenceText sequence = NamedSequenceText(m_progression, m_sequenceNames);
     m_strSequence = sequence.text;
     SetDefaultCharFormat();
     UpdateData(false);

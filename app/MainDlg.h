@@ -72,6 +72,10 @@ public:
     // status line.
     std::string m_strSequence;
     std::string m_strStatus;
+    // Per chord of m_progression, a name the sequence box shows instead of the chord's symbol
+    // (a checked work's chord that the course does not know); an empty name, or a list of
+    // another length, leaves the chords' own symbols.
+    std::vector<std::string> m_sequenceNames;
 
     // Working state.
     bool m_bStop = false;        // ends a playback

@@ -37,6 +37,7 @@ void Solve(CMainDlg& dialog, int voice) {
         return;
     }
     dialog.m_progression = result.solutions.front().chords;
+    dialog.m_sequenceNames.clear(); // every chord of a solution is one of the course
     dialog.OnShowClicked();
     dialog.m_strStatus = Tr(kSolvedFormat).arg(result.solutions.front().cost.total).toStdString();
     dialog.UpdateData(false);

@@ -2,8 +2,11 @@
 
 #include "Translate.h"
 #include "dictation/History.h"
+#include "dictation/Sqlite.h"
 #include "generator/TopicRules.h"
 #include "output/AtomicFile.h"
+
+#include <functional>
 
 #include <QChart>
 #include <QChartView>
@@ -114,7 +117,8 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(exportButton, &QAbstractButton::clicked, this, [this] { OnExportClicked(); });
-    connect(m_topic, &QComboBox::currentIndexChanged, this, [this] { FillConfusions(); });
+    connect(m_topic, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { FillConfusions(); }); });
     Refresh();
     resize(sizeHint().expandedTo(QSize(640, 0)));
 }
@@ -124,9 +128,22 @@ QString CStatisticsDialog::StatusText() const {
 }
 
 void CStatisticsDialog::Refresh() {
-    FillTotals();
-    FillChart();
-    FillConfusions();
+    Guarded([this] {
+        FillTotals();
+        FillChart();
+        FillConfusions();
+    });
+}
+
+// A history damaged after it was opened (by another program, a failing disk) cannot be read:
+// the dialog says so in its status line and shows what it had.
+void CStatisticsDialog::Guarded(const std::function<void()>& fill) {
+    try {
+        fill();
+    } catch (const CSqliteError& e) {
+        m_status->setText(
+            tr("Журнал упражнений не читается: %1").arg(QString::fromStdString(e.what())));
+    }
 }
 
 void CStatisticsDialog::FillTotals() {
@@ -150,6 +167,7 @@ void CStatisticsDialog::FillTotals() {
 }
 
 void CStatisticsDialog::FillChart() {
+    constexpr qsizetype kMarkedDays = 60;
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis);
@@ -163,21 +181,23 @@ void CStatisticsDialog::FillChart() {
     m_chart->addAxis(x, Qt::AlignBottom);
     m_chart->addAxis(y, Qt::AlignLeft);
 
-    std::map<int, QLineSeries*> byTopic;
+    // The points of each topic are gathered first and given to its line at once: a line told
+    // of each point alone works its geometry out anew every time.
+    std::map<int, QList<QPointF>> byTopic;
     qint64 first = 0, last = 0;
     for (const CTopicDay& d : m_history.AccuracyByTopicAndDay()) {
-        QLineSeries*& series = byTopic[d.topic];
-        if (!series) {
-            series = new QLineSeries();
-            series->setName(tr("Тема %1").arg(d.topic + 1));
-            series->setPointsVisible(true);
-        }
         const qint64 at = DayToMsecs(d.day);
-        series->append(static_cast<qreal>(at), 100.0 * d.Accuracy());
+        byTopic[d.topic].append(QPointF(static_cast<qreal>(at), 100.0 * d.Accuracy()));
         first = first ? std::min(first, at) : at;
         last = std::max(last, at);
     }
-    for (auto& [topic, series] : byTopic) {
+    for (auto& [topic, points] : byTopic) {
+        auto* series = new QLineSeries();
+        series->setName(tr("Тема %1").arg(topic + 1));
+        // A mark on each day while the days are few; over a long time the marks would only
+        // thicken the line.
+        series->setPointsVisible(points.size() <= kMarkedDays);
+        series->append(points);
         m_chart->addSeries(series);
         series->attachAxis(x);
         series->attachAxis(y);
@@ -242,7 +262,12 @@ void CStatisticsDialog::FillConfusions() {
 
 bool CStatisticsDialog::ExportCsv(const QString& path, QString& error) {
     std::ostringstream csv;
-    m_history.WriteCsv(csv);
+    try {
+        m_history.WriteCsv(csv);
+    } catch (const CSqliteError& e) {
+        error = QString::fromStdString(e.what());
+        return false;
+    }
     std::string why;
     if (!WriteFileAtomically(path.toStdString(), csv.str(), why)) {
         error = QString::fromStdString(why);

@@ -50,6 +50,7 @@ private:
     void FillTotals();
     void FillChart();
     void FillConfusions();
+    void Guarded(const std::function<void()>& fill);
 
     CHistory& m_history;
     QTableWidget* m_totals = nullptr;

@@ -160,6 +160,32 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         found.push_back(f);
     }
 
+    // A note held from one chord into the next is a fault only where it is no tone of both:
+    // a common tone kept, as every voice of a chord held while the bass moves on, is how the
+    // textbooks join the chords, and a chord sounding again with the very same notes holds
+    // nothing that was not there.
+    const auto isNamed = [&](std::size_t i) {
+        return verticals[i].Complete() && (r.chords[i].status == ERecognition::kCourseChord ||
+                                           r.chords[i].status == ERecognition::kFaultyChord ||
+                                           r.chords[i].status == ERecognition::kOutsideTheCourse);
+    };
+    std::erase_if(found, [&](CFinding& f) {
+        if (f.check != ECheck::kHeldNote || f.first < 1 || !f.voices ||
+            static_cast<std::size_t>(f.first) >= verticals.size())
+            return false;
+        const auto i = static_cast<std::size_t>(f.first);
+        const CVertical& pv = verticals[i - 1];
+        const CVertical& cv = verticals[i];
+        if (!pv.Complete() || !cv.Complete())
+            return false;
+        bool same = true;
+        for (int v = 0; v < 4; ++v)
+            same = same && pv.notes[v].midi == cv.notes[v].midi;
+        if (same || (isNamed(i - 1) && isNamed(i)))
+            f.voices = 0;
+        return f.voices == 0;
+    });
+
     // Judge every succession of two complete verticals.
     const int last = static_cast<int>(verticals.size()) - 1;
     for (int i = 1; i <= last; ++i) {

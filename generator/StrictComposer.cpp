@@ -571,7 +571,7 @@ private:
                 return 0;
             if (++sinceProgress > kStepsBeforeRedraw) {
                 p = std::max(1, std::min(p, furthest - redraw)); // never forward
-                redraw *= 2;
+                redraw = std::min(2 * redraw, n); // a longer stretch, at most all of it
                 sinceProgress = 0;
                 OpenFrame(p);
                 continue;

@@ -9,7 +9,8 @@
 // VARTO_SCREENSHOT_ROOM=exercise|dictation|check: the window in that room (without a progression
 // shown in the dictation); VARTO_SCREENSHOT_MAXIMISED=1: the window as large as the screen's free
 // area; VARTO_SCREENSHOT_POINT_SIZE=11: an 11-point desktop face;
-// VARTO_SCREENSHOT_FIRST_START=1: the window as it first opens, nothing generated.
+// VARTO_SCREENSHOT_FIRST_START=1: the window as it first opens, nothing generated;
+// VARTO_SCREENSHOT_STYLE=rulebook: composed by the rulebook instead of in the strict style.
 #include "AboutBox.h"
 #include "DialogTemplate.h"
 #include "Language.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
     dlg.m_nKey = static_cast<int>(number(4, 0));
     dlg.m_nMode = static_cast<int>(number(5, 0));
     dlg.m_nLength = static_cast<std::int16_t>(number(6, 7));
+    // The style of a first start (strict), or VARTO_SCREENSHOT_STYLE=rulebook.
+    dlg.m_nStyle = qgetenv("VARTO_SCREENSHOT_STYLE") == "rulebook" ? varto::kStyleRulebook
+                                                                   : varto::kStyleSetting.initial;
     dlg.show();
     const QByteArray room = qgetenv("VARTO_SCREENSHOT_ROOM");
     if (room == "dictation")

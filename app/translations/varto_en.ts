@@ -443,6 +443,10 @@
 <context>
     <name>varto::CDictationPanel</name>
     <message>
+        <source>Журнал упражнений не читается: %1</source>
+        <translation>The exercise log cannot be read: %1</translation>
+    </message>
+    <message>
         <source>Ответ:</source>
         <translation>Answer:</translation>
     </message>
@@ -601,6 +605,10 @@
 </context>
 <context>
     <name>varto::CStatisticsDialog</name>
+    <message>
+        <source>Журнал упражнений не читается: %1</source>
+        <translation>The exercise log cannot be read: %1</translation>
+    </message>
     <message>
         <source>Статистика диктантов</source>
         <translation>Dictation statistics</translation>

@@ -30,9 +30,11 @@ namespace {
 
 // I - II - V - I in C major with consecutive fifths and octaves from I to II, as a notation
 // program writes it: one part, soprano and alto on the treble staff, tenor and bass below.
-QByteArray StudentScore() {
-    const int chords[4][4] = {
-        {48, 55, 64, 72}, {50, 57, 65, 74}, {43, 55, 62, 71}, {48, 55, 64, 72}};
+using CFourChords = int[4][4]; // bass first, MIDI note numbers
+constexpr CFourChords kStudentChords = {
+    {48, 55, 64, 72}, {50, 57, 65, 74}, {43, 55, 62, 71}, {48, 55, 64, 72}};
+
+QByteArray StudentScore(const CFourChords& chords = kStudentChords) {
     static const char* const kNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
                                            "F#", "G",  "G#", "A",  "A#", "B"};
     QByteArray x = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list>"
@@ -50,7 +52,9 @@ QByteArray StudentScore() {
                 x += "<backup><duration>2</duration></backup>";
             for (int c = bar * 2; c < bar * 2 + 2; ++c) {
                 const int midi = chords[c][lines[l][0]];
-                x += "<note><pitch><step>" + QByteArray(kNames[midi % 12], 1) + "</step><octave>" +
+                const char* name = kNames[midi % 12];
+                x += "<note><pitch><step>" + QByteArray(name, 1) + "</step>" +
+                     (name[1] == '#' ? "<alter>1</alter>" : "") + "<octave>" +
                      QByteArray::number(midi / 12 - 1) +
                      "</octave></pitch><duration>1</duration>"
                      "<voice>" +
@@ -171,6 +175,35 @@ private Q_SLOTS:
         dlg.OnOK();
         QVERIFY(!Panel(dlg).Result().has_value());
         QVERIFY(!list->isEnabled());
+    }
+
+    // A chord the checker cannot name is shown with its notes, one outside the course by its
+    // name, in the sequence box as in the findings; a work composed anew shows its own.
+    void chordsTheCourseDoesNotKnow() {
+        CTestDlg& dlg = Open();
+        constexpr CFourChords kChords = {
+            {48, 55, 64, 72}, {48, 52, 56, 62}, {50, 57, 60, 66}, {43, 55, 62, 71}};
+        Answer(dlg, Write(QStringLiteral("outside.musicxml"), StudentScore(kChords)));
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList());
+        const QString nbsp(QChar(0x202F));
+        QCOMPARE(dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText(),
+                 QStringLiteral("I - ?(C3") + nbsp + QStringLiteral("E3") + nbsp +
+                     QStringLiteral("G#3") + nbsp + QStringLiteral("D4) - V7/V - V"));
+        // The chord the findings point at is marked over its whole name.
+        const CCharRange unnamed = dlg.SymbolRangeOf(1);
+        QCOMPARE(unnamed.last - unnamed.first, 15);
+        // ... and so are the chords after it, when the box's text has been read back.
+        dlg.UpdateData(true);
+        QCOMPARE(dlg.SymbolRangeOf(2).last - dlg.SymbolRangeOf(2).first, 4);
+        QCOMPARE(dlg.SymbolRangeOf(3).first, 29);
+
+        dlg.m_nLength = 4;
+        dlg.UpdateData(false);
+        dlg.OnOK();
+        dlg.OnShowClicked();
+        QVERIFY(dlg.m_sequenceNames.empty());
+        QVERIFY(!dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText().contains(QLatin1Char('?')));
     }
 
     // The work is judged in the style the "Строгий стиль" box composes in.

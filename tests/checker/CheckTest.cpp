@@ -3,6 +3,7 @@
 #include "checker/Checker.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
+#include "checker/Timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,35 @@ struct CNearMiss {
     const char* name;
     const char* notes;
     bool strict = false;
+    // Per chord, the voices (kB .. kS) that hold their note from the chord before instead of
+    // singing it again, as a score writes a longer note.
+    std::vector<std::uint8_t> held = {};
 };
+
+// The work of the note text, read as a score would give it: a voice marked held sounds one
+// longer note over the chords.
+CReadWork WithHeldNotes(const CReadWork& text, const std::vector<std::uint8_t>& held) {
+    CTimeline timeline;
+    timeline.lines = 4;
+    for (std::size_t i = 0; i < text.verticals.size(); ++i)
+        for (int line = 0; line < 4; ++line) {
+            const int voice = 3 - line; // the top line is the soprano
+            if (i > 0 && i < held.size() && (held[i] & (1u << voice))) {
+                for (CTimedNote& n : timeline.notes)
+                    if (n.line == line && n.end == static_cast<std::int64_t>(i))
+                        ++n.end;
+                continue;
+            }
+            timeline.notes.push_back({static_cast<std::int64_t>(i),
+                                      static_cast<std::int64_t>(i) + 1, line,
+                                      text.verticals[i].notes[voice], false});
+        }
+    CReadWork work;
+    work.source = text.source;
+    work.beatsPerBar = text.beatsPerBar;
+    AssembleVerticals(timeline, work);
+    return work;
+}
 
 class NearMisses : public testing::TestWithParam<CNearMiss> {};
 
@@ -175,6 +204,8 @@ TEST_P(NearMisses, GiveNoError) {
     CReadWork work;
     std::string error;
     ASSERT_TRUE(ReadNoteText(c.notes, 2, work, error)) << error;
+    if (!c.held.empty())
+        work = WithHeldNotes(work, c.held);
     CCheckOptions options;
     options.settings.tonic = 0;
     options.settings.minor = false;
@@ -205,6 +236,11 @@ const CNearMiss kNearMisses[] = {
     {"InnerCadence",               "C3 G3 E4 C5 | G2 G3 D4 B4 | C3 G3 E4 C5 | F2 A3 F4 C5 | G2 G3 D4 B4 | C3 G3 E4 C5"},
     // The outer voices reach the final octave by contrary motion: a remark at most.
     {"ContraryOctavesIntoTheEnd",  "E3 G3 C4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5"},
+    // Common tones held as longer notes: the soprano's G over I - V - I, the upper voices' I
+    // over the bass that moves to its third, the soprano's C into IV6.
+    {"CommonToneHeld",             "C3 G3 E4 G4 | G2 B3 D4 G4 | C3 C4 E4 G4", false, {0, kS, kS}},
+    {"ChordHeldOverTheMovingBass", "C3 G3 E4 C5 | E3 G3 E4 C5 | A2 A3 F4 C5 | G2 D4 G4 B4 | C3 E4 G4 C5", false, {0, kT | kA | kS, kS, 0, kA}},
+    {"CommonToneHeldStrict",       "C3 G3 E4 C5 | F3 A3 F4 C5 | G3 G3 D4 B4 | C3 G3 E4 C5", true, {0, kS, 0, 0}},
 };
 // clang-format on
 

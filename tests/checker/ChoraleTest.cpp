@@ -81,6 +81,31 @@ INSTANTIATE_TEST_SUITE_P(Bach, Chorale, testing::ValuesIn(kChorales), [](const a
     return name.substr(0, name.find('.'));
 });
 
+// A chorale that moves by the beat and holds its notes longer, read onset by onset: a chord
+// held over the beat, or a note held into the next chord that has it too (the upper voices
+// over a bass that moves on), is no fault. A held note is found only next to a chord the
+// checker cannot name, where the bass passes or a voice is suspended.
+TEST(Chorale, HeldCommonTonesAreNoFault) {
+    const CCheckResult r = CheckChorale("bwv323.mxl");
+    ASSERT_EQ(r.work.verticals.size(), 34u);
+    std::vector<std::string> held;
+    for (const CFinding& f : r.findings) {
+        if (f.check != ECheck::kHeldNote)
+            continue;
+        held.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
+        EXPECT_TRUE(ChordSymbol(r, f.first) == "?" || ChordSymbol(r, f.first - 1) == "?")
+            << held.back();
+    }
+    const std::vector<std::string> expected = {
+        "bar 3, beat 3, tenor–alto: note held across a chord",
+        "bar 3, beat 4, soprano: note held across a chord",
+        "bar 6, beat 2, tenor, alto, soprano: note held across a chord",
+        "bar 6, beat 3, alto: note held across a chord",
+        "bar 6, beat 4, tenor, alto, soprano: note held across a chord",
+    };
+    EXPECT_EQ(held, expected);
+}
+
 // The chorale reduced to one chord a beat reads onset by onset, and the original beat by beat,
 // to the same bars and beats: the pickup is bar 0, as the file numbers it, on beat 4.
 TEST(Chorale, ReducedFormKeepsItsPickupAndBars) {

@@ -402,8 +402,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenFile, testing::Values(
         {K::kTie}},
     CBrokenCase{"ARest", Score({{0, 1, 1, kS}, {0, 1, 2, "E4 r D4 E4"}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
         {K::kRest}},
-    CBrokenCase{"AHeldNote", Score({{0, 1, 1, "C5h B4 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
-        {K::kHeldNote}},
+    // The soprano's C held from I into IV is their common tone; held into V it is none.
+    CBrokenCase{"ACommonToneHeld", Score({{0, 1, 1, "C5h B4 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
+        {}},
+    CBrokenCase{"AHeldNote", Score({{0, 1, 1, "C5h B4 C5"}, {0, 1, 2, "E4 D4 D4 E4"}, {0, 2, 3, "G3 G3 G3 G3"}, {0, 2, 4, "C3 G2 G3 C3"}}), "",
+        {K::kHeldNote, K::kNotACourseChord}},
     CBrokenCase{"AnExtraNote", Score({{0, 1, 1, "C5 C5 B4+D5 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
         {K::kExtraVoice}},
     // The signature says Fis dur; the notes are C major's: F natural and C natural are no
