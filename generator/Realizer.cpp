@@ -536,63 +536,6 @@ private:
     bool m_strict;
 };
 
-// The rulebook's verdicts on successions already judged. The rulebook reads the two chords, the
-// mode, whether the second falls on the strong beat and whether it ends the progression, nothing
-// else: a voicing pair met again at another position of the same kind is not judged again.
-// (The voicings live in the voicing cache for the whole search, so their addresses name them.)
-class CVerdicts {
-public:
-    CVerdicts() : m_slots(1024) {}
-
-    // -1 not judged yet, else 0 refused, 1 accepted.
-    int Find(const CChord* pp, const CChord* p, const CChord* c, unsigned kind) const {
-        for (std::size_t at = Hash(pp, p, c, kind) & (m_slots.size() - 1);;
-             at = (at + 1) & (m_slots.size() - 1)) {
-            const CSlot& s = m_slots[at];
-            if (s.verdict < 0)
-                return -1;
-            if (s.p == p && s.c == c && s.pp == pp && s.kind == kind)
-                return s.verdict;
-        }
-    }
-    void Keep(const CChord* pp, const CChord* p, const CChord* c, unsigned kind, bool accepted) {
-        if (2 * (m_used + 1) > m_slots.size())
-            Grow();
-        Put(CSlot{pp, p, c, static_cast<std::uint8_t>(kind), static_cast<std::int8_t>(accepted)});
-        ++m_used;
-    }
-
-private:
-    struct CSlot {
-        const CChord* pp = nullptr;
-        const CChord* p = nullptr;
-        const CChord* c = nullptr;
-        std::uint8_t kind = 0;
-        std::int8_t verdict = -1;
-    };
-    static std::size_t Hash(const CChord* pp, const CChord* p, const CChord* c, unsigned kind) {
-        std::uint64_t h = reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull;
-        h ^= reinterpret_cast<std::uintptr_t>(pp) * 0x165667B19E3779F9ull;
-        h ^= (reinterpret_cast<std::uintptr_t>(c) + kind) * 0xC2B2AE3D27D4EB4Full;
-        return static_cast<std::size_t>(h ^ h >> 29);
-    }
-    void Put(const CSlot& slot) {
-        std::size_t at = Hash(slot.pp, slot.p, slot.c, slot.kind) & (m_slots.size() - 1);
-        while (m_slots[at].verdict >= 0)
-            at = (at + 1) & (m_slots.size() - 1);
-        m_slots[at] = slot;
-    }
-    void Grow() {
-        std::vector<CSlot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        for (const CSlot& s : old)
-            if (s.verdict >= 0)
-                Put(s);
-    }
-    std::vector<CSlot> m_slots;
-    std::size_t m_used = 0;
-};
-
 // Keeps the K cheapest ways, the cheapest first, and of those from chords that the rules read
 // alike (CPath::before) at most `alike`.
 void Offer(std::vector<CPath>& ways, std::size_t k, std::size_t alike, const CPath& path) {
@@ -733,11 +676,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     }
     const std::size_t k = static_cast<std::size_t>(std::max(3, request.solutions));
     const std::size_t alike = static_cast<std::size_t>(std::max(1, request.solutions));
-    // The voicings of the key are worked out once per thread, for every line in that key (and
-    // stay where they are, so the verdicts below can name them by address).
+    // The voicings of the key are worked out once per thread, for every line in that key.
     CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
-    CVerdicts verdicts, strictVerdicts;
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
 
     for (int i = 0; i < n; ++i) {
@@ -832,10 +773,6 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             candidates.reserve(order.size());
             // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
             int cheapest = kInfinite;
-            const unsigned kind =
-                (IsStrongBeat(i, request.meter) ? 1u : 0u) | (lastPosition ? 2u : 0u);
-            // The strict rules read the chord before that too, and the beat of the one before.
-            const unsigned strictKind = kind | (IsStrongBeat(i - 1, request.meter) ? 4u : 0u);
             for (CState& t : here) {
                 judge.Place(i, *t.chord);
                 int placedBeforeBefore = -1;
@@ -867,15 +804,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     const int si = b.index;
                     const CState& s = before[static_cast<std::size_t>(si)];
                     // The rulebook judges the two chords alone: one verdict for every way.
-                    int verdict = verdicts.Find(nullptr, s.chord, t.chord, kind);
-                    if (verdict != 0)
-                        judge.Place(i - 1, *s.chord); // the strict rules read it too
-                    if (verdict < 0) {
-                        ++result.checks;
-                        verdict = judge.AcceptsRulebook(i) ? 1 : 0;
-                        verdicts.Keep(nullptr, s.chord, t.chord, kind, verdict != 0);
-                    }
-                    if (verdict == 0) {
+                    judge.Place(i - 1, *s.chord);
+                    ++result.checks;
+                    if (!judge.AcceptsRulebook(i)) {
                         if (refused.size() < kRefusalSample && ++refusedHere <= 4)
                             refused.push_back(CRefused{static_cast<int>(&t - here.data()), si, 0});
                         continue;
@@ -885,21 +816,13 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         const int total = way.cost + step;
                         if (total > limit)
                             break;
-                        const CChord* pp =
-                            beforeBefore
-                                ? (*beforeBefore)[static_cast<std::size_t>(way.previous)].chord
-                                : nullptr;
-                        int strictVerdict = strictVerdicts.Find(pp, s.chord, t.chord, strictKind);
-                        if (strictVerdict < 0) {
-                            if (beforeBefore && placedBeforeBefore != way.previous) {
-                                judge.Place(i - 2, *pp);
-                                placedBeforeBefore = way.previous;
-                            }
-                            strictVerdict = judge.AcceptsStrict(i) ? 1 : 0;
-                            strictVerdicts.Keep(pp, s.chord, t.chord, strictKind,
-                                                strictVerdict != 0);
+                        if (beforeBefore && placedBeforeBefore != way.previous) {
+                            judge.Place(
+                                i - 2,
+                                *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord);
+                            placedBeforeBefore = way.previous;
                         }
-                        if (strictVerdict != 0) {
+                        if (judge.AcceptsStrict(i)) {
                             Offer(t.ways, k, alike,
                                   CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
                             cheapest = std::min(cheapest, total);
