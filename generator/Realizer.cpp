@@ -676,7 +676,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     }
     const std::size_t k = static_cast<std::size_t>(std::max(3, request.solutions));
     const std::size_t alike = static_cast<std::size_t>(std::max(1, request.solutions));
-    CVoicingCache cache(request.topic, request.key, request.mode != 0);
+    // The voicings of the key are worked out once per thread, for every line in that key.
+    CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
 
@@ -763,6 +764,13 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                       [](const CBefore& x, const CBefore& y) { return x.best < y.best; });
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
+            struct CCandidate {
+                int least; // the cheapest way through the voicing before into this one
+                int step;  // this voicing's own cost and the connection's
+                int index; // of the voicing before
+            };
+            std::vector<CCandidate> candidates;
+            candidates.reserve(order.size());
             // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
             int cheapest = kInfinite;
             for (CState& t : here) {
@@ -774,12 +782,25 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     return std::min(full, cheapest + window);
                 };
                 int limit = bound();
+                // The voicings before in the order of the cheapest way through them into this
+                // one: the first ways the rules accept are the cheapest, the limit tightens at
+                // once, and the trying stops at the first that could not beat it.
+                candidates.clear();
                 for (const CBefore& b : order) {
                     if (b.best + t.alone > limit)
                         break;
                     const int step = t.alone + ConnectionTotal(b, t);
-                    if (b.best + step > limit)
-                        continue;
+                    if (b.best + step <= limit)
+                        candidates.push_back(CCandidate{b.best + step, step, b.index});
+                }
+                std::sort(candidates.begin(), candidates.end(),
+                          [](const CCandidate& x, const CCandidate& y) {
+                              return x.least != y.least ? x.least < y.least : x.index < y.index;
+                          });
+                for (const CCandidate& b : candidates) {
+                    if (b.least > limit)
+                        break;
+                    const int step = b.step;
                     const int si = b.index;
                     const CState& s = before[static_cast<std::size_t>(si)];
                     // The rulebook judges the two chords alone: one verdict for every way.

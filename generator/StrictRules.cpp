@@ -569,7 +569,13 @@ CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int in
 }
 
 bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index) {
-    return CheckVoiceLeading(context, index) ||
+    if (CheckVoiceLeading(context, index))
+        return true;
+    // Only the approach to the cadential six-four lifts a refusal: the list of every fault is
+    // worked out only for such an approach (most successions refused are none).
+    return index >= 1 &&
+           ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
+                                      IsStrongBeat(index, context.meter)) &&
            FindRulebookFaultsInStrictStyle(context, index) == 0;
 }
 
