@@ -8,6 +8,7 @@
 #include "generator/TopicRules.h"
 #include "model/Degrees.h"
 #include "model/Random.h"
+#include "model/Vocabulary.h"
 #include "output/Notation.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
@@ -49,17 +50,6 @@ constexpr int kButtonsY = kPaletteY + kPaletteRows * kPaletteRowDu + 3;
 constexpr int kResultY = kButtonsY + 15;
 constexpr int kBandDu = kResultY + 22;
 
-// Chord kinds by root, as the chord draw makes them: the ninth chord on V and, in major, on II.
-struct CKind {
-    int size, inversion;
-};
-constexpr CKind kTriadKinds[] = {{3, 0}, {3, 1}, {3, 2}};
-constexpr CKind kSeventhKinds[] = {{4, 0}, {4, 1}, {4, 2}, {4, 3}};
-
-bool HasNinth(int root, int mode) {
-    return root == 4 || (root == 1 && mode == 0);
-}
-
 // A diminished triad is always used as a sixth chord: its root position never comes.
 bool IsDiminishedRootPosition(const CChord& c) {
     if (c.m_size != 3 || c.m_inversion != 0)
@@ -70,24 +60,21 @@ bool IsDiminishedRootPosition(const CChord& c) {
 // The symbols (numeral and figure) of the chord kinds that the topic admits in the mode.
 std::vector<std::string> AdmittedSymbols(int topic, int mode) {
     std::vector<std::string> out;
-    for (int root = 0; root < 7; ++root) {
-        std::vector<CKind> kinds(std::begin(kTriadKinds), std::end(kTriadKinds));
-        kinds.insert(kinds.end(), std::begin(kSeventhKinds), std::end(kSeventhKinds));
-        if (HasNinth(root, mode))
-            kinds.push_back({5, 0});
-        for (const CKind& k : kinds) {
-            CChord c;
-            c.m_tonic = 0;
-            c.m_minor = mode ? 1 : 0;
-            c.FillScale();
-            c.m_root = static_cast<std::int16_t>(root);
-            c.m_size = static_cast<std::int16_t>(k.size);
-            c.m_inversion = static_cast<std::int16_t>(k.inversion);
-            if (IsDiminishedRootPosition(c) ||
-                !IsAllowedInTopic(c, static_cast<std::int16_t>(topic)))
-                continue;
-            out.push_back(ChordSymbol(c).Text());
-        }
+    for (const CChordForm& k : ChordForms(mode != 0)) {
+        // The incomplete triad is named as its triad, and the added tones go onto a chord by
+        // the palette's own buttons: one button for each seventh, ninth and triad in each position.
+        if (k.size == 2 || k.extra != -1)
+            continue;
+        CChord c;
+        c.m_tonic = 0;
+        c.m_minor = mode ? 1 : 0;
+        c.FillScale();
+        c.m_root = static_cast<std::int16_t>(k.root);
+        c.m_size = static_cast<std::int16_t>(k.size);
+        c.m_inversion = static_cast<std::int16_t>(k.inversion);
+        if (IsDiminishedRootPosition(c) || !IsAllowedInTopic(c, static_cast<std::int16_t>(topic)))
+            continue;
+        out.push_back(ChordSymbol(c).Text());
     }
     return out;
 }

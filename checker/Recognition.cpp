@@ -1,5 +1,6 @@
 #include "checker/Recognition.h"
 #include "model/Degrees.h"
+#include "model/Vocabulary.h"
 
 #include "output/Notation.h"
 #include "output/Spelling.h"
@@ -43,20 +44,6 @@ int TableIndex(int bass, int soprano, int inner1, int inner2) {
 constexpr int kTableSize = 7 * 7 * 7 * 7;
 
 using CReadingTable = std::array<std::vector<CReading>, kTableSize>;
-
-// The kinds each root can have, by mode, as the chord draw chooses them.
-std::vector<int> Kinds(int root, bool minor) {
-    switch (root) {
-    case 0:
-        return {2, 3, 4};
-    case 1:
-        return minor ? std::vector<int>{3, 4} : std::vector<int>{3, 4, 5};
-    case 4:
-        return {2, 3, 4, 5};
-    default:
-        return {3, 4};
-    }
-}
 
 void AddReading(CReadingTable& table, const CReading& r, int b, int s, int i1, int i2) {
     auto& list = table[static_cast<std::size_t>(TableIndex(b, s, i1, i2))];
@@ -107,97 +94,87 @@ void EnterDescription(CReadingTable& table, CChord& c, bool exactOnly) {
 // Enters every description the draw makes; with `anyTone`, also with the soprano on any tone of
 // the chord and the triads with any doubling, as the strict composer and students write them.
 void EnterDescriptions(CReadingTable& table, bool minor, bool anyTone) {
-    for (i16 root = 0; root < 7; ++root)
-        for (const int size : Kinds(root, minor)) {
-            const int inversions = (size == 2 || size == 5) ? 1 : size;
-            for (i16 inversion = 0; inversion < inversions; ++inversion) {
-                std::vector<int> extras = {-1};
-                if ((root == 4 || root == 6) && size >= 4) {
-                    if (inversion != 1)
-                        extras.push_back(3);
-                    if (inversion != 2)
-                        extras.push_back(5);
-                }
-                for (const int extra : extras) {
-                    // Omissions: the added tone's, and the fifth the dominant seventh chord in
-                    // root position may leave out (every ninth chord does).
-                    i16 omit0 = -1, omit1 = -1;
-                    if (extra == 3 || (extra == 5 && size == 5))
-                        omit0 = 2;
-                    if ((extra == 5 && size == 4) || size == 5)
-                        omit1 = 4;
-                    std::vector<i16> fifthOmissions = {omit1};
-                    if (root == 4 && size == 4 && inversion == 0 && extra == -1)
-                        fifthOmissions.push_back(4);
-                    for (const i16 omitFifth : fifthOmissions) {
-                        std::vector<i16> melodies;
-                        if (anyTone) {
-                            // Every tone the chord holds (its distribution does not depend on
-                            // the soprano).
-                            CChord t;
-                            t.m_root = root;
-                            t.m_size = static_cast<i16>(size);
-                            t.m_extra = static_cast<i16>(extra);
-                            t.m_omit[0] = omit0;
-                            t.m_omit[1] = omitFifth;
-                            if (size == 2)
-                                t.m_doubled[0] = t.m_doubled[1] = 0;
-                            else if (size == 4 && (omit0 != -1 || omitFifth != -1) && extra == -1)
-                                t.m_doubled[0] = 0;
-                            else if (size == 3)
-                                t.m_doubled[0] = 0;
-                            t.DistributeTones();
-                            for (i16 m : {0, 2, 4, 6, 8, 3, 5})
-                                for (i16 tone : t.m_tones)
-                                    if (tone == Mod7(root + m) &&
-                                        std::find(melodies.begin(), melodies.end(), m) ==
-                                            melodies.end() &&
-                                        !(m == 8 && size != 5) && !(m == 1))
-                                        melodies.push_back(m);
-                        } else if (extra >= 0)
-                            melodies.push_back(static_cast<i16>(extra));
-                        else
-                            for (i16 m = 0; m < 2 * size; m += 2)
-                                if (m != omit0 && m != omitFifth &&
-                                    !(size >= 4 && root != 4 && m == 2 * inversion))
-                                    melodies.push_back(m);
-                        for (const i16 melody : melodies) {
-                            std::vector<std::array<i16, 2>> doublings;
-                            if (size == 2)
-                                doublings.push_back({0, 0});
-                            else if (size == 3) {
-                                if (anyTone)
-                                    for (i16 d = 0; d <= 4; d += 2)
-                                        doublings.push_back({d, -1});
-                                else if (inversion == 2)
-                                    doublings.push_back({4, -1});
-                                else if (melody == 2 * inversion)
-                                    doublings.push_back({melody, -1});
-                                else
-                                    for (i16 d = 0; d <= 4; d += 2)
-                                        doublings.push_back({d, -1});
-                            } else if (size == 4 && (omit0 != -1 || omitFifth != -1) && extra == -1)
-                                doublings.push_back({0, -1});
-                            else
-                                doublings.push_back({-1, -1});
-                            for (const auto& doubled : doublings) {
-                                CChord c;
-                                c.m_root = root;
-                                c.m_size = static_cast<i16>(size);
-                                c.m_inversion = inversion;
-                                c.m_extra = static_cast<i16>(extra);
-                                c.m_melody = melody;
-                                c.m_omit[0] = omit0;
-                                c.m_omit[1] = omitFifth;
-                                c.m_doubled[0] = doubled[0];
-                                c.m_doubled[1] = doubled[1];
-                                EnterDescription(table, c, anyTone);
-                            }
-                        }
-                    }
+    for (const CChordForm& form : ChordForms(minor)) {
+        const i16 root = static_cast<i16>(form.root);
+        const int size = form.size;
+        const i16 inversion = static_cast<i16>(form.inversion);
+        const int extra = form.extra;
+        // Omissions: the added tone's, and the fifth the dominant seventh chord in
+        // root position may leave out (every ninth chord does).
+        i16 omit0 = -1, omit1 = -1;
+        if (extra == 3 || (extra == 5 && size == 5))
+            omit0 = 2;
+        if ((extra == 5 && size == 4) || size == 5)
+            omit1 = 4;
+        std::vector<i16> fifthOmissions = {omit1};
+        if (root == 4 && size == 4 && inversion == 0 && extra == -1)
+            fifthOmissions.push_back(4);
+        for (const i16 omitFifth : fifthOmissions) {
+            std::vector<i16> melodies;
+            if (anyTone) {
+                // Every tone the chord holds (its distribution does not depend on
+                // the soprano).
+                CChord t;
+                t.m_root = root;
+                t.m_size = static_cast<i16>(size);
+                t.m_extra = static_cast<i16>(extra);
+                t.m_omit[0] = omit0;
+                t.m_omit[1] = omitFifth;
+                if (size == 2)
+                    t.m_doubled[0] = t.m_doubled[1] = 0;
+                else if (size == 4 && (omit0 != -1 || omitFifth != -1) && extra == -1)
+                    t.m_doubled[0] = 0;
+                else if (size == 3)
+                    t.m_doubled[0] = 0;
+                t.DistributeTones();
+                for (i16 m : {0, 2, 4, 6, 8, 3, 5})
+                    for (i16 tone : t.m_tones)
+                        if (tone == Mod7(root + m) &&
+                            std::find(melodies.begin(), melodies.end(), m) == melodies.end() &&
+                            !(m == 8 && size != 5) && !(m == 1))
+                            melodies.push_back(m);
+            } else if (extra >= 0)
+                melodies.push_back(static_cast<i16>(extra));
+            else
+                for (i16 m = 0; m < 2 * size; m += 2)
+                    if (m != omit0 && m != omitFifth &&
+                        !(size >= 4 && root != 4 && m == 2 * inversion))
+                        melodies.push_back(m);
+            for (const i16 melody : melodies) {
+                std::vector<std::array<i16, 2>> doublings;
+                if (size == 2)
+                    doublings.push_back({0, 0});
+                else if (size == 3) {
+                    if (anyTone)
+                        for (i16 d = 0; d <= 4; d += 2)
+                            doublings.push_back({d, -1});
+                    else if (inversion == 2)
+                        doublings.push_back({4, -1});
+                    else if (melody == 2 * inversion)
+                        doublings.push_back({melody, -1});
+                    else
+                        for (i16 d = 0; d <= 4; d += 2)
+                            doublings.push_back({d, -1});
+                } else if (size == 4 && (omit0 != -1 || omitFifth != -1) && extra == -1)
+                    doublings.push_back({0, -1});
+                else
+                    doublings.push_back({-1, -1});
+                for (const auto& doubled : doublings) {
+                    CChord c;
+                    c.m_root = root;
+                    c.m_size = static_cast<i16>(size);
+                    c.m_inversion = inversion;
+                    c.m_extra = static_cast<i16>(extra);
+                    c.m_melody = melody;
+                    c.m_omit[0] = omit0;
+                    c.m_omit[1] = omitFifth;
+                    c.m_doubled[0] = doubled[0];
+                    c.m_doubled[1] = doubled[1];
+                    EnterDescription(table, c, anyTone);
                 }
             }
         }
+    }
 }
 
 CReadingTable BuildTable(bool minor) {
@@ -311,8 +288,7 @@ bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheck
         if (!fits || !(present & 1u))
             continue;
         const int size = (present & (1u << 6)) ? 4 : 3;
-        const std::vector<int> kinds = Kinds(root, key.minor);
-        if (std::find(kinds.begin(), kinds.end(), size) == kinds.end())
+        if (!HasChordSize(root, key.minor, size))
             continue;
         // The most tones sung, then the root in the bass, then the dominant's chords.
         const int tones = __builtin_popcount(present);

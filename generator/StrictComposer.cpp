@@ -6,6 +6,7 @@
 #include "generator/Motion.h"
 #include "model/Degrees.h"
 #include "model/Random.h"
+#include "model/Vocabulary.h"
 
 #include <algorithm>
 #include <array>
@@ -179,130 +180,107 @@ bool LeftOut(const CChord& c) {
 // The harmonies of the chord vocabulary in the key that the topic admits.
 std::vector<CHarmony> AdmittedHarmonies(int topic, int key, bool minor) {
     std::vector<CHarmony> out;
-    for (int root = 0; root < 7; ++root) {
-        std::vector<int> sizes;
-        switch (root) {
-        case 0:
-            sizes = {2, 3, 4};
-            break;
-        case 1:
-            sizes = minor ? std::vector<int>{3, 4} : std::vector<int>{3, 4, 5};
-            break;
-        case 4:
-            sizes = {3, 4, 5};
-            break;
-        default:
-            sizes = {3, 4};
-            break;
-        }
-        for (int size : sizes) {
-            const int inversions = size == 2 || size == 5 ? 1 : size;
-            for (int inversion = 0; inversion < inversions; ++inversion) {
-                const bool addedTones = (root == 4 || root == 6) && size >= 4;
-                for (int extra : {-1, 3, 5}) {
-                    if (extra != -1 && (!addedTones || (inversion == 1 && extra == 3) ||
-                                        (inversion == 2 && extra == 5)))
-                        continue;
-                    const bool mayLeaveFifth =
-                        root == 4 && size == 4 && inversion == 0 && extra == -1;
-                    for (int incomplete = 0; incomplete <= (mayLeaveFifth ? 1 : 0); ++incomplete) {
-                        std::vector<int> tones;
-                        CChord c;
-                        c.m_tonic = static_cast<i16>(key);
-                        c.m_minor = minor ? 1 : 0;
-                        c.m_root = static_cast<i16>(root);
-                        c.m_size = static_cast<i16>(size);
-                        c.m_inversion = static_cast<i16>(inversion);
-                        c.m_extra = static_cast<i16>(extra);
-                        switch (size) {
-                        case 2:
-                            tones = {0, 0, 0, 2};
-                            break;
-                        case 3:
-                            tones = {0, 2, 4, 0};
-                            break;
-                        case 4:
-                            if (extra == 3) {
-                                tones = {0, 3, 4, 6};
-                                c.m_omit[0] = 2;
-                            } else if (extra == 5) {
-                                tones = {0, 2, 5, 6};
-                                c.m_omit[1] = 4;
-                            } else if (incomplete) {
-                                tones = {0, 0, 2, 6};
-                                c.m_omit[1] = 4;
-                            } else {
-                                tones = {0, 2, 4, 6};
-                            }
-                            break;
-                        default:
-                            c.m_omit[1] = 4;
-                            if (extra == -1) {
-                                tones = {0, 2, 6, 1};
-                            } else {
-                                tones = {0, 6, 1, extra};
-                                c.m_omit[0] = 2;
-                            }
-                            break;
-                        }
-                        // The alterations of the draw, varied only where a tone shows them: the
-                        // lowered sixth in major (always with an added tone), the raised
-                        // seventh and sixth in minor (the seventh always when the fifth is out).
-                        bool sixth = false, seventh = false;
-                        for (int o : tones) {
-                            sixth = sixth || Mod7(root + o) == 5;
-                            seventh = seventh || Mod7(root + o) == 6;
-                        }
-                        const bool forceLowered = !minor && extra != -1;
-                        const bool forceRaised = minor && c.m_omit[1] == 4;
-                        std::vector<int> sixths = {0}, sevenths = {0};
-                        if (forceLowered)
-                            sixths = {1};
-                        else if (sixth)
-                            sixths = {0, 1};
-                        if (forceRaised)
-                            sevenths = {1};
-                        else if (minor && seventh)
-                            sevenths = {0, 1};
-                        for (int alteration = 0; alteration < 4; ++alteration) {
-                            const bool raiseOrLowerSixth = alteration & 1;
-                            const bool raiseSeventh = alteration & 2;
-                            if (std::find(sixths.begin(), sixths.end(), raiseOrLowerSixth) ==
-                                    sixths.end() ||
-                                std::find(sevenths.begin(), sevenths.end(), raiseSeventh) ==
-                                    sevenths.end())
-                                continue;
-                            CChord a = c;
-                            a.FillScale();
-                            if (minor) {
-                                if (raiseSeventh)
-                                    a.m_scale[6] = static_cast<i16>((a.m_scale[6] + 1) % 12);
-                                if (raiseOrLowerSixth)
-                                    a.m_scale[5] = static_cast<i16>((a.m_scale[5] + 1) % 12);
-                            } else if (raiseOrLowerSixth) {
-                                a.m_scale[5] = static_cast<i16>((a.m_scale[5] + 11) % 12);
-                            }
-                            const int fifth = Mod12(a.m_scale[(root + 4) % 7] - a.m_scale[root]);
-                            if (fifth == 8)
-                                continue; // no augmented triad
-                            if (size == 3 && inversion == 0 && fifth == 6)
-                                continue; // a diminished triad stands as a sixth chord
-                            if (LeftOut(a))
-                                continue;
-                            int offsets[4] = {tones[0], tones[1], tones[2], tones[3]};
-                            Describe(a, offsets);
-                            if (!IsAllowedInTopic(a, static_cast<i16>(topic)))
-                                continue;
-                            CHarmony h;
-                            h.proto = a;
-                            h.tones = tones;
-                            h.marksTopic = MarksTopic(a, topic);
-                            h.closingOnly = size == 2;
-                            h.hasSixthDegree = sixth;
-                            out.push_back(std::move(h));
-                        }
-                    }
+    for (const CChordForm& form : ChordForms(minor)) {
+        const int root = form.root, size = form.size, inversion = form.inversion;
+        const int extra = form.extra;
+        // The incomplete triad closes a progression (a tripled root with the third), and only
+        // the tonic closes one in the strict style: the draw's incomplete triad on V is left out.
+        if (root == 4 && size == 2)
+            continue;
+        const bool mayLeaveFifth = root == 4 && size == 4 && inversion == 0 && extra == -1;
+        for (int incomplete = 0; incomplete <= (mayLeaveFifth ? 1 : 0); ++incomplete) {
+            std::vector<int> tones;
+            CChord c;
+            c.m_tonic = static_cast<i16>(key);
+            c.m_minor = minor ? 1 : 0;
+            c.m_root = static_cast<i16>(root);
+            c.m_size = static_cast<i16>(size);
+            c.m_inversion = static_cast<i16>(inversion);
+            c.m_extra = static_cast<i16>(extra);
+            switch (size) {
+            case 2:
+                tones = {0, 0, 0, 2};
+                break;
+            case 3:
+                tones = {0, 2, 4, 0};
+                break;
+            case 4:
+                if (extra == 3) {
+                    tones = {0, 3, 4, 6};
+                    c.m_omit[0] = 2;
+                } else if (extra == 5) {
+                    tones = {0, 2, 5, 6};
+                    c.m_omit[1] = 4;
+                } else if (incomplete) {
+                    tones = {0, 0, 2, 6};
+                    c.m_omit[1] = 4;
+                } else {
+                    tones = {0, 2, 4, 6};
                 }
+                break;
+            default:
+                c.m_omit[1] = 4;
+                if (extra == -1) {
+                    tones = {0, 2, 6, 1};
+                } else {
+                    tones = {0, 6, 1, extra};
+                    c.m_omit[0] = 2;
+                }
+                break;
+            }
+            // The alterations of the draw, varied only where a tone shows them: the
+            // lowered sixth in major (always with an added tone), the raised
+            // seventh and sixth in minor (the seventh always when the fifth is out).
+            bool sixth = false, seventh = false;
+            for (int o : tones) {
+                sixth = sixth || Mod7(root + o) == 5;
+                seventh = seventh || Mod7(root + o) == 6;
+            }
+            const bool forceLowered = !minor && extra != -1;
+            const bool forceRaised = minor && c.m_omit[1] == 4;
+            std::vector<int> sixths = {0}, sevenths = {0};
+            if (forceLowered)
+                sixths = {1};
+            else if (sixth)
+                sixths = {0, 1};
+            if (forceRaised)
+                sevenths = {1};
+            else if (minor && seventh)
+                sevenths = {0, 1};
+            for (int alteration = 0; alteration < 4; ++alteration) {
+                const bool raiseOrLowerSixth = alteration & 1;
+                const bool raiseSeventh = alteration & 2;
+                if (std::find(sixths.begin(), sixths.end(), raiseOrLowerSixth) == sixths.end() ||
+                    std::find(sevenths.begin(), sevenths.end(), raiseSeventh) == sevenths.end())
+                    continue;
+                CChord a = c;
+                a.FillScale();
+                if (minor) {
+                    if (raiseSeventh)
+                        a.m_scale[6] = static_cast<i16>((a.m_scale[6] + 1) % 12);
+                    if (raiseOrLowerSixth)
+                        a.m_scale[5] = static_cast<i16>((a.m_scale[5] + 1) % 12);
+                } else if (raiseOrLowerSixth) {
+                    a.m_scale[5] = static_cast<i16>((a.m_scale[5] + 11) % 12);
+                }
+                const int fifth = Mod12(a.m_scale[(root + 4) % 7] - a.m_scale[root]);
+                if (fifth == 8)
+                    continue; // no augmented triad
+                if (size == 3 && inversion == 0 && fifth == 6)
+                    continue; // a diminished triad stands as a sixth chord
+                if (LeftOut(a))
+                    continue;
+                int offsets[4] = {tones[0], tones[1], tones[2], tones[3]};
+                Describe(a, offsets);
+                if (!IsAllowedInTopic(a, static_cast<i16>(topic)))
+                    continue;
+                CHarmony h;
+                h.proto = a;
+                h.tones = tones;
+                h.marksTopic = MarksTopic(a, topic);
+                h.closingOnly = size == 2;
+                h.hasSixthDegree = sixth;
+                out.push_back(std::move(h));
             }
         }
     }

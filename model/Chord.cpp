@@ -1,6 +1,7 @@
 #include "Chord.h"
 
 #include "Random.h"
+#include "Vocabulary.h"
 
 namespace varto {
 
@@ -70,30 +71,17 @@ void CChord::Randomize() {
 
     m_root = static_cast<i16>(Rand() % 7);
 
-    // Kind: the incomplete triad only on I and V, the ninth chord on V and, in major, on II.
-    switch (m_root) {
-    case 0:
-        m_size = static_cast<i16>(Rand() % 3 + 2);
-        break;
-    case 1:
-        m_size = static_cast<i16>(m_minor ? Rand() % 2 + 3 : Rand() % 3 + 3);
-        break;
-    case 4:
-        m_size = static_cast<i16>(Rand() % 4 + 2);
-        break;
-    default:
-        m_size = static_cast<i16>(Rand() % 2 + 3);
-        break;
-    }
+    // Kind, inversion and added tone from the vocabulary, one draw each.
+    const CSizeRange sizes = ChordSizes(m_root, m_minor != 0);
+    m_size = static_cast<i16>(Rand() % sizes.count + sizes.first);
 
-    m_inversion = (m_size == 2 || m_size == 5) ? 0 : static_cast<i16>(Rand() % m_size);
+    const int inversions = InversionCount(m_size);
+    m_inversion = inversions == 1 ? 0 : static_cast<i16>(Rand() % inversions);
 
-    // Added tone on the seventh chords of V and VII and the ninth chord of V; it may not take
-    // the place of the bass tone.
-    if ((m_root == 4 || m_root == 6) && m_size >= 4) {
+    if (HasAddedTones(m_root, m_size)) {
         if (Coin())
             m_extra = Rand() % 4 < 2 ? 3 : 5;
-        if ((m_inversion == 1 && m_extra == 3) || (m_inversion == 2 && m_extra == 5))
+        if (m_extra != -1 && !AddedToneFits(m_inversion, m_extra))
             m_extra = -1;
     }
     if (m_extra == 3)
