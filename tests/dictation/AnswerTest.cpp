@@ -1,8 +1,11 @@
 // Reading a typed answer: what each way of typing a line becomes, chord by chord.
 #include "dictation/Answer.h"
+#include "model/Vocabulary.h"
+#include "output/Notation.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,46 @@ TEST(ParseSymbol, PartsOfASymbol) {
     EXPECT_EQ(ParseSymbol("V64"), ParseSymbol("V6/4"));
     EXPECT_FALSE(ParseSymbol("").Readable());
     EXPECT_EQ(FormatSymbol(CDegreeSymbol{}), "?");
+}
+
+// Every form of the chord vocabulary is named by the notation and read back as the same chord:
+// its degree, its figure and its added tone. Two forms share a name only where the incomplete
+// triad is named as its triad.
+TEST(ParseSymbol, ReadsBackEveryFormOfTheVocabulary) {
+    const EFigure kFigures[6][4] = {
+        {},
+        {},
+        {EFigure::kNone},
+        {EFigure::kNone, EFigure::k6, EFigure::k64},
+        {EFigure::k7, EFigure::k65, EFigure::k43, EFigure::k2},
+        {EFigure::k9},
+    };
+    for (bool minor : {false, true}) {
+        std::map<std::string, CChordForm> named;
+        for (const CChordForm& f : ChordForms(minor)) {
+            CChord c;
+            c.m_tonic = 0;
+            c.m_minor = minor ? 1 : 0;
+            c.FillScale();
+            c.m_root = static_cast<std::int16_t>(f.root);
+            c.m_size = static_cast<std::int16_t>(f.size);
+            c.m_inversion = static_cast<std::int16_t>(f.inversion);
+            c.m_extra = static_cast<std::int16_t>(f.extra);
+            const std::string text = ChordSymbol(c).Text();
+            SCOPED_TRACE(testing::Message() << (minor ? "minor " : "major ") << text);
+            const CDegreeSymbol read = ParseSymbol(text);
+            EXPECT_EQ(read.degree, f.root);
+            EXPECT_EQ(read.figure, kFigures[f.size][f.inversion]);
+            EXPECT_EQ(read.addedTone, f.extra == -1 ? 0 : f.extra + 1);
+            const auto [at, fresh] = named.emplace(text, f);
+            if (!fresh) {
+                const CChordForm& other = at->second;
+                EXPECT_TRUE(other.size == 2 && f.size == 3 && f.inversion == 0 &&
+                            other.root == f.root && f.extra == -1)
+                    << "one name for two forms";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The random chord: the exact order of draws, and the chord vocabulary over many draws.
 #include "model/Chord.h"
 #include "model/Random.h"
+#include "model/Vocabulary.h"
 #include "support/ScriptedDraws.h"
 
 #include <gtest/gtest.h>
@@ -113,34 +114,15 @@ TEST(Randomize, StepsThatDrawNothing) {
 // Rows of the vocabulary: (root, kind, inversion, added tone).
 using Kind = std::tuple<short, short, short, short>;
 
-std::set<Kind> Vocabulary(bool minor) {
+// What the draw makes: every form of the vocabulary but the triad on VII of major in root
+// position, which is always diminished and so turned into the sixth chord.
+std::set<Kind> Drawable(bool minor) {
     std::set<Kind> v;
-    auto add = [&](short root, short size, short maxInversion, short extra = -1) {
-        for (short inv = 0; inv <= maxInversion; ++inv)
-            v.insert({root, size, inv, extra});
-    };
-    for (short root : {0, 4}) {
-        add(root, 2, 0);
-        add(root, 3, 2);
-        add(root, 4, 3);
-    }
-    for (short root : {1, 2, 3, 5, 6}) {
-        add(root, 3, 2);
-        add(root, 4, 3);
-    }
+    for (const CChordForm& f : ChordForms(minor))
+        v.insert({static_cast<short>(f.root), static_cast<short>(f.size),
+                  static_cast<short>(f.inversion), static_cast<short>(f.extra)});
     if (!minor)
-        v.erase({6, 3, 0, -1}); // the triad on VII of major is always diminished
-    if (!minor)
-        add(1, 5, 0);
-    add(4, 5, 0);
-    for (short root : {4, 6}) {
-        for (short inv : {0, 2, 3})
-            v.insert({root, 4, inv, 3});
-        for (short inv : {0, 1, 3})
-            v.insert({root, 4, inv, 5});
-    }
-    v.insert({4, 5, 0, 3});
-    v.insert({4, 5, 0, 5});
+        v.erase({6, 3, 0, -1});
     return v;
 }
 
@@ -246,7 +228,7 @@ TEST(Randomize, InvariantsAndVocabularyOverManyDraws) {
                 }
             }
         }
-        EXPECT_EQ(seen, Vocabulary(minor)) << (minor ? "minor" : "major");
+        EXPECT_EQ(seen, Drawable(minor)) << (minor ? "minor" : "major");
     }
 }
 
