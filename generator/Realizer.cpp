@@ -953,34 +953,13 @@ CRealizeResult Realize(const CRealizeRequest& request) {
 
 // ---- Mending ---------------------------------------------------------------------------------
 
-std::vector<CFault> FindFaults(const CChord* chords, int count, int mode, int meter, bool strict) {
-    std::vector<CFault> out;
-    const CLeadingContext leading{chords, count, mode, meter};
-    const CLeadingContext strictContext{chords, count, mode, meter};
-    for (int i = 0; i < count; ++i) {
-        const CRuleMask rules = RulebookFaults(leading, i, strict);
-        for (int r = 1; r < 32; ++r)
-            if (rules & (CRuleMask{1} << r))
-                out.push_back(CFault{static_cast<EVoiceRule>(r), EStrictRule::kNone, i});
-        if (!strict)
-            continue;
-        const CStrictMask mask = FindStrictFaultMask(strictContext, i);
-        for (int r = 1; r <= kStrictRuleCount; ++r)
-            if (mask & StrictBit(static_cast<EStrictRule>(r)))
-                out.push_back(CFault{EVoiceRule::kNone, static_cast<EStrictRule>(r), i});
-    }
-    return out;
-}
-
 namespace {
 
-// The faults at the positions from `lo` to `hi`.
-std::vector<CFault> FaultsAround(const std::vector<CChord>& chords, int lo, int hi, int mode,
+// The faults at the positions from `lo` to `hi` of the `count` chords.
+std::vector<CFault> FaultsAround(const CChord* chords, int count, int lo, int hi, int mode,
                                  int meter, bool strict) {
     std::vector<CFault> out;
-    const int count = static_cast<int>(chords.size());
-    const CLeadingContext leading{chords.data(), count, mode, meter};
-    const CLeadingContext strictContext{chords.data(), count, mode, meter};
+    const CLeadingContext leading{chords, count, mode, meter};
     for (int i = std::max(0, lo); i <= std::min(count - 1, hi); ++i) {
         const CRuleMask rules = RulebookFaults(leading, i, strict);
         for (int r = 1; r < 32; ++r)
@@ -988,13 +967,26 @@ std::vector<CFault> FaultsAround(const std::vector<CChord>& chords, int lo, int 
                 out.push_back(CFault{static_cast<EVoiceRule>(r), EStrictRule::kNone, i});
         if (!strict)
             continue;
-        const CStrictMask mask = FindStrictFaultMask(strictContext, i);
+        const CStrictMask mask = FindStrictFaultMask(leading, i);
         for (int r = 1; r <= kStrictRuleCount; ++r)
             if (mask & StrictBit(static_cast<EStrictRule>(r)))
                 out.push_back(CFault{EVoiceRule::kNone, static_cast<EStrictRule>(r), i});
     }
     return out;
 }
+std::vector<CFault> FaultsAround(const std::vector<CChord>& chords, int lo, int hi, int mode,
+                                 int meter, bool strict) {
+    return FaultsAround(chords.data(), static_cast<int>(chords.size()), lo, hi, mode, meter,
+                        strict);
+}
+
+} // namespace
+
+std::vector<CFault> FindFaults(const CChord* chords, int count, int mode, int meter, bool strict) {
+    return FaultsAround(chords, count, 0, count - 1, mode, meter, strict);
+}
+
+namespace {
 
 struct CCandidate {
     int changed = 0, moved = 0, harmonyChanges = 0;

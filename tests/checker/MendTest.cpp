@@ -8,6 +8,8 @@
 #include "model/Degrees.h"
 #include "model/Random.h"
 
+#include "support/StrictExercise.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,19 +23,7 @@
 namespace varto {
 namespace {
 
-std::vector<CChord> ComposeStrict(int topic, int key, int mode, int meter, int length,
-                                  std::uint32_t seed) {
-    CHarmonyCore core;
-    core.m_nStyle = kStyleStrict;
-    core.m_nTopic = topic;
-    core.m_nKey = key;
-    core.m_nMode = mode;
-    core.m_nMeter = meter;
-    core.m_nLength = static_cast<std::int16_t>(length);
-    Srand(seed);
-    core.ComposeProgression();
-    return core.m_progression;
-}
+using test::ComposeStrict;
 
 CReadWork WorkOf(const std::vector<CChord>& chords, int beats) {
     CReadWork work;

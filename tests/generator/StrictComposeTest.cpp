@@ -7,6 +7,8 @@
 #include "generator/VoiceLeading.h"
 #include "model/Random.h"
 
+#include "support/StrictExercise.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,16 +22,7 @@
 namespace varto {
 namespace {
 
-CHarmonyCore StrictCore(int topic, int key, int mode, int meter, int length) {
-    CHarmonyCore core;
-    core.m_nStyle = kStyleStrict;
-    core.m_nTopic = topic;
-    core.m_nKey = key;
-    core.m_nMode = mode;
-    core.m_nMeter = meter;
-    core.m_nLength = static_cast<std::int16_t>(length);
-    return core;
-}
+using test::StrictCore;
 
 int Mod7(int x) {
     return ((x % 7) + 7) % 7;
