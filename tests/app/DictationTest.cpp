@@ -10,6 +10,7 @@
 #include "dictation/History.h"
 #include "dictation/WeakSpots.h"
 #include "model/Random.h"
+#include "model/Vocabulary.h"
 #include "output/MidiMessage.h"
 #include "output/Notation.h"
 
@@ -404,6 +405,23 @@ private Q_SLOTS:
             texts << b->text();
         for (const char* s : {"III6", "VII4/3", "V9", "II9", "г", "+4", "+6"})
             QVERIFY2(texts.contains(QString::fromUtf8(s)), s);
+        // Its chord buttons are the vocabulary's forms in the vocabulary's order, less the
+        // incomplete triad (named as its triad), the added tones (buttons of their own) and the
+        // triad on VII of major in root position (always diminished, so never heard).
+        QStringList forms;
+        for (const CChordForm& f : ChordForms(false)) {
+            if (f.size == 2 || f.extra != -1 || (f.root == 6 && f.size == 3 && f.inversion == 0))
+                continue;
+            CChord c;
+            c.m_tonic = 0;
+            c.m_minor = 0;
+            c.FillScale();
+            c.m_root = static_cast<std::int16_t>(f.root);
+            c.m_size = static_cast<std::int16_t>(f.size);
+            c.m_inversion = static_cast<std::int16_t>(f.inversion);
+            forms << QString::fromStdString(ChordSymbol(c).Text());
+        }
+        QCOMPARE(texts.mid(0, forms.size()), forms);
         for (QPushButton* b : panel.PaletteButtons())
             QVERIFY(panel.AnswerLine()->parentWidget()->rect().contains(
                 b->geometry().translated(b->parentWidget()->pos())));
