@@ -3,6 +3,7 @@
 #include "TopicRules.h"
 #include "generator/Motion.h"
 #include "model/Degrees.h"
+#include "model/Vocabulary.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,25 +20,6 @@ namespace {
 using i16 = std::int16_t;
 
 constexpr int kInfinite = std::numeric_limits<int>::max() / 4;
-
-// Where an offset above the root stands in a chord's list of tones: root, third, fifth,
-// seventh, ninth, then the added tone.
-int ToneOrder(int offset) {
-    switch (offset) {
-    case 0:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 6:
-        return 3;
-    case 1:
-        return 4;
-    default:
-        return 5;
-    }
-}
 
 // One harmony of the vocabulary: its description and scale, and the offsets it names.
 struct CHarmony {

@@ -25,25 +25,6 @@ using i16 = std::int16_t;
 constexpr int kBass = 0;
 constexpr int kSoprano = 3;
 
-// Where an offset above the root stands in a chord's list of tones: root, third, fifth, seventh,
-// ninth, then the added tone.
-int ToneOrder(int offset) {
-    switch (offset) {
-    case 0:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 6:
-        return 3;
-    case 1:
-        return 4;
-    default:
-        return 5;
-    }
-}
-
 // One harmony the topic admits: a chord's description with its scale, and the voicings of it
 // that the strict chord rules accept, worked out when the harmony is first wanted.
 struct CHarmony {

@@ -75,4 +75,23 @@ inline std::vector<CChordForm> ChordForms(bool minor) {
     return out;
 }
 
+// Where an offset above the root stands in a chord's list of tones: root, third, fifth, seventh,
+// ninth, then the added tone.
+constexpr int ToneOrder(int offset) {
+    switch (offset) {
+    case 0:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 6:
+        return 3;
+    case 1:
+        return 4;
+    default:
+        return 5;
+    }
+}
+
 } // namespace varto
