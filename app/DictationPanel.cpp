@@ -65,13 +65,7 @@ std::vector<std::string> AdmittedSymbols(int topic, int mode) {
         // the palette's own buttons: one button for each seventh, ninth and triad in each position.
         if (k.size == 2 || k.extra != -1)
             continue;
-        CChord c;
-        c.m_tonic = 0;
-        c.m_minor = mode ? 1 : 0;
-        c.FillScale();
-        c.m_root = static_cast<std::int16_t>(k.root);
-        c.m_size = static_cast<std::int16_t>(k.size);
-        c.m_inversion = static_cast<std::int16_t>(k.inversion);
+        const CChord c = ChordOfForm(k, mode != 0);
         if (IsDiminishedRootPosition(c) || !IsAllowedInTopic(c, static_cast<std::int16_t>(topic)))
             continue;
         out.push_back(ChordSymbol(c).Text());

@@ -6,6 +6,8 @@
 // chord), the chord tone in the bass and the added tone (3 the fourth, 5 the sixth, -1 none).
 #pragma once
 
+#include "model/Chord.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +94,20 @@ constexpr int ToneOrder(int offset) {
     default:
         return 5;
     }
+}
+
+// The chord of a form in C major or C minor (its scale filled, no voices): what the notation
+// names and the palette shows for it.
+inline CChord ChordOfForm(const CChordForm& form, bool minor) {
+    CChord c;
+    c.m_tonic = 0;
+    c.m_minor = minor ? 1 : 0;
+    c.FillScale();
+    c.m_root = static_cast<std::int16_t>(form.root);
+    c.m_size = static_cast<std::int16_t>(form.size);
+    c.m_inversion = static_cast<std::int16_t>(form.inversion);
+    c.m_extra = static_cast<std::int16_t>(form.extra);
+    return c;
 }
 
 } // namespace varto

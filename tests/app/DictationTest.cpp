@@ -412,14 +412,7 @@ private Q_SLOTS:
         for (const CChordForm& f : ChordForms(false)) {
             if (f.size == 2 || f.extra != -1 || (f.root == 6 && f.size == 3 && f.inversion == 0))
                 continue;
-            CChord c;
-            c.m_tonic = 0;
-            c.m_minor = 0;
-            c.FillScale();
-            c.m_root = static_cast<std::int16_t>(f.root);
-            c.m_size = static_cast<std::int16_t>(f.size);
-            c.m_inversion = static_cast<std::int16_t>(f.inversion);
-            forms << QString::fromStdString(ChordSymbol(c).Text());
+            forms << QString::fromStdString(ChordSymbol(ChordOfForm(f, false)).Text());
         }
         QCOMPARE(texts.mid(0, forms.size()), forms);
         for (QPushButton* b : panel.PaletteButtons())

@@ -98,14 +98,7 @@ TEST(ParseSymbol, ReadsBackEveryFormOfTheVocabulary) {
     for (bool minor : {false, true}) {
         std::map<std::string, CChordForm> named;
         for (const CChordForm& f : ChordForms(minor)) {
-            CChord c;
-            c.m_tonic = 0;
-            c.m_minor = minor ? 1 : 0;
-            c.FillScale();
-            c.m_root = static_cast<std::int16_t>(f.root);
-            c.m_size = static_cast<std::int16_t>(f.size);
-            c.m_inversion = static_cast<std::int16_t>(f.inversion);
-            c.m_extra = static_cast<std::int16_t>(f.extra);
+            const CChord c = ChordOfForm(f, minor);
             const std::string text = ChordSymbol(c).Text();
             SCOPED_TRACE(testing::Message() << (minor ? "minor " : "major ") << text);
             const CDegreeSymbol read = ParseSymbol(text);
