@@ -874,7 +874,15 @@ int StrictTopicChordLength(int topic, int mode, int meter) {
     return kLength[topic];
 }
 
+constexpr int kDrawsLetPass = 3;
+
 CComposeResult ComposeStrictProgression(CHarmonyCore& core) {
+    // The draw source is a plain linear congruential generator (kept so for the rulebook's
+    // exercises), whose first draws after neighbouring seeds lie close together: 42, 43 and 44
+    // would open with the same weighted choices and give one exercise three times on a sheet.
+    // Its later draws are spread apart, so the first few are let pass.
+    for (int i = 0; i < kDrawsLetPass; ++i)
+        Rand();
     CStrictSearch search(core);
     return search.Run();
 }
