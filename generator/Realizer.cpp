@@ -423,23 +423,85 @@ int BeforeKey(const CChord& c) {
     return c.GetNote(kSoprano) | c.GetNote(kBass) << 7 | c.m_root << 14;
 }
 
-struct CState {
+// What the connection cost and the quick refusals read of a voicing, worked out once: the
+// notes, the pitch classes sounding, the symbol, and the intervals between its voices.
+struct CVoicingView {
+    int notes[4];
+    unsigned pitchClasses = 0;
+    int symbol;
+    // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
+    // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
+    unsigned intervals = 0;
+    int outer;         // bass to soprano in scale steps, within an octave
+    int root;          // the root's degree
+    bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
+    bool fifthsInto;   // the tonic sixth chord that they may pass into
+    bool closingTonic; // the full close: I in root position, the root in the soprano
+
+    explicit CVoicingView(const CChord& c)
+        : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
+          root(c.m_root), fifthsFrom(c.m_root == 4 && c.m_inversion == 2),
+          fifthsInto(c.m_root == 0 && c.m_size == 3 && c.m_inversion == 1),
+          closingTonic(c.m_root == 0 && c.m_inversion == 0 && c.m_melody == 0) {
+        for (int v = 0; v < 4; ++v) {
+            notes[v] = c.GetNote(static_cast<i16>(v));
+            pitchClasses |= 1u << Mod12(notes[v]);
+        }
+        for (std::size_t p = 0; p < kVoicePairs.size(); ++p) {
+            const auto [i, j] = kVoicePairs[p];
+            const int steps = Mod7(c.m_voiceDegree[j] - c.m_voiceDegree[i]);
+            const int group = steps == 0   ? 0
+                              : steps == 1 ? 1
+                              : steps == 4 ? 2
+                              : steps == 6 ? 3
+                                           : -1;
+            if (group >= 0)
+                intervals |= 1u << (6 * group + static_cast<int>(p));
+        }
+        outer = Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]);
+    }
+};
+
+// A necessary condition of the rulebook's refusal, read off the two voicings at once: the
+// rules that refuse most successions (all voices one way, crossing or overlapping voices,
+// consecutive intervals, hidden fifths and octaves, the harmony held into the strong beat, II
+// to IV), each as the rulebook says it (generator/VoiceLeading.cpp), leaving out only the
+// exceptions it cannot see (the passing fifths when they may apply). True only when the
+// rulebook refuses the succession, in either style (the strict style lifts only the six-four
+// chord's beat): the full walk of the rules is then not needed.
+bool QuicklyRefused(const CVoicingView& p, const CVoicingView& c, bool strongBeat, bool last) {
+    int dir[4];
+    for (int v = 0; v < 4; ++v)
+        dir[v] = (c.notes[v] > p.notes[v]) - (c.notes[v] < p.notes[v]);
+    if (dir[0] == dir[1] && dir[1] == dir[2] && dir[2] == dir[3])
+        return true;
+    for (int v = 0; v < 3; ++v)
+        if (c.notes[v] > c.notes[v + 1] || c.notes[v] > p.notes[v + 1] ||
+            p.notes[v] > c.notes[v + 1])
+            return true;
+    unsigned kept = p.intervals & c.intervals;
+    if (last)
+        kept &= ~(1u << 2); // bass and soprano may go in octaves into the last chord
+    if (p.fifthsFrom && c.fifthsInto && !strongBeat)
+        kept &= ~(0x3Fu << 12);
+    if (kept != 0)
+        return true;
+    if (dir[kBass] == dir[kSoprano] && (c.outer == 4 || (c.outer == 0 && !last)))
+        return true;
+    if (strongBeat &&
+        (p.root == c.root || (p.root == 4 && c.root == 6) || (p.root == 6 && c.root == 4)))
+        return true;
+    if (!last && c.closingTonic)
+        return true;
+    return p.root == 1 && c.root == 3;
+}
+
+struct CState : CVoicingView {
     const CChord* chord;
     int alone;               // the chord's own cost
     std::vector<CPath> ways; // the cheapest first, at most K
-    // What the connection cost reads, worked out once: the notes, the pitch classes sounding,
-    // and the symbol.
-    int notes[4];
-    unsigned pitchClasses;
-    int symbol;
 
-    CState(const CChord* c, int cost) : chord(c), alone(cost), pitchClasses(0) {
-        for (int v = 0; v < 4; ++v) {
-            notes[v] = c->GetNote(static_cast<i16>(v));
-            pitchClasses |= 1u << Mod12(notes[v]);
-        }
-        symbol = c->m_root | c->m_size << 4 | c->m_inversion << 8 | (c->m_extra + 1) << 12;
-    }
+    CState(const CChord* c, int cost) : CVoicingView(*c), chord(c), alone(cost) {}
 };
 
 // ConnectionCost's total, from what the states hold (the search asks it millions of times).
@@ -492,6 +554,15 @@ public:
             return true;
         const CLeadingContext strict{m_chords.data(), m_count, m_mode, m_meter};
         return FindStrictSuccessionFaults(strict, index) == 0;
+    }
+
+    // The strict succession rules in their two parts (StrictPairAccepts, StrictLookBackAccepts).
+    bool AcceptsStrictPair(int index) const {
+        return !m_strict || StrictPairAccepts({m_chords.data(), m_count, m_mode, m_meter}, index);
+    }
+    bool AcceptsStrictLookBack(int index) const {
+        return !m_strict ||
+               StrictLookBackAccepts({m_chords.data(), m_count, m_mode, m_meter}, index);
     }
 
     bool Accepts(int index) const {
@@ -726,26 +797,21 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             const std::vector<CState>& before = states[static_cast<std::size_t>(i - 1)];
             // The voicings before, the cheapest first, with what the connection cost reads laid
             // out one after another.
-            struct CBefore {
+            struct CBefore : CVoicingView {
                 int best;
-                int notes[4];
-                unsigned pitchClasses;
-                int symbol;
                 int index;
             };
-            std::vector<CBefore> order(before.size());
-            for (std::size_t x = 0; x < order.size(); ++x) {
-                const CState& b = before[x];
-                order[x] = CBefore{b.ways.front().cost,
-                                   {b.notes[0], b.notes[1], b.notes[2], b.notes[3]},
-                                   b.pitchClasses,
-                                   b.symbol,
-                                   static_cast<int>(x)};
-            }
+            std::vector<CBefore> order;
+            order.reserve(before.size());
+            for (std::size_t x = 0; x < before.size(); ++x)
+                order.push_back(
+                    CBefore{before[x], before[x].ways.front().cost, static_cast<int>(x)});
             std::sort(order.begin(), order.end(),
                       [](const CBefore& x, const CBefore& y) { return x.best < y.best; });
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
+            const bool strongBeat = IsStrongBeat(i, request.meter);
+            const bool lastChord = i == n - 1;
             struct CCandidate {
                 int least; // the cheapest way through the voicing before into this one
                 int step;  // this voicing's own cost and the connection's
@@ -753,91 +819,105 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             };
             std::vector<CCandidate> candidates;
             candidates.reserve(order.size());
-            // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
-            int cheapest = kInfinite;
-            for (CState& t : here) {
-                judge.Place(i, *t.chord);
-                int placedBeforeBefore = -1;
-                int refusedHere = 0; // a few refusals of each voicing go into the sample
-                const auto bound = [&] {
-                    const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
-                    return std::min(full, cheapest + window);
-                };
-                int limit = bound();
-                // The voicings before in the order of the cheapest way through them into this
-                // one: the first ways the rules accept are the cheapest, the limit tightens at
-                // once, and the trying stops at the first that could not beat it.
-                candidates.clear();
-                for (const CBefore& b : order) {
-                    if (b.best + t.alone > limit)
-                        break;
-                    const int step = t.alone + ConnectionTotal(b, t);
-                    if (b.best + step <= limit)
-                        candidates.push_back(CCandidate{b.best + step, step, b.index});
-                }
-                std::sort(candidates.begin(), candidates.end(),
-                          [](const CCandidate& x, const CCandidate& y) {
-                              return x.least != y.least ? x.least < y.least : x.index < y.index;
-                          });
-                for (const CCandidate& b : candidates) {
-                    if (b.least > limit)
-                        break;
-                    const int step = b.step;
-                    const int si = b.index;
-                    const CState& s = before[static_cast<std::size_t>(si)];
-                    // The rulebook judges the two chords alone: one verdict for every way.
-                    judge.Place(i - 1, *s.chord);
-                    ++result.checks;
-                    if (!judge.AcceptsRulebook(i)) {
-                        if (refused.size() < kRefusalSample && ++refusedHere <= 4)
-                            refused.push_back(CRefused{static_cast<int>(&t - here.data()), si, 0});
-                        continue;
-                    }
-                    for (std::size_t w = 0; w < s.ways.size(); ++w) {
-                        const CPath& way = s.ways[w];
-                        const int total = way.cost + step;
-                        if (total > limit)
+            // Finds the ways into every voicing here. `quick`: the successions that the quick
+            // refusals see are not judged at all, and the rules that read only the chord before
+            // judge a pair of voicings once for all the ways into the one before. Else every
+            // succession is judged whole, and a sample of the refusals kept: the same ways, but
+            // the reason when none is found.
+            const auto connect = [&](bool quick) {
+                // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
+                int cheapest = kInfinite;
+                for (CState& t : here) {
+                    judge.Place(i, *t.chord);
+                    int placedBeforeBefore = -1;
+                    int refusedHere = 0; // a few refusals of each voicing go into the sample
+                    const auto sample = [&](int state, int way) {
+                        if (!quick && refused.size() < kRefusalSample && ++refusedHere <= 4)
+                            refused.push_back(
+                                CRefused{static_cast<int>(&t - here.data()), state, way});
+                    };
+                    const auto bound = [&] {
+                        const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
+                        return std::min(full, cheapest + window);
+                    };
+                    int limit = bound();
+                    // The voicings before in the order of the cheapest way through them into
+                    // this one: the first ways the rules accept are the cheapest, the limit
+                    // tightens at once, and the trying stops at the first that could not beat
+                    // it.
+                    candidates.clear();
+                    for (const CBefore& b : order) {
+                        if (b.best + t.alone > limit)
                             break;
-                        if (beforeBefore && placedBeforeBefore != way.previous) {
-                            judge.Place(
-                                i - 2,
-                                *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord);
-                            placedBeforeBefore = way.previous;
-                        }
-                        if (judge.AcceptsStrict(i)) {
-                            Offer(t.ways, k, alike,
-                                  CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
-                            cheapest = std::min(cheapest, total);
-                            limit = bound();
-                        } else if (refused.size() < kRefusalSample && ++refusedHere <= 4) {
-                            refused.push_back(CRefused{static_cast<int>(&t - here.data()), si,
-                                                       static_cast<int>(w)});
-                        }
+                        const int step = t.alone + ConnectionTotal(b, t);
+                        if (b.best + step <= limit &&
+                            !(quick && QuicklyRefused(b, t, strongBeat, lastChord)))
+                            candidates.push_back(CCandidate{b.best + step, step, b.index});
                     }
-                    placedBeforeBefore = -1;
+                    std::sort(candidates.begin(), candidates.end(),
+                              [](const CCandidate& x, const CCandidate& y) {
+                                  return x.least != y.least ? x.least < y.least : x.index < y.index;
+                              });
+                    for (const CCandidate& b : candidates) {
+                        if (b.least > limit)
+                            break;
+                        const int step = b.step;
+                        const int si = b.index;
+                        const CState& s = before[static_cast<std::size_t>(si)];
+                        // The rulebook judges the two chords alone: one verdict for every way.
+                        judge.Place(i - 1, *s.chord);
+                        ++result.checks;
+                        if (!judge.AcceptsRulebook(i)) {
+                            sample(si, 0);
+                            continue;
+                        }
+                        if (quick && !judge.AcceptsStrictPair(i))
+                            continue;
+                        for (std::size_t w = 0; w < s.ways.size(); ++w) {
+                            const CPath& way = s.ways[w];
+                            const int total = way.cost + step;
+                            if (total > limit)
+                                break;
+                            if (beforeBefore && placedBeforeBefore != way.previous) {
+                                judge.Place(
+                                    i - 2,
+                                    *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord);
+                                placedBeforeBefore = way.previous;
+                            }
+                            if (quick ? judge.AcceptsStrictLookBack(i) : judge.AcceptsStrict(i)) {
+                                Offer(t.ways, k, alike,
+                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
+                                cheapest = std::min(cheapest, total);
+                                limit = bound();
+                            } else {
+                                sample(si, static_cast<int>(w));
+                            }
+                        }
+                        placedBeforeBefore = -1;
+                    }
                 }
-            }
-        }
-        if (i > 0 &&
-            std::all_of(here.begin(), here.end(), [](const CState& s) { return s.ways.empty(); })) {
-            // Nothing fits: the sample of refusals says why. (Before the voicings are dropped.)
-            const std::vector<CState>& before = states[static_cast<std::size_t>(i - 1)];
-            const std::vector<CState>* beforeBefore =
-                i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
-            for (const CRefused& r : refused) {
-                const CState& from = before[static_cast<std::size_t>(r.state)];
-                judge.Place(i, *here[static_cast<std::size_t>(r.target)].chord);
-                judge.Place(i - 1, *from.chord);
-                if (beforeBefore)
-                    judge.Place(
-                        i - 2,
-                        *(*beforeBefore)[static_cast<std::size_t>(
-                                             from.ways[static_cast<std::size_t>(r.way)].previous)]
-                             .chord);
-                CRuleMask rules;
-                CStrictMask strictRules;
-                judge.Refusals(i, rules, strictRules);
-                tally.Add(rules, strictRules);
+            };
+            connect(true);
+            if (std::all_of(here.begin(), here.end(),
+                            [](const CState& s) { return s.ways.empty(); })) {
+                // Nothing fits: the sample of refusals says why. (Before the voicings are
+                // dropped.) Every succession is judged again, whole, for the sample.
+                connect(false);
+                for (const CRefused& r : refused) {
+                    const CState& from = before[static_cast<std::size_t>(r.state)];
+                    judge.Place(i, *here[static_cast<std::size_t>(r.target)].chord);
+                    judge.Place(i - 1, *from.chord);
+                    if (beforeBefore)
+                        judge.Place(i - 2,
+                                    *(*beforeBefore)[static_cast<std::size_t>(
+                                                         from.ways[static_cast<std::size_t>(r.way)]
+                                                             .previous)]
+                                         .chord);
+                    CRuleMask rules;
+                    CStrictMask strictRules;
+                    judge.Refusals(i, rules, strictRules);
+                    tally.Add(rules, strictRules);
+                }
             }
         }
         // Voicings that nothing reaches, or only dearly, take no further part.
