@@ -6,7 +6,9 @@
 #include "model/Vocabulary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -427,6 +429,7 @@ int BeforeKey(const CChord& c) {
 // notes, the pitch classes sounding, the symbol, and the intervals between its voices.
 struct CVoicingView {
     int notes[4];
+    unsigned pitchClass[4]; // bit pc of each voice's pitch class
     unsigned pitchClasses = 0;
     int symbol;
     // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
@@ -445,7 +448,8 @@ struct CVoicingView {
           closingTonic(c.m_root == 0 && c.m_inversion == 0 && c.m_melody == 0) {
         for (int v = 0; v < 4; ++v) {
             notes[v] = c.GetNote(static_cast<i16>(v));
-            pitchClasses |= 1u << Mod12(notes[v]);
+            pitchClass[v] = 1u << Mod12(notes[v]);
+            pitchClasses |= pitchClass[v];
         }
         for (std::size_t p = 0; p < kVoicePairs.size(); ++p) {
             const auto [i, j] = kVoicePairs[p];
@@ -462,38 +466,123 @@ struct CVoicingView {
     }
 };
 
-// A necessary condition of the rulebook's refusal, read off the two voicings at once: the
-// rules that refuse most successions (all voices one way, crossing or overlapping voices,
-// consecutive intervals, hidden fifths and octaves, the harmony held into the strong beat, II
-// to IV), each as the rulebook says it (generator/VoiceLeading.cpp), leaving out only the
-// exceptions it cannot see (the passing fifths when they may apply). True only when the
-// rulebook refuses the succession, in either style (the strict style lifts only the six-four
-// chord's beat): the full walk of the rules is then not needed.
-bool QuicklyRefused(const CVoicingView& p, const CVoicingView& c, bool strongBeat, bool last) {
-    int dir[4];
+// The voicings of the position before, one array a field, so that a voicing here is screened
+// against all of them at once in the lanes of the processor's vector unit: the connection cost
+// but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
+//
+// The quick refusals are a necessary condition of the rulebook's refusal, read off the notes and
+// the intervals of two voicings: the rules that refuse most successions (all voices one way,
+// crossing or overlapping voices, consecutive intervals, hidden fifths and octaves in the outer
+// voices, the harmony held into the strong beat, II to IV, the closing tonic before the end),
+// each as the rulebook says it (generator/VoiceLeading.cpp), leaving out only the exception it
+// cannot see whole (the passing fifths, whenever they may apply). A succession refused quickly
+// is refused by the rulebook in either style (the strict style lifts only the six-four chord's
+// beat), so the walk of the rules is not needed for it.
+class CScreen {
+public:
+    void Fill(const std::vector<const CVoicingView*>& views) {
+        m_count = views.size();
+        const std::size_t padded = (m_count + kLanes - 1) / kLanes * kLanes;
+        for (auto* column : {&m_n[0], &m_n[1], &m_n[2], &m_n[3], &m_symbol, &m_low, &m_high,
+                             &m_root, &m_fifthsFrom, &m_step, &m_refused})
+            column->assign(padded, 0);
+        for (std::size_t b = 0; b < m_count; ++b) {
+            const CVoicingView& v = *views[b];
+            for (int voice = 0; voice < 4; ++voice)
+                m_n[voice][b] = static_cast<i16>(v.notes[voice]);
+            m_symbol[b] = static_cast<i16>(v.symbol);
+            m_low[b] = static_cast<i16>(v.intervals & 0xFFFu);
+            m_high[b] = static_cast<i16>(v.intervals >> 12 & 0xFFFu);
+            m_root[b] = static_cast<i16>(v.root);
+            m_fifthsFrom[b] = v.fifthsFrom ? i16{-1} : i16{0};
+        }
+    }
+
+    // For each voicing before: the step's cost less its common tones (`Step`), and whether the
+    // quick refusals refuse the succession into c (`Refused`).
+    void Run(const CVoicingView& c, int alone, bool strongBeat, bool last) {
+        // Eight voicings at a time; what depends on the chord here alone is the same in every
+        // lane.
+        const auto all = [](int x) { return Splat(x); };
+        const auto mask = [](bool x) { return Splat(x ? -1 : 0); };
+        const V c0 = all(c.notes[0]), c1 = all(c.notes[1]), c2 = all(c.notes[2]),
+                c3 = all(c.notes[3]);
+        // bass and soprano may go in octaves into the last chord (voice pair 2)
+        const V low = all(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
+        const V high = all(static_cast<int>(c.intervals >> 12 & 0xFFFu));
+        // the fifths that may pass into I6 on a weak beat are no quick refusal
+        const V passing = all(c.fifthsInto && !strongBeat ? 0x3F : 0);
+        const V hidden = mask(c.outer == 4 || (c.outer == 0 && !last));
+        const V always = mask(!last && c.closingTonic);
+        const V strong = mask(strongBeat);
+        const V root = all(c.root);
+        const V alsoHeld = all(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
+        const V iiBefore = all(c.root == 3 ? 1 : -1);                          // II to IV
+        const V symbol = all(c.symbol);
+        const V base = all(alone);
+        const V zero = V{};
+        const V four = Splat(4);
+        const auto sign = [&](V d) { return (d < zero) - (d > zero); };
+        const auto abs = [&](V d) {
+            const V negative = d < zero;
+            return (d & ~negative) | (-d & negative);
+        };
+        const auto beyond = [&](V m, int by) {
+            const V over = m - Splat(by);
+            return over & (over > zero);
+        };
+        for (std::size_t b = 0; b < m_count; b += kLanes) {
+            const V n0 = Load(m_n[0], b), n1 = Load(m_n[1], b), n2 = Load(m_n[2], b),
+                    n3 = Load(m_n[3], b);
+            const V d0 = c0 - n0, d1 = c1 - n1, d2 = c2 - n2, d3 = c3 - n3;
+            const V s0 = sign(d0), s1 = sign(d1), s2 = sign(d2), s3 = sign(d3);
+            const V oneWay = (s0 == s1) & (s1 == s2) & (s2 == s3);
+            const V cross = (c0 > n1) | (n0 > c1) | (c1 > n2) | (n1 > c2) | (c2 > n3) | (n2 > c3);
+            const V kept = (Load(m_low, b) & low) |
+                           (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
+            const V rootB = Load(m_root, b);
+            const V refused = oneWay | cross | (kept != zero) | (hidden & (s0 == s3)) |
+                              (strong & ((rootB == root) | (rootB == alsoHeld))) |
+                              (rootB == iiBefore) | always;
+            const V m1 = abs(d1), m2 = abs(d2), m3 = abs(d3);
+            const V leaps = beyond(m1, 4) + beyond(m2, 4) + beyond(m3, 4);
+            const V repeat = (Load(m_symbol, b) == symbol) & four;
+            const V step = base + m1 + m2 + m3 + leaps + leaps + leaps + beyond(abs(d0), 7) + repeat;
+            Store(m_refused, b, refused);
+            Store(m_step, b, step);
+        }
+    }
+    int Step(std::size_t b) const { return m_step[b]; }
+    bool Refused(std::size_t b) const { return m_refused[b] != 0; }
+
+private:
+    static constexpr std::size_t kLanes = 8;
+    using V = i16 __attribute__((vector_size(2 * kLanes)));
+    static V Splat(int x) {
+        V v;
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            v[lane] = static_cast<i16>(x);
+        return v;
+    }
+    static V Load(const std::vector<i16>& column, std::size_t at) {
+        V v;
+        std::memcpy(&v, column.data() + at, sizeof v);
+        return v;
+    }
+    static void Store(std::vector<i16>& column, std::size_t at, V v) {
+        std::memcpy(column.data() + at, &v, sizeof v);
+    }
+
+    std::size_t m_count = 0;
+    std::vector<i16> m_n[4], m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_step, m_refused;
+};
+
+// The common tones of a connection that no voice holds, as ConnectionTotal counts them.
+int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
+    unsigned held = 0;
     for (int v = 0; v < 4; ++v)
-        dir[v] = (c.notes[v] > p.notes[v]) - (c.notes[v] < p.notes[v]);
-    if (dir[0] == dir[1] && dir[1] == dir[2] && dir[2] == dir[3])
-        return true;
-    for (int v = 0; v < 3; ++v)
-        if (c.notes[v] > c.notes[v + 1] || c.notes[v] > p.notes[v + 1] ||
-            p.notes[v] > c.notes[v + 1])
-            return true;
-    unsigned kept = p.intervals & c.intervals;
-    if (last)
-        kept &= ~(1u << 2); // bass and soprano may go in octaves into the last chord
-    if (p.fifthsFrom && c.fifthsInto && !strongBeat)
-        kept &= ~(0x3Fu << 12);
-    if (kept != 0)
-        return true;
-    if (dir[kBass] == dir[kSoprano] && (c.outer == 4 || (c.outer == 0 && !last)))
-        return true;
-    if (strongBeat &&
-        (p.root == c.root || (p.root == 4 && c.root == 6) || (p.root == 6 && c.root == 4)))
-        return true;
-    if (!last && c.closingTonic)
-        return true;
-    return p.root == 1 && c.root == 3;
+        held |= p.notes[v] == c.notes[v] ? c.pitchClass[v] : 0u;
+    return 3 * std::popcount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
 struct CState : CVoicingView {
@@ -715,6 +804,14 @@ CRealizeCost CostOf(const CChord* chords, int count) {
     return cost;
 }
 
+bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last) {
+    const CVoicingView b(before), here(c);
+    CScreen screen;
+    screen.Fill({&b});
+    screen.Run(here, 0, strongBeat, last);
+    return screen.Refused(0);
+}
+
 namespace {
 
 // The search, keeping only the ways that cost at most `window` more than the cheapest way into
@@ -733,6 +830,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
+    CScreen screen;
+    std::vector<const CVoicingView*> views;
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -808,6 +907,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     CBefore{before[x], before[x].ways.front().cost, static_cast<int>(x)});
             std::sort(order.begin(), order.end(),
                       [](const CBefore& x, const CBefore& y) { return x.best < y.best; });
+            views.clear();
+            for (const CBefore& b : order)
+                views.push_back(&b);
+            screen.Fill(views);
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
             const bool strongBeat = IsStrongBeat(i, request.meter);
@@ -846,13 +949,26 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     // tightens at once, and the trying stops at the first that could not beat
                     // it.
                     candidates.clear();
-                    for (const CBefore& b : order) {
-                        if (b.best + t.alone > limit)
-                            break;
-                        const int step = t.alone + ConnectionTotal(b, t);
-                        if (b.best + step <= limit &&
-                            !(quick && QuicklyRefused(b, t, strongBeat, lastChord)))
-                            candidates.push_back(CCandidate{b.best + step, step, b.index});
+                    if (quick) {
+                        screen.Run(t, t.alone, strongBeat, lastChord);
+                        for (std::size_t x = 0; x < order.size(); ++x) {
+                            const CBefore& b = order[x];
+                            if (b.best + t.alone > limit)
+                                break;
+                            if (screen.Refused(x) || b.best + screen.Step(x) > limit)
+                                continue;
+                            const int step = screen.Step(x) + LostCommonTones(b, t);
+                            if (b.best + step <= limit)
+                                candidates.push_back(CCandidate{b.best + step, step, b.index});
+                        }
+                    } else {
+                        for (const CBefore& b : order) {
+                            if (b.best + t.alone > limit)
+                                break;
+                            const int step = t.alone + ConnectionTotal(b, t);
+                            if (b.best + step <= limit)
+                                candidates.push_back(CCandidate{b.best + step, step, b.index});
+                        }
                     }
                     std::sort(candidates.begin(), candidates.end(),
                               [](const CCandidate& x, const CCandidate& y) {

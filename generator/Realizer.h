@@ -87,6 +87,10 @@ inline CRealizeCost CostOf(const std::vector<CChord>& chords) {
     return CostOf(chords.data(), static_cast<int>(chords.size()));
 }
 
+// The solver's quick screen of a succession (`c` after `before`, on the strong beat or not, the
+// last chord or not): true only where the rulebook refuses it, in either style. For the tests.
+bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last);
+
 struct CRealization {
     std::vector<CChord> chords;
     CRealizeCost cost;
