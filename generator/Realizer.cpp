@@ -435,21 +435,36 @@ struct CVoicingView {
     // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
     // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
     unsigned intervals = 0;
+    int degree[4];     // the degree each voice sings
+    int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
     int outer;         // bass to soprano in scale steps, within an octave
     int root;          // the root's degree
     bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
     bool fifthsInto;   // the tonic sixth chord that they may pass into
     bool closingTonic; // the full close: I in root position, the root in the soprano
+    bool sixFour;      // a triad in second inversion
+    bool loweredSixth; // (major) the lowered sixth degree is a tone of the chord
+    bool naturalSixth; // (major) the natural sixth degree is a tone of the chord
+    bool dominant;     // on V or VII
+    bool subdominant;  // on II or IV
+    bool prepared;     // a seventh chord whose seventh is prepared
 
     explicit CVoicingView(const CChord& c)
         : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
           root(c.m_root), fifthsFrom(c.m_root == 4 && c.m_inversion == 2),
           fifthsInto(c.m_root == 0 && c.m_size == 3 && c.m_inversion == 1),
-          closingTonic(c.m_root == 0 && c.m_inversion == 0 && c.m_melody == 0) {
+          closingTonic(c.m_root == 0 && c.m_inversion == 0 && c.m_melody == 0),
+          sixFour(IsSixFourChord(c)),
+          loweredSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 8) % 12),
+          naturalSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 9) % 12),
+          dominant(IsDominantChord(c)), subdominant(c.m_root == 1 || c.m_root == 3),
+          prepared(NeedsPreparedSeventh(c)) {
         for (int v = 0; v < 4; ++v) {
             notes[v] = c.GetNote(static_cast<i16>(v));
             pitchClass[v] = 1u << Mod12(notes[v]);
             pitchClasses |= pitchClass[v];
+            degree[v] = c.m_voiceDegree[v];
+            offset[v] = VoiceOffset(c, v);
         }
         for (std::size_t p = 0; p < kVoicePairs.size(); ++p) {
             const auto [i, j] = kVoicePairs[p];
@@ -470,43 +485,68 @@ struct CVoicingView {
 // against all of them at once in the lanes of the processor's vector unit: the connection cost
 // but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
 //
-// The quick refusals are a necessary condition of the rulebook's refusal, read off the notes and
-// the intervals of two voicings: the rules that refuse most successions (all voices one way,
-// crossing or overlapping voices, consecutive intervals, hidden fifths and octaves in the outer
-// voices, the harmony held into the strong beat, II to IV, the closing tonic before the end),
-// each as the rulebook says it (generator/VoiceLeading.cpp), leaving out only the exception it
-// cannot see whole (the passing fifths, whenever they may apply). A succession refused quickly
-// is refused by the rulebook in either style (the strict style lifts only the six-four chord's
-// beat), so the walk of the rules is not needed for it.
+// The quick refusals are a necessary condition of a refusal by the rules, read off the notes,
+// degrees and intervals of two voicings. Of the rulebook (generator/VoiceLeading.cpp): all
+// voices one way, crossing or overlapping voices, the bass's motion, an augmented melodic
+// interval, consecutive intervals, hidden fifths and octaves in the outer voices, the treatment
+// of sevenths, the six-four chord's approach, beat and departure, the harmony held into the
+// strong beat, II to IV, the lowered sixth raised back, the closing tonic before the end; of the
+// strict style (generator/StrictRules.cpp), when it is chosen: melodic leaps, the resolution of
+// a seventh, dominant to subdominant, the prepared seventh. Each as the rule says it, leaving
+// out only the exceptions the screen cannot see whole: where the passing fifths or the
+// cadential six-four's approach may apply, those rules are not screened. A succession refused
+// quickly is refused by the rules in either style (the strict style lifts only the six-four
+// chord's beat), so the walk of the rules is not needed for it.
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
         m_count = views.size();
         const std::size_t padded = (m_count + kLanes - 1) / kLanes * kLanes;
-        for (auto* column : {&m_n[0], &m_n[1], &m_n[2], &m_n[3], &m_symbol, &m_low, &m_high,
-                             &m_root, &m_fifthsFrom, &m_step, &m_refused})
+        for (std::vector<i16>* column : Columns())
             column->assign(padded, 0);
+        const auto flag = [](bool x) { return x ? i16{-1} : i16{0}; };
         for (std::size_t b = 0; b < m_count; ++b) {
             const CVoicingView& v = *views[b];
-            for (int voice = 0; voice < 4; ++voice)
+            for (int voice = 0; voice < 4; ++voice) {
                 m_n[voice][b] = static_cast<i16>(v.notes[voice]);
+                m_degree[voice][b] = static_cast<i16>(v.degree[voice]);
+                m_offset[voice][b] = static_cast<i16>(v.offset[voice]);
+            }
             m_symbol[b] = static_cast<i16>(v.symbol);
             m_low[b] = static_cast<i16>(v.intervals & 0xFFFu);
             m_high[b] = static_cast<i16>(v.intervals >> 12 & 0xFFFu);
             m_root[b] = static_cast<i16>(v.root);
-            m_fifthsFrom[b] = v.fifthsFrom ? i16{-1} : i16{0};
+            m_fifthsFrom[b] = flag(v.fifthsFrom);
+            m_sixFour[b] = flag(v.sixFour);
+            m_loweredSixth[b] = flag(v.loweredSixth);
+            m_dominant[b] = flag(v.dominant);
         }
     }
 
     // For each voicing before: the step's cost less its common tones (`Step`), and whether the
-    // quick refusals refuse the succession into c (`Refused`).
-    void Run(const CVoicingView& c, int alone, bool strongBeat, bool last) {
+    // quick refusals refuse the succession into c (`Refused`). Mode 0 major, 1 minor.
+    void Run(const CVoicingView& c, int alone, bool strongBeat, bool last, int mode,
+             bool strict) {
         // Eight voicings at a time; what depends on the chord here alone is the same in every
         // lane.
         const auto all = [](int x) { return Splat(x); };
         const auto mask = [](bool x) { return Splat(x ? -1 : 0); };
-        const V c0 = all(c.notes[0]), c1 = all(c.notes[1]), c2 = all(c.notes[2]),
-                c3 = all(c.notes[3]);
+        const V zero = V{};
+        const auto sign = [&](V d) { return (d < zero) - (d > zero); };
+        const auto abs = [&](V d) {
+            const V negative = d < zero;
+            return (d & ~negative) | (-d & negative);
+        };
+        const auto beyond = [&](V m, int by) {
+            const V over = m - Splat(by);
+            return over & (over > zero);
+        };
+        V cn[4], cdegree[4], coffset[4];
+        for (int v = 0; v < 4; ++v) {
+            cn[v] = all(c.notes[v]);
+            cdegree[v] = all(c.degree[v]);
+            coffset[v] = all(c.offset[v]);
+        }
         // bass and soprano may go in octaves into the last chord (voice pair 2)
         const V low = all(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
         const V high = all(static_cast<int>(c.intervals >> 12 & 0xFFFu));
@@ -518,36 +558,91 @@ public:
         const V root = all(c.root);
         const V alsoHeld = all(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
         const V iiBefore = all(c.root == 3 ? 1 : -1);                          // II to IV
+        // A six-four chord here: its approach and beat are screened unless it may be the
+        // cadential one (I6/4 on the strong beat after II or IV).
+        const bool cadentialMay = c.root == 0 && strongBeat;
+        const V sixFour = mask(c.sixFour);
+        const V sixFourBeat = mask(c.sixFour && strongBeat);
+        const V naturalSixth = mask(mode == 0 && c.naturalSixth);
+        const V strictRules = mask(strict);
+        const V subdominant = mask(strict && c.subdominant);
+        const V prepared = mask(strict && c.prepared);
         const V symbol = all(c.symbol);
         const V base = all(alone);
-        const V zero = V{};
         const V four = Splat(4);
-        const auto sign = [&](V d) { return (d < zero) - (d > zero); };
-        const auto abs = [&](V d) {
-            const V negative = d < zero;
-            return (d & ~negative) | (-d & negative);
-        };
-        const auto beyond = [&](V m, int by) {
-            const V over = m - Splat(by);
-            return over & (over > zero);
-        };
         for (std::size_t b = 0; b < m_count; b += kLanes) {
-            const V n0 = Load(m_n[0], b), n1 = Load(m_n[1], b), n2 = Load(m_n[2], b),
-                    n3 = Load(m_n[3], b);
-            const V d0 = c0 - n0, d1 = c1 - n1, d2 = c2 - n2, d3 = c3 - n3;
-            const V s0 = sign(d0), s1 = sign(d1), s2 = sign(d2), s3 = sign(d3);
-            const V oneWay = (s0 == s1) & (s1 == s2) & (s2 == s3);
-            const V cross = (c0 > n1) | (n0 > c1) | (c1 > n2) | (n1 > c2) | (c2 > n3) | (n2 > c3);
+            const V rootB = Load(m_root, b);
+            V refused = always | (strong & ((rootB == root) | (rootB == alsoHeld))) |
+                        (rootB == iiBefore);
+            V move[4], semitones[4], steps[4], dir[4];
+            V anyLeap = zero;
+            for (int v = 0; v < 4; ++v) {
+                move[v] = cn[v] - Load(m_n[v], b);
+                dir[v] = sign(move[v]);
+                semitones[v] = abs(move[v]);
+                // The step distance as the rules take it: the degrees' difference the way the
+                // voice moved, within an octave.
+                const V r = cdegree[v] - Load(m_degree[v], b);
+                const V wraps = ((r < zero) & (dir[v] > zero)) | ((r > zero) & (dir[v] < zero));
+                const V around = Splat(7) - abs(r);
+                const V signedAround = (around & (dir[v] > zero)) | (-around & (dir[v] < zero));
+                steps[v] = (signedAround & wraps) | (r & ~wraps);
+                const V distance = abs(steps[v]);
+                anyLeap |= (distance >= Splat(3)) & (semitones[v] >= Splat(5));
+                if (v == kBass)
+                    anyLeap |= (distance >= Splat(2)) & (semitones[v] >= Splat(3));
+                V augmented = zero;
+                for (int s = 1; s < 7; ++s)
+                    augmented |= (distance == Splat(s)) &
+                                 (semitones[v] == Splat(kAugmentedSemitones[static_cast<std::size_t>(s)]));
+                const V offsetB = Load(m_offset[v], b);
+                // the seventh is not reached by a rising third, and leaves by holding its degree
+                // or falling a step
+                const V seventh = ((coffset[v] == Splat(6)) & (steps[v] == Splat(2))) |
+                                  ((offsetB == Splat(6)) & (steps[v] != zero) &
+                                   (steps[v] != Splat(-1)));
+                refused |= augmented | seventh;
+                // Strict: no leap of a seventh or beyond an octave, the inner voices at most a
+                // fifth, no diminished octave; the seventh held or resolved down by step.
+                V leap = (semitones[v] > Splat(12)) |
+                         ((distance == Splat(6)) & (semitones[v] >= Splat(9)) &
+                          (semitones[v] <= Splat(11))) |
+                         ((distance == zero) & (semitones[v] == Splat(11)));
+                if (v == kTenor || v == kAlto)
+                    leap |= semitones[v] > Splat(7);
+                const V resolves = (move[v] == zero) |
+                                   (((move[v] == Splat(-1)) | (move[v] == Splat(-2))) &
+                                    ((r == Splat(-1)) | (r == Splat(6))));
+                const V unresolved = (offsetB == Splat(6)) & ~resolves;
+                // the prepared seventh: held, or passing down by step from the root of the
+                // same harmony
+                const V passingSeventh = (rootB == root) & (offsetB == zero) & (move[v] < zero) &
+                                         (move[v] >= Splat(-2));
+                const V unprepared =
+                    prepared & (coffset[v] == Splat(6)) & (move[v] != zero) & ~passingSeventh;
+                refused |= (strictRules & (leap | unresolved)) | unprepared;
+            }
+            const V oneWay = (dir[0] == dir[1]) & (dir[1] == dir[2]) & (dir[2] == dir[3]);
+            const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
+                            (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
+                            (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
             const V kept = (Load(m_low, b) & low) |
                            (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
-            const V rootB = Load(m_root, b);
-            const V refused = oneWay | cross | (kept != zero) | (hidden & (s0 == s3)) |
-                              (strong & ((rootB == root) | (rootB == alsoHeld))) |
-                              (rootB == iiBefore) | always;
-            const V m1 = abs(d1), m2 = abs(d2), m3 = abs(d3);
-            const V leaps = beyond(m1, 4) + beyond(m2, 4) + beyond(m3, 4);
+            const V bassMotion =
+                (semitones[kBass] > Splat(12)) | ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
+            const V cadential =
+                cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
+            const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
+            const V sixFourOut = Load(m_sixFour, b) & anyLeap;
+            refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
+                       bassMotion | sixFourIn | sixFourOut |
+                       (Load(m_loweredSixth, b) & naturalSixth) |
+                       (Load(m_dominant, b) & subdominant);
+            const V leaps = beyond(semitones[1], 4) + beyond(semitones[2], 4) +
+                            beyond(semitones[3], 4);
             const V repeat = (Load(m_symbol, b) == symbol) & four;
-            const V step = base + m1 + m2 + m3 + leaps + leaps + leaps + beyond(abs(d0), 7) + repeat;
+            const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
+                           leaps + beyond(semitones[kBass], 7) + repeat;
             Store(m_refused, b, refused);
             Store(m_step, b, step);
         }
@@ -572,9 +667,23 @@ private:
     static void Store(std::vector<i16>& column, std::size_t at, V v) {
         std::memcpy(column.data() + at, &v, sizeof v);
     }
+    std::vector<std::vector<i16>*> Columns() {
+        std::vector<std::vector<i16>*> out = {&m_symbol,  &m_low,     &m_high,
+                                              &m_root,    &m_fifthsFrom, &m_sixFour,
+                                              &m_loweredSixth, &m_dominant, &m_step,
+                                              &m_refused};
+        for (int v = 0; v < 4; ++v) {
+            out.push_back(&m_n[v]);
+            out.push_back(&m_degree[v]);
+            out.push_back(&m_offset[v]);
+        }
+        return out;
+    }
 
     std::size_t m_count = 0;
-    std::vector<i16> m_n[4], m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_step, m_refused;
+    std::vector<i16> m_n[4], m_degree[4], m_offset[4];
+    std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
+        m_dominant, m_step, m_refused;
 };
 
 // The common tones of a connection that no voice holds, as ConnectionTotal counts them.
@@ -804,11 +913,12 @@ CRealizeCost CostOf(const CChord* chords, int count) {
     return cost;
 }
 
-bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last) {
+bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last, int mode,
+                    bool strict) {
     const CVoicingView b(before), here(c);
     CScreen screen;
     screen.Fill({&b});
-    screen.Run(here, 0, strongBeat, last);
+    screen.Run(here, 0, strongBeat, last, mode, strict);
     return screen.Refused(0);
 }
 
@@ -950,7 +1060,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     // it.
                     candidates.clear();
                     if (quick) {
-                        screen.Run(t, t.alone, strongBeat, lastChord);
+                        screen.Run(t, t.alone, strongBeat, lastChord, request.mode, request.strict);
                         for (std::size_t x = 0; x < order.size(); ++x) {
                             const CBefore& b = order[x];
                             if (b.best + t.alone > limit)

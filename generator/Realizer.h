@@ -88,8 +88,10 @@ inline CRealizeCost CostOf(const std::vector<CChord>& chords) {
 }
 
 // The solver's quick screen of a succession (`c` after `before`, on the strong beat or not, the
-// last chord or not): true only where the rulebook refuses it, in either style. For the tests.
-bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last);
+// last chord or not, mode 0 major or 1 minor, in the strict style or the rulebook's): true only
+// where the rules of that style refuse it. For the tests.
+bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last, int mode,
+                    bool strict);
 
 struct CRealization {
     std::vector<CChord> chords;
