@@ -6,7 +6,6 @@
 #include "model/Vocabulary.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -481,6 +480,15 @@ struct CVoicingView {
     }
 };
 
+// The augmented interval of each step distance, as the screen works it out.
+constexpr bool AugmentedByFormula() {
+    for (int s = 1; s < 7; ++s)
+        if (kAugmentedSemitones[static_cast<std::size_t>(s)] != 2 * s + (s <= 2 ? 1 : 0))
+            return false;
+    return true;
+}
+static_assert(AugmentedByFormula());
+
 // The voicings of the position before, one array a field, so that a voicing here is screened
 // against all of them at once in the lanes of the processor's vector unit: the connection cost
 // but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
@@ -525,8 +533,9 @@ public:
 
     // For each voicing before: the step's cost less its common tones (`Step`), and whether the
     // quick refusals refuse the succession into c (`Refused`). Mode 0 major, 1 minor.
-    void Run(const CVoicingView& c, int alone, bool strongBeat, bool last, int mode,
-             bool strict) {
+    // Only the first `count` voicings before are wanted (at least: the last vector is filled).
+    void Run(const CVoicingView& c, int alone, bool strongBeat, bool last, int mode, bool strict,
+             std::size_t count) {
         // Eight voicings at a time; what depends on the chord here alone is the same in every
         // lane.
         const auto all = [](int x) { return Splat(x); };
@@ -557,7 +566,7 @@ public:
         const V strong = mask(strongBeat);
         const V root = all(c.root);
         const V alsoHeld = all(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
-        const V iiBefore = all(c.root == 3 ? 1 : -1);                          // II to IV
+        const V iiBefore = all(c.root == 3 ? 1 : -1);                       // II to IV
         // A six-four chord here: its approach and beat are screened unless it may be the
         // cadential one (I6/4 on the strong beat after II or IV).
         const bool cadentialMay = c.root == 0 && strongBeat;
@@ -570,10 +579,10 @@ public:
         const V symbol = all(c.symbol);
         const V base = all(alone);
         const V four = Splat(4);
-        for (std::size_t b = 0; b < m_count; b += kLanes) {
+        for (std::size_t b = 0; b < std::min(count, m_count); b += kLanes) {
             const V rootB = Load(m_root, b);
-            V refused = always | (strong & ((rootB == root) | (rootB == alsoHeld))) |
-                        (rootB == iiBefore);
+            V refused =
+                always | (strong & ((rootB == root) | (rootB == alsoHeld))) | (rootB == iiBefore);
             V move[4], semitones[4], steps[4], dir[4];
             V anyLeap = zero;
             for (int v = 0; v < 4; ++v) {
@@ -591,16 +600,17 @@ public:
                 anyLeap |= (distance >= Splat(3)) & (semitones[v] >= Splat(5));
                 if (v == kBass)
                     anyLeap |= (distance >= Splat(2)) & (semitones[v] >= Splat(3));
-                V augmented = zero;
-                for (int s = 1; s < 7; ++s)
-                    augmented |= (distance == Splat(s)) &
-                                 (semitones[v] == Splat(kAugmentedSemitones[static_cast<std::size_t>(s)]));
+                // kAugmentedSemitones: a second or third a semitone wider than major, 2 * steps
+                // + 1; a fourth to a seventh, 2 * steps
+                const V augmented =
+                    (distance > zero) &
+                    (semitones[v] == distance + distance + ((distance <= Splat(2)) & Splat(1)));
                 const V offsetB = Load(m_offset[v], b);
                 // the seventh is not reached by a rising third, and leaves by holding its degree
                 // or falling a step
-                const V seventh = ((coffset[v] == Splat(6)) & (steps[v] == Splat(2))) |
-                                  ((offsetB == Splat(6)) & (steps[v] != zero) &
-                                   (steps[v] != Splat(-1)));
+                const V seventh =
+                    ((coffset[v] == Splat(6)) & (steps[v] == Splat(2))) |
+                    ((offsetB == Splat(6)) & (steps[v] != zero) & (steps[v] != Splat(-1)));
                 refused |= augmented | seventh;
                 // Strict: no leap of a seventh or beyond an octave, the inner voices at most a
                 // fifth, no diminished octave; the seventh held or resolved down by step.
@@ -610,14 +620,14 @@ public:
                          ((distance == zero) & (semitones[v] == Splat(11)));
                 if (v == kTenor || v == kAlto)
                     leap |= semitones[v] > Splat(7);
-                const V resolves = (move[v] == zero) |
-                                   (((move[v] == Splat(-1)) | (move[v] == Splat(-2))) &
-                                    ((r == Splat(-1)) | (r == Splat(6))));
+                const V resolves =
+                    (move[v] == zero) | (((move[v] == Splat(-1)) | (move[v] == Splat(-2))) &
+                                         ((r == Splat(-1)) | (r == Splat(6))));
                 const V unresolved = (offsetB == Splat(6)) & ~resolves;
                 // the prepared seventh: held, or passing down by step from the root of the
                 // same harmony
-                const V passingSeventh = (rootB == root) & (offsetB == zero) & (move[v] < zero) &
-                                         (move[v] >= Splat(-2));
+                const V passingSeventh =
+                    (rootB == root) & (offsetB == zero) & (move[v] < zero) & (move[v] >= Splat(-2));
                 const V unprepared =
                     prepared & (coffset[v] == Splat(6)) & (move[v] != zero) & ~passingSeventh;
                 refused |= (strictRules & (leap | unresolved)) | unprepared;
@@ -628,18 +638,17 @@ public:
                             (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
             const V kept = (Load(m_low, b) & low) |
                            (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
-            const V bassMotion =
-                (semitones[kBass] > Splat(12)) | ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
-            const V cadential =
-                cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
+            const V bassMotion = (semitones[kBass] > Splat(12)) |
+                                 ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
+            const V cadential = cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
             const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
             const V sixFourOut = Load(m_sixFour, b) & anyLeap;
             refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
                        bassMotion | sixFourIn | sixFourOut |
                        (Load(m_loweredSixth, b) & naturalSixth) |
                        (Load(m_dominant, b) & subdominant);
-            const V leaps = beyond(semitones[1], 4) + beyond(semitones[2], 4) +
-                            beyond(semitones[3], 4);
+            const V leaps =
+                beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
             const V repeat = (Load(m_symbol, b) == symbol) & four;
             const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
                            leaps + beyond(semitones[kBass], 7) + repeat;
@@ -668,10 +677,9 @@ private:
         std::memcpy(column.data() + at, &v, sizeof v);
     }
     std::vector<std::vector<i16>*> Columns() {
-        std::vector<std::vector<i16>*> out = {&m_symbol,  &m_low,     &m_high,
-                                              &m_root,    &m_fifthsFrom, &m_sixFour,
-                                              &m_loweredSixth, &m_dominant, &m_step,
-                                              &m_refused};
+        std::vector<std::vector<i16>*> out = {
+            &m_symbol,  &m_low,          &m_high,     &m_root, &m_fifthsFrom,
+            &m_sixFour, &m_loweredSixth, &m_dominant, &m_step, &m_refused};
         for (int v = 0; v < 4; ++v) {
             out.push_back(&m_n[v]);
             out.push_back(&m_degree[v]);
@@ -686,12 +694,20 @@ private:
         m_dominant, m_step, m_refused;
 };
 
+// The bits set among the twelve of a set of pitch classes.
+int BitCount(unsigned x) {
+    x = x - ((x >> 1) & 0x555u);
+    x = (x & 0x333u) + ((x >> 2) & 0x333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
 // The common tones of a connection that no voice holds, as ConnectionTotal counts them.
 int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
     unsigned held = 0;
     for (int v = 0; v < 4; ++v)
         held |= p.notes[v] == c.notes[v] ? c.pitchClass[v] : 0u;
-    return 3 * std::popcount(p.pitchClasses & c.pitchClasses & ~held);
+    return 3 * BitCount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
 struct CState : CVoicingView {
@@ -918,7 +934,7 @@ bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool
     const CVoicingView b(before), here(c);
     CScreen screen;
     screen.Fill({&b});
-    screen.Run(here, 0, strongBeat, last, mode, strict);
+    screen.Run(here, 0, strongBeat, last, mode, strict, 1);
     return screen.Refused(0);
 }
 
@@ -1060,8 +1076,14 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     // it.
                     candidates.clear();
                     if (quick) {
-                        screen.Run(t, t.alone, strongBeat, lastChord, request.mode, request.strict);
-                        for (std::size_t x = 0; x < order.size(); ++x) {
+                        // the voicings before that could lead here within the limit
+                        std::size_t within = 0;
+                        while (within < order.size() && order[within].best + t.alone <= limit)
+                            ++within;
+                        if (within > 0)
+                            screen.Run(t, t.alone, strongBeat, lastChord, request.mode,
+                                       request.strict, within);
+                        for (std::size_t x = 0; x < within; ++x) {
                             const CBefore& b = order[x];
                             if (b.best + t.alone > limit)
                                 break;

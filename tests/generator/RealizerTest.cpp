@@ -277,5 +277,50 @@ TEST(Realizer, RandomLinesEndWithAnAnswer) {
     }
 }
 
+// The solver's quick screen refuses only successions that the rules refuse: pairs of voicings of
+// every harmony in both modes, on strong and weak beats, into the last chord and not, in both
+// styles. And it spares the rules a good share of the work.
+TEST(Realizer, QuickScreenRefusesOnlyWhatTheRulesRefuse) {
+    long pairs = 0, screened = 0;
+    for (int mode = 0; mode < 2; ++mode) {
+        const int key = mode == 0 ? 2 : 9;
+        std::vector<CChord> voicings;
+        const int around[5][4] = {{50, 57, 62, 66},
+                                  {45, 57, 64, 72},
+                                  {43, 55, 62, 71},
+                                  {52, 59, 67, 76},
+                                  {47, 54, 62, 69}};
+        for (const auto& notes : around) {
+            const std::vector<CChord> near = NearestVoicings(key, mode, 11, notes, 0, false, 120);
+            voicings.insert(voicings.end(), near.begin(), near.end());
+        }
+        ASSERT_GT(voicings.size(), 300u);
+        std::mt19937 draw(static_cast<unsigned>(7 + mode));
+        for (int n = 0; n < 40000; ++n) {
+            const CChord& a = voicings[draw() % voicings.size()];
+            const CChord& b = voicings[draw() % voicings.size()];
+            const bool strong = draw() % 2 == 0, last = draw() % 3 == 0, strict = draw() % 4 != 0;
+            ++pairs;
+            if (!QuicklyRefused(a, b, strong, last, mode, strict))
+                continue;
+            ++screened;
+            // In 2/4 the even positions are strong: b at position 2 or 3, the last or not.
+            const int index = strong ? 2 : 3;
+            std::vector<CChord> chords(static_cast<std::size_t>(index + (last ? 1 : 2)), a);
+            chords[static_cast<std::size_t>(index)] = b;
+            const CLeadingContext context{chords.data(), static_cast<int>(chords.size()), mode, 0};
+            const bool rulebook = strict ? RulebookAcceptsInStrictStyle(context, index)
+                                         : CheckVoiceLeading(context, index);
+            EXPECT_FALSE(rulebook && (!strict || StrictPairAccepts(context, index)))
+                << "mode " << mode << " strong " << strong << " last " << last << " strict "
+                << strict << ": " << a.GetNote(0) << " " << a.GetNote(1) << " " << a.GetNote(2)
+                << " " << a.GetNote(3) << " (root " << a.m_root << ") -> " << b.GetNote(0) << " "
+                << b.GetNote(1) << " " << b.GetNote(2) << " " << b.GetNote(3) << " (root "
+                << b.m_root << ")";
+        }
+    }
+    EXPECT_GT(screened * 2, pairs) << screened << " of " << pairs;
+}
+
 } // namespace
 } // namespace varto
