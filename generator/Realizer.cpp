@@ -170,33 +170,55 @@ void Describe(CChord& c, const int (&offsets)[4]) {
 
 // ---- Costs -----------------------------------------------------------------------------------
 
-void ChordCost(const CChord& c, std::array<int, kCostCount>& parts) {
+// A voice lies freely within this many semitones of its range's middle.
+constexpr int kRangeFree = 5;
+
+// The chord's own cost; `last`: it ends the progression.
+void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
     const auto add = [&](ECost k, int n) { parts[static_cast<std::size_t>(k)] += n; };
+    int count[7] = {};
+    for (int v = 0; v < 4; ++v)
+        ++count[VoiceOffset(c, v)];
     if (c.m_size == 3) {
-        int thirds = 0;
-        for (int v = 0; v < 4; ++v)
-            thirds += VoiceOffset(c, v) == 2;
-        if (thirds > 1)
-            add(ECost::kDoubledThird, 2);
+        // The root is the tone to double. The third of a major triad sounds thick doubled; a
+        // minor triad's less so; in II6 and VII6 the textbook doubles the bass, which is the
+        // third.
+        const bool bassDoubled = c.m_inversion == 1 && (c.m_root == 1 || c.m_root == 6);
+        const int third = Mod12(c.m_scale[Mod7(c.m_root + 2)] - c.m_scale[c.m_root]);
+        if (count[2] > 1 && !bassDoubled)
+            add(ECost::kDoubledThird, third == 4 ? 4 : 2);
+        if (count[4] > 1 && c.m_inversion == 0)
+            add(ECost::kDoubledFifth, 1);
+        // A triad without its fifth; the closing tonic less, as a dominant seventh chord often
+        // resolves into it.
+        if (count[4] == 0)
+            add(ECost::kIncomplete, last ? 1 : 3);
+    } else if (c.m_size == 4 && c.m_extra == -1 && count[4] == 0) {
+        add(ECost::kIncomplete, 1); // the dominant seventh chord without its fifth
     }
     for (int v = 1; v < 3; ++v)
         if (c.GetNote(static_cast<i16>(v)) == c.GetNote(static_cast<i16>(v + 1)))
-            add(ECost::kUnison, 2);
+            add(ECost::kUnison, 4);
     for (int v = 0; v < 4; ++v) {
         const int middle = (kStrictLowest[v] + kStrictHighest[v]) / 2;
         const int off = std::abs(c.GetNote(static_cast<i16>(v)) - middle);
-        if (off > 4)
-            add(ECost::kRange, off - 4);
+        if (off > kRangeFree)
+            add(ECost::kRange, off - kRangeFree);
     }
-    // Given the choice, the plainer chord: the principal ones and their neighbours first.
+    // Given the choice, the plainer chord: the principal ones (I, IV, V, V7) first, then II
+    // and VI, then VII and III; a seventh chord other than V7 (II7 and VII7 less than the
+    // rarer ones), an altered chord, a ninth chord or an added tone each cost more, and so does
+    // a secondary triad (III, VI) inverted.
+    static constexpr int kDegreeColour[7] = {0, 1, 4, 0, 0, 2, 3}; // I II III IV V VI VII
+    add(ECost::kColour, kDegreeColour[Mod7(c.m_root)]);
+    if ((c.m_root == 2 || c.m_root == 5) && c.m_inversion != 0)
+        add(ECost::kColour, 3);
     if (ChordMarks(c) != 0)
         add(ECost::kColour, 2);
     if (c.m_size == 5 || c.m_extra != -1)
-        add(ECost::kColour, 2);
+        add(ECost::kColour, 3);
     else if (c.m_size == 4 && c.m_root != 4)
-        add(ECost::kColour, 1);
-    if (c.m_root == 2)
-        add(ECost::kColour, 1);
+        add(ECost::kColour, c.m_root == 1 || c.m_root == 6 ? 2 : 4); // II7 and VII7 are common
 }
 
 void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount>& parts) {
@@ -240,9 +262,9 @@ int Sum(const std::array<int, kCostCount>& parts) {
     return t;
 }
 
-int ChordCostTotal(const CChord& c) {
+int ChordCostTotal(const CChord& c, bool last) {
     std::array<int, kCostCount> parts{};
-    ChordCost(c, parts);
+    ChordCost(c, last, parts);
     return Sum(parts);
 }
 
@@ -886,6 +908,10 @@ const char* CostName(ECost cost) {
         return "the same chord again";
     case ECost::kColour:
         return "colour";
+    case ECost::kIncomplete:
+        return "incomplete chord";
+    case ECost::kDoubledFifth:
+        return "doubled fifth";
     case ECost::kCount:
         break;
     }
@@ -912,6 +938,10 @@ const char* CostId(ECost cost) {
         return "repeat";
     case ECost::kColour:
         return "colour";
+    case ECost::kIncomplete:
+        return "incomplete";
+    case ECost::kDoubledFifth:
+        return "doubled-fifth";
     case ECost::kCount:
         break;
     }
@@ -921,7 +951,7 @@ const char* CostId(ECost cost) {
 CRealizeCost CostOf(const CChord* chords, int count) {
     CRealizeCost cost;
     for (int i = 0; i < count; ++i) {
-        ChordCost(chords[i], cost.parts);
+        ChordCost(chords[i], i == count - 1, cost.parts);
         if (i > 0)
             ConnectionCost(chords[i - 1], chords[i], cost.parts);
     }
@@ -981,7 +1011,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     failure.tried.push_back(c);
                     triedThis = true;
                 }
-                here.emplace_back(&c, ChordCostTotal(c));
+                here.emplace_back(&c, ChordCostTotal(c, lastPosition));
             }
             if (!triedThis)
                 failure.tried.push_back(list.empty() ? harmonies[h].proto : list.front());
