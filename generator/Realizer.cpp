@@ -270,11 +270,70 @@ int ChordCostTotal(const CChord& c, bool last) {
 
 // ---- The voicings ----------------------------------------------------------------------------
 
+// What the connection cost and the quick refusals read of a voicing, worked out once: the
+// notes, the pitch classes sounding, the symbol, and the intervals between its voices.
+struct CVoicingView {
+    int notes[4];
+    unsigned pitchClass[4]; // bit pc of each voice's pitch class
+    unsigned pitchClasses = 0;
+    int symbol;
+    // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
+    // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
+    unsigned intervals = 0;
+    int degree[4];     // the degree each voice sings
+    int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
+    int outer;         // bass to soprano in scale steps, within an octave
+    int root;          // the root's degree
+    bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
+    bool fifthsInto;   // the tonic sixth chord that they may pass into
+    bool closingTonic; // the full close: I in root position, the root in the soprano
+    bool sixFour;      // a triad in second inversion
+    bool loweredSixth; // (major) the lowered sixth degree is a tone of the chord
+    bool naturalSixth; // (major) the natural sixth degree is a tone of the chord
+    bool dominant;     // on V or VII
+    bool subdominant;  // on II or IV
+    bool prepared;     // a seventh chord whose seventh is prepared
+
+    explicit CVoicingView(const CChord& c)
+        : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
+          root(c.m_root), fifthsFrom(c.m_root == 4 && c.m_inversion == 2),
+          fifthsInto(c.m_root == 0 && c.m_size == 3 && c.m_inversion == 1),
+          closingTonic(c.m_root == 0 && c.m_inversion == 0 && c.m_melody == 0),
+          sixFour(IsSixFourChord(c)),
+          loweredSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 8) % 12),
+          naturalSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 9) % 12),
+          dominant(IsDominantChord(c)), subdominant(c.m_root == 1 || c.m_root == 3),
+          prepared(NeedsPreparedSeventh(c)) {
+        for (int v = 0; v < 4; ++v) {
+            notes[v] = c.GetNote(static_cast<i16>(v));
+            pitchClass[v] = 1u << Mod12(notes[v]);
+            pitchClasses |= pitchClass[v];
+            degree[v] = c.m_voiceDegree[v];
+            offset[v] = VoiceOffset(c, v);
+        }
+        for (std::size_t p = 0; p < kVoicePairs.size(); ++p) {
+            const auto [i, j] = kVoicePairs[p];
+            const int steps = Mod7(c.m_voiceDegree[j] - c.m_voiceDegree[i]);
+            const int group = steps == 0   ? 0
+                              : steps == 1 ? 1
+                              : steps == 4 ? 2
+                              : steps == 6 ? 3
+                                           : -1;
+            if (group >= 0)
+                intervals |= 1u << (6 * group + static_cast<int>(p));
+        }
+        outer = Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]);
+    }
+};
+
 // The chord rules of the style: the strict chord rules (ranges, spacing, complete chord,
 // doubling) serve both styles, as the plain rules of voicing a chord in four parts.
 struct CVoicings {
     std::vector<CChord> middle; // voicings that may stand anywhere
     std::vector<CChord> last;   // voicings that may end a progression
+    // What the search reads of each, and each one's own cost, in the same order.
+    std::vector<CVoicingView> middleViews, lastViews;
+    std::vector<int> middleCosts, lastCosts;
 };
 
 bool SecondInSeventhChord(const int (&notes)[4]) {
@@ -342,6 +401,14 @@ CVoicings Voice(const CHarmony& h, int givenBass, int givenSoprano) {
                                     out.last.push_back(c);
                             }
                 }
+    }
+    for (const CChord& c : out.middle) {
+        out.middleViews.emplace_back(c);
+        out.middleCosts.push_back(ChordCostTotal(c, false));
+    }
+    for (const CChord& c : out.last) {
+        out.lastViews.emplace_back(c);
+        out.lastCosts.push_back(ChordCostTotal(c, true));
     }
     return out;
 }
@@ -445,62 +512,6 @@ struct CPath {
 int BeforeKey(const CChord& c) {
     return c.GetNote(kSoprano) | c.GetNote(kBass) << 7 | c.m_root << 14;
 }
-
-// What the connection cost and the quick refusals read of a voicing, worked out once: the
-// notes, the pitch classes sounding, the symbol, and the intervals between its voices.
-struct CVoicingView {
-    int notes[4];
-    unsigned pitchClass[4]; // bit pc of each voice's pitch class
-    unsigned pitchClasses = 0;
-    int symbol;
-    // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
-    // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
-    unsigned intervals = 0;
-    int degree[4];     // the degree each voice sings
-    int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
-    int outer;         // bass to soprano in scale steps, within an octave
-    int root;          // the root's degree
-    bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
-    bool fifthsInto;   // the tonic sixth chord that they may pass into
-    bool closingTonic; // the full close: I in root position, the root in the soprano
-    bool sixFour;      // a triad in second inversion
-    bool loweredSixth; // (major) the lowered sixth degree is a tone of the chord
-    bool naturalSixth; // (major) the natural sixth degree is a tone of the chord
-    bool dominant;     // on V or VII
-    bool subdominant;  // on II or IV
-    bool prepared;     // a seventh chord whose seventh is prepared
-
-    explicit CVoicingView(const CChord& c)
-        : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
-          root(c.m_root), fifthsFrom(c.m_root == 4 && c.m_inversion == 2),
-          fifthsInto(c.m_root == 0 && c.m_size == 3 && c.m_inversion == 1),
-          closingTonic(c.m_root == 0 && c.m_inversion == 0 && c.m_melody == 0),
-          sixFour(IsSixFourChord(c)),
-          loweredSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 8) % 12),
-          naturalSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 9) % 12),
-          dominant(IsDominantChord(c)), subdominant(c.m_root == 1 || c.m_root == 3),
-          prepared(NeedsPreparedSeventh(c)) {
-        for (int v = 0; v < 4; ++v) {
-            notes[v] = c.GetNote(static_cast<i16>(v));
-            pitchClass[v] = 1u << Mod12(notes[v]);
-            pitchClasses |= pitchClass[v];
-            degree[v] = c.m_voiceDegree[v];
-            offset[v] = VoiceOffset(c, v);
-        }
-        for (std::size_t p = 0; p < kVoicePairs.size(); ++p) {
-            const auto [i, j] = kVoicePairs[p];
-            const int steps = Mod7(c.m_voiceDegree[j] - c.m_voiceDegree[i]);
-            const int group = steps == 0   ? 0
-                              : steps == 1 ? 1
-                              : steps == 4 ? 2
-                              : steps == 6 ? 3
-                                           : -1;
-            if (group >= 0)
-                intervals |= 1u << (6 * group + static_cast<int>(p));
-        }
-        outer = Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]);
-    }
-};
 
 // The augmented interval of each step distance, as the screen works it out.
 constexpr bool AugmentedByFormula() {
@@ -737,7 +748,8 @@ struct CState : CVoicingView {
     int alone;               // the chord's own cost
     std::vector<CPath> ways; // the cheapest first, at most K
 
-    CState(const CChord* c, int cost) : CVoicingView(*c), chord(c), alone(cost) {}
+    CState(const CChord* c, const CVoicingView& view, int cost)
+        : CVoicingView(view), chord(c), alone(cost) {}
 };
 
 // ConnectionCost's total, from what the states hold (the search asks it millions of times).
@@ -988,6 +1000,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
     CScreen screen;
     std::vector<const CVoicingView*> views;
+    std::vector<int> bests; // the cheapest way into each voicing before, in the screen's order
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -1003,15 +1016,18 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             anyHarmony = true;
             const CVoicings& v = cache.Get(static_cast<int>(h), g.note[kBass], g.note[kSoprano]);
             const std::vector<CChord>& list = lastPosition ? v.last : v.middle;
+            const std::vector<CVoicingView>& listViews = lastPosition ? v.lastViews : v.middleViews;
+            const std::vector<int>& costs = lastPosition ? v.lastCosts : v.middleCosts;
             bool triedThis = false;
-            for (const CChord& c : list) {
+            for (std::size_t x = 0; x < list.size(); ++x) {
+                const CChord& c = list[x];
                 if (!VoicingFits(c, g))
                     continue;
                 if (!triedThis) {
                     failure.tried.push_back(c);
                     triedThis = true;
                 }
-                here.emplace_back(&c, ChordCostTotal(c, lastPosition));
+                here.emplace_back(&c, listViews[x], costs[x]);
             }
             if (!triedThis)
                 failure.tried.push_back(list.empty() ? harmonies[h].proto : list.front());
@@ -1064,8 +1080,11 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             std::sort(order.begin(), order.end(),
                       [](const CBefore& x, const CBefore& y) { return x.best < y.best; });
             views.clear();
-            for (const CBefore& b : order)
+            bests.clear();
+            for (const CBefore& b : order) {
                 views.push_back(&b);
+                bests.push_back(b.best);
+            }
             screen.Fill(views);
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
@@ -1107,18 +1126,16 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     candidates.clear();
                     if (quick) {
                         // the voicings before that could lead here within the limit
-                        std::size_t within = 0;
-                        while (within < order.size() && order[within].best + t.alone <= limit)
-                            ++within;
+                        const std::size_t within = static_cast<std::size_t>(
+                            std::upper_bound(bests.begin(), bests.end(), limit - t.alone) -
+                            bests.begin());
                         if (within > 0)
                             screen.Run(t, t.alone, strongBeat, lastChord, request.mode,
                                        request.strict, within);
                         for (std::size_t x = 0; x < within; ++x) {
-                            const CBefore& b = order[x];
-                            if (b.best + t.alone > limit)
-                                break;
-                            if (screen.Refused(x) || b.best + screen.Step(x) > limit)
+                            if (screen.Refused(x) || bests[x] + screen.Step(x) > limit)
                                 continue;
+                            const CBefore& b = order[x];
                             const int step = screen.Step(x) + LostCommonTones(b, t);
                             if (b.best + step <= limit)
                                 candidates.push_back(CCandidate{b.best + step, step, b.index});
