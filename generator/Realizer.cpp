@@ -612,6 +612,7 @@ public:
         const V symbol = all(c.symbol);
         const V base = all(alone);
         const V four = Splat(4);
+        const V seven = Splat(7);
         for (std::size_t b = 0; b < std::min(count, m_count); b += kLanes) {
             const V rootB = Load(m_root, b);
             V refused =
@@ -624,11 +625,13 @@ public:
                 semitones[v] = abs(move[v]);
                 // The step distance as the rules take it: the degrees' difference the way the
                 // voice moved, within an octave.
+                // (the degrees' difference taken up for a rising voice, down for a falling one:
+                // the direction times (direction times the difference) reduced modulo 7)
                 const V r = cdegree[v] - Load(m_degree[v], b);
-                const V wraps = ((r < zero) & (dir[v] > zero)) | ((r > zero) & (dir[v] < zero));
-                const V around = Splat(7) - abs(r);
-                const V signedAround = (around & (dir[v] > zero)) | (-around & (dir[v] < zero));
-                steps[v] = (signedAround & wraps) | (r & ~wraps);
+                const V up = dir[v] > zero, down = dir[v] < zero;
+                const V turned = (r & up) | (-r & down);
+                const V reduced = turned + ((turned < zero) & seven);
+                steps[v] = (reduced & up) | (-reduced & down) | (r & ~(up | down));
                 const V distance = abs(steps[v]);
                 anyLeap |= (distance >= Splat(3)) & (semitones[v] >= Splat(5));
                 if (v == kBass)
@@ -689,6 +692,13 @@ public:
             Store(m_step, b, step);
         }
     }
+    // The quick refusals that c alone decides: the closing tonic before the end, a six-four
+    // chord on the strong beat that cannot be the cadential one (I6/4). Where they refuse every
+    // succession into c, Run is not needed.
+    static bool RefusesAll(const CVoicingView& c, bool strongBeat, bool last) {
+        return (!last && c.closingTonic) || (c.sixFour && strongBeat && c.root != 0);
+    }
+
     int Step(std::size_t b) const { return m_step[b]; }
     bool Refused(std::size_t b) const { return m_refused[b] != 0; }
 
@@ -977,7 +987,7 @@ bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool
     CScreen screen;
     screen.Fill({&b});
     screen.Run(here, 0, strongBeat, last, mode, strict, 1);
-    return screen.Refused(0);
+    return screen.Refused(0) || CScreen::RefusesAll(here, strongBeat, last);
 }
 
 namespace {
@@ -1126,9 +1136,13 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     candidates.clear();
                     if (quick) {
                         // the voicings before that could lead here within the limit
-                        const std::size_t within = static_cast<std::size_t>(
-                            std::upper_bound(bests.begin(), bests.end(), limit - t.alone) -
-                            bests.begin());
+                        const std::size_t within =
+                            CScreen::RefusesAll(t, strongBeat, lastChord)
+                                ? 0
+                                : static_cast<std::size_t>(std::upper_bound(bests.begin(),
+                                                                            bests.end(),
+                                                                            limit - t.alone) -
+                                                           bests.begin());
                         if (within > 0)
                             screen.Run(t, t.alone, strongBeat, lastChord, request.mode,
                                        request.strict, within);
