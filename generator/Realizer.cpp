@@ -568,7 +568,8 @@ public:
     // quick refusals refuse the succession into c (`Refused`). Mode 0 major, 1 minor.
     // Only the first `count` voicings before are wanted (at least: the last vector is filled).
     void Run(const CVoicingView& c, int alone, bool strongBeat, bool last, int mode, bool strict,
-             std::size_t count) {
+             std::size_t count, int limit = kInfinite) {
+        const V limitHere = Splat(std::clamp(limit - m_base, -1, static_cast<int>(kFar)));
         // Eight voicings at a time; what depends on the chord here alone is the same in every
         // lane.
         const auto all = [](int x) { return Splat(x); };
@@ -690,7 +691,29 @@ public:
                            leaps + beyond(semitones[kBass], 7) + repeat;
             Store(m_refused, b, refused);
             Store(m_step, b, step);
+            // within the limit, as far as 16 bits tell (the caller checks the survivors
+            // exactly)
+            Store(m_ok, b, ~refused & (Load(m_best, b) + step <= limitHere));
         }
+    }
+
+    // The cheapest way into each voicing before, for the limit that Run's `limit` sets.
+    void SetBests(const std::vector<int>& bests) {
+        m_base = bests.empty() ? 0 : bests.front();
+        for (std::size_t b = 0; b < bests.size(); ++b)
+            m_best[b] = static_cast<i16>(std::min(bests[b] - m_base, static_cast<int>(kFar)));
+    }
+
+    // The voicings before (among the first `count`) that the quick refusals let pass and that
+    // may lead here within the limit, in order, into `out`; how many.
+    std::size_t Survivors(std::size_t count, std::vector<int>& out) const {
+        out.resize(count);
+        std::size_t n = 0;
+        for (std::size_t b = 0; b < count; ++b) {
+            out[n] = static_cast<int>(b);
+            n += m_ok[b] != 0;
+        }
+        return n;
     }
     // The quick refusals that c alone decides: the closing tonic before the end, a six-four
     // chord on the strong beat that cannot be the cadential one (I6/4). Where they refuse every
@@ -721,8 +744,8 @@ private:
     }
     std::vector<std::vector<i16>*> Columns() {
         std::vector<std::vector<i16>*> out = {
-            &m_symbol,  &m_low,          &m_high,     &m_root, &m_fifthsFrom,
-            &m_sixFour, &m_loweredSixth, &m_dominant, &m_step, &m_refused};
+            &m_symbol,       &m_low,      &m_high, &m_root, &m_fifthsFrom, &m_sixFour,
+            &m_loweredSixth, &m_dominant, &m_best, &m_step, &m_refused,    &m_ok};
         for (int v = 0; v < 4; ++v) {
             out.push_back(&m_n[v]);
             out.push_back(&m_degree[v]);
@@ -731,10 +754,13 @@ private:
         return out;
     }
 
+    static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
+
     std::size_t m_count = 0;
+    int m_base = 0; // the cheapest way before, from which m_best counts
     std::vector<i16> m_n[4], m_degree[4], m_offset[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
-        m_dominant, m_step, m_refused;
+        m_dominant, m_best, m_step, m_refused, m_ok;
 };
 
 // The bits set among the twelve of a set of pitch classes.
@@ -1010,7 +1036,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
     CScreen screen;
     std::vector<const CVoicingView*> views;
-    std::vector<int> bests; // the cheapest way into each voicing before, in the screen's order
+    std::vector<int> bests;  // the cheapest way into each voicing before, in the screen's order
+    std::vector<int> passed; // the voicings before that the screen lets pass
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -1096,6 +1123,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                 bests.push_back(b.best);
             }
             screen.Fill(views);
+            screen.SetBests(bests);
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
             const bool strongBeat = IsStrongBeat(i, request.meter);
@@ -1145,10 +1173,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                                            bests.begin());
                         if (within > 0)
                             screen.Run(t, t.alone, strongBeat, lastChord, request.mode,
-                                       request.strict, within);
-                        for (std::size_t x = 0; x < within; ++x) {
-                            if (screen.Refused(x) || bests[x] + screen.Step(x) > limit)
-                                continue;
+                                       request.strict, within, limit);
+                        const std::size_t survivors = screen.Survivors(within, passed);
+                        for (std::size_t y = 0; y < survivors; ++y) {
+                            const std::size_t x = static_cast<std::size_t>(passed[y]);
                             const CBefore& b = order[x];
                             const int step = screen.Step(x) + LostCommonTones(b, t);
                             if (b.best + step <= limit)
