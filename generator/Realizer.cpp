@@ -779,13 +779,13 @@ int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
     return 3 * BitCount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
-struct CState : CVoicingView {
+struct CState {
     const CChord* chord;
-    int alone;               // the chord's own cost
-    std::vector<CPath> ways; // the cheapest first, at most K
+    const CVoicingView* view; // what the search reads of it, kept with the voicings
+    int alone;                // the chord's own cost
+    std::vector<CPath> ways;  // the cheapest first, at most K
 
-    CState(const CChord* c, const CVoicingView& view, int cost)
-        : CVoicingView(view), chord(c), alone(cost) {}
+    CState(const CChord* c, const CVoicingView& v, int cost) : chord(c), view(&v), alone(cost) {}
 };
 
 // ConnectionCost's total, from what the states hold (the search asks it millions of times).
@@ -886,6 +886,8 @@ void Offer(std::vector<CPath>& ways, std::size_t k, std::size_t alike, const CPa
             ways.erase(it);
             break;
         }
+    if (ways.capacity() < k)
+        ways.reserve(k);
     auto at = std::upper_bound(ways.begin(), ways.end(), path,
                                [](const CPath& a, const CPath& b) { return a.cost < b.cost; });
     ways.insert(at, path);
@@ -1103,9 +1105,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             // ways are tried in that order, and the trying stops where even a connection that
             // costs nothing could not beat the K ways already found.
             const std::vector<CState>& before = states[static_cast<std::size_t>(i - 1)];
-            // The voicings before, the cheapest first, with what the connection cost reads laid
-            // out one after another.
-            struct CBefore : CVoicingView {
+            // The voicings before, the cheapest first.
+            struct CBefore {
+                const CVoicingView* view;
                 int best;
                 int index;
             };
@@ -1113,13 +1115,13 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             order.reserve(before.size());
             for (std::size_t x = 0; x < before.size(); ++x)
                 order.push_back(
-                    CBefore{before[x], before[x].ways.front().cost, static_cast<int>(x)});
+                    CBefore{before[x].view, before[x].ways.front().cost, static_cast<int>(x)});
             std::sort(order.begin(), order.end(),
                       [](const CBefore& x, const CBefore& y) { return x.best < y.best; });
             views.clear();
             bests.clear();
             for (const CBefore& b : order) {
-                views.push_back(&b);
+                views.push_back(b.view);
                 bests.push_back(b.best);
             }
             screen.Fill(views);
@@ -1165,20 +1167,20 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     if (quick) {
                         // the voicings before that could lead here within the limit
                         const std::size_t within =
-                            CScreen::RefusesAll(t, strongBeat, lastChord)
+                            CScreen::RefusesAll(*t.view, strongBeat, lastChord)
                                 ? 0
                                 : static_cast<std::size_t>(std::upper_bound(bests.begin(),
                                                                             bests.end(),
                                                                             limit - t.alone) -
                                                            bests.begin());
                         if (within > 0)
-                            screen.Run(t, t.alone, strongBeat, lastChord, request.mode,
+                            screen.Run(*t.view, t.alone, strongBeat, lastChord, request.mode,
                                        request.strict, within, limit);
                         const std::size_t survivors = screen.Survivors(within, passed);
                         for (std::size_t y = 0; y < survivors; ++y) {
                             const std::size_t x = static_cast<std::size_t>(passed[y]);
                             const CBefore& b = order[x];
-                            const int step = screen.Step(x) + LostCommonTones(b, t);
+                            const int step = screen.Step(x) + LostCommonTones(*b.view, *t.view);
                             if (b.best + step <= limit)
                                 candidates.push_back(CCandidate{b.best + step, step, b.index});
                         }
@@ -1186,7 +1188,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         for (const CBefore& b : order) {
                             if (b.best + t.alone > limit)
                                 break;
-                            const int step = t.alone + ConnectionTotal(b, t);
+                            const int step = t.alone + ConnectionTotal(*b.view, *t.view);
                             if (b.best + step <= limit)
                                 candidates.push_back(CCandidate{b.best + step, step, b.index});
                         }
