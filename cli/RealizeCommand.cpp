@@ -9,6 +9,7 @@
 
 #include "dictation/Answer.h"
 #include "generator/Realizer.h"
+#include "generator/RealizeText.h"
 #include "generator/TopicRules.h"
 #include "model/Degrees.h"
 #include "output/AtomicFile.h"
@@ -43,12 +44,7 @@ struct CRealizeCommand {
     std::string format = "text";
     std::string output;
     int tempo = kTempoSetting.initial;
-};
-
-// What the line gave at one position, as the user wrote it (for the messages).
-struct CGivenText {
-    std::string token;
-    int voice = -1; // the voice it gives, -1 for a symbol
+    std::string language;
 };
 
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
@@ -204,100 +200,8 @@ bool ParseFigure(std::string figure, int bass, int tonic, bool minor, CGivenChor
     return true;
 }
 
-std::string IntervalName(int semitones) {
-    static constexpr std::array<const char*, 13> kNames = {
-        "a unison",        "a minor second",  "a major second", "a minor third", "a major third",
-        "a fourth",        "a tritone",       "a fifth",        "a minor sixth", "a major sixth",
-        "a minor seventh", "a major seventh", "an octave"};
-    const int d = std::abs(semitones);
-    if (d > 12)
-        return "more than an octave";
-    return std::string(kNames[static_cast<std::size_t>(d)]) + (semitones > 0   ? " up"
-                                                               : semitones < 0 ? " down"
-                                                                               : "");
-}
-
 std::string MidiName(int midi) {
-    static constexpr std::array<const char*, 12> kNames = {"C",  "C#", "D",  "Eb", "E",  "F",
-                                                           "F#", "G",  "Ab", "A",  "Bb", "B"};
-    return std::string(kNames[static_cast<std::size_t>(Mod12(midi))]) +
-           std::to_string(midi / 12 - 1);
-}
-
-const char* VoiceWord(int v) {
-    static constexpr std::array<const char*, 4> kWords = {"bass", "tenor", "alto", "soprano"};
-    return kWords[static_cast<std::size_t>(v)];
-}
-
-std::string Symbols(const std::vector<CChord>& chords) {
-    std::vector<std::string> seen;
-    for (const CChord& c : chords) {
-        const std::string text = ChordSymbol(c).Text();
-        if (std::find(seen.begin(), seen.end(), text) == seen.end())
-            seen.push_back(text);
-    }
-    std::string s;
-    for (std::size_t i = 0; i < seen.size() && i < 8; ++i)
-        s += (i ? ", " : "") + seen[i];
-    if (seen.size() > 8)
-        s += ", ...";
-    return s;
-}
-
-// The one line that says why there is no realisation, and where.
-std::string FailureText(const CRealizeFailure& f, const std::vector<CGivenText>& given,
-                        const CRealizeRequest& request, const std::string& keyName) {
-    const int i = f.position;
-    const auto at = [&](int p) {
-        const CGivenText& g = given[static_cast<std::size_t>(p)];
-        return g.voice < 0 ? g.token : std::string(VoiceWord(g.voice)) + " " + g.token;
-    };
-    std::string s = "no realisation: ";
-    const std::string place = "chord " + std::to_string(i + 1) + " (" + at(i) + ")";
-    switch (f.kind) {
-    case ERealizeFailure::kEmptyLine:
-        return s + "the line is empty";
-    case ERealizeFailure::kNoChord:
-        return s + place + ": no chord of topic " + std::to_string(request.topic + 1) + " in " +
-               keyName + (request.mode ? " moll" : " dur") + " fits it";
-    case ERealizeFailure::kNoVoicing:
-        for (int v = 0; v < 4; ++v) {
-            const int note =
-                request.given[static_cast<std::size_t>(i)].note[static_cast<std::size_t>(v)];
-            if (note >= 0 && (note < kStrictLowest[v] || note > kStrictHighest[v]))
-                return s + place + ": " + MidiName(note) + " lies outside the " + VoiceWord(v) +
-                       "'s range, " + MidiName(kStrictLowest[v]) + "-" +
-                       MidiName(kStrictHighest[v]);
-        }
-        return s + place + ": no voicing of " + Symbols(f.tried) +
-               " within the choir's ranges keeps the chord rules (ranges, spacing, complete "
-               "chord, doubling)";
-    default:
-        break;
-    }
-    std::string why;
-    if (f.rule != EVoiceRule::kNone)
-        why = RuleName(f.rule);
-    else if (f.strict != EStrictRule::kNone)
-        why = StrictRuleName(f.strict);
-    if (f.kind == ERealizeFailure::kNotOpening)
-        return s + place + ": no chord here can open the progression (tried " + Symbols(f.tried) +
-               ")" + (why.empty() ? "" : ", refused by \"" + why + "\"");
-    std::string motion;
-    const CGivenText& g = given[static_cast<std::size_t>(i)];
-    const CGivenText& p = given[static_cast<std::size_t>(i - 1)];
-    if (g.voice >= 0 && p.voice == g.voice) {
-        const int from =
-            request.given[static_cast<std::size_t>(i - 1)].note[static_cast<std::size_t>(g.voice)];
-        const int to =
-            request.given[static_cast<std::size_t>(i)].note[static_cast<std::size_t>(g.voice)];
-        motion = ", the " + std::string(VoiceWord(g.voice)) + " " + MidiName(from) + " -> " +
-                 MidiName(to) + " (" + IntervalName(to - from) + ")";
-    }
-    return s + "chord " + std::to_string(i + 1) + " (" + at(i) + ") cannot follow chord " +
-           std::to_string(i) + " (" + at(i - 1) + ")" + motion + ": every choice of " +
-           Symbols(f.tried) + " is refused" +
-           (why.empty() ? "" : ", most often by \"" + why + "\"");
+    return MidiNoteName(midi);
 }
 
 CLI::ValidationError BadToken(const std::string& option, std::size_t index,
@@ -536,7 +440,13 @@ void Run(CRealizeCommand& c) {
     const CKeySpelling& key = named ? *named : SpellKey(request.key, request.mode != 0);
     const CRealizeResult result = Realize(request);
     if (result.solutions.empty()) {
-        std::cerr << "varto-cli: " << FailureText(result.failure, given, request, c.key) << '\n';
+        std::vector<std::string> tried;
+        for (const CChord& chord : result.failure.tried)
+            tried.push_back(ChordSymbol(chord).Text());
+        std::cerr << "varto-cli: "
+                  << RealizeFailureText(result.failure, tried, given, request, c.key,
+                                        ChosenLanguage(c.language))
+                  << '\n';
         throw CExitStatus{kExitFindings};
     }
     if (score) {
@@ -624,6 +534,7 @@ void AddRealizeCommand(CLI::App& app) {
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file")
         ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
+    AddLanguageOption(*cmd, state->language, "Language of the reason when there is no realisation");
     cmd->callback([state] { Run(*state); });
 }
 

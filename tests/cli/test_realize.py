@@ -10,8 +10,12 @@ import xml.etree.ElementTree as ET
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 
 
-def run(*args):
-    return subprocess.run([CLI, "realize", *args], capture_output=True, text=True, timeout=120)
+def run(*args, locale="en_US.UTF-8"):
+    # The reasons are in the locale's language where --lang does not choose: English here.
+    env = {k: v for k, v in os.environ.items() if k not in ("LC_MESSAGES", "LANG")}
+    env["LC_ALL"] = locale
+    return subprocess.run([CLI, "realize", *args], capture_output=True, text=True, timeout=120,
+                          env=env)
 
 
 def realize_json(*args):
@@ -168,6 +172,19 @@ class NoRealisation(unittest.TestCase):
     def test_bass_below_the_choir(self):
         err = self.failing("--bass", "C3 C2 G2 C3")
         self.assertIn("chord 2 (bass C2): C2 lies outside the bass's range, E2-D4", err)
+
+    def test_the_reason_in_russian(self):
+        # --lang ru, or a Russian (or unset) locale without it; --lang en overrides the locale.
+        for args, locale in ((("--lang", "ru"), "en_US.UTF-8"), ((), "ru_RU.UTF-8"), ((), "")):
+            r = run("--bass", "C3 F3 B3 C4", *args, locale=locale)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("решения нет: аккорд 3 (бас B3) не может следовать за аккордом 2 "
+                          "(бас F3), бас F3 -> B3 (тритон вверх)", r.stderr)
+            self.assertIn("«ход на увеличенный интервал»", r.stderr)
+        r = run("--bass", "C3 C2 G2 C3", "--lang", "ru")
+        self.assertIn("аккорд 2 (бас C2): C2 вне диапазона баса, E2-D4", r.stderr)
+        r = run("--soprano", "E5 F#5 D5 C5", "--lang", "en", locale="ru_RU.UTF-8")
+        self.assertIn("no realisation: chord 2 (soprano F#5)", r.stderr)
 
     def test_long_random_line_ends(self):
         # Any line ends: a realisation or a failure with its place, quickly.
