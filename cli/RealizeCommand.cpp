@@ -15,6 +15,7 @@
 #include "output/AtomicFile.h"
 #include "output/Notation.h"
 #ifdef VARTO_HAVE_CHECK_COMMAND
+#include "checker/GivenLine.h"
 #include "checker/Readers.h"
 #endif
 
@@ -285,10 +286,6 @@ void WriteJson(std::ostream& out, const CRealization& r, const CRealizeCommand& 
 // taken), as a line of note names for the bass or the soprano; the file's key, mode and meter
 // where the command line does not give them.
 void ReadGivenLine(CRealizeCommand& c) {
-    CReadWork work;
-    std::string error;
-    if (!ReadWorkFile(c.file, work, error))
-        throw CLI::Error("ReadError", c.file + ": " + error, 2);
     CWorkSettings settings;
     if (c.keyOption->count())
         settings.tonic = KeyPitchClass(c.key);
@@ -296,26 +293,16 @@ void ReadGivenLine(CRealizeCommand& c) {
         settings.minor = c.mode == "moll";
     if (c.meterOption->count())
         settings.beatsPerBar = c.meter == "4/4" ? 4 : c.meter == "3/4" ? 3 : 2;
-    const CCheckKey key = SettleKeyAndMeter(work, settings);
-    std::vector<int> low, high;
-    for (const CVertical& v : work.verticals) {
-        const int lo = v.lowest.midi >= 0 ? v.lowest.midi : v.Complete() ? v.notes[0].midi : -1;
-        const int hi = v.highest.midi >= 0 ? v.highest.midi : v.Complete() ? v.notes[3].midi : -1;
-        if (lo < 0)
-            continue; // a rest: no chord
-        low.push_back(lo);
-        high.push_back(hi);
-    }
-    if (low.empty())
-        throw CLI::Error("ReadError", c.file + ": no notes", 2);
-    // Without --given the register tells: a line below middle C is a bass.
-    std::vector<int> sorted = low;
-    std::sort(sorted.begin(), sorted.end());
-    const bool bass = c.given.empty() ? sorted[sorted.size() / 2] < 60 : c.given == "bass";
-    std::string line;
-    for (const int n : bass ? low : high)
-        line += MidiName(n) + " ";
-    (bass ? c.bass : c.soprano) = line;
+    CGivenLine line;
+    std::string error;
+    if (!ReadGivenLine(c.file, settings, c.given.empty() ? -1 : c.given == "bass" ? 0 : 3, line,
+                       error))
+        throw CLI::Error("ReadError", c.file + ": " + error, 2);
+    const CCheckKey& key = line.key;
+    std::string text;
+    for (const int n : line.notes)
+        text += MidiName(n) + " ";
+    (line.voice == 0 ? c.bass : c.soprano) = text;
     if (!c.keyOption->count()) {
         c.key = KeyName(key.tonic);
         if (const char* name = varto::KeyName(key)) {
@@ -331,7 +318,7 @@ void ReadGivenLine(CRealizeCommand& c) {
     if (!c.modeOption->count())
         c.mode = key.minor ? "moll" : "dur";
     if (!c.meterOption->count())
-        c.meter = MeterName(std::clamp(work.beatsPerBar.value_or(2), 2, 4) - 2);
+        c.meter = MeterName(line.beatsPerBar - 2);
 }
 #endif
 
