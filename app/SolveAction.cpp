@@ -121,7 +121,12 @@ void Solve(CMainDlg& dialog, int voice) {
 } // namespace
 
 QColor SolverNoteColour(const QPalette& palette) {
-    return palette.color(QPalette::Link);
+    // The link colour, a quarter of the way to the ink: a blue that reads as a note, not a
+    // light, on a light background, and stays apart from the ink on a dark one.
+    const QColor link = palette.color(QPalette::Link);
+    const QColor ink = palette.color(QPalette::Text);
+    return QColor((3 * link.red() + ink.red()) / 4, (3 * link.green() + ink.green()) / 4,
+                  (3 * link.blue() + ink.blue()) / 4);
 }
 
 bool SolveGivenLine(CMainDlg& dialog, int voice, const std::vector<int>& notes) {

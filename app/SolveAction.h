@@ -4,7 +4,7 @@
 // (generator/Realizer.h) works in the window's key, mode, meter, topic and style; the
 // realisation takes the exercise's place (so that Play plays it and the sequence box shows its
 // symbols) and is shown on the staff with the given line in the ink and the solver's notes in
-// the palette's link colour; its cost, or why there is none, goes into the status line.
+// a blue of the palette's link colour; its cost, or why there is none, goes into the status line.
 #pragma once
 
 #include <QColor>
