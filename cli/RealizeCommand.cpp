@@ -46,6 +46,16 @@ struct CRealizeCommand {
     std::string output;
     int tempo = kTempoSetting.initial;
     std::string language;
+    // An exercise of a worksheet: the sheet's kind, its options (as `worksheet` took them:
+    // the topic, key, mode, meter and style above, and these) and the exercise's number.
+    std::string worksheet;
+    std::uint32_t seed = 0;
+    bool seedGiven = false;
+    int exercise = 1;
+    int length = kLengthSetting.initial;
+    bool random = false;
+    std::vector<CGivenChord> sheetGiven; // what the sheet gives, once composed
+    std::vector<CGivenText> sheetTexts;
 };
 
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
@@ -322,7 +332,66 @@ void ReadGivenLine(CRealizeCommand& c) {
 }
 #endif
 
+// What a chord's symbol fixes: its root, size, inversion, added tone and marks.
+void GiveSymbol(const CChord& chord, CGivenChord& g) {
+    g.root = chord.m_root;
+    g.size = chord.m_size;
+    g.inversion = chord.m_inversion;
+    g.extra = chord.m_extra;
+    g.marks = ChordMarks(chord);
+}
+
+// Composes exercise N of a worksheet again, as `worksheet` composed it (the i-th exercise from
+// seed + i - 1), and takes what its kind gives the student: the bass with its symbols, the
+// melody, or the symbols. The key, mode, meter and topic become the exercise's.
+void ReadWorksheetExercise(CRealizeCommand& c) {
+    if (!c.seedGiven)
+        throw CLI::ValidationError("--seed", "--worksheet needs the sheet's --seed (the answer "
+                                             "key prints each exercise's seed)");
+    CGenerateOptions o;
+    o.topic = c.topic;
+    o.key = c.key;
+    o.mode = c.mode;
+    o.meter = c.meter;
+    o.length = c.length;
+    o.random = c.random;
+    o.style = c.style;
+    o.seed = c.seed;
+    o.seedGiven = true;
+    const CComposition composed =
+        Compose(o, c.seed + static_cast<std::uint32_t>(c.exercise - 1));
+    const std::vector<CChord>& chords = composed.core.m_progression;
+    if (composed.result.aborted || chords.empty() || chords.front().m_tonic < 0)
+        throw CLI::Error("ComposeError", "the exercise could not be composed", 2);
+    c.key = composed.keyName;
+    c.mode = composed.core.m_nMode ? "moll" : "dur";
+    c.meter = MeterName(composed.core.m_nMeter);
+    for (const CChord& chord : chords) {
+        CGivenChord g;
+        CGivenText t;
+        if (c.worksheet == "bass") {
+            g.note[0] = chord.GetNote(0);
+            GiveSymbol(chord, g);
+            t = {MidiName(g.note[0]) + " " + ChordSymbol(chord).Text(), 0};
+        } else if (c.worksheet == "soprano") {
+            g.note[3] = chord.GetNote(3);
+            t = {MidiName(g.note[3]), 3};
+        } else {
+            GiveSymbol(chord, g);
+            t = {ChordSymbol(chord).Text(), -1};
+        }
+        c.sheetGiven.push_back(g);
+        c.sheetTexts.push_back(t);
+    }
+}
+
 void Run(CRealizeCommand& c) {
+    if (!c.worksheet.empty()) {
+        if (!c.file.empty() || !c.degrees.empty() || !c.bass.empty() || !c.soprano.empty())
+            throw CLI::ValidationError("--worksheet",
+                                       "give a worksheet's exercise or a line, not both");
+        ReadWorksheetExercise(c);
+    }
     if (!c.file.empty()) {
         if (!c.degrees.empty() || !c.bass.empty() || !c.soprano.empty())
             throw CLI::ValidationError("FILE", "give a file or a line, not both");
@@ -332,7 +401,8 @@ void Run(CRealizeCommand& c) {
         throw CLI::ValidationError("FILE", "this build reads no files (built without the checker)");
 #endif
     }
-    const int lines = !c.degrees.empty() + !c.bass.empty() + !c.soprano.empty();
+    const int lines =
+        !c.degrees.empty() + !c.bass.empty() + !c.soprano.empty() + !c.sheetGiven.empty();
     if (lines != 1)
         throw CLI::ValidationError("--degrees",
                                    "give one line: --degrees, --bass, --soprano or a file");
@@ -353,7 +423,10 @@ void Run(CRealizeCommand& c) {
     request.solutions = score ? 1 : c.solutions;
     std::vector<CGivenText> given;
 
-    if (!c.degrees.empty()) {
+    if (!c.sheetGiven.empty()) {
+        request.given = c.sheetGiven;
+        given = c.sheetTexts;
+    } else if (!c.degrees.empty()) {
         const std::vector<CAnswerChord> chords = ParseAnswer(c.degrees);
         for (std::size_t i = 0; i < chords.size(); ++i) {
             const CDegreeSymbol& s = chords[i].symbol;
@@ -521,6 +594,22 @@ void AddRealizeCommand(CLI::App& app) {
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file")
         ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
+    cmd->add_option("--worksheet", state->worksheet,
+                    "Realise an exercise of a worksheet: the sheet's --kind (bass: the bass "
+                    "with its symbols, soprano: the melody, degrees or dictation: the symbols), "
+                    "with the sheet's --seed and options and --exercise N")
+        ->check(CLI::IsMember({"bass", "soprano", "degrees", "dictation"}));
+    cmd->add_option("--seed", state->seed, "The worksheet's --seed (its first exercise's)")
+        ->check(CLI::Range(std::uint32_t{0}, UINT32_MAX))
+        ->each([s = state.get()](const std::string&) { s->seedGiven = true; });
+    cmd->add_option("--exercise", state->exercise,
+                    "The exercise's number on the worksheet (it used seed + N - 1)")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    cmd->add_option("--length", state->length, "The worksheet's --length")
+        ->check(RangeOf(kLengthSetting))
+        ->capture_default_str();
+    cmd->add_flag("--random", state->random, "The worksheet was made with --random");
     AddLanguageOption(*cmd, state->language, "Language of the reason when there is no realisation");
     cmd->callback([state] { Run(*state); });
 }

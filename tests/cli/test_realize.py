@@ -145,6 +145,43 @@ class GivenInAFile(unittest.TestCase):
         self.assertEqual(run("/nonexistent.mid").returncode, 2)
 
 
+class WorksheetExercise(unittest.TestCase):
+    # As `worksheet --kind K --topic 5 --key Es --mode moll --length 12 --seed 42` made them:
+    # exercise N is composed from seed 42 + N - 1.
+    SHEET = ("--topic", "5", "--key", "Es", "--mode", "moll", "--length", "12", "--seed", "42")
+
+    def composed(self, seed, *options):
+        r = subprocess.run([CLI, "generate", *options, "--seed", str(seed), "--format", "json"],
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return json.loads(r.stdout)
+
+    def test_each_kind_realises_what_the_sheet_gives(self):
+        exercise = self.composed(44, *self.SHEET[:-2])
+        notes = [c["notes"] for c in exercise["chords"]]
+        for kind in ("bass", "soprano", "degrees", "dictation"):
+            (o,) = realize_json("--worksheet", kind, *self.SHEET, "--exercise", "3")
+            self.assertEqual(o["settings"]["key"], "Es")
+            self.assertEqual(o["settings"]["mode"], "moll")
+            self.assertEqual(len(o["chords"]), 12)
+            if kind == "bass":  # the bass with its symbols
+                self.assertEqual([c["notes"][0] for c in o["chords"]], [n[0] for n in notes])
+            if kind == "soprano":
+                self.assertEqual([c["notes"][3] for c in o["chords"]], [n[3] for n in notes])
+            else:
+                self.assertEqual(o["text"], exercise["text"], kind)
+
+    def test_random_sheets_and_the_first_exercise(self):
+        exercise = self.composed(7, "--random", "--topic", "4")
+        (o,) = realize_json("--worksheet", "bass", "--random", "--topic", "4", "--seed", "7")
+        self.assertEqual([c["notes"][0] for c in o["chords"]],
+                         [c["notes"][0] for c in exercise["chords"]])
+
+    def test_the_sheet_needs_its_seed_and_no_other_line(self):
+        self.assertEqual(run("--worksheet", "bass").returncode, 2)
+        self.assertEqual(run("--worksheet", "bass", "--seed", "1", "--bass", "C3").returncode, 2)
+
+
 class NoRealisation(unittest.TestCase):
     def failing(self, *args):
         r = run(*args)
