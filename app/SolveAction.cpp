@@ -81,9 +81,8 @@ bool SolveRequest(CMainDlg& dialog, const CRealizeRequest& request, int voice) {
         for (const CChord& chord : result.failure.tried)
             tried.push_back(ChordSymbol(chord).Text());
         const std::string key = SpellKey(request.key, request.mode != 0).TonicName();
-        QString reason = QString::fromStdString(
-            RealizeFailureText(result.failure, tried, GivenTexts(request), request, key,
-                               WindowLanguage()));
+        QString reason = QString::fromStdString(RealizeFailureText(
+            result.failure, tried, GivenTexts(request), request, key, WindowLanguage()));
         if (!reason.isEmpty())
             reason[0] = reason[0].toUpper();
         dialog.m_strStatus = reason.toStdString();

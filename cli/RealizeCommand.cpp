@@ -8,8 +8,8 @@
 #include "StandardOutput.h"
 
 #include "dictation/Answer.h"
-#include "generator/Realizer.h"
 #include "generator/RealizeText.h"
+#include "generator/Realizer.h"
 #include "generator/TopicRules.h"
 #include "model/Degrees.h"
 #include "output/AtomicFile.h"
@@ -305,8 +305,11 @@ void ReadGivenLine(CRealizeCommand& c) {
         settings.beatsPerBar = c.meter == "4/4" ? 4 : c.meter == "3/4" ? 3 : 2;
     CGivenLine line;
     std::string error;
-    if (!ReadGivenLine(c.file, settings, c.given.empty() ? -1 : c.given == "bass" ? 0 : 3, line,
-                       error))
+    if (!ReadGivenLine(c.file, settings,
+                       c.given.empty()     ? -1
+                       : c.given == "bass" ? 0
+                                           : 3,
+                       line, error))
         throw CLI::Error("ReadError", c.file + ": " + error, 2);
     const CCheckKey& key = line.key;
     std::string text;
@@ -358,8 +361,7 @@ void ReadWorksheetExercise(CRealizeCommand& c) {
     o.style = c.style;
     o.seed = c.seed;
     o.seedGiven = true;
-    const CComposition composed =
-        Compose(o, c.seed + static_cast<std::uint32_t>(c.exercise - 1));
+    const CComposition composed = Compose(o, c.seed + static_cast<std::uint32_t>(c.exercise - 1));
     const std::vector<CChord>& chords = composed.core.m_progression;
     if (composed.result.aborted || chords.empty() || chords.front().m_tonic < 0)
         throw CLI::Error("ComposeError", "the exercise could not be composed", 2);

@@ -573,7 +573,8 @@ void DrawStaff(QPainter& p, const CStaffLayout& L, const CDrawOptions& o) {
             if (!h.present)
                 continue;
             QColor noteInk = ink;
-            if (column < o.noteInks.size() && o.noteInks[column][static_cast<std::size_t>(v)].isValid())
+            if (column < o.noteInks.size() &&
+                o.noteInks[column][static_cast<std::size_t>(v)].isValid())
                 noteInk = o.noteInks[column][static_cast<std::size_t>(v)];
             const auto fillNote = [&](const QPainterPath& path) { p.fillPath(path, noteInk); };
             const bool treble = OnTrebleStaff(v);
@@ -594,7 +595,7 @@ void DrawStaff(QPainter& p, const CStaffLayout& L, const CDrawOptions& o) {
             const double stemX = h.centre.x() + (stemUp ? 1 : -1) * (kHeadWidth / 2 - 0.06) * sp;
             const double fromY = h.centre.y() + (stemUp ? -0.15 : 0.15) * sp;
             fillNote(Line(stemX, fromY, stemX,
-                      h.centre.y() + (stemUp ? -kStemLength : kStemLength) * sp, 0.12 * sp));
+                          h.centre.y() + (stemUp ? -kStemLength : kStemLength) * sp, 0.12 * sp));
             if (h.sign != CAccidentalTracker::kNoSign)
                 fillNote(InSpaces(signs[h.sign + 2], h.signCentre, sp));
         }

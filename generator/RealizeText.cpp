@@ -17,8 +17,8 @@ std::string IntervalName(int semitones, bool ru) {
         "a fourth",        "a tritone",       "a fifth",        "a minor sixth", "a major sixth",
         "a minor seventh", "a major seventh", "an octave"};
     static constexpr std::array<const char*, 13> kNamesRu = {
-        "прима",         "малая секунда", "большая секунда", "малая терция", "большая терция",
-        "кварта",        "тритон",        "квинта",          "малая секста", "большая секста",
+        "прима",         "малая секунда",   "большая секунда", "малая терция", "большая терция",
+        "кварта",        "тритон",          "квинта",          "малая секста", "большая секста",
         "малая септима", "большая септима", "октава"};
     const int d = std::abs(semitones);
     if (d > 12)
@@ -87,9 +87,8 @@ std::vector<CGivenText> GivenTexts(const CRealizeRequest& request) {
 }
 
 std::string RealizeFailureText(const CRealizeFailure& f, const std::vector<std::string>& tried,
-                               const std::vector<CGivenText>& given,
-                               const CRealizeRequest& request, const std::string& keyName,
-                               ELanguage language) {
+                               const std::vector<CGivenText>& given, const CRealizeRequest& request,
+                               const std::string& keyName, ELanguage language) {
     const bool ru = language == ELanguage::Russian;
     const int i = f.position;
     const auto at = [&](int p) {
@@ -110,8 +109,8 @@ std::string RealizeFailureText(const CRealizeFailure& f, const std::vector<std::
         return s + chordAt(i) +
                (ru ? ": ему не подходит ни один аккорд темы " + std::to_string(request.topic + 1) +
                          " в " + keyName + mode
-                   : ": no chord of topic " + std::to_string(request.topic + 1) + " in " +
-                         keyName + mode + " fits it");
+                   : ": no chord of topic " + std::to_string(request.topic + 1) + " in " + keyName +
+                         mode + " fits it");
     case ERealizeFailure::kNoVoicing:
         if (i >= 0 && i < static_cast<int>(request.given.size()))
             for (int v = 0; v < 4; ++v) {
@@ -142,8 +141,8 @@ std::string RealizeFailureText(const CRealizeFailure& f, const std::vector<std::
                (ru ? ": ни один аккорд здесь не может начать последовательность (испробованы " +
                          Symbols(tried) + ")" +
                          (why.empty() ? "" : ", запрещает правило " + Quoted(why, ru))
-                   : ": no chord here can open the progression (tried " + Symbols(tried) +
-                         ")" + (why.empty() ? "" : ", refused by " + Quoted(why, ru)));
+                   : ": no chord here can open the progression (tried " + Symbols(tried) + ")" +
+                         (why.empty() ? "" : ", refused by " + Quoted(why, ru)));
     std::string motion;
     if (i < static_cast<int>(given.size()) && i < static_cast<int>(request.given.size())) {
         const CGivenText& g = given[static_cast<std::size_t>(i)];

@@ -31,8 +31,7 @@ std::vector<CGivenText> GivenTexts(const CRealizeRequest& request);
 // as the user gave it ("Es").
 std::string RealizeFailureText(const CRealizeFailure& failure,
                                const std::vector<std::string>& tried,
-                               const std::vector<CGivenText>& given,
-                               const CRealizeRequest& request, const std::string& keyName,
-                               ELanguage language);
+                               const std::vector<CGivenText>& given, const CRealizeRequest& request,
+                               const std::string& keyName, ELanguage language);
 
 } // namespace varto

@@ -18,10 +18,10 @@
 #ifdef VARTO_HAVE_CHECK_PANEL
 #include "CheckPanel.h"
 #endif
-#include "SolveAction.h"
 #include "DialogTemplate.h"
 #include "Language.h"
 #include "MainDlg.h"
+#include "SolveAction.h"
 #ifdef VARTO_HAVE_DICTATION
 #include "DictationPanel.h"
 #ifdef VARTO_HAVE_HISTORY

@@ -84,7 +84,8 @@ QByteArray MelodyScore(const std::vector<int>& notes) {
         const char* name = kNames[notes[i] % 12];
         x += "<note><pitch><step>" + QByteArray(name, 1) + "</step>" +
              (name[1] == '#' ? "<alter>1</alter>" : "") + "<octave>" +
-             QByteArray::number(notes[i] / 12 - 1) + "</octave></pitch><duration>1</duration></note>";
+             QByteArray::number(notes[i] / 12 - 1) +
+             "</octave></pitch><duration>1</duration></note>";
         if (i % 2 == 1 || i + 1 == notes.size())
             x += "</measure>";
     }
@@ -340,7 +341,7 @@ private Q_SLOTS:
         QPushButton* solve = Panel(dlg).SolveButton();
         QCOMPARE(solve->text(), QStringLiteral("Решить..."));
         const std::vector<int> melody = {69, 71, 73, 74}; // A4 B4 C#5 D5
-        dlg.m_nStyle = kStyleStrict; // which ends on the tonic
+        dlg.m_nStyle = kStyleStrict;                      // which ends on the tonic
         dlg.UpdateData(false);
         Answer(dlg, Write(QStringLiteral("melody.musicxml"), MelodyScore(melody)));
         QTest::mouseClick(solve, Qt::LeftButton);
