@@ -401,10 +401,30 @@ void CMainDlg::RunAboutBox() {
 
 void CMainDlg::SetTimer(int nIDEvent, int ms) {
     KillTimer(nIDEvent);
+    if (m_clock.tick) {
+        const auto period = static_cast<std::uint32_t>(ms);
+        m_clockTimers[nIDEvent] = {m_clock.tick() + period, period};
+        return;
+    }
     m_timers[nIDEvent] = startTimer(ms, Qt::PreciseTimer);
 }
 
+void CMainDlg::RunDueClockTimers() {
+    if (!m_clock.tick)
+        return;
+    const std::uint32_t now = m_clock.tick();
+    for (auto& [id, timer] : m_clockTimers) {
+        if (static_cast<std::int32_t>(now - timer.due) < 0)
+            continue;
+        // As a timer of the event loop does, a tick that came late counts once.
+        while (static_cast<std::int32_t>(now - timer.due) >= 0)
+            timer.due += timer.period;
+        OnTimer(id);
+    }
+}
+
 void CMainDlg::KillTimer(int nIDEvent) {
+    m_clockTimers.erase(nIDEvent);
     auto it = m_timers.find(nIDEvent);
     if (it == m_timers.end())
         return;
@@ -491,10 +511,18 @@ void CMainDlg::DispatchDuringGeneration() {
     if (++m_nDrawsSinceCheck < kDrawsPerClockCheck)
         return;
     m_nDrawsSinceCheck = 0;
-    if (m_dispatchClock.isValid() && m_dispatchClock.elapsed() < kDispatchIntervalMs)
-        return;
-    m_dispatchClock.start();
+    if (m_clock.tick) {
+        const std::uint32_t now = m_clock.tick();
+        if (now - m_lastDispatchTick < kDispatchIntervalMs)
+            return;
+        m_lastDispatchTick = now;
+    } else {
+        if (m_dispatchClock.isValid() && m_dispatchClock.elapsed() < kDispatchIntervalMs)
+            return;
+        m_dispatchClock.start();
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    RunDueClockTimers();
     // A setting changed meanwhile takes effect where the builder next reads it.
     m_pComposer->SetExercise(m_exercise);
 }
@@ -523,6 +551,8 @@ void CMainDlg::OnOK() {
     ++m_nGenerating;
     m_nDrawsSinceCheck = 0;
     m_dispatchClock.start();
+    if (m_clock.tick)
+        m_lastDispatchTick = m_clock.tick();
     m_lastCompose = m_compose ? m_compose() : m_pComposer->ComposeProgression();
     --m_nGenerating;
 
@@ -659,7 +689,14 @@ void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
     CPlaybackHooks hooks;
     hooks.tick = m_clock.tick ? m_clock.tick
                               : [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
-    hooks.wait = m_clock.wait ? m_clock.wait : [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
+    hooks.wait = [this](std::uint32_t maxMs) {
+        if (m_clock.wait) {
+            m_clock.wait(maxMs);
+            RunDueClockTimers();
+        } else {
+            WaitForEvents(maxMs);
+        }
+    };
     if (firstIndex == 0)
         hooks.highlight = [this](int first, int last) { SetSel(first, last); };
     else if (firstIndex > 0)

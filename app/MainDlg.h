@@ -389,6 +389,15 @@ private:
     bool m_bEnding = false;       // a signal ends the window: no message box opens any more
     CComposeResult m_lastCompose;
     QElapsedTimer m_dispatchClock;
+    // With a test's clock (UseClock), the status line's timers run on it: when each is next due
+    // and its period, checked where the window dispatches events while it composes or plays.
+    struct CClockTimer {
+        std::uint32_t due;
+        std::uint32_t period;
+    };
+    std::map<int, CClockTimer> m_clockTimers;
+    std::uint32_t m_lastDispatchTick = 0;
+    void RunDueClockTimers();
     unsigned m_nDrawsSinceCheck = 0;
     std::map<int, int> m_timers; // our timer identifier -> Qt's
 };

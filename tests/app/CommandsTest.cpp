@@ -126,14 +126,17 @@ private Q_SLOTS:
         QCOMPARE(dlg.Item<QComboBox>(IDC_METER)->currentIndex(), dlg.m_exercise.meter);
     }
 
-    // While it composes, the window answers: the timer's seconds reach the status line.
+    // While it composes, the window answers: the timer's seconds reach the status line. The
+    // window's clock moves on a millisecond with every rule asked, and the rules refuse every
+    // chord for the first 1.3 s of it.
     void longGenerationKeepsTheWindowAlive() {
         CTestDlg& dlg = Open();
         Srand(5);
         Retype(dlg.Item<QLineEdit>(IDC_LENGTH), QStringLiteral("4"));
-        QElapsedTimer clock;
+        auto now = std::make_shared<std::uint32_t>(0);
+        dlg.UseClock({[now] { return *now; }, [now](std::uint32_t maxMs) { *now += maxMs; }});
         dlg.voiceLeading = [&](int index) {
-            return clock.elapsed() > 1300 && dlg.Composer().CHarmonyCore::CheckVoiceLeading(index);
+            return ++*now > 1300 && dlg.Composer().CHarmonyCore::CheckVoiceLeading(index);
         };
         QStringList seen;
         auto pump = dlg.Composer().m_onDraw;
@@ -143,7 +146,6 @@ private Q_SLOTS:
             if (seen.isEmpty() || seen.last() != status)
                 seen << status;
         };
-        clock.start();
         dlg.OnOK();
         QVERIFY2(seen.contains(QStringLiteral("Генерация (прошло 1 сек.)")),
                  qPrintable(seen.join(QLatin1Char('|'))));
