@@ -224,7 +224,8 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         return s;
     }
     if (f.second >= 0 &&
-        (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves)) {
+        (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves ||
+         f.check == ECheck::kOverlappingLicence || f.check == ECheck::kAllVoicesOneWayLicence)) {
         const bool chordOnly = f.check == ECheck::kMinorSecondInSeventhChord ||
                                f.check == ECheck::kClosingTonicKeptForTheEnd;
         if (chordOnly) {

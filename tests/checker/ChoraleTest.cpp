@@ -1,4 +1,4 @@
-// Real four-part music: three Bach chorales as they are written (passing and neighbour notes,
+// Real four-part music: four Bach chorales as they are written (passing and neighbour notes,
 // suspensions, a pickup, fermatas), reduced to one chord a beat, every chord named, the
 // non-chord tones named, and the errors those a teacher marks in a student's exercise.
 #include "checker/Checker.h"
@@ -57,15 +57,21 @@ const CChoraleCase kChorales[] = {
     // down the octave first, so that nothing overlaps.
     {"bwv262.mxl", 48, {},
      {{"passing note", 18}, {"suspension", 3}, {"anticipation", 2}}},
-    // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), the
-    // seventh of a passing chord leaps, all voices rise into a new chord, and the bass leaves
-    // the unison with the tenor by overlapping.
+    // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), and the
+    // seventh of a passing chord leaps. All voices rise into a new chord, and the bass leaves
+    // the unison with the tenor by overlapping: licences of real music, remarks.
     {"bwv308.mxl", 40,
      {"bar 2, beat 1 → 2, alto: treatment of sevenths Eb4 → F4",
-      "bar 5, beat 3 → 4, alto: treatment of sevenths F4 → D4",
-      "bar 7, beat 3 → 4: all voices one way Bb2 F4 Bb4 D5 → Bb3 G4 C5 Eb5",
-      "bar 9, beat 4 → bar 10, beat 1, bass–tenor: crossing or overlapping voices Bb3–Bb3 → F3–A3"},
+      "bar 5, beat 3 → 4, alto: treatment of sevenths F4 → D4"},
      {{"passing note", 14}, {"suspension", 7}, {"neighbour note", 7}}},
+    // Moving by the beat and holding its chords longer, read onset by onset: the bass passes
+    // under III held (A B C#, C# D E), the soprano over IV6, the tenor's B is a suspension, and the last IV6/4 is I
+    // with two suspensions tied over its bass. The phrase in A closes on a bare fifth, and the
+    // alto and soprano, in unison, fall together.
+    {"bwv323.mxl", 34,
+     {"bar 5, beat 1: IIIн: the third C# is missing",
+      "bar 8, beat 1 → 3, alto–soprano: consecutive unisons G#4–G#4 → F#4–F#4"},
+     {{"passing note", 3}, {"suspension", 3}}},
     // The alto anticipates the next chord and makes no fifths with the bass; the tenor reaches
     // its C4 early too but turns back to B3 before the beat, and the octaves with the soprano
     // stand from beat to beat. II goes to IV.
@@ -81,29 +87,21 @@ INSTANTIATE_TEST_SUITE_P(Bach, Chorale, testing::ValuesIn(kChorales), [](const a
     return name.substr(0, name.find('.'));
 });
 
-// A chorale that moves by the beat and holds its notes longer, read onset by onset: a chord
-// held over the beat, or a note held into the next chord that has it too (the upper voices
-// over a bass that moves on), is no fault. A held note is found only next to a chord the
-// checker cannot name, where the bass passes or a voice is suspended.
-TEST(Chorale, HeldCommonTonesAreNoFault) {
+// A chorale that moves by the beat and holds its notes longer, read onset by onset: a note
+// held or tied into the next chord that has it too, a passing note in the bass under a held
+// chord and a suspension are no fault; the passing notes' beats are the chord held (III, and
+// III6 over the bass's C#).
+TEST(Chorale, NotesHeldAgainstAMovingVoiceAreNoFault) {
     const CCheckResult r = CheckChorale("bwv323.mxl");
     ASSERT_EQ(r.work.verticals.size(), 34u);
-    std::vector<std::string> held;
-    for (const CFinding& f : r.findings) {
-        if (f.check != ECheck::kHeldNote)
-            continue;
-        held.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
-        EXPECT_TRUE(ChordSymbol(r, f.first) == "?" || ChordSymbol(r, f.first - 1) == "?")
-            << held.back();
-    }
-    const std::vector<std::string> expected = {
-        "bar 3, beat 3, tenor–alto: note held across a chord",
-        "bar 3, beat 4, soprano: note held across a chord",
-        "bar 6, beat 2, tenor, alto, soprano: note held across a chord",
-        "bar 6, beat 3, alto: note held across a chord",
-        "bar 6, beat 4, tenor, alto, soprano: note held across a chord",
-    };
-    EXPECT_EQ(held, expected);
+    for (const CFinding& f : r.findings)
+        EXPECT_TRUE(f.check != ECheck::kHeldNote && f.check != ECheck::kTie)
+            << FindingText(r, f, ECheckLanguage::kEnglish);
+    std::vector<std::string> bar6;
+    for (std::size_t i = 0; i < r.chords.size(); ++i)
+        if (r.work.verticals[i].bar == 6)
+            bar6.push_back(ChordSymbol(r, static_cast<int>(i)));
+    EXPECT_EQ(bar6, (std::vector<std::string>{"IIIн", "IIIн", "III6н", "III6н"}));
 }
 
 // The chorale reduced to one chord a beat reads onset by onset, and the original beat by beat,
