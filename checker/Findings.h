@@ -89,6 +89,7 @@ enum class ECheck : std::uint8_t {
     // chorale takes that a student's exercise may not.
     kOverlappingLicence,     // a voice passes its neighbour's note before it
     kAllVoicesOneWayLicence, // every voice moves one way
+    kHarmonyOverBarLineLicence, // a harmony carried into the strong beat over a new bass
     kCount
 };
 

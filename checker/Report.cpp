@@ -225,7 +225,8 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
     }
     if (f.second >= 0 &&
         (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves ||
-         f.check == ECheck::kOverlappingLicence || f.check == ECheck::kAllVoicesOneWayLicence)) {
+         f.check == ECheck::kOverlappingLicence || f.check == ECheck::kAllVoicesOneWayLicence ||
+         f.check == ECheck::kHarmonyOverBarLineLicence)) {
         const bool chordOnly = f.check == ECheck::kMinorSecondInSeventhChord ||
                                f.check == ECheck::kClosingTonicKeptForTheEnd;
         if (chordOnly) {

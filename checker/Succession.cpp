@@ -199,6 +199,11 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             if (row && fault.rule == EVoiceRule::kCrossingOrOverlapping && s.licences &&
                 !Crossed(cv, fault.voices))
                 row = &CheckRow(ECheck::kOverlappingLicence);
+            // A harmony carried into the strong beat over a bass that moves to another of its
+            // tones (VI6 - VI over the bar line): a chorale's way, a remark.
+            if (row && fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && s.licences &&
+                Mod12(move[0]) != 0)
+                row = &CheckRow(ECheck::kHarmonyOverBarLineLicence);
             if (row)
                 out.push_back(Finding(row->check, s, fault.voices, fault.interval));
         }

@@ -1,4 +1,4 @@
-// Real four-part music: four Bach chorales as they are written (passing and neighbour notes,
+// Real four-part music: five Bach chorales as they are written (passing and neighbour notes,
 // suspensions, a pickup, fermatas), reduced to one chord a beat, every chord named, the
 // non-chord tones named, and the errors those a teacher marks in a student's exercise.
 #include "checker/Checker.h"
@@ -72,6 +72,10 @@ const CChoraleCase kChorales[] = {
      {"bar 5, beat 1: IIIн: the third C# is missing",
       "bar 8, beat 1 → 3, alto–soprano: consecutive unisons G#4–G#4 → F#4–F#4"},
      {{"passing note", 3}, {"suspension", 3}}},
+    // Writing a teacher signs throughout, with a chorale's licences: tenor and alto overlap,
+    // all voices fall into the cadence, VI6 goes to VI over the bar line.
+    {"bwv414.mxl", 40, {},
+     {{"passing note", 20}, {"neighbour note", 5}, {"suspension", 4}}},
     // The alto anticipates the next chord and makes no fifths with the bass; the tenor reaches
     // its C4 early too but turns back to B3 before the beat, and the octaves with the soprano
     // stand from beat to beat. II goes to IV.
@@ -102,6 +106,36 @@ TEST(Chorale, NotesHeldAgainstAMovingVoiceAreNoFault) {
         if (r.work.verticals[i].bar == 6)
             bar6.push_back(ChordSymbol(r, static_cast<int>(i)));
     EXPECT_EQ(bar6, (std::vector<std::string>{"IIIн", "IIIн", "III6н", "III6н"}));
+}
+
+// Bach's licences (all voices rising into a chord, the bass overlapping the tenor, a harmony
+// carried over the bar line onto a new bass) are remarks when real music is judged by the
+// rulebook, and errors in the strict style, which judges it as a student's exercise.
+TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
+    const auto kinds = [](const char* file, bool strict) {
+        CReadWork work;
+        std::string error;
+        EXPECT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/" + file, work, error));
+        CCheckOptions options;
+        options.strict = strict;
+        std::map<ECheck, int> count;
+        for (const CFinding& f : CheckWork(std::move(work), options).findings)
+            ++count[f.check];
+        return count;
+    };
+    auto book = kinds("bwv308.mxl", false);
+    auto strict = kinds("bwv308.mxl", true);
+    EXPECT_EQ(book[ECheck::kAllVoicesOneWayLicence], 1);
+    EXPECT_EQ(book[ECheck::kOverlappingLicence], 1);
+    EXPECT_EQ(book[ECheck::kAllVoicesOneWay] + book[ECheck::kCrossingOrOverlapping], 0);
+    EXPECT_EQ(strict[ECheck::kAllVoicesOneWay], 1);
+    EXPECT_EQ(strict[ECheck::kCrossingOrOverlapping], 1);
+    EXPECT_EQ(strict[ECheck::kAllVoicesOneWayLicence] + strict[ECheck::kOverlappingLicence], 0);
+    book = kinds("bwv414.mxl", false);
+    strict = kinds("bwv414.mxl", true);
+    EXPECT_EQ(book[ECheck::kHarmonyOverBarLineLicence], 1);
+    EXPECT_EQ(book[ECheck::kNewHarmonyOnStrongBeat], 0);
+    EXPECT_GE(strict[ECheck::kNewHarmonyOnStrongBeat], 1);
 }
 
 // The chorale reduced to one chord a beat reads onset by onset, and the original beat by beat,
