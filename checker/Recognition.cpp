@@ -610,8 +610,10 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
     home.m_minor = key.minor ? 1 : 0;
     home.FillScale();
     const int t = key.tonic;
-    const auto outside = [&](CRecognised local, std::string name) {
+    // The usual notation is the same in both languages, but for the words of the Picardy third.
+    const auto outside = [&](CRecognised local, std::string name, std::string nameRu = {}) {
         local.status = ERecognition::kOutsideTheCourse;
+        local.outsideSymbolRu = nameRu.empty() ? name : std::move(nameRu);
         local.outsideSymbol = std::move(name);
         return local;
     };
@@ -619,7 +621,8 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
     if (key.minor && SoundsExactly(notes, {t, Mod12(t + 4), Mod12(t + 7)})) {
         CRecognised local = RecogniseChord(notes, KeyFromTonic(t, false));
         if (local.status == ERecognition::kCourseChord)
-            return outside(local, BuildSequenceText(&local.chord, 1).text + " (Picardy third)");
+            return outside(local, BuildSequenceText(&local.chord, 1).text + " (Picardy third)",
+                           BuildSequenceText(&local.chord, 1).text + " (пикардийская терция)");
     }
     // The Neapolitan sixth: the triad on the lowered second degree, its third in the bass.
     if (SoundsExactly(notes, {Mod12(t + 1), Mod12(t + 5), Mod12(t + 8)})) {

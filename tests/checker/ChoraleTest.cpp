@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,37 @@ TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
     EXPECT_EQ(book[ECheck::kHarmonyOverBarLineLicence], 1);
     EXPECT_EQ(book[ECheck::kNewHarmonyOnStrongBeat], 0);
     EXPECT_GE(strict[ECheck::kNewHarmonyOnStrongBeat], 1);
+}
+
+// The Russian report of every chorale, in both styles, is Russian throughout: the chords'
+// names, the faulty chords, the chords outside the course, the non-chord tones, the remarks.
+// Latin letters only in the notes (Bb3, F#4), the keys as textbooks write them (fis moll) and
+// the degree symbols (VII6н, V7/V, N6).
+TEST(Chorale, RussianReportHasNoEnglishWords) {
+    const std::regex word("[A-Za-z]+");
+    const std::regex allowed("[A-Ha-h](is|es|s|b|bb|isis|eses)?|I|II|III|IV|V|VI|VII|N|dur|moll");
+    for (const char* file : {"bwv262.mxl", "bwv262.mid", "bwv308.mxl", "bwv308-reduced.musicxml",
+                             "bwv323.mxl", "bwv370.mxl", "bwv414.mxl"})
+        for (const bool strict : {false, true}) {
+            CReadWork work;
+            std::string error;
+            ASSERT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/" + file, work, error));
+            CCheckOptions options;
+            options.strict = strict;
+            const CCheckResult r = CheckWork(std::move(work), options);
+            std::vector<std::string> lines = {SummaryText(r, ECheckLanguage::kRussian)};
+            for (std::size_t i = 0; i < r.chords.size(); ++i)
+                lines.push_back(ChordSymbol(r, static_cast<int>(i), ECheckLanguage::kRussian));
+            for (const CFinding& f : r.findings) {
+                lines.push_back(FindingText(r, f, ECheckLanguage::kRussian));
+                lines.push_back(FindingAdvice(f, ECheckLanguage::kRussian));
+            }
+            for (const std::string& line : lines)
+                for (auto it = std::sregex_iterator(line.begin(), line.end(), word);
+                     it != std::sregex_iterator(); ++it)
+                    EXPECT_TRUE(std::regex_match(it->str(), allowed))
+                        << file << (strict ? " (strict)" : "") << ": " << line;
+        }
 }
 
 // The chorale reduced to one chord a beat reads onset by onset, and the original beat by beat,
