@@ -523,10 +523,6 @@ CStrictMask Faults(const CLeadingContext& context, int index, bool chordRules,
 
 } // namespace
 
-bool IsStrongPosition(int index, int meter) {
-    return IsStrongBeat(index, meter);
-}
-
 bool IsSixFourChord(const CChord& c) {
     return c.m_size == 3 && c.m_inversion == 2;
 }
