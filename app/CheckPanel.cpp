@@ -247,7 +247,7 @@ void CCheckPanel::Show(CCheckResult result) {
         const ERecognition status = r.chords[i].status;
         std::string name;
         if (status == ERecognition::kOutsideTheCourse) {
-            name = ChordSymbol(r, at);
+            name = ChordSymbol(r, at, ListLanguage());
         } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&
                    status != ERecognition::kFaultyChord) {
             name = "?(";

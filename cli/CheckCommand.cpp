@@ -49,7 +49,7 @@ std::string CorrectionText(const CCheckResult& r, const CCorrection& c, ECheckLa
             s += "; ";
         s += (ru ? "аккорд " : "chord ") + std::to_string(change.vertical + 1);
         if (change.newSymbol)
-            s += ", " + ChordSymbol(r, change.vertical) + " → " +
+            s += ", " + ChordSymbol(r, change.vertical, l) + " → " +
                  varto::ChordSymbol(change.chord).Text();
         s += ":";
         bool first = true;
@@ -94,12 +94,12 @@ std::string MeterText(int beats) {
     return std::to_string(beats) + "/4";
 }
 
-std::string Symbols(const CCheckResult& r) {
+std::string Symbols(const CCheckResult& r, ECheckLanguage l) {
     std::string s;
     for (std::size_t i = 0; i < r.chords.size(); ++i) {
         if (i)
             s += " - ";
-        s += ChordSymbol(r, static_cast<int>(i));
+        s += ChordSymbol(r, static_cast<int>(i), l);
     }
     return s;
 }
@@ -254,7 +254,7 @@ void Run(const CCheckCommand& c) {
             out << '\n';
         } else {
             out << input.name << ": " << KeyName(r.key) << ", " << MeterText(r.beatsPerBar) << '\n';
-            out << "  " << Symbols(r) << '\n';
+            out << "  " << Symbols(r, language) << '\n';
             // The errors, then the remarks under their heading, then the notes.
             const bool ru = language == ECheckLanguage::kRussian;
             int heading = 0;
