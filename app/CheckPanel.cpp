@@ -262,10 +262,10 @@ bool CCheckPanel::SolveFile(const QString& path) {
     }
     // The file's key and meter, in the window's topic and style.
     m_dialog.UpdateData(true);
-    m_dialog.m_nKey = line.key.tonic;
-    m_dialog.m_nMode = line.key.minor ? 1 : 0;
-    m_dialog.m_nMeter = line.beatsPerBar - 2;
-    m_dialog.m_nLength = static_cast<std::int16_t>(kLengthSetting.Clamp(
+    m_dialog.m_exercise.key = line.key.tonic;
+    m_dialog.m_exercise.mode = line.key.minor ? 1 : 0;
+    m_dialog.m_exercise.meter = line.beatsPerBar - 2;
+    m_dialog.m_exercise.length = static_cast<std::int16_t>(kLengthSetting.Clamp(
         static_cast<int>(std::min<std::size_t>(line.notes.size(), kLengthSetting.high))));
     m_dialog.UpdateData(false);
     return SolveGivenLine(m_dialog, line.voice, line.notes);
@@ -282,9 +282,9 @@ bool CCheckPanel::CheckFile(const QString& path) {
     }
     m_dialog.UpdateData(true);
     CCheckOptions options;
-    options.topic = kTopicSetting.Clamp(m_dialog.m_nTopic);
+    options.topic = kTopicSetting.Clamp(m_dialog.m_exercise.topic);
     // Judged in the style the "Строгий стиль" box composes in.
-    options.strict = m_dialog.m_nStyle == kStyleStrict;
+    options.strict = m_dialog.m_exercise.style == kStyleStrict;
     m_options = options;
     Show(CheckWork(std::move(work), options));
     return true;
@@ -355,7 +355,7 @@ void CCheckPanel::Display() {
         const ERecognition status = r.chords[i].status;
         std::string name;
         if (status == ERecognition::kOutsideTheCourse) {
-            name = ChordSymbol(r, at);
+            name = ChordSymbol(r, at, ListLanguage());
         } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&
                    status != ERecognition::kFaultyChord) {
             name = "?(";
@@ -374,13 +374,13 @@ void CCheckPanel::Display() {
         }
     }
     m_bShowing = true;
-    m_dialog.m_progression = std::move(chords);
+    m_dialog.SetProgression(std::move(chords));
     m_dialog.m_sequenceNames = std::move(names);
-    m_dialog.m_nKey = r.key.tonic;
-    m_dialog.m_nMode = r.key.minor ? 1 : 0;
+    m_dialog.m_exercise.key = r.key.tonic;
+    m_dialog.m_exercise.mode = r.key.minor ? 1 : 0;
     if (r.beatsPerBar >= 2 && r.beatsPerBar <= 4)
-        m_dialog.m_nMeter = r.beatsPerBar - 2;
-    m_dialog.m_nLength = static_cast<std::int16_t>(kLengthSetting.Clamp(
+        m_dialog.m_exercise.meter = r.beatsPerBar - 2;
+    m_dialog.m_exercise.length = static_cast<std::int16_t>(kLengthSetting.Clamp(
         static_cast<int>(std::min<std::size_t>(r.chords.size(), kLengthSetting.high))));
     m_dialog.UpdateData(false);
     emit m_dialog.progressionGenerated();

@@ -56,7 +56,7 @@ public:
 
     void Apply() {
         CStaffPanel* staff = CStaffPanel::Of(m_dialog);
-        if (!staff || m_voice < 0 || !SameNotes(m_dialog.m_progression, m_chords))
+        if (!staff || m_voice < 0 || !SameNotes(m_dialog.Progression(), m_chords))
             return;
         CStaffCanvas* canvas = staff->View()->Canvas();
         const QColor solver = SolverNoteColour(canvas->palette());
@@ -90,7 +90,7 @@ bool SolveRequest(CMainDlg& dialog, const CRealizeRequest& request, int voice) {
         return false;
     }
     CSolveMarks::Of(dialog).Remember(result.solutions.front().chords, voice);
-    dialog.m_progression = result.solutions.front().chords;
+    dialog.SetProgression(result.solutions.front().chords);
     dialog.m_sequenceNames.clear(); // every chord of a solution is one of the course
     // A new exercise on screen: whatever was checked or dictated before is over.
     emit dialog.progressionGenerated();
@@ -102,17 +102,17 @@ bool SolveRequest(CMainDlg& dialog, const CRealizeRequest& request, int voice) {
 
 CRealizeRequest RequestOf(const CMainDlg& dialog) {
     CRealizeRequest request;
-    request.key = dialog.m_nKey;
-    request.mode = dialog.m_nMode;
-    request.meter = dialog.m_nMeter;
-    request.topic = dialog.m_nTopic;
-    request.strict = dialog.m_nStyle == kStyleStrict;
+    request.key = dialog.m_exercise.key;
+    request.mode = dialog.m_exercise.mode;
+    request.meter = dialog.m_exercise.meter;
+    request.topic = dialog.m_exercise.topic;
+    request.strict = dialog.m_exercise.style == kStyleStrict;
     return request;
 }
 
 void Solve(CMainDlg& dialog, int voice) {
     std::vector<int> notes;
-    for (const CChord& c : dialog.m_progression)
+    for (const CChord& c : dialog.Progression())
         notes.push_back(c.GetNote(static_cast<std::int16_t>(voice)));
     SolveGivenLine(dialog, voice, notes);
 }
@@ -140,7 +140,7 @@ bool SolveGivenLine(CMainDlg& dialog, int voice, const std::vector<int>& notes) 
 
 void AddSolveActions(CMainDlg& dialog, QMenu& menu) {
     const bool idle =
-        !dialog.IsGenerating() && !dialog.IsPlaying() && !dialog.m_progression.empty();
+        !dialog.IsGenerating() && !dialog.IsPlaying() && !dialog.Progression().empty();
     const auto add = [&](const char* text, const char* name, int voice) {
         QAction* action = menu.addAction(Tr(text));
         action->setObjectName(QLatin1String(name));

@@ -296,7 +296,7 @@ std::string CorrectionText(const CCheckResult& r, const CCorrection& c, ECheckLa
             s += "; ";
         s += (ru ? "аккорд " : "chord ") + std::to_string(change.vertical + 1);
         if (change.newSymbol)
-            s += ", " + ChordSymbol(r, change.vertical) + " → " +
+            s += ", " + ChordSymbol(r, change.vertical, l) + " → " +
                  varto::ChordSymbol(change.chord).Text();
         s += ":";
         bool first = true;

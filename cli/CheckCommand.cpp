@@ -67,12 +67,12 @@ std::string MeterText(int beats) {
     return std::to_string(beats) + "/4";
 }
 
-std::string Symbols(const CCheckResult& r) {
+std::string Symbols(const CCheckResult& r, ECheckLanguage l) {
     std::string s;
     for (std::size_t i = 0; i < r.chords.size(); ++i) {
         if (i)
             s += " - ";
-        s += ChordSymbol(r, static_cast<int>(i));
+        s += ChordSymbol(r, static_cast<int>(i), l);
     }
     return s;
 }
@@ -227,7 +227,7 @@ void Run(const CCheckCommand& c) {
             out << '\n';
         } else {
             out << input.name << ": " << KeyName(r.key) << ", " << MeterText(r.beatsPerBar) << '\n';
-            out << "  " << Symbols(r) << '\n';
+            out << "  " << Symbols(r, language) << '\n';
             // The errors, then the remarks under their heading, then the notes.
             const bool ru = language == ECheckLanguage::kRussian;
             int heading = 0;

@@ -85,13 +85,14 @@ int main(int argc, char** argv) {
     };
     varto::Srand(static_cast<std::uint32_t>(number(2, 7)));
     varto::CMainDlg dlg;
-    dlg.m_nTopic = static_cast<int>(number(3, 12)) - 1;
-    dlg.m_nKey = static_cast<int>(number(4, 0));
-    dlg.m_nMode = static_cast<int>(number(5, 0));
-    dlg.m_nLength = static_cast<std::int16_t>(number(6, 7));
+    dlg.m_exercise.topic = static_cast<int>(number(3, 12)) - 1;
+    dlg.m_exercise.key = static_cast<int>(number(4, 0));
+    dlg.m_exercise.mode = static_cast<int>(number(5, 0));
+    dlg.m_exercise.length = static_cast<std::int16_t>(number(6, 7));
     // The style of a first start (strict), or VARTO_SCREENSHOT_STYLE=rulebook.
-    dlg.m_nStyle = qgetenv("VARTO_SCREENSHOT_STYLE") == "rulebook" ? varto::kStyleRulebook
-                                                                   : varto::kStyleSetting.initial;
+    dlg.m_exercise.style = qgetenv("VARTO_SCREENSHOT_STYLE") == "rulebook"
+                               ? varto::kStyleRulebook
+                               : varto::kStyleSetting.initial;
     dlg.show();
     const QByteArray room = qgetenv("VARTO_SCREENSHOT_ROOM");
     if (room == "dictation")
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     if (const QByteArray solve = qgetenv("VARTO_SCREENSHOT_SOLVE"); !solve.isEmpty()) {
         const int voice = solve == "soprano" ? 3 : 0;
         std::vector<int> notes;
-        for (const varto::CChord& c : dlg.m_progression)
+        for (const varto::CChord& c : dlg.Progression())
             notes.push_back(c.GetNote(static_cast<std::int16_t>(voice)));
         varto::SolveGivenLine(dlg, voice, notes);
     }

@@ -162,7 +162,7 @@ private Q_SLOTS:
         QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
         QCOMPARE(dlg.messages, QStringList());
         QVERIFY(Panel(dlg).Result().has_value());
-        QCOMPARE(dlg.m_progression.size(), std::size_t{4});
+        QCOMPARE(dlg.Progression().size(), std::size_t{4});
         QCOMPARE(dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText(),
                  QStringLiteral("I - II - V - I"));
         QCOMPARE(Staff(dlg).chords.size(), std::size_t{4});
@@ -195,7 +195,7 @@ private Q_SLOTS:
                                              64, 72}));
 
         // A progression composed anew is no longer the student's.
-        dlg.m_nLength = 4;
+        dlg.m_exercise.length = 4;
         dlg.UpdateData(false);
         dlg.OnOK();
         QVERIFY(!Panel(dlg).Result().has_value());
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.SymbolRangeOf(2).last - dlg.SymbolRangeOf(2).first, 4);
         QCOMPARE(dlg.SymbolRangeOf(3).first, 29);
 
-        dlg.m_nLength = 4;
+        dlg.m_exercise.length = 4;
         dlg.UpdateData(false);
         dlg.OnOK();
         dlg.OnShowClicked();
@@ -240,10 +240,10 @@ private Q_SLOTS:
             QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
             return Panel(dlg).Result()->strict;
         };
-        dlg.m_nStyle = kStyleRulebook;
+        dlg.m_exercise.style = kStyleRulebook;
         dlg.UpdateData(false);
         QVERIFY(!judgedStrictly());
-        dlg.m_nStyle = kStyleStrict;
+        dlg.m_exercise.style = kStyleStrict;
         dlg.UpdateData(false);
         QVERIFY(judgedStrictly());
     }
@@ -252,22 +252,22 @@ private Q_SLOTS:
     void anExerciseOfVartos() {
         CTestDlg& dlg = Open();
         Srand(5);
-        dlg.m_nLength = 12;
-        dlg.m_nTopic = 11;
+        dlg.m_exercise.length = 12;
+        dlg.m_exercise.topic = 11;
         dlg.UpdateData(false);
         dlg.OnOK();
-        const std::vector<CChord> composed = dlg.m_progression;
+        const std::vector<CChord> composed = dlg.Progression();
         CExportSettings settings;
-        settings.meter = dlg.m_nMeter;
+        settings.meter = dlg.m_exercise.meter;
         Answer(dlg, Write(QStringLiteral("e.musicxml"),
                           QByteArray::fromStdString(BuildMusicXml(composed, settings))));
         QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
         QCOMPARE(dlg.messages, QStringList());
         QCOMPARE(Panel(dlg).FindingsList()->item(0)->text(), QStringLiteral("Ошибок не найдено"));
-        QCOMPARE(dlg.m_progression.size(), composed.size());
+        QCOMPARE(dlg.Progression().size(), composed.size());
         for (std::size_t i = 0; i < composed.size(); ++i)
             for (std::int16_t v = 0; v < 4; ++v)
-                QCOMPARE(dlg.m_progression[i].GetNote(v), composed[i].GetNote(v));
+                QCOMPARE(dlg.Progression()[i].GetNote(v), composed[i].GetNote(v));
     }
 
     // "Исправления": the work corrected in its place, the changed notes coloured and named, Play
@@ -280,7 +280,7 @@ private Q_SLOTS:
         Answer(dlg, Write(QStringLiteral("student.musicxml"), StudentScore()));
         QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
         QVERIFY(box->isEnabled());
-        const std::vector<CChord> written = dlg.m_progression;
+        const std::vector<CChord> written = dlg.Progression();
         CStaffCanvas* canvas = CStaffPanel::Of(dlg)->View()->Canvas();
         QVERIFY(canvas->NoteColours().empty());
 
@@ -288,14 +288,14 @@ private Q_SLOTS:
         QVERIFY(Panel(dlg).Mended().has_value());
         const CCheckResult& mended = Panel(dlg).Mended()->result;
         QVERIFY(mended.mark.findings < Panel(dlg).Result()->mark.findings);
-        QCOMPARE(dlg.m_progression.size(), written.size());
+        QCOMPARE(dlg.Progression().size(), written.size());
         // Exactly the changed notes are coloured, and there are some.
         const CStaffCanvas::CNoteColours& colours = canvas->NoteColours();
         QCOMPARE(colours.size(), written.size());
         int changed = 0;
         for (std::size_t i = 0; i < written.size(); ++i)
             for (std::int16_t v = 0; v < 4; ++v) {
-                const bool moved = dlg.m_progression[i].GetNote(v) != written[i].GetNote(v);
+                const bool moved = dlg.Progression()[i].GetNote(v) != written[i].GetNote(v);
                 QCOMPARE(colours[i][static_cast<std::size_t>(v)].isValid(), moved);
                 changed += moved;
             }
@@ -318,7 +318,7 @@ private Q_SLOTS:
         for (std::uint32_t word : m_system.Words())
             if ((word & 0xF0) == 0x90 && ((word >> 16) & 0x7F) > 0)
                 played.insert(static_cast<int>((word >> 8) & 0x7F));
-        for (const CChord& c : dlg.m_progression)
+        for (const CChord& c : dlg.Progression())
             for (std::int16_t v = 0; v < 4; ++v)
                 expected.insert(c.GetNote(v));
         QCOMPARE(played, expected);
@@ -329,7 +329,7 @@ private Q_SLOTS:
         box->click();
         for (std::size_t i = 0; i < written.size(); ++i)
             for (std::int16_t v = 0; v < 4; ++v)
-                QCOMPARE(dlg.m_progression[i].GetNote(v), written[i].GetNote(v));
+                QCOMPARE(dlg.Progression()[i].GetNote(v), written[i].GetNote(v));
         QVERIFY(canvas->NoteColours().empty());
         QVERIFY(list->item(0)->text().startsWith(QStringLiteral("такт 1")));
     }
@@ -341,19 +341,19 @@ private Q_SLOTS:
         QPushButton* solve = Panel(dlg).SolveButton();
         QCOMPARE(solve->text(), QStringLiteral("Решить..."));
         const std::vector<int> melody = {69, 71, 73, 74}; // A4 B4 C#5 D5
-        dlg.m_nStyle = kStyleStrict;                      // which ends on the tonic
+        dlg.m_exercise.style = kStyleStrict;              // which ends on the tonic
         dlg.UpdateData(false);
         Answer(dlg, Write(QStringLiteral("melody.musicxml"), MelodyScore(melody)));
         QTest::mouseClick(solve, Qt::LeftButton);
         QCOMPARE(dlg.messages, QStringList());
-        QCOMPARE(dlg.m_nKey, 2); // D dur, as the file says
-        QCOMPARE(dlg.m_nMode, 0);
-        QCOMPARE(dlg.m_progression.size(), melody.size());
+        QCOMPARE(dlg.m_exercise.key, 2); // D dur, as the file says
+        QCOMPARE(dlg.m_exercise.mode, 0);
+        QCOMPARE(dlg.Progression().size(), melody.size());
         const CStaffCanvas::CNoteColours& colours =
             CStaffPanel::Of(dlg)->View()->Canvas()->NoteColours();
         QCOMPARE(colours.size(), melody.size());
         for (std::size_t i = 0; i < melody.size(); ++i) {
-            QCOMPARE(dlg.m_progression[i].GetNote(3), melody[i]);
+            QCOMPARE(dlg.Progression()[i].GetNote(3), melody[i]);
             QVERIFY(!colours[i][3].isValid());
             for (const std::size_t v : {0u, 1u, 2u})
                 QVERIFY(colours[i][v].isValid());
@@ -363,13 +363,13 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(dlg.m_strStatus).startsWith(QStringLiteral("Решено")));
 
         // F natural has no chord in D dur: the place and the reason, and the work stays.
-        const std::vector<CChord> before = dlg.m_progression;
+        const std::vector<CChord> before = dlg.Progression();
         Answer(dlg, Write(QStringLiteral("outside.musicxml"), MelodyScore({69, 77, 73, 74})));
         QTest::mouseClick(solve, Qt::LeftButton);
         QVERIFY2(QString::fromStdString(dlg.m_strStatus)
                      .startsWith(QStringLiteral("Решения нет: аккорд 2 (сопрано F5)")),
                  dlg.m_strStatus.c_str());
-        QCOMPARE(dlg.m_progression.size(), before.size());
+        QCOMPARE(dlg.Progression().size(), before.size());
     }
 
     // A file that is no score: the user is told, and nothing changes.

@@ -282,8 +282,8 @@ private Q_SLOTS:
     void theSolversReasonIsInTheLanguage() {
         CTestDlg dlg;
         dlg.show();
-        dlg.m_nKey = 0;
-        dlg.m_nMode = 0;
+        dlg.m_exercise.key = 0;
+        dlg.m_exercise.mode = 0;
         QVERIFY(!SolveGivenLine(dlg, 3, {76, 78, 74, 72})); // F#5 in C dur
         const QString status = QString::fromStdString(dlg.m_strStatus);
         QVERIFY2(status.startsWith(English()
@@ -302,7 +302,7 @@ private Q_SLOTS:
         dlg.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("x"));
         dlg.UpdateData(true);
         dlg.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("4"));
-        dlg.m_progression = {test::MakeChord(0, 3, 0, {48, 55, 64, 72})};
+        dlg.SetProgression({test::MakeChord(0, 3, 0, {48, 55, 64, 72})});
         m_system.failOpen = true;
         m_system.failReason = "no audio output can be opened (audio drivers tried: alsa)";
         QTest::mouseClick(dlg.GetDlgItem(IDC_PLAY), Qt::LeftButton);
