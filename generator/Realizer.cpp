@@ -729,10 +729,9 @@ private:
     static constexpr std::size_t kLanes = 8;
     using V = i16 __attribute__((vector_size(2 * kLanes)));
     static V Splat(int x) {
-        V v;
-        for (std::size_t lane = 0; lane < kLanes; ++lane)
-            v[lane] = static_cast<i16>(x);
-        return v;
+        const i16 s = static_cast<i16>(x);
+        static_assert(kLanes == 8);
+        return V{s, s, s, s, s, s, s, s};
     }
     static V Load(const std::vector<i16>& column, std::size_t at) {
         V v;
@@ -742,16 +741,12 @@ private:
     static void Store(std::vector<i16>& column, std::size_t at, V v) {
         std::memcpy(column.data() + at, &v, sizeof v);
     }
-    std::vector<std::vector<i16>*> Columns() {
-        std::vector<std::vector<i16>*> out = {
-            &m_symbol,       &m_low,      &m_high, &m_root, &m_fifthsFrom, &m_sixFour,
-            &m_loweredSixth, &m_dominant, &m_best, &m_step, &m_refused,    &m_ok};
-        for (int v = 0; v < 4; ++v) {
-            out.push_back(&m_n[v]);
-            out.push_back(&m_degree[v]);
-            out.push_back(&m_offset[v]);
-        }
-        return out;
+    std::array<std::vector<i16>*, 24> Columns() {
+        return {&m_symbol,    &m_low,          &m_high,      &m_root,      &m_fifthsFrom,
+                &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,      &m_step,
+                &m_refused,   &m_ok,           &m_n[0],      &m_n[1],      &m_n[2],
+                &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2], &m_degree[3],
+                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3]};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
