@@ -533,9 +533,10 @@ static_assert(AugmentedByFormula());
 // of sevenths, the six-four chord's approach, beat and departure, the harmony held into the
 // strong beat, II to IV, the lowered sixth raised back, the closing tonic before the end; of the
 // strict style (generator/StrictRules.cpp), when it is chosen: melodic leaps, the resolution of
-// a seventh, dominant to subdominant, the prepared seventh. Each as the rule says it, leaving
-// out only the exceptions the screen cannot see whole: where the passing fifths or the
-// cadential six-four's approach may apply, those rules are not screened. A succession refused
+// a seventh, dominant to subdominant, the prepared seventh, the bass repeated over the bar
+// line. Each as the rule says it, leaving out only the exceptions the screen cannot see whole:
+// where the passing fifths or the cadential six-four's approach may apply, those rules are not
+// screened. A succession refused
 // quickly is refused by the rules in either style (the strict style lifts only the six-four
 // chord's beat), so the walk of the rules is not needed for it.
 class CScreen {
@@ -610,6 +611,7 @@ public:
         const V strictRules = mask(strict);
         const V subdominant = mask(strict && c.subdominant);
         const V prepared = mask(strict && c.prepared);
+        const V bassHeld = mask(strict && strongBeat); // the bass repeated over the bar line
         const V symbol = all(c.symbol);
         const V base = all(alone);
         const V four = Splat(4);
@@ -683,7 +685,7 @@ public:
             refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
                        bassMotion | sixFourIn | sixFourOut |
                        (Load(m_loweredSixth, b) & naturalSixth) |
-                       (Load(m_dominant, b) & subdominant);
+                       (Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
             const V leaps =
                 beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
             const V repeat = (Load(m_symbol, b) == symbol) & four;
