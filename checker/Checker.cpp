@@ -250,7 +250,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         }
         if (stand) {
             const CLeadingContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
-                                          std::clamp(r.beatsPerBar - 2, 0, 1)};
+                                          std::clamp(r.beatsPerBar - 2, 0, 2)};
             std::vector<CStrictFinding> strict;
             for (int i = 0; i < static_cast<int>(n); ++i) {
                 // The rules at a position look at most two chords back, and the frame at the
@@ -284,6 +284,13 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             a.m_size == b.m_size && a.m_size >= 4)
                             continue;
                     }
+                    // The strict style counts one chord a beat; a work read onset by onset
+                    // says where its bar lines are.
+                    if (s.rule == EStrictRule::kBassOverBarLine &&
+                        (verticals[static_cast<std::size_t>(s.index)].beat != 1 ||
+                         (s.index > 0 && verticals[static_cast<std::size_t>(s.index - 1)].bar ==
+                                             verticals[static_cast<std::size_t>(s.index)].bar)))
+                        continue;
                     // What is wrong with a chord built wrongly is said once, with it.
                     const ERecognition status = r.chords[static_cast<std::size_t>(s.index)].status;
                     if (status == ERecognition::kFaultyChord &&
