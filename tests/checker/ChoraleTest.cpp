@@ -128,15 +128,17 @@ TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
     auto strict = kinds("bwv308.mxl", true);
     EXPECT_EQ(book[ECheck::kAllVoicesOneWayLicence], 1);
     EXPECT_EQ(book[ECheck::kOverlappingLicence], 1);
-    EXPECT_EQ(book[ECheck::kAllVoicesOneWay] + book[ECheck::kCrossingOrOverlapping], 0);
-    EXPECT_EQ(strict[ECheck::kAllVoicesOneWay], 1);
-    EXPECT_EQ(strict[ECheck::kCrossingOrOverlapping], 1);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kAllVoicesOneWay)] +
+                  book[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)],
+              0);
+    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 1);
+    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)], 1);
     EXPECT_EQ(strict[ECheck::kAllVoicesOneWayLicence] + strict[ECheck::kOverlappingLicence], 0);
     book = kinds("bwv414.mxl", false);
     strict = kinds("bwv414.mxl", true);
     EXPECT_EQ(book[ECheck::kHarmonyOverBarLineLicence], 1);
-    EXPECT_EQ(book[ECheck::kNewHarmonyOnStrongBeat], 0);
-    EXPECT_GE(strict[ECheck::kNewHarmonyOnStrongBeat], 1);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 0);
+    EXPECT_GE(strict[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 1);
 }
 
 // The Russian report of every chorale, in both styles, is Russian throughout: the chords'
