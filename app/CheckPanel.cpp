@@ -212,9 +212,9 @@ bool CCheckPanel::CheckFile(const QString& path) {
     }
     m_dialog.UpdateData(true);
     CCheckOptions options;
-    options.topic = kTopicSetting.Clamp(m_dialog.m_nTopic);
+    options.topic = kTopicSetting.Clamp(m_dialog.m_exercise.topic);
     // Judged in the style the "Строгий стиль" box composes in.
-    options.strict = m_dialog.m_nStyle == kStyleStrict;
+    options.strict = m_dialog.m_exercise.style == kStyleStrict;
     Show(CheckWork(std::move(work), options));
     return true;
 }
@@ -266,13 +266,13 @@ void CCheckPanel::Show(CCheckResult result) {
         }
     }
     m_bShowing = true;
-    m_dialog.m_progression = std::move(chords);
+    m_dialog.SetProgression(std::move(chords));
     m_dialog.m_sequenceNames = std::move(names);
-    m_dialog.m_nKey = r.key.tonic;
-    m_dialog.m_nMode = r.key.minor ? 1 : 0;
+    m_dialog.m_exercise.key = r.key.tonic;
+    m_dialog.m_exercise.mode = r.key.minor ? 1 : 0;
     if (r.beatsPerBar >= 2 && r.beatsPerBar <= 4)
-        m_dialog.m_nMeter = r.beatsPerBar - 2;
-    m_dialog.m_nLength = static_cast<std::int16_t>(kLengthSetting.Clamp(
+        m_dialog.m_exercise.meter = r.beatsPerBar - 2;
+    m_dialog.m_exercise.length = static_cast<std::int16_t>(kLengthSetting.Clamp(
         static_cast<int>(std::min<std::size_t>(r.chords.size(), kLengthSetting.high))));
     m_dialog.UpdateData(false);
     emit m_dialog.progressionGenerated();

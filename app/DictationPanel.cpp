@@ -214,7 +214,7 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     dialog.m_onGenerateStart = [this] { OnGenerateStart(); };
     dialog.m_compose = [this] { return Compose(); };
 
-    BuildPalette(dialog.m_nTopic, dialog.m_nMode);
+    BuildPalette(dialog.m_exercise.topic, dialog.m_exercise.mode);
     UpdateHearings();
 }
 
@@ -284,16 +284,16 @@ CComposeResult CDictationPanel::Compose() {
         // A history that cannot be read holds no weak chord: the exercise is composed as usual.
         std::vector<CDegreeSymbol> weak;
         try {
-            weak = History().WeakChords(m_dialog.m_nTopic);
+            weak = History().WeakChords(m_dialog.m_exercise.topic);
         } catch (const CSqliteError& e) {
             m_dialog.ShowMessage(tr("Журнал упражнений не читается: %1").arg(e.what()));
         }
-        const CWeakSpotResult r = ComposeWithWeakSpot(m_dialog, weak);
+        const CWeakSpotResult r = ComposeWithWeakSpot(m_dialog.Composer(), weak);
         m_aimed = r.found;
         return r.last;
     }
 #endif
-    return m_dialog.ComposeProgression();
+    return m_dialog.Composer().ComposeProgression();
 }
 
 void CDictationPanel::OnProgressionGenerated() {
@@ -335,7 +335,7 @@ void CDictationPanel::OnNextClicked() {
 // Hearing -------------------------------------------------------------------------------------
 
 bool CDictationPanel::CanPlay() const {
-    return !m_dialog.IsPlaying() && !m_dialog.IsGenerating() && !m_dialog.m_progression.empty();
+    return !m_dialog.IsPlaying() && !m_dialog.IsGenerating() && !m_dialog.Progression().empty();
 }
 
 void CDictationPanel::OnPlaybackStarted(int firstIndex, int) {
@@ -352,7 +352,7 @@ void CDictationPanel::UpdateHearings() {
 }
 
 void CDictationPanel::OnReplayClicked() {
-    if (m_dialog.m_progression.empty()) {
+    if (m_dialog.Progression().empty()) {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
@@ -361,9 +361,9 @@ void CDictationPanel::OnReplayClicked() {
 }
 
 void CDictationPanel::PlayChord(int index) {
-    if (!CanPlay() || index < 0 || index >= static_cast<int>(m_dialog.m_progression.size()))
+    if (!CanPlay() || index < 0 || index >= static_cast<int>(m_dialog.Progression().size()))
         return;
-    const std::vector<CChord> one = {m_dialog.m_progression[static_cast<std::size_t>(index)]};
+    const std::vector<CChord> one = {m_dialog.Progression()[static_cast<std::size_t>(index)]};
     m_dialog.PlayChords(one, index);
 }
 
@@ -372,8 +372,8 @@ void CDictationPanel::OnTonicClicked() {
         return;
     m_dialog.UpdateData(true);
     // The key of the exercise once there is one, else the key the controls show.
-    const int key = m_active ? m_exercise.settings.key : m_dialog.m_nKey;
-    const int mode = m_active ? m_exercise.settings.mode : m_dialog.m_nMode;
+    const int key = m_active ? m_exercise.settings.key : m_dialog.m_exercise.key;
+    const int mode = m_active ? m_exercise.settings.mode : m_dialog.m_exercise.mode;
     m_dialog.PlayChords(OrientationChords(key, mode,
                                           m_pCadence->isChecked() ? EOrientation::kCadence
                                                                   : EOrientation::kTonicTriad),
@@ -549,7 +549,7 @@ void CDictationPanel::RemoveLastChord() {
 // Check ---------------------------------------------------------------------------------------
 
 void CDictationPanel::OnCheckClicked() {
-    if (m_dialog.m_progression.empty() || !m_active) {
+    if (m_dialog.Progression().empty() || !m_active) {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
@@ -563,7 +563,7 @@ void CDictationPanel::OnCheckClicked() {
     // The answer is in: a playback still running stops.
     if (m_dialog.IsPlaying())
         m_dialog.OnStopClicked();
-    const std::vector<CDegreeSymbol> right = RightSymbols(m_dialog.m_progression);
+    const std::vector<CDegreeSymbol> right = RightSymbols(m_dialog.Progression());
     m_mark = MarkAnswer(right, heard);
     m_heard = heard;
     ++m_tries;
@@ -650,7 +650,7 @@ void CDictationPanel::OnGiveUpClicked() {
                              QString::fromStdString(error));
 #endif
     RevealProgression();
-    ShowAnswerMarks(RightSymbols(m_dialog.m_progression), m_heard, true);
+    ShowAnswerMarks(RightSymbols(m_dialog.Progression()), m_heard, true);
 }
 
 void CDictationPanel::RevealProgression() {

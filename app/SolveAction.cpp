@@ -20,12 +20,12 @@ constexpr const char* kNotSolvedFormat =
 
 void Solve(CMainDlg& dialog, int voice) {
     CRealizeRequest request;
-    request.key = dialog.m_nKey;
-    request.mode = dialog.m_nMode;
-    request.meter = dialog.m_nMeter;
-    request.topic = dialog.m_nTopic;
-    request.strict = dialog.m_nStyle == kStyleStrict;
-    for (const CChord& c : dialog.m_progression) {
+    request.key = dialog.m_exercise.key;
+    request.mode = dialog.m_exercise.mode;
+    request.meter = dialog.m_exercise.meter;
+    request.topic = dialog.m_exercise.topic;
+    request.strict = dialog.m_exercise.style == kStyleStrict;
+    for (const CChord& c : dialog.Progression()) {
         CGivenChord g;
         g.note[static_cast<std::size_t>(voice)] = c.GetNote(static_cast<std::int16_t>(voice));
         request.given.push_back(g);
@@ -36,7 +36,7 @@ void Solve(CMainDlg& dialog, int voice) {
         dialog.UpdateData(false);
         return;
     }
-    dialog.m_progression = result.solutions.front().chords;
+    dialog.SetProgression(result.solutions.front().chords);
     dialog.m_sequenceNames.clear(); // every chord of a solution is one of the course
     dialog.OnShowClicked();
     dialog.m_strStatus = Tr(kSolvedFormat).arg(result.solutions.front().cost.total).toStdString();
@@ -47,7 +47,7 @@ void Solve(CMainDlg& dialog, int voice) {
 
 void AddSolveActions(CMainDlg& dialog, QMenu& menu) {
     const bool idle =
-        !dialog.IsGenerating() && !dialog.IsPlaying() && !dialog.m_progression.empty();
+        !dialog.IsGenerating() && !dialog.IsPlaying() && !dialog.Progression().empty();
     const auto add = [&](const char* text, const char* name, int voice) {
         QAction* action = menu.addAction(Tr(text));
         action->setObjectName(QLatin1String(name));

@@ -198,7 +198,7 @@ CStaffPanel::CComposedWith CStaffPanel::ComposedWith() const {
 }
 
 CScore CStaffPanel::Score() const {
-    const std::vector<CChord>& chords = m_dialog.m_progression;
+    const std::vector<CChord>& chords = m_dialog.Progression();
     const int meter = ComposedWith().meter;
     if (chords.empty() || chords.front().m_tonic < 0) {
         CScore empty;
@@ -304,7 +304,7 @@ void CStaffPanel::OnExportClicked() {
     // The button is disabled during a playback; this is the last guard.
     if (m_dialog.IsPlaying())
         return;
-    if (m_dialog.m_progression.empty()) {
+    if (m_dialog.Progression().empty()) {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
@@ -357,7 +357,7 @@ void CStaffPanel::OnPrintClicked() {
     // The button is disabled during a playback; this is the last guard.
     if (m_dialog.IsPlaying())
         return;
-    if (m_dialog.m_progression.empty()) {
+    if (m_dialog.Progression().empty()) {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
@@ -369,7 +369,7 @@ void CStaffPanel::OnPrintClicked() {
     sheet.language = WindowLanguage();
     sheet.topicName = TopicName(with.topic, sheet.language);
     sheet.task = score.key.name + std::string(", ") + MeterName(score.beats - 2);
-    sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
+    sheet.exercises.push_back({m_dialog.Progression(), &score.key, with.meter, std::nullopt});
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Varto"));

@@ -50,19 +50,23 @@ struct CWindowSetting {
     EShownIn shownIn;
 };
 
-// The member's getter and setter (the length and the tempo are 16-bit numbers).
+// The member's getter and setter (the tempo is a 16-bit number, random settings a flag).
 #define VARTO_MEMBER(name)                                                                         \
     [](const CMainDlg& d) -> int { return d.name; },                                               \
         [](CMainDlg& d, int value) { d.name = static_cast<decltype(d.name)>(value); }
 
 const CWindowSetting kWindowSettings[] = {
-    {"generate/topic", kTopicSetting, VARTO_MEMBER(m_nTopic), IDC_TOPIC, EShownIn::ComboBox},
-    {"generate/key", kKeySetting, VARTO_MEMBER(m_nKey), IDC_KEY, EShownIn::ComboBox},
-    {"generate/mode", kModeSetting, VARTO_MEMBER(m_nMode), IDC_MODE, EShownIn::ComboBox},
-    {"generate/meter", kMeterSetting, VARTO_MEMBER(m_nMeter), IDC_METER, EShownIn::ComboBox},
-    {"generate/length", kLengthSetting, VARTO_MEMBER(m_nLength), IDC_LENGTH, EShownIn::ShortEdit},
-    {"generate/random", kRandomSetting, VARTO_MEMBER(m_bRandom), IDC_RANDOM, EShownIn::CheckBox},
-    {"generate/style", kStyleSetting, VARTO_MEMBER(m_nStyle), 0, EShownIn::Member},
+    {"generate/topic", kTopicSetting, VARTO_MEMBER(m_exercise.topic), IDC_TOPIC,
+     EShownIn::ComboBox},
+    {"generate/key", kKeySetting, VARTO_MEMBER(m_exercise.key), IDC_KEY, EShownIn::ComboBox},
+    {"generate/mode", kModeSetting, VARTO_MEMBER(m_exercise.mode), IDC_MODE, EShownIn::ComboBox},
+    {"generate/meter", kMeterSetting, VARTO_MEMBER(m_exercise.meter), IDC_METER,
+     EShownIn::ComboBox},
+    {"generate/length", kLengthSetting, VARTO_MEMBER(m_exercise.length), IDC_LENGTH,
+     EShownIn::ShortEdit},
+    {"generate/random", kRandomSetting, VARTO_MEMBER(m_exercise.random), IDC_RANDOM,
+     EShownIn::CheckBox},
+    {"generate/style", kStyleSetting, VARTO_MEMBER(m_exercise.style), 0, EShownIn::Member},
     {"play/tempo", kTempoSetting, VARTO_MEMBER(m_nTempo), IDC_TEMPO, EShownIn::ShortEdit},
     {"play/soprano_program", kProgramSetting, VARTO_MEMBER(m_nSopranoProgram), IDC_SOPRANO_PROGRAM,
      EShownIn::ComboBox},

@@ -1,5 +1,6 @@
 // The settings of a generation and the composer that works on them, without any window: the
-// window class derives from it, the command-line program uses it directly.
+// window holds one and hands it its settings as one value, the command-line program uses it
+// directly.
 #pragma once
 
 #include "model/Chord.h"

@@ -78,13 +78,14 @@ int main(int argc, char** argv) {
     };
     varto::Srand(static_cast<std::uint32_t>(number(2, 7)));
     varto::CMainDlg dlg;
-    dlg.m_nTopic = static_cast<int>(number(3, 12)) - 1;
-    dlg.m_nKey = static_cast<int>(number(4, 0));
-    dlg.m_nMode = static_cast<int>(number(5, 0));
-    dlg.m_nLength = static_cast<std::int16_t>(number(6, 7));
+    dlg.m_exercise.topic = static_cast<int>(number(3, 12)) - 1;
+    dlg.m_exercise.key = static_cast<int>(number(4, 0));
+    dlg.m_exercise.mode = static_cast<int>(number(5, 0));
+    dlg.m_exercise.length = static_cast<std::int16_t>(number(6, 7));
     // The style of a first start (strict), or VARTO_SCREENSHOT_STYLE=rulebook.
-    dlg.m_nStyle = qgetenv("VARTO_SCREENSHOT_STYLE") == "rulebook" ? varto::kStyleRulebook
-                                                                   : varto::kStyleSetting.initial;
+    dlg.m_exercise.style = qgetenv("VARTO_SCREENSHOT_STYLE") == "rulebook"
+                               ? varto::kStyleRulebook
+                               : varto::kStyleSetting.initial;
     dlg.show();
     const QByteArray room = qgetenv("VARTO_SCREENSHOT_ROOM");
     if (room == "dictation")

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
         QCOMPARE(dlg.messages, QStringList());
         QVERIFY(Panel(dlg).Result().has_value());
-        QCOMPARE(dlg.m_progression.size(), std::size_t{4});
+        QCOMPARE(dlg.Progression().size(), std::size_t{4});
         QCOMPARE(dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText(),
                  QStringLiteral("I - II - V - I"));
         QCOMPARE(Staff(dlg).chords.size(), std::size_t{4});
@@ -170,7 +170,7 @@ private Q_SLOTS:
                                              64, 72}));
 
         // A progression composed anew is no longer the student's.
-        dlg.m_nLength = 4;
+        dlg.m_exercise.length = 4;
         dlg.UpdateData(false);
         dlg.OnOK();
         QVERIFY(!Panel(dlg).Result().has_value());
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.SymbolRangeOf(2).last - dlg.SymbolRangeOf(2).first, 4);
         QCOMPARE(dlg.SymbolRangeOf(3).first, 29);
 
-        dlg.m_nLength = 4;
+        dlg.m_exercise.length = 4;
         dlg.UpdateData(false);
         dlg.OnOK();
         dlg.OnShowClicked();
@@ -215,10 +215,10 @@ private Q_SLOTS:
             QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
             return Panel(dlg).Result()->strict;
         };
-        dlg.m_nStyle = kStyleRulebook;
+        dlg.m_exercise.style = kStyleRulebook;
         dlg.UpdateData(false);
         QVERIFY(!judgedStrictly());
-        dlg.m_nStyle = kStyleStrict;
+        dlg.m_exercise.style = kStyleStrict;
         dlg.UpdateData(false);
         QVERIFY(judgedStrictly());
     }
@@ -227,22 +227,22 @@ private Q_SLOTS:
     void anExerciseOfVartos() {
         CTestDlg& dlg = Open();
         Srand(5);
-        dlg.m_nLength = 12;
-        dlg.m_nTopic = 11;
+        dlg.m_exercise.length = 12;
+        dlg.m_exercise.topic = 11;
         dlg.UpdateData(false);
         dlg.OnOK();
-        const std::vector<CChord> composed = dlg.m_progression;
+        const std::vector<CChord> composed = dlg.Progression();
         CExportSettings settings;
-        settings.meter = dlg.m_nMeter;
+        settings.meter = dlg.m_exercise.meter;
         Answer(dlg, Write(QStringLiteral("e.musicxml"),
                           QByteArray::fromStdString(BuildMusicXml(composed, settings))));
         QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
         QCOMPARE(dlg.messages, QStringList());
         QCOMPARE(Panel(dlg).FindingsList()->item(0)->text(), QStringLiteral("Ошибок не найдено"));
-        QCOMPARE(dlg.m_progression.size(), composed.size());
+        QCOMPARE(dlg.Progression().size(), composed.size());
         for (std::size_t i = 0; i < composed.size(); ++i)
             for (std::int16_t v = 0; v < 4; ++v)
-                QCOMPARE(dlg.m_progression[i].GetNote(v), composed[i].GetNote(v));
+                QCOMPARE(dlg.Progression()[i].GetNote(v), composed[i].GetNote(v));
     }
 
     // A file that is no score: the user is told, and nothing changes.

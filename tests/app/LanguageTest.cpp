@@ -287,7 +287,7 @@ private Q_SLOTS:
         dlg.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("x"));
         dlg.UpdateData(true);
         dlg.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("4"));
-        dlg.m_progression = {test::MakeChord(0, 3, 0, {48, 55, 64, 72})};
+        dlg.SetProgression({test::MakeChord(0, 3, 0, {48, 55, 64, 72})});
         m_system.failOpen = true;
         m_system.failReason = "no audio output can be opened (audio drivers tried: alsa)";
         QTest::mouseClick(dlg.GetDlgItem(IDC_PLAY), Qt::LeftButton);
