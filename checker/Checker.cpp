@@ -147,6 +147,15 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const CRecognised& named = r.chords[i];
         if (named.status == ERecognition::kCourseChord)
             continue;
+        // A chord held on over the beats is said once, where it is struck.
+        if (i > 0 && verticals[i - 1].Complete() && v.held[0] && v.held[1] && v.held[2] &&
+            v.held[3]) {
+            bool same = true;
+            for (int k = 0; k < 4; ++k)
+                same = same && verticals[i - 1].notes[k].midi == v.notes[k].midi;
+            if (same)
+                continue;
+        }
         // The bass moving to another tone of the chord under the upper voices held: one
         // harmony, whose tones the bass has sung in turn (IV6/5 - IV7 with the third in the
         // bass before), not a chord built wrongly.
