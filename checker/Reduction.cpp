@@ -169,6 +169,29 @@ struct CReducer {
         return best;
     }
 
+    // The note is a tone of the chord the four voices sound at the tick; `root`, when given,
+    // the pitch class of that chord's root (-1 when they sound none).
+    bool ToneOfHarmonyAt(std::int64_t tick, const CReadNote& note, int* root = nullptr) const {
+        if (root)
+            *root = -1;
+        CReadNote notes[4];
+        for (int v = 0; v < 4; ++v) {
+            const auto& line = voices[static_cast<std::size_t>(v)];
+            const auto it = std::upper_bound(
+                line.begin(), line.end(), tick,
+                [](std::int64_t at, const CSound& sound) { return at < sound.start; });
+            if (it == line.begin() || std::prev(it)->end <= tick)
+                return false;
+            notes[v] = std::prev(it)->note;
+        }
+        const CRecognised r = Recognise(notes, true);
+        if (r.status != ERecognition::kCourseChord && r.status != ERecognition::kOutsideTheCourse)
+            return false;
+        if (root)
+            *root = Mod12(r.chord.m_scale[static_cast<std::size_t>(r.chord.m_root)]);
+        return ChordTones(r, notes)[static_cast<std::size_t>(Mod12(note.midi))];
+    }
+
     void Add(ECheck check, int vertical, int voice, const CReadNote& note, ETone tone) {
         const CToneName& name = kToneNames[static_cast<int>(tone)];
         CFinding f;
@@ -273,14 +296,12 @@ void CReducer::Run() {
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
-        // A chord of the course without an added tone first (the added fourth or sixth of V is
-        // mostly a suspension or an appoggiatura that resolves within the beat), then with one;
-        // a chord outside the course only where none will do.
         // The passes: 0 a chord of the course with no added tone, 1 with one (the added fourth
         // or sixth of V is mostly a suspension or an appoggiatura that resolves within the
-        // beat), 2 a chord outside the course, resolving within the beat; 3 and 4 a chord of
-        // the course or outside it with a suspension that resolves at the next beat.
-        for (int pass = 0; pass < 5 && chosen < 0; ++pass)
+        // beat), 2 and 3 a chord outside the course, resolving within the beat, without an
+        // added tone and with one; 4 and 5 a chord of the course or outside it with a
+        // suspension that resolves at the next beat.
+        for (int pass = 0; pass < 6 && chosen < 0; ++pass)
             for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
                 for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
                     if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
@@ -294,13 +315,14 @@ void CReducer::Run() {
                         notes[v] =
                             replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
                     }
-                    if (!possible || late != (pass >= 3))
+                    if (!possible || late != (pass >= 4))
                         continue;
-                    const bool wide = pass == 2 || pass == 4;
+                    const bool wide = pass == 2 || pass == 3 || pass == 5;
                     chord = Recognise(notes, wide);
                     if ((chord.status == ERecognition::kCourseChord &&
                          (pass != 0 || chord.chord.m_extra < 0)) ||
-                        (wide && chord.status == ERecognition::kOutsideTheCourse))
+                        (wide && chord.status == ERecognition::kOutsideTheCourse &&
+                         (pass != 2 || chord.chord.m_extra < 0)))
                         chosen = mask;
                 }
         if (chosen < 0) {
@@ -345,9 +367,13 @@ void CReducer::Run() {
                 if (x.start < from) {
                     // Held over from the beat before: a suspension, prepared when its note was
                     // a tone of the chord before.
+                    // Struck within the beat before, it is prepared as well by the harmony
+                    // sounding when it was struck (the seventh of a passing V6/5 tied over into
+                    // V as its fourth).
                     const bool prepared =
                         previousMidi[vi] == x.note.midi ||
-                        previousTones[static_cast<std::size_t>(Mod12(x.note.midi))];
+                        previousTones[static_cast<std::size_t>(Mod12(x.note.midi))] ||
+                        ToneOfHarmonyAt(x.start, x.note);
                     kind = !stepOut    ? ETone::kUnresolved
                            : !prepared ? ETone::kUnprepared
                            : out < 0   ? ETone::kSuspension
@@ -377,6 +403,20 @@ void CReducer::Run() {
                     // Reached and left by a leap within the beat: a tone of a harmony that
                     // changes within the beat rather than an ornament.
                     kind = ETone::kLeaps;
+                }
+                // Struck within the beat as a tone of another harmony that the voices sound
+                // then (the dominant reached on the beat's second half), it is no ornament to
+                // lead on by step.
+                if (kToneNames[static_cast<int>(kind)].fault && x.start > from) {
+                    int root = -1;
+                    const int beatRoot =
+                        chord.status == ERecognition::kCourseChord ||
+                                chord.status == ERecognition::kOutsideTheCourse
+                            ? Mod12(
+                                  chord.chord.m_scale[static_cast<std::size_t>(chord.chord.m_root)])
+                            : -1;
+                    if (ToneOfHarmonyAt(x.start, x.note, &root) && root != beatRoot)
+                        kind = ETone::kLeaps;
                 }
                 const bool fault = kToneNames[static_cast<int>(kind)].fault;
                 Add(fault ? ECheck::kNonChordToneHandling : ECheck::kNonChordTone, index, v, x.note,

@@ -265,7 +265,8 @@ TEST(Judging, TheOuterVoicesIntoTheLastChord) {
     };
     const char* similar = "E3 G3 C4 C5 | G2 B3 D4 G4 | C3 G3 E4 C5";
     const char* contrary = "E3 G3 C4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5";
-    EXPECT_EQ(kinds(similar, true), std::vector<ECheck>{RulebookCheck(EVoiceRule::kConsecutiveIntervals)});
+    EXPECT_EQ(kinds(similar, true),
+              std::vector<ECheck>{RulebookCheck(EVoiceRule::kConsecutiveIntervals)});
     EXPECT_EQ(kinds(similar, false), std::vector<ECheck>{K::kFinalOuterOctaves});
     EXPECT_EQ(kinds(contrary, false), std::vector<ECheck>{K::kFinalOuterOctaves});
     EXPECT_EQ(kinds(contrary, true), std::vector<ECheck>{K::kFinalOuterOctaves});
@@ -282,14 +283,16 @@ TEST(Judging, DoublingInTheStrictStyle) {
         options.strict = true;
         std::vector<ECheck> found;
         for (const CFinding& f : CheckWork(std::move(work), options).findings)
-            if (f.first == 0 && (f.check == StrictCheck(EStrictRule::kDoubling) || f.check == K::kDoubledFifth))
+            if (f.first == 0 &&
+                (f.check == StrictCheck(EStrictRule::kDoubling) || f.check == K::kDoubledFifth))
                 found.push_back(f.check);
         return found;
     };
     // IV with its fifth doubled: a remark; with its major third doubled: the fault; II, a minor
     // triad, may double its third.
     EXPECT_EQ(doubling("F3 A3 C4 C5 | C3 G3 E4 C5"), std::vector<ECheck>{K::kDoubledFifth});
-    EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"), std::vector<ECheck>{StrictCheck(EStrictRule::kDoubling)});
+    EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"),
+              std::vector<ECheck>{StrictCheck(EStrictRule::kDoubling)});
     EXPECT_EQ(doubling("D3 F3 A3 F4 | G2 G3 B3 D4"), std::vector<ECheck>{});
 }
 
@@ -342,7 +345,8 @@ TEST(Judging, ChordsOutsideTheCourseAreNamedAsRemarks) {
     const CCheckResult fifths = Check("C3 G3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4", 0, false, 2);
     bool found = false;
     for (const CFinding& f : fifths.findings)
-        found = found || (f.check == RulebookCheck(EVoiceRule::kConsecutiveIntervals) && f.voices == (kB | kT));
+        found = found || (f.check == RulebookCheck(EVoiceRule::kConsecutiveIntervals) &&
+                          f.voices == (kB | kT));
     EXPECT_TRUE(found) << Describe(fifths, fifths.findings);
 }
 
@@ -438,7 +442,8 @@ TEST(Judging, TheStrictStyleAddsItsRules) {
         return false;
     };
     EXPECT_FALSE(has(rulebook, StrictCheck(EStrictRule::kVoiceRanges), 1));
-    EXPECT_TRUE(has(strict, StrictCheck(EStrictRule::kVoiceRanges), 1)) << Describe(strict, strict.findings);
+    EXPECT_TRUE(has(strict, StrictCheck(EStrictRule::kVoiceRanges), 1))
+        << Describe(strict, strict.findings);
     for (const CFinding& f : strict.findings)
         if (f.check == StrictCheck(EStrictRule::kVoiceRanges)) {
             EXPECT_EQ(f.voices, kS);

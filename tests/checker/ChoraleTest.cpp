@@ -57,7 +57,7 @@ const CChoraleCase kChorales[] = {
     // Writing a teacher signs throughout: the bass that leaves its unison with the tenor leaps
     // down the octave first, so that nothing overlaps.
     {"bwv262.mxl", 48, {},
-     {{"passing note", 18}, {"suspension", 3}, {"anticipation", 2}}},
+     {{"passing note", 19}, {"suspension", 4}, {"anticipation", 2}}},
     // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), and the
     // seventh of a passing chord leaps. All voices rise into a new chord, and the bass leaves
     // the unison with the tenor by overlapping: licences of real music, remarks.
