@@ -224,6 +224,12 @@ void CReducer::Run() {
     std::array<std::size_t, 4> at{}; // per voice: the first sound not ended before the beat
     std::array<int, 4> previousMidi = {-1, -1, -1, -1}; // each voice's chord tone a beat before
     std::array<bool, 12> previousTones{};
+    // The notes left by a leap at the end of the beat before, judged by the chord they lead to.
+    struct CPendingTone {
+        std::size_t finding;
+        int pitchClass, nextPitchClass;
+    };
+    std::vector<CPendingTone> pending;
     std::size_t symbol = 0;
     for (std::int64_t k = 0; k < beats; ++k) {
         const std::int64_t from = k * beat, to = from + beat;
@@ -246,8 +252,10 @@ void CReducer::Run() {
                 ++sounding;
             }
         }
-        if (sounding == 0)
+        if (sounding == 0) {
+            pending.clear();
             continue; // a rest in every voice: no chord here
+        }
         CVertical vertical;
         Place(from, vertical);
         while (symbol < t.symbols.size() && t.symbols[symbol].at < from)
@@ -267,6 +275,7 @@ void CReducer::Run() {
             work.findings.push_back(f);
             work.verticals.push_back(vertical);
             previousMidi = {-1, -1, -1, -1};
+            pending.clear();
             continue;
         }
 
@@ -347,6 +356,18 @@ void CReducer::Run() {
 
         // The non-chord tones of the beat, voice by voice.
         const std::array<bool, 12> tones = ChordTones(chord, notes);
+        // A note of the beat before, left by a leap, that is a tone of this chord and leaps
+        // to another of its tones: the next harmony taken early (a free anticipation).
+        for (const CPendingTone& p : pending)
+            if (tones[static_cast<std::size_t>(p.pitchClass)] &&
+                tones[static_cast<std::size_t>(p.nextPitchClass)]) {
+                CFinding& f = work.findings[p.finding];
+                const CToneName& name = kToneNames[static_cast<int>(ETone::kAnticipation)];
+                f.check = ECheck::kNonChordTone;
+                f.text = f.text.substr(0, f.text.find(": ") + 2) + name.english;
+                f.textRu = f.textRu.substr(0, f.textRu.find(": ") + 2) + name.russian;
+            }
+        pending.clear();
         const auto isTone = [&](const CReadNote& n) {
             return tones[static_cast<std::size_t>(Mod12(n.midi))];
         };
@@ -419,6 +440,9 @@ void CReducer::Run() {
                         kind = ETone::kLeaps;
                 }
                 const bool fault = kToneNames[static_cast<int>(kind)].fault;
+                if (fault && kind == ETone::kEscape && after && after->start >= to)
+                    pending.push_back(
+                        {work.findings.size(), Mod12(x.note.midi), Mod12(after->note.midi)});
                 Add(fault ? ECheck::kNonChordToneHandling : ECheck::kNonChordTone, index, v, x.note,
                     kind);
             }
