@@ -481,14 +481,17 @@ void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar)
 
 void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
     std::vector<CVertical>& verticals = work.verticals;
-    // The notes as the voices sing them, before any is read as a non-chord tone.
+    // The notes as the voices sing them, before any is read as a non-chord tone: the
+    // verticals themselves until the first is so read.
     std::vector<CVertical> sung;
     for (std::size_t i = 1; i + 1 < verticals.size(); ++i) {
-        if (sung.empty())
-            sung = verticals;
         CVertical& v = verticals[i];
-        const CVertical& before = sung[i - 1];
-        const CVertical& after = sung[i + 1];
+        // Every reading here is of a voice moving against notes held.
+        if (!v.held[0] && !v.held[1] && !v.held[2] && !v.held[3])
+            continue;
+        const std::vector<CVertical>& as = sung.empty() ? verticals : sung;
+        const CVertical& before = as[i - 1];
+        const CVertical& after = as[i + 1];
         // A fermata ends a phrase: a tone is read only within one (under a fermata held on
         // over the onsets, the phrase's last chord goes on).
         if (!v.Complete() || !before.Complete() || !after.Complete() ||
@@ -577,6 +580,8 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
                 }
         if (chosen < 0)
             continue;
+        if (sung.empty())
+            sung = verticals;
         const int index = static_cast<int>(i);
         for (int k = 0; k < 4; ++k) {
             if (!((chosen >> k) & 1))
