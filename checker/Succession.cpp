@@ -192,6 +192,17 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             if (fault.rule == EVoiceRule::kSevenths && named && sameKey && pc.m_root == cc.m_root &&
                 pc.m_size == cc.m_size)
                 continue;
+            // So does the dominant going on as VII7 (V7 - VII7, one dominant ninth chord): the
+            // seventh of V, still sounding in another voice, resolves where the harmony goes.
+            if (fault.rule == EVoiceRule::kSevenths && named && sameKey && pc.m_root == 4 &&
+                pc.m_size == 4 && cc.m_root == 6 && cc.m_size == 4) {
+                const int seventh = Mod12(pc.m_scale[Mod7(pc.m_root + 6)]);
+                bool kept = false;
+                for (const CReadNote& n : cv.notes)
+                    kept = kept || Mod12(n.midi) == seventh;
+                if (kept)
+                    continue;
+            }
             // Overlapping is judged against the note each voice sounds last before the chord.
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && !Overlaps(pv, cv, fault.voices))
                 continue;

@@ -132,6 +132,11 @@ const CJudgeCase kJudgeCases[] = {
     // 14. Sevenths.
     {"SeventhOfVRisesAStep",         "G2 F3 B3 G4 | C3 G3 C4 E4", {{RulebookCheck(EVoiceRule::kSevenths), kT}}},
     {"SeventhOfVFallsAStep",         "G2 F3 B3 G4 | C3 E3 C4 G4", {}},
+    // Within one harmony the seventh may pass to another voice; V7 going on as VII7 too, the
+    // seventh kept in another voice. Left by a leap into VII7 and given up, it is a fault.
+    {"SeventhPassesInANewPosition",  "G2 F3 D4 B4 | G2 D4 F4 B4", {}},
+    {"SeventhOfVKeptIntoVIISeven",   "G2 F3 D4 B4 | B2 D4 F4 A4", {}},
+    {"SeventhOfVLeftIntoVIISeven",   "G2 F3 D4 B4 | B2 D4 D4 A4", {{RulebookCheck(EVoiceRule::kSevenths), kT}, {K::kFaultyChord, 0x0F}}},
     // 15, 16. Six-four chords.
     {"SixFourOnStrongBeat",          "E3 G3 C4 C5 | C3 G3 E4 C5 | C3 A3 F4 C5", {{RulebookCheck(EVoiceRule::kSixFourApproachAndBeat)}}, 2},
     {"SixFourEnteredByALeap",        "C3 G3 E4 C5 | C3 F3 A4 C5", {{RulebookCheck(EVoiceRule::kSixFourApproachAndBeat), kA}}},
