@@ -102,7 +102,7 @@ void InstallRoomKeys(CMainDlg& dialog) {
     // The status line widens, and About with it at the right.
     if (QWidget* status = d->GetDlgItem(IDC_STATUS))
         d->SetGrowth(status, {0, 0, false});
-    for (const char* name : {"answerLine", "palette", "resultLabel", "keyboardChord"})
+    for (const char* name : {"answerLine", "keyboardChord"})
         if (auto* control = d->findChild<QWidget*>(QString::fromLatin1(name)))
             d->SetGrowth(control, {0, 0, false});
     // The findings list gives up its empty lines with the sequence box, down to three.
