@@ -1,6 +1,7 @@
 #include "checker/Checker.h"
 #include "model/Degrees.h"
 
+#include "checker/Reduction.h"
 #include "checker/Succession.h"
 #include "generator/StrictRules.h"
 #include "generator/TopicRules.h"
@@ -129,6 +130,7 @@ CMark MarkFor(const std::vector<CFinding>& findings) {
 CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
     CCheckResult r;
     r.key = SettleKeyAndMeter(work, options.settings);
+    ReadTonesAgainstHeldNotes(work, r.key);
     r.beatsPerBar = work.beatsPerBar.value_or(2);
     r.strict = options.strict;
     r.work = std::move(work);
@@ -145,6 +147,16 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const CRecognised& named = r.chords[i];
         if (named.status == ERecognition::kCourseChord)
             continue;
+        // The bass moving to another tone of the chord under the upper voices held: one
+        // harmony, whose tones the bass has sung in turn (IV6/5 - IV7 with the third in the
+        // bass before), not a chord built wrongly.
+        if (named.status == ERecognition::kFaultyChord && i > 0 && v.held[1] && v.held[2] &&
+            v.held[3] && r.chords[i - 1].status == ERecognition::kCourseChord) {
+            const CChord& a = r.chords[i - 1].chord;
+            const CChord& b = named.chord;
+            if (a.m_tonic == b.m_tonic && a.m_root == b.m_root && a.m_size == b.m_size)
+                continue;
+        }
         CFinding f;
         f.first = static_cast<int>(i);
         f.voices = 0x0F;
@@ -160,7 +172,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         found.push_back(f);
     }
 
-    // A note held from one chord into the next is a fault only where it is no tone of both:
+    // A note held (or tied) from one chord into the next is a fault only where it is no tone
+    // of both:
     // a common tone kept, as every voice of a chord held while the bass moves on, is how the
     // textbooks join the chords, and a chord sounding again with the very same notes holds
     // nothing that was not there.
@@ -170,7 +183,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                                            r.chords[i].status == ERecognition::kOutsideTheCourse);
     };
     std::erase_if(found, [&](CFinding& f) {
-        if (f.check != ECheck::kHeldNote || f.first < 1 || !f.voices ||
+        if ((f.check != ECheck::kHeldNote && f.check != ECheck::kTie) || f.first < 1 || !f.voices ||
             static_cast<std::size_t>(f.first) >= verticals.size())
             return false;
         const auto i = static_cast<std::size_t>(f.first);
@@ -186,6 +199,12 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         return f.voices == 0;
     });
 
+    // Real music is read with its non-chord tones; a student's exercise of one chord a beat
+    // has none.
+    const bool figured =
+        std::any_of(r.work.findings.begin(), r.work.findings.end(), [](const CFinding& f) {
+            return f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling;
+        });
     // Judge every succession of two complete verticals.
     const int last = static_cast<int>(verticals.size()) - 1;
     for (int i = 1; i <= last; ++i) {
@@ -205,7 +224,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             r.key.minor,
                             cv.beat == 1,
                             i == last,
-                            options.strict};
+                            options.strict,
+                            figured && !options.strict};
         JudgeSuccession(s, found);
     }
 
@@ -252,6 +272,18 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     // consecutive intervals found above.
                     if (s.rule == EStrictRule::kBeginningAndEnd && s.voices == 0x09)
                         continue;
+                    // A seventh chord in a new position keeps its seventh, which may pass
+                    // from voice to voice: it was prepared where the harmony came, and resolves
+                    // where it goes.
+                    if ((s.rule == EStrictRule::kSeventhResolution ||
+                         s.rule == EStrictRule::kPreparedSeventh) &&
+                        s.index > 0) {
+                        const CChord& a = chords[static_cast<std::size_t>(s.index - 1)];
+                        const CChord& b = chords[static_cast<std::size_t>(s.index)];
+                        if (a.m_tonic == b.m_tonic && a.m_root == b.m_root &&
+                            a.m_size == b.m_size && a.m_size >= 4)
+                            continue;
+                    }
                     // What is wrong with a chord built wrongly is said once, with it.
                     const ERecognition status = r.chords[static_cast<std::size_t>(s.index)].status;
                     if (status == ERecognition::kFaultyChord &&

@@ -69,6 +69,9 @@ const std::vector<CCheckRow> kRows = {
     {ECheck::kNonChordTone,               "non-chord-tone",                "non-chord tone",                               "неаккордовый звук",                                     S::kNote,      R::kNone},
     {ECheck::kNonChordToneHandling,       "non-chord-tone-handling",       "non-chord tone badly handled",                 "неаккордовый звук взят или оставлен неверно",           S::kModerate,  R::kNone},
     {ECheck::kIncompleteTriad,            "incomplete-triad",              "triad without its fifth",                      "трезвучие без квинты",                                  S::kRemark,    R::kNone},
+    {ECheck::kOverlappingLicence,         "overlapping-licence",           "overlapping voices (a licence of real music)", "перекрытие голосов (вольность в свободном письме)",      S::kRemark,    R::kNone},
+    {ECheck::kAllVoicesOneWayLicence,     "all-voices-one-way-licence",    "all voices one way (a licence of real music)", "все голоса в одном направлении (вольность в свободном письме)", S::kRemark, R::kNone},
+    {ECheck::kHarmonyOverBarLineLicence,  "harmony-over-bar-line-licence", "harmony carried over the bar line (a licence of real music)", "гармония переходит через тактовую черту (вольность в свободном письме)", S::kRemark, R::kNone},
 };
 // clang-format on
 

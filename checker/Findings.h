@@ -85,6 +85,11 @@ enum class ECheck : std::uint8_t {
     kNonChordTone,         // a note: a passing note, a suspension... named, the chord reduced
     kNonChordToneHandling, // a non-chord tone left by a leap, a suspension not prepared
     kIncompleteTriad,      // a remark: a triad without its fifth, where the course keeps it
+    // Remarks in real music with its non-chord tones, judged by the rulebook: the licences a
+    // chorale takes that a student's exercise may not.
+    kOverlappingLicence,        // a voice passes its neighbour's note before it
+    kAllVoicesOneWayLicence,    // every voice moves one way
+    kHarmonyOverBarLineLicence, // a harmony carried into the strong beat over a new bass
     kCount
 };
 

@@ -415,6 +415,123 @@ void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar)
     }
 }
 
+void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
+    std::vector<CVertical>& verticals = work.verticals;
+    // The notes as the voices sing them, before any is read as a non-chord tone.
+    std::vector<CVertical> sung;
+    for (std::size_t i = 1; i + 1 < verticals.size(); ++i) {
+        if (sung.empty())
+            sung = verticals;
+        CVertical& v = verticals[i];
+        const CVertical& before = sung[i - 1];
+        const CVertical& after = sung[i + 1];
+        // A fermata ends a phrase: a tone is read only within one (under a fermata held on
+        // over the onsets, the phrase's last chord goes on).
+        if (!v.Complete() || !before.Complete() || !after.Complete() ||
+            (before.fermata && !v.fermata) || (v.fermata && !after.fermata))
+            continue;
+        const auto named = [](const CRecognised& r) {
+            return r.status == ERecognition::kCourseChord ||
+                   r.status == ERecognition::kOutsideTheCourse ||
+                   r.status == ERecognition::kFaultyChord;
+        };
+        // A six-four chord other than the tonic's, over a bass that holds into the next chord,
+        // with tones held from the chord before that fall by step (IV6/4 tied over the bass
+        // of I): the chord of the bass with its suspensions, not a six-four chord.
+        const CRecognised heard = RecogniseChordWide(v.notes, key, v.symbol);
+        const bool sixFour = heard.status == ERecognition::kCourseChord &&
+                             heard.chord.m_size == 3 && heard.chord.m_inversion == 2 &&
+                             heard.chord.m_root != 0 && after.notes[0].midi == v.notes[0].midi;
+        // A seventh chord, an added tone or a chord outside the course that one voice makes
+        // by passing against the other three held: the chord held, with a passing note.
+        int holding = 0;
+        for (int k = 0; k < 4; ++k)
+            holding += v.held[k];
+        const bool passingChord =
+            holding == 3 && (heard.status == ERecognition::kOutsideTheCourse ||
+                             (heard.status == ERecognition::kCourseChord &&
+                              (heard.chord.m_size >= 4 || heard.chord.m_extra >= 0)));
+        if (named(heard) && !sixFour && !passingChord)
+            continue;
+        // Per voice: the note that may stand for the voice's own, and what its own then is.
+        std::array<CReadNote, 4> stand{};
+        std::array<ETone, 4> kind{};
+        std::array<bool, 4> can{};
+        for (int k = 0; k < 4; ++k) {
+            const CReadNote& p = before.notes[k];
+            const CReadNote& c = v.notes[k];
+            const CReadNote& q = after.notes[k];
+            if (sixFour) {
+                if (v.held[k] && q.midi < c.midi && Step(c, q)) {
+                    can[k] = true;
+                    stand[k] = q;
+                    kind[k] = ETone::kSuspension;
+                }
+            } else if (!v.held[k] && holding > 0 && Step(p, c) && Step(c, q)) {
+                // Stepped into against the held notes and left by step: the chord before goes
+                // on under (or over) a passing or a neighbour note.
+                can[k] = true;
+                stand[k] = p;
+                kind[k] =
+                    (c.midi > p.midi) == (q.midi > c.midi) ? ETone::kPassing : ETone::kNeighbour;
+            } else if (v.held[k] && !after.held[k] && Step(c, q)) {
+                // Held from the chord before, where it was a tone, and resolved by step: a
+                // suspension.
+                can[k] = true;
+                stand[k] = q;
+                kind[k] = q.midi < c.midi ? ETone::kSuspension : ETone::kRetardation;
+            }
+        }
+        // One voice before two; a chord of the course without an added tone first, then with
+        // one, then a chord outside the course.
+        int chosen = -1;
+        CReadNote notes[4];
+        for (int pass = 0; pass < 3 && chosen < 0; ++pass)
+            for (int replaced = 1; replaced <= 2 && chosen < 0; ++replaced)
+                for (int mask = 1; mask < 16 && chosen < 0; ++mask) {
+                    if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
+                        continue;
+                    bool possible = true;
+                    for (int k = 0; k < 4; ++k) {
+                        const bool replace = (mask >> k) & 1;
+                        possible = possible && (!replace || can[static_cast<std::size_t>(k)]);
+                        notes[k] = replace ? stand[static_cast<std::size_t>(k)] : v.notes[k];
+                    }
+                    if (!possible)
+                        continue;
+                    const CRecognised r = RecogniseChordWide(notes, key, v.symbol);
+                    // The six-four's suspensions resolve into a chord on its bass; a passing
+                    // chord gives way to a triad.
+                    if ((sixFour && (r.chord.m_inversion != 0 || (mask & 1))) ||
+                        (passingChord && r.chord.m_size >= 4))
+                        continue;
+                    if ((pass == 0 && r.status == ERecognition::kCourseChord &&
+                         r.chord.m_extra < 0) ||
+                        (pass == 1 && r.status == ERecognition::kCourseChord) ||
+                        (pass == 2 && r.status == ERecognition::kOutsideTheCourse))
+                        chosen = mask;
+                }
+        if (chosen < 0)
+            continue;
+        const int index = static_cast<int>(i);
+        for (int k = 0; k < 4; ++k) {
+            if (!((chosen >> k) & 1))
+                continue;
+            const CToneName& name = kToneNames[static_cast<int>(kind[static_cast<std::size_t>(k)])];
+            CFinding f;
+            f.check = ECheck::kNonChordTone;
+            f.first = index;
+            f.voices = static_cast<std::uint8_t>(1u << k);
+            f.text = std::string(kVoiceEn[k]) + " " + Name(v.notes[k]) + ": " + name.english;
+            f.textRu = std::string(kVoiceRu[k]) + " " + Name(v.notes[k]) + ": " + name.russian;
+            work.findings.push_back(f);
+            // The voice sounds its own note last: overlapping is judged against it.
+            v.lastMidi[k] = v.notes[k].midi;
+            v.notes[k] = notes[k];
+        }
+    }
+}
+
 bool ReduceToBeats(CTimeline& timeline, CReadWork& work) {
     if (timeline.lines != 4)
         return false;

@@ -82,7 +82,7 @@ std::string DoublingText(const CCheckResult& r, int vertical, ECheckLanguage l) 
                 tone = note.substr(0, note.find_first_of("-0123456789"));
                 where += (where.empty() ? "" : ", ") + std::string(VoiceName(v, l)) + " " + note;
             }
-        const std::string symbol = ChordSymbol(r, vertical);
+        const std::string symbol = ChordSymbol(r, vertical, l);
         if (Ru(l))
             return symbol + ": " + (o == 0 ? "удвоен " : "удвоена ") + kRu[o] + " " + tone + " (" +
                    where + "); удвойте основной тон";
@@ -198,10 +198,10 @@ std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage
     return Ru(l) ? row.russian : row.english;
 }
 
-std::string ChordSymbol(const CCheckResult& r, int vertical) {
+std::string ChordSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
     const CRecognised& c = r.chords[static_cast<std::size_t>(vertical)];
     if (c.status == ERecognition::kOutsideTheCourse)
-        return c.outsideSymbol;
+        return Ru(l) ? c.outsideSymbolRu : c.outsideSymbol;
     if (c.status != ERecognition::kCourseChord && c.status != ERecognition::kFaultyChord)
         return "?";
     return BuildSequenceText(&c.chord, 1).text;
@@ -224,7 +224,9 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         return s;
     }
     if (f.second >= 0 &&
-        (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves)) {
+        (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves ||
+         f.check == ECheck::kOverlappingLicence || f.check == ECheck::kAllVoicesOneWayLicence ||
+         f.check == ECheck::kHarmonyOverBarLineLicence)) {
         const bool chordOnly = f.check == ECheck::kMinorSecondInSeventhChord ||
                                f.check == ECheck::kClosingTonicKeptForTheEnd;
         if (chordOnly) {
@@ -238,7 +240,7 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         } else if (f.voices == 0x0F) {
             tail(AllNotes(r, f.first) + " → " + AllNotes(r, f.second));
         } else {
-            tail(ChordSymbol(r, f.first) + " → " + ChordSymbol(r, f.second));
+            tail(ChordSymbol(r, f.first, l) + " → " + ChordSymbol(r, f.second, l));
         }
         return s;
     }
@@ -288,21 +290,21 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
             s += ", " + Voices(f.voices, l);
             tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));
         } else {
-            tail(ChordSymbol(r, f.first));
+            tail(ChordSymbol(r, f.first, l));
         }
         return s;
     case ECheck::kDoubledFifth:
         s += ", " + Voices(f.voices, l);
-        tail((Ru(l) ? "в " : "in ") + ChordSymbol(r, f.first) + ": " +
+        tail((Ru(l) ? "в " : "in ") + ChordSymbol(r, f.first, l) + ": " +
              NotesOf(r, f.first, f.voices, "–") +
              (Ru(l) ? "; лучше удвоить основной тон" : "; the root is the better tone to double"));
         return s;
     case ECheck::kOutsideTheCourse:
-        tail(ChordSymbol(r, f.first) + " (" + AllNotes(r, f.first) + ")");
+        tail(ChordSymbol(r, f.first, l) + " (" + AllNotes(r, f.first) + ")");
         return s;
     case ECheck::kNotInTopic:
     case ECheck::kFirstChordNotTonic:
-        tail(ChordSymbol(r, f.first));
+        tail(ChordSymbol(r, f.first, l));
         return s;
     default:
         tail({});

@@ -7,6 +7,7 @@
 #include "Language.h"
 #include "AboutBox.h"
 #include "DialogTemplate.h"
+#include "SolveAction.h"
 #include "WindowTest.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
@@ -276,6 +277,20 @@ private Q_SLOTS:
         }
     }
 #endif
+
+    // The solver's reason for no realisation, in the status line, is in the window's language.
+    void theSolversReasonIsInTheLanguage() {
+        CTestDlg dlg;
+        dlg.show();
+        dlg.m_exercise.key = 0;
+        dlg.m_exercise.mode = 0;
+        QVERIFY(!SolveGivenLine(dlg, 3, {76, 78, 74, 72})); // F#5 in C dur
+        const QString status = QString::fromStdString(dlg.m_strStatus);
+        QVERIFY2(status.startsWith(English()
+                                       ? QStringLiteral("No realisation: chord 2 (soprano F#5)")
+                                       : QStringLiteral("Решения нет: аккорд 2 (сопрано F#5)")),
+                 qPrintable(status));
+    }
 
     void everyTextIsInTheLanguage() {
         CTestDlg dlg;

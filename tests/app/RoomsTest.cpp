@@ -200,11 +200,13 @@ private Q_SLOTS:
 
         QTest::keySequence(QApplication::focusWidget(), RoomKey(ERoom::Check));
         QCOMPARE(dlg.Room(), ERoom::Check);
-        // Open a file, its findings (not before a file is checked), the MIDI keyboard.
+        // Open a file, solve a file, its corrections and its findings (not before a file is
+        // checked), the MIDI keyboard.
         QWidget* open = CCheckPanel::Of(dlg)->CheckButton();
         QCOMPARE(QApplication::focusWidget(), open);
-        const QList<QWidget*> checkWay = TabWay(open, 2);
-        QCOMPARE(checkWay[1]->objectName(), QStringLiteral("midiInputList"));
+        const QList<QWidget*> checkWay = TabWay(open, 3);
+        QCOMPARE(checkWay[1], static_cast<QWidget*>(CCheckPanel::Of(dlg)->SolveButton()));
+        QCOMPARE(checkWay[2]->objectName(), QStringLiteral("midiInputList"));
 
         QTest::keySequence(QApplication::focusWidget(), RoomKey(ERoom::Exercise));
         QCOMPARE(dlg.Room(), ERoom::Exercise);

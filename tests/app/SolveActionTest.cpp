@@ -1,6 +1,8 @@
 // "Решить по басу" and "Решить по сопрано" in the window's context menu: the exercise on screen
 // realised again from its bass or its soprano, shown, and its cost in the status line.
 #include "DialogTemplate.h"
+#include "StaffPanel.h"
+#include "StaffView.h"
 #include "TestDialog.h"
 #include "TestMidiSystem.h"
 #include "generator/Realizer.h"
@@ -64,6 +66,13 @@ private slots:
                         .empty());
             QVERIFY(QString::fromStdString(dlg.m_strStatus).startsWith(QStringLiteral("Решено")));
             QVERIFY(!QString::fromStdString(dlg.m_strSequence).isEmpty()); // shown
+            // The given line in the ink, the solver's notes in colour.
+            const CStaffCanvas::CNoteColours& colours =
+                CStaffPanel::Of(dlg)->View()->Canvas()->NoteColours();
+            QCOMPARE(colours.size(), before.size());
+            for (const auto& chord : colours)
+                for (int v = 0; v < 4; ++v)
+                    QCOMPARE(chord[static_cast<std::size_t>(v)].isValid(), v != voice);
         }
     }
 };

@@ -498,5 +498,15 @@ TEST(CheckRows, OneRowPerKindInOrderWithBothNames) {
         }
 }
 
+// The solver names the rule that refused in the user's language with the rulebook's own names,
+// which are the findings' names.
+TEST(CheckRows, TheSolversRuleNamesAreTheFindingsNames) {
+    for (int r = 2; r <= 18; ++r)
+        if (const CCheckRow* row = RowOfRule(static_cast<EVoiceRule>(r))) {
+            EXPECT_STREQ(RuleName(row->rule), row->english) << r;
+            EXPECT_STREQ(RuleNameRu(row->rule), row->russian) << r;
+        }
+}
+
 } // namespace
 } // namespace varto
