@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -1386,15 +1387,36 @@ std::vector<CFault> FindFaults(const CChord* chords, int count, int mode, int me
 
 namespace {
 
+// How near a correction stays to what the student wrote, compared in this order: the fewest
+// notes changed (a student who wrote one note wrong is shown that note), then the chord's own
+// degree before another degree, then its own kind before another size or added tone on its
+// degree (V as V7; an incomplete triad completed is the same kind), then the smallest moves,
+// then its own inversion. Where two notes must change either way, a teacher mends the
+// student's V as a V, and writes III there only when no V will do.
+struct CNearness {
+    int roots = 0, changed = 0, kinds = 0, moved = 0, harmonies = 0;
+    CNearness operator+(const CNearness& o) const {
+        return {roots + o.roots, changed + o.changed, kinds + o.kinds, moved + o.moved,
+                harmonies + o.harmonies};
+    }
+    bool operator<(const CNearness& o) const {
+        return std::tie(changed, roots, kinds, moved, harmonies) <
+               std::tie(o.changed, o.roots, o.kinds, o.moved, o.harmonies);
+    }
+};
+
 struct CCandidate {
-    int changed = 0, moved = 0, harmonyChanges = 0;
+    CNearness near;
     const CChord* chord = nullptr;
 };
 
-// The voicings a chord may be corrected to, nearest first: its own harmony's voicings (the
-// notes of the fixed voices kept), then those of every other harmony the topic admits.
+// The voicings a chord may be corrected to, nearest first (the notes of the fixed voices kept):
+// its own harmony's and those of every other harmony the topic admits. Without `byDegree`
+// (a vertical that is no chord of the course has no degree of its own to keep) the degree and
+// the kind are not compared.
 std::vector<CCandidate> Alternatives(CVoicingCache& cache, const CChord& c, bool last,
-                                     std::uint8_t fixed, std::size_t nearest) {
+                                     std::uint8_t fixed, std::size_t nearest,
+                                     bool byDegree = false) {
     std::vector<CCandidate> out;
     const std::vector<CHarmony>& harmonies = cache.Harmonies();
     for (std::size_t h = 0; h < harmonies.size(); ++h) {
@@ -1407,32 +1429,32 @@ std::vector<CCandidate> Alternatives(CVoicingCache& cache, const CChord& c, bool
         const CVoicings& v = cache.Get(static_cast<int>(h), bass, soprano);
         for (const CChord& x : last ? v.last : v.middle) {
             CCandidate cand;
+            CNearness& n = cand.near;
             bool keeps = true;
             for (int voice = 0; voice < 4; ++voice) {
                 const int d = std::abs(x.GetNote(static_cast<i16>(voice)) -
                                        c.GetNote(static_cast<i16>(voice)));
                 if (d != 0) {
-                    ++cand.changed;
-                    cand.moved += d;
+                    ++n.changed;
+                    n.moved += d;
                     if (fixed & (1u << voice))
                         keeps = false;
                 }
             }
-            if (!keeps || (cand.changed == 0 && same))
+            if (!keeps || (n.changed == 0 && same))
                 continue;
-            cand.harmonyChanges = same ? 0 : 1;
+            n.harmonies = same ? 0 : 1;
+            if (byDegree) {
+                const bool otherSize = std::max<int>(proto.m_size, 3) != std::max<int>(c.m_size, 3);
+                n.roots = proto.m_root != c.m_root ? 1 : 0;
+                n.kinds = n.roots == 0 && (otherSize || proto.m_extra != c.m_extra) ? 1 : 0;
+            }
             cand.chord = &x;
             out.push_back(cand);
         }
     }
     // Only the `nearest` are wanted, in order.
-    const auto nearer = [](const CCandidate& a, const CCandidate& b) {
-        if (a.changed != b.changed)
-            return a.changed < b.changed;
-        if (a.moved != b.moved)
-            return a.moved < b.moved;
-        return a.harmonyChanges < b.harmonyChanges;
-    };
+    const auto nearer = [](const CCandidate& a, const CCandidate& b) { return a.near < b.near; };
     const std::size_t keep = std::min(nearest, out.size());
     std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(keep), out.end(),
                       nearer);
@@ -1487,12 +1509,9 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         choices.push_back({at - 1, at});
 
     struct CBest {
-        int harmonyChanges = 1 << 20, changed = 1 << 20, moved = 1 << 20;
+        CNearness near{1 << 20, 1 << 20, 1 << 20, 1 << 20, 1 << 20}; // farther than any
         std::vector<CChord> chords;
         std::vector<int> positions;
-        bool Better(int h, int c, int m) const {
-            return c != changed ? c < changed : m != moved ? m < moved : h < harmonyChanges;
-        }
     } best;
 
     std::vector<CChord> work = request.chords;
@@ -1501,13 +1520,13 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
             const int p = positions[0];
             const std::vector<CCandidate> alts =
                 Alternatives(cache, request.chords[static_cast<std::size_t>(p)], p == n - 1,
-                             request.fixedVoices, kNearestAlone);
+                             request.fixedVoices, kNearestAlone, true);
             for (const CCandidate& a : alts) {
-                if (!best.Better(a.harmonyChanges, a.changed, a.moved))
+                if (!(a.near < best.near))
                     break; // sorted: nothing later is nearer
                 work[static_cast<std::size_t>(p)] = *a.chord;
                 if (acceptable(work)) {
-                    best = CBest{a.harmonyChanges, a.changed, a.moved, work, positions};
+                    best = CBest{a.near, work, positions};
                     break;
                 }
             }
@@ -1519,20 +1538,19 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         constexpr std::size_t kNearest = 48;
         const std::vector<CCandidate> altP =
             Alternatives(cache, request.chords[static_cast<std::size_t>(p)], false,
-                         request.fixedVoices, kNearest);
+                         request.fixedVoices, kNearest, true);
         const std::vector<CCandidate> altQ =
             Alternatives(cache, request.chords[static_cast<std::size_t>(q)], q == n - 1,
-                         request.fixedVoices, kNearest);
+                         request.fixedVoices, kNearest, true);
         for (const CCandidate& a : altP)
             for (const CCandidate& b : altQ) {
-                const int h = a.harmonyChanges + b.harmonyChanges;
-                const int c = a.changed + b.changed, m = a.moved + b.moved;
-                if (!best.Better(h, c, m))
+                const CNearness both = a.near + b.near;
+                if (!(both < best.near))
                     continue;
                 work[static_cast<std::size_t>(p)] = *a.chord;
                 work[static_cast<std::size_t>(q)] = *b.chord;
                 if (acceptable(work))
-                    best = CBest{h, c, m, work, positions};
+                    best = CBest{both, work, positions};
             }
         work[static_cast<std::size_t>(p)] = request.chords[static_cast<std::size_t>(p)];
         work[static_cast<std::size_t>(q)] = request.chords[static_cast<std::size_t>(q)];
@@ -1542,8 +1560,8 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
     mend.found = true;
     mend.chords = std::move(best.chords);
     mend.changed = best.positions;
-    mend.notesChanged = best.changed;
-    mend.semitonesMoved = best.moved;
+    mend.notesChanged = best.near.changed;
+    mend.semitonesMoved = best.near.moved;
     return mend;
 }
 
@@ -1568,7 +1586,7 @@ std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&no
         Alternatives(cache, c, last, fixedVoices, intended ? std::size_t{1} << 20 : count);
     if (intended)
         std::stable_partition(alts.begin(), alts.end(),
-                              [](const CCandidate& a) { return a.harmonyChanges == 0; });
+                              [](const CCandidate& a) { return a.near.harmonies == 0; });
     std::vector<CChord> out;
     for (std::size_t i = 0; i < alts.size() && out.size() < count; ++i)
         out.push_back(*alts[i].chord);

@@ -160,9 +160,9 @@ struct CMend {
 };
 
 // The nearest correction of the fault: one chord, or the two chords it lies between, voiced
-// anew with the fewest notes changed, then the smallest moves (then keeping the chord's own
-// harmony rather than another the topic admits), such that the fault is gone and no other
-// appears.
+// anew with the fewest notes changed, then on its own degree rather than another, then as its
+// own kind of chord rather than another size (V as V7), then with the smallest moves (then
+// keeping its own inversion), such that the fault is gone and no other appears.
 CMend MendFault(const CMendRequest& request, const CFault& fault);
 
 // The voicings of every harmony the topic admits in the key that keep the notes of
