@@ -48,7 +48,8 @@ constexpr int kPaletteRows = 3;
 constexpr int kPaletteRowDu = 13;
 constexpr int kButtonsY = kPaletteY + kPaletteRows * kPaletteRowDu + 3;
 constexpr int kResultY = kButtonsY + 15;
-constexpr int kBandDu = kResultY + 22;
+constexpr int kResultDu = 20; // two lines
+constexpr int kBandDu = kResultY + kResultDu + 2;
 
 // A diminished triad is always used as a sixth chord: its root position never comes.
 bool IsDiminishedRootPosition(const CChord& c) {
@@ -170,7 +171,16 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     m_pResult->setTextFormat(Qt::RichText);
     m_pResult->setWordWrap(true);
     m_pResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    dialog.PlaceControl(m_pResult, x, y + kResultY, cx, 20);
+    dialog.PlaceControl(m_pResult, x, y + kResultY, cx, kResultDu);
+    // Until there is a mark to show, a short window takes the marks' lines first, and the air
+    // between the rows of the band last.
+    // It widens with the window (the growth of {0, 0}), and gives up its height while empty.
+    m_resultShrinkPx = dialog.MapDialogRect(0, 0, 0, kResultDu).height();
+    dialog.SetGrowth(m_pResult, {0, m_resultShrinkPx, false, -1});
+    dialog.AddRowGap(y + kAnswerY + 12, kPaletteY - kAnswerY - 12);
+    dialog.AddRowGap(y + kPaletteY + kPaletteRows * kPaletteRowDu,
+                     kButtonsY - kPaletteY - kPaletteRows * kPaletteRowDu);
+    dialog.AddRowGap(y + kButtonsY + 12, kResultY - kButtonsY - 12);
 
     for (QPushButton* b :
          {m_pCheck, m_pAgain, m_pGiveUp, m_pTonic, m_pReplay, m_pNext, m_pStatistics})
@@ -311,12 +321,12 @@ void CDictationPanel::OnProgressionGenerated() {
     m_pAnswer->clear();
     m_pAnswer->setReadOnly(false);
     m_pCheck->setEnabled(true);
-    m_pResult->clear();
+    SetResult(QString());
     if (m_exercise.weakSpots)
-        m_pResult->setText(m_aimed ? tr("В упражнении есть аккорд, в котором вы чаще всего "
-                                        "ошибались в этой теме.")
-                                   : tr("Слабых мест в этой теме пока нет (или с этими "
-                                        "настройками их не сочинить): обычное упражнение."));
+        SetResult(m_aimed ? tr("В упражнении есть аккорд, в котором вы чаще всего "
+                               "ошибались в этой теме.")
+                          : tr("Слабых мест в этой теме пока нет (или с этими "
+                               "настройками их не сочинить): обычное упражнение."));
     BuildPalette(m_exercise.settings.topic, m_exercise.settings.mode);
     UpdateHearings();
 }
@@ -481,13 +491,20 @@ void CDictationPanel::LayoutPalette() {
     int x = 0, y = 0;
     for (QPushButton* b : m_palette) {
         const int w =
-            std::max(buttonHeight * 3 / 2, b->fontMetrics().horizontalAdvance(b->text()) + 12);
+            std::max(buttonHeight * 4 / 3, b->fontMetrics().horizontalAdvance(b->text()) + 8);
         if (x > 0 && x + w > width) {
             x = 0;
             y += rowHeight;
         }
         b->setGeometry(x, y, w, buttonHeight);
         x += w + gap;
+    }
+    // The rows the buttons leave empty at this width are the first height a short window takes.
+    const int rows = m_palette.empty() ? 0 : y / rowHeight + 1;
+    const int spare = std::max(0, kPaletteRows - rows) * rowHeight;
+    if (spare != m_paletteSparePx) {
+        m_paletteSparePx = spare;
+        m_dialog.SetGrowth(m_pPaletteBox, {0, spare, false, -1});
     }
 }
 
@@ -590,9 +607,9 @@ bool CDictationPanel::RefuseUnreadable(const std::vector<CAnswerChord>& heard) {
         return false;
     const QString warning = QStringLiteral("<span style=\"color:%1\">%2</span>");
     if (heard.empty()) {
-        m_pResult->setText(warning.arg(WrongColour().name(),
-                                       tr("Ответ пуст: впишите аккорды, например I - IV6 - V7 - "
-                                          "I.")));
+        SetResult(warning.arg(WrongColour().name(),
+                              tr("Ответ пуст: впишите аккорды, например I - IV6 - V7 - "
+                                 "I.")));
         m_pAnswer->setFocus();
         return true;
     }
@@ -609,7 +626,7 @@ bool CDictationPanel::RefuseUnreadable(const std::vector<CAnswerChord>& heard) {
         at = found + static_cast<int>(word.size());
     }
     m_pAnswer->setFocus();
-    m_pResult->setText(warning.arg(
+    SetResult(warning.arg(
         WrongColour().name(),
         tr("Не прочитано «%1» (аккорд %2 ответа): ответ не проверен. Аккорды пишутся так: V7, "
            "II6, VI6/4м.")
@@ -717,7 +734,16 @@ void CDictationPanel::ShowAnswerMarks(const std::vector<CDegreeSymbol>& right,
         line = tr("Последовательность показана. ") + line;
     else if (!final)
         line += tr(". «Ещё раз» — прослушать и ответить снова");
-    m_pResult->setText(line + QStringLiteral("<br>") + tr("Ваш ответ: %1").arg(answer));
+    SetResult(line + QStringLiteral("<br>") + tr("Ваш ответ: %1").arg(answer));
+}
+
+void CDictationPanel::SetResult(const QString& text) {
+    const bool shown = !text.isEmpty();
+    m_pResult->setText(text);
+    if (shown == m_resultShown)
+        return;
+    m_resultShown = shown;
+    m_dialog.SetGrowth(m_pResult, {0, shown ? 0 : m_resultShrinkPx, false, -1});
 }
 
 void CDictationPanel::StoreResult(const std::vector<CDegreeSymbol>& right,

@@ -161,11 +161,22 @@ CMainDlg::CMainDlg(QWidget* parent)
         const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
         m_sections.push_back({show.y, about.y - show.y, RoomBit(ERoom::Exercise)});
     }
+    // The air between the rows below the sequence box, above Show and between Show and the
+    // status row, is the last height a short window gives up before it scrolls: the rows then
+    // stand close together, the staff still at a legible size.
+    {
+        const CDlgItem& box = *FindMainDialogItem(IDC_SEQUENCE);
+        const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
+        const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
+        AddRowGap(box.y + box.cy, show.y - (box.y + box.cy));
+        AddRowGap(show.y + show.cy, about.y - (show.y + show.cy));
+    }
     // The sequence box takes what room the window has beyond the template's; where the window
-    // is short it is the first to give up height, down to two lines of its text.
+    // is short it is the first to give up height, down to one line of its text (a longer
+    // progression scrolls in it).
     {
         const QFontMetrics metrics(SequenceFont());
-        const int least = 2 * metrics.lineSpacing() + 2 * m_pSequence->frameWidth() +
+        const int least = metrics.lineSpacing() + 2 * m_pSequence->frameWidth() +
                           2 * static_cast<int>(m_pSequence->document()->documentMargin()) + 4;
         const int natural = MapDialogRect(0, 0, 0, FindMainDialogItem(IDC_SEQUENCE)->cy).height();
         SetGrowth(m_pSequence, {-1, std::max(0, natural - least), false, 0});
@@ -274,6 +285,17 @@ void CMainDlg::OnInitDialog() {
                     m_restoreTypedWork(*m_pSettings);
             },
             Qt::QueuedConnection);
+}
+
+void CMainDlg::AddRowGap(int y, int cy) {
+    auto* gap = new QWidget(this);
+    gap->setObjectName(QStringLiteral("rowGap"));
+    gap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const CDlgItem& box = *FindMainDialogItem(IDC_SEQUENCE);
+    PlaceControl(gap, box.x, y, box.cx, cy);
+    // Nothing to see or reach: it is never shown, only its height counts.
+    gap->hide();
+    SetGrowth(gap, {0, 0, false, 2, 0});
 }
 
 CExerciseSettings CMainDlg::Exercise(std::uint32_t seed) const {

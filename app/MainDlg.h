@@ -202,6 +202,10 @@ public:
         int leastHeightPx = -1;
     };
     void SetGrowth(QWidget* control, const CGrowth& growth);
+    // An empty band between rows (dialog units from the top, across the sequence box's width)
+    // that a short window closes before it scrolls; it belongs to the rooms whose band it lies
+    // in, and moves with the rows below it when a band is inserted above.
+    void AddRowGap(int y, int cy);
     // The window's size with every control of the room shown (or of `room`) at its natural
     // size.
     QSize NaturalSize() const;

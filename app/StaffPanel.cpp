@@ -205,14 +205,19 @@ CScore CStaffPanel::Score() const {
         empty.beats = meter + 2;
         return empty;
     }
-    return BuildScore(chords, meter, m_keyChoice);
+    return BuildScore(chords, meter, m_dialog.m_exercise.spelling);
 }
 
 void CStaffPanel::OnSequenceShown() {
     m_pView->SetScore(Score());
 }
 
+CKeyChoice CStaffPanel::KeyChoice() const {
+    return m_dialog.m_exercise.spelling;
+}
+
 void CStaffPanel::SetKeyChoice(CKeyChoice choice) {
+    m_dialog.m_exercise.spelling = choice;
     if (choice == m_keyChoice)
         return;
     m_keyChoice = choice;

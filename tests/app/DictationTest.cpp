@@ -97,6 +97,26 @@ private Q_SLOTS:
         m_data.reset();
     }
 
+    // In a window shorter than the room, the empty marks give up their lines; the marks of a
+    // check take them back, whole.
+    void theMarksTakeBackTheirLinesInAShortWindow() {
+        CTestDlg& dlg = Open();
+        CDictationPanel& panel = Panel(dlg);
+        QLabel* marks = panel.ResultLabel();
+        dlg.resize(dlg.width(), dlg.NaturalSize(ERoom::Dictation).height() - 120);
+        QCoreApplication::processEvents();
+        QCOMPARE(marks->height(), 0);
+        SetLength(dlg, 4);
+        Generate(dlg);
+        panel.AnswerLine()->setText(BuildSequenceText(dlg.Progression()).text.c_str());
+        Click(panel.CheckButton());
+        QVERIFY(!marks->text().isEmpty());
+        QVERIFY2(marks->height() >= marks->heightForWidth(marks->width()),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(marks->height())
+                                .arg(marks->heightForWidth(marks->width()))));
+    }
+
     // Generate, type an answer with one chord on the wrong degree, Check: that chord is marked
     // wrong (its figure and marks earn nothing on the wrong degree), the score says so, the
     // progression stays hidden and "Ещё раз" and "Сдаюсь" are offered; the first try is in the

@@ -174,10 +174,27 @@ private Q_SLOTS:
         QCOMPARE(again.size(), size);
         QCOMPARE(again.m_exercise.style, kStyleRulebook);
         QVERIFY(again.findChild<CStaffPanel*>()->KeyChoice() == (CKeyChoice{true, false}));
+        QVERIFY(again.m_exercise.spelling == (CKeyChoice{true, false})); // one value with the rest
         if (auto* strict = again.findChild<QCheckBox*>(QStringLiteral("strictStyleBox")))
             QVERIFY(!strict->isChecked());
         // Random settings are on: the settings they draw are disabled, as after a click.
         QVERIFY(!again.GetDlgItem(IDC_KEY)->isEnabled());
+    }
+
+    // The spelling is a field of the exercise settings, kept under "generate/"; a file that
+    // kept it beside the staff is still read.
+    void theSpellingOfAnEarlierFileIsRead() {
+        {
+            QSettings file(File(), QSettings::IniFormat);
+            file.setValue(QStringLiteral("staff/dis_moll"), 1);
+        }
+        CTestDlg& d = Open();
+        QVERIFY(d.m_exercise.spelling == (CKeyChoice{false, true}));
+        QVERIFY(d.findChild<CStaffPanel*>()->KeyChoice() == (CKeyChoice{false, true}));
+        CloseByUser();
+        QSettings file(File(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("generate/dis_moll")).toInt(), 1);
+        QVERIFY(!file.contains(QStringLiteral("staff/dis_moll")));
     }
 
     // The device is kept by name: the list may have changed meanwhile.
