@@ -70,6 +70,11 @@ bool Step(const CReadNote& a, const CReadNote& b) {
     return d == 1 || d == 2;
 }
 
+// Two neighbours of a tone, one above and one below, in either order, closing on it.
+bool DoubleNeighbour(const CReadNote& a, const CReadNote& b, const CReadNote& tone) {
+    return Step(a, tone) && Step(b, tone) && (a.midi > tone.midi) != (b.midi > tone.midi);
+}
+
 std::string Name(const CReadNote& n) {
     if (n.Spelled())
         return NoteName(
@@ -284,6 +289,8 @@ void CReducer::Run() {
         // suspension or an appoggiatura), as few replaced as will do.
         std::array<const CSound*, 4> resolution{};
         std::array<bool, 4> delayed{}; // the resolution comes at the next beat
+        std::array<bool, 4>
+            neighbours{}; // ... after two neighbours, for a chord with no added tone
         for (int v = 0; v < 4; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             const std::size_t next = first[vi] + 1;
@@ -300,6 +307,14 @@ void CReducer::Run() {
                        line[first[vi] - 1].end == from))) {
                 resolution[vi] = &line[next];
                 delayed[vi] = true;
+            } else if (next < last[vi] && next + 1 < line.size() && line[next + 1].start <= to &&
+                       DoubleNeighbour(line[first[vi]].note, line[next].note,
+                                       line[next + 1].note)) {
+                // Two neighbours about the chord tone, the second reached by a leap (F# D# E):
+                // the tone they close on stands for the beat, where nothing simpler will do.
+                resolution[vi] = &line[next + 1];
+                delayed[vi] = true;
+                neighbours[vi] = true;
             }
         }
         CReadNote notes[4];
@@ -315,12 +330,13 @@ void CReducer::Run() {
                 for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
                     if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
                         continue;
-                    bool possible = true, late = false;
+                    bool possible = true, late = false, plain = false;
                     for (int v = 0; v < 4; ++v) {
                         const auto vi = static_cast<std::size_t>(v);
                         const bool replace = (mask >> v) & 1;
                         possible = possible && (!replace || resolution[vi]);
                         late = late || (replace && delayed[vi]);
+                        plain = plain || (replace && neighbours[vi]);
                         notes[v] =
                             replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
                     }
@@ -328,6 +344,8 @@ void CReducer::Run() {
                         continue;
                     const bool wide = pass == 2 || pass == 3 || pass == 5;
                     chord = Recognise(notes, wide);
+                    if (plain && chord.chord.m_extra >= 0)
+                        continue;
                     if ((chord.status == ERecognition::kCourseChord &&
                          (pass != 0 || chord.chord.m_extra < 0)) ||
                         (wide && chord.status == ERecognition::kOutsideTheCourse &&
@@ -403,6 +421,9 @@ void CReducer::Run() {
                            stepOut) {
                     // Struck again at the beat: a suspension prepared by the note before.
                     kind = out < 0 ? ETone::kSuspension : ETone::kRetardation;
+                } else if (x.start == from && !stepOut && after && i + 2 < line.size() &&
+                           DoubleNeighbour(x.note, after->note, line[i + 2].note)) {
+                    kind = ETone::kAccentedNeighbour;
                 } else if (x.start == from) {
                     kind = !stepOut                ? ETone::kUnresolved
                            : !stepIn               ? ETone::kAppoggiatura
