@@ -7,6 +7,7 @@
 #include "generator/TopicRules.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace varto {
 
@@ -258,8 +259,16 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             chords[i] = *stand;
         }
         if (stand) {
+            // The strict rules read the strong beats where the score puts them: the first beat
+            // of a bar, and the third of a bar of four (which falls into two halves), whatever
+            // the chords' lengths and an upbeat.
+            std::unique_ptr<bool[]> strong(new bool[n]);
+            for (std::size_t i = 0; i < n; ++i) {
+                const int beat = verticals[i].beat;
+                strong[i] = beat == 1 || (r.beatsPerBar == 4 && beat == 3);
+            }
             const CLeadingContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
-                                          std::clamp(r.beatsPerBar - 2, 0, 2)};
+                                          std::clamp(r.beatsPerBar - 2, 0, 2), strong.get()};
             std::vector<CStrictFinding> strict;
             for (int i = 0; i < static_cast<int>(n); ++i) {
                 // The rules at a position look at most two chords back, and the frame at the
