@@ -383,6 +383,33 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         }
     }
 
+    // The given voice's own line is not the student's: a fault that lies in that voice alone and
+    // in its melody (not in the chords set under it, nor in the other voices' motion against
+    // it) is a remark.
+    r.given = static_cast<std::uint8_t>(options.given != CCheckOptions::kGivenByTheWork
+                                            ? options.given & 0x0F
+                                        : figured ? 0x08
+                                                  : 0);
+    const auto ofTheLine = [](ECheck check) {
+        for (const EStrictRule rule :
+             {EStrictRule::kVoiceRanges, EStrictRule::kMelody, EStrictRule::kSopranoLine,
+              EStrictRule::kBassOverBarLine, EStrictRule::kLeadingTone,
+              EStrictRule::kRaisedSeventhInMinor, EStrictRule::kAlteredSixth})
+            if (check == StrictCheck(rule))
+                return true;
+        for (const EVoiceRule rule :
+             {EVoiceRule::kAugmentedMelodicInterval, EVoiceRule::kBassMotion,
+              EVoiceRule::kLoweredSixthNotRaisedBack})
+            if (check == RulebookCheck(rule))
+                return true;
+        return false;
+    };
+    for (CFinding& f : found)
+        if (r.given != 0 && f.voices != 0 && (f.voices & ~r.given) == 0 && ofTheLine(f.check)) {
+            f.standsFor = f.check;
+            f.check = ECheck::kGivenVoiceLine;
+        }
+
     // The notes on the key and meter first, then the errors, the remarks and the other notes
     // (the non-chord tones), each in the order of the work: by the chord a finding begins at.
     const auto group = [](const CFinding& f) {

@@ -219,6 +219,15 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         if (!detail.empty())
             s += " " + detail;
     };
+    // A fault of the given voice's line, said as the fault it is, with whose line it is.
+    if (f.check == ECheck::kGivenVoiceLine && f.standsFor != ECheck::kCount) {
+        CFinding fault = f;
+        fault.check = f.standsFor;
+        const bool bass = f.voices == 0x01;
+        return FindingText(r, fault, l) +
+               (Ru(l) ? (bass ? " (в заданном басе)" : " (в заданной мелодии)")
+                      : (bass ? " (in the given bass)" : " (in the given melody)"));
+    }
     const std::string& extra = Ru(l) ? f.textRu : f.text;
     if (!extra.empty()) {
         s += (s.empty() ? "" : ": ") + extra;

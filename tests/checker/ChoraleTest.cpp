@@ -149,6 +149,36 @@ TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
     EXPECT_GE(strict[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 1);
 }
 
+// A chorale's melody is the hymn's, given: judged by the strict style, its soprano's leading
+// tone that turns down to the fifth is a remark, unless the soprano is said not to be given.
+TEST(Chorale, TheMelodyIsGiven) {
+    const auto check = [](int given) {
+        CReadWork work;
+        std::string error;
+        EXPECT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/bwv308.mxl", work, error));
+        CCheckOptions options;
+        options.strict = true;
+        options.given = given;
+        return CheckWork(std::move(work), options);
+    };
+    const ECheck leadingTone = StrictCheck(EStrictRule::kLeadingTone);
+    const auto find = [](const CCheckResult& r, ECheck kind, std::uint8_t voices) {
+        for (const CFinding& f : r.findings)
+            if (f.check == kind && f.voices == voices)
+                return FindingText(r, f, ECheckLanguage::kEnglish);
+        return std::string();
+    };
+    const CCheckResult byTheWork = check(CCheckOptions::kGivenByTheWork);
+    EXPECT_EQ(byTheWork.given, 0x08);
+    EXPECT_EQ(find(byTheWork, ECheck::kGivenVoiceLine, 0x08),
+              "bar 1, beat 3, soprano: leading tone F4 (in the given melody)");
+    EXPECT_EQ(find(byTheWork, leadingTone, 0x08), "");
+    EXPECT_NE(find(byTheWork, leadingTone, 0x02), ""); // the tenor's is the harmoniser's
+    const CCheckResult nothingGiven = check(0);
+    EXPECT_EQ(find(nothingGiven, leadingTone, 0x08), "bar 1, beat 3, soprano: leading tone F4");
+    EXPECT_EQ(find(nothingGiven, ECheck::kGivenVoiceLine, 0x08), "");
+}
+
 // The Russian report of every chorale, in both styles, is Russian throughout: the chords'
 // names, the faulty chords, the chords outside the course, the non-chord tones, the remarks.
 // Latin letters only in the notes (Bb3, F#4), the keys as textbooks write them (fis moll) and
