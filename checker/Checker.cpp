@@ -269,22 +269,86 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             }
             const CLeadingContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
                                           std::clamp(r.beatsPerBar - 2, 0, 2), strong.get()};
+            // Real music strikes its closing tonic again, or moves a voice over it, under the
+            // fermata: the cadence is judged from the chord before the final harmony into the
+            // last chord, found at the chord the final harmony begins with.
+            const auto oneHarmony = [](const CChord& a, const CChord& b) {
+                return a.m_tonic == b.m_tonic && a.m_root == b.m_root && a.m_size == b.m_size;
+            };
+            int end = static_cast<int>(n);
+            while (end > 2 && named[static_cast<std::size_t>(end - 1)] &&
+                   named[static_cast<std::size_t>(end - 2)] &&
+                   oneHarmony(chords[static_cast<std::size_t>(end - 1)],
+                              chords[static_cast<std::size_t>(end - 2)]))
+                --end;
+            std::vector<CStrictFinding> closingFaults;
+            if (end < static_cast<int>(n) && named[0]) {
+                std::vector<CChord> cadence(chords.begin(), chords.begin() + end);
+                cadence.back() = chords.back();
+                const CLeadingContext closing{cadence.data(), end, context.mode, context.meter,
+                                              context.strongBeats};
+                for (int i = std::max(0, end - 2); i < end; ++i)
+                    FindStrictFaults(closing, i, closingFaults);
+                std::erase_if(closingFaults, [end](const CStrictFinding& s) {
+                    return s.rule != EStrictRule::kBeginningAndEnd || s.index < end - 2 ||
+                           s.index == 0;
+                });
+            }
             std::vector<CStrictFinding> strict;
-            for (int i = 0; i < static_cast<int>(n); ++i) {
-                // The rules at a position look at most two chords back, and the frame at the
-                // first and the last two.
-                bool all = true;
-                for (int k = std::max(0, i - 2); k <= i; ++k)
-                    all = all && named[static_cast<std::size_t>(k)];
-                if (i == static_cast<int>(n) - 1)
-                    all = all && named[0];
-                if (!all)
-                    continue;
-                strict.clear();
-                FindStrictFaults(context, i, strict);
+            for (int i = 0; i <= static_cast<int>(n); ++i) {
+                // After the last position, the closing cadence judged above.
+                if (i == static_cast<int>(n)) {
+                    strict = closingFaults;
+                } else {
+                    // The rules at a position look at most two chords back, and the frame at the
+                    // first and the last two.
+                    bool all = true;
+                    for (int k = std::max(0, i - 2); k <= i; ++k)
+                        all = all && named[static_cast<std::size_t>(k)];
+                    if (i == static_cast<int>(n) - 1)
+                        all = all && named[0];
+                    if (!all)
+                        continue;
+                    strict.clear();
+                    FindStrictFaults(context, i, strict);
+                    // The cadence is judged where the final harmony begins.
+                    if (end < static_cast<int>(n))
+                        std::erase_if(strict, [end](const CStrictFinding& s) {
+                            return s.rule == EStrictRule::kBeginningAndEnd && s.index >= end - 2 &&
+                                   s.index > 0;
+                        });
+                }
                 for (const CStrictFinding& s : strict) {
                     const CCheckRow* row = RowOfStrictRule(s.rule);
                     if (!row || s.index < 0 || s.index >= static_cast<int>(n))
+                        continue;
+                    // A cadence V - I whose tonic has its third or fifth in the soprano is the
+                    // soprano's fault alone: a given melody's, where it is given.
+                    std::uint8_t voices = s.voices;
+                    if (s.rule == EStrictRule::kBeginningAndEnd && voices == 0 && s.index > 0 &&
+                        (s.index == static_cast<int>(n) - 1 ||
+                         (i == static_cast<int>(n) && s.index == end - 1))) {
+                        const CChord& c = chords.back();
+                        if (c.m_root == 0 && c.m_inversion == 0 && c.m_size <= 3 &&
+                            IsAuthenticCadenceChord(chords[static_cast<std::size_t>(s.index - 1)]))
+                            voices = 0x08;
+                    }
+                    // The natural dominant of minor (Vн, and VIIн, the dominant of III) has no
+                    // leading tone to resolve: it may go on to a subdominant chord, as the
+                    // descending melodic minor does.
+                    if (s.rule == EStrictRule::kFunctionalOrder && s.index > 0) {
+                        const CChord& p = chords[static_cast<std::size_t>(s.index - 1)];
+                        bool natural = p.m_minor && p.m_scale[kDegreeVII] == (p.m_tonic + 10) % 12;
+                        bool sung = false;
+                        for (int v = 0; v < 4; ++v)
+                            sung = sung || p.m_voiceDegree[v] == kDegreeVII;
+                        if (natural && sung)
+                            continue;
+                    }
+                    // The opening upbeat brings its harmony to the first strong beat, its bass
+                    // too.
+                    if (s.rule == EStrictRule::kBassOverBarLine && s.index == 1 &&
+                        oneHarmony(chords[0], chords[1]) && verticals[0].bar != verticals[1].bar)
                         continue;
                     // The outer voices' octaves or fifths into the last chord are the
                     // consecutive intervals found above.
@@ -317,7 +381,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     CFinding f;
                     f.check = row->check;
                     f.first = s.index;
-                    f.voices = s.voices;
+                    f.voices = voices;
                     found.push_back(f);
                 }
             }
@@ -392,8 +456,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                                                   : 0);
     const auto ofTheLine = [](ECheck check) {
         for (const EStrictRule rule :
-             {EStrictRule::kVoiceRanges, EStrictRule::kMelody, EStrictRule::kSopranoLine,
-              EStrictRule::kBassOverBarLine, EStrictRule::kLeadingTone,
+             {EStrictRule::kVoiceRanges, EStrictRule::kBeginningAndEnd, EStrictRule::kMelody,
+              EStrictRule::kSopranoLine, EStrictRule::kBassOverBarLine, EStrictRule::kLeadingTone,
               EStrictRule::kRaisedSeventhInMinor, EStrictRule::kAlteredSixth})
             if (check == StrictCheck(rule))
                 return true;
