@@ -329,6 +329,17 @@ std::string PointsText(std::int64_t halfPoints) {
 
 } // namespace
 
+void FillSettings(CExerciseRecord& record, const CExerciseSettings& exercise) {
+    record.topic = exercise.topic;
+    record.key = exercise.key;
+    record.mode = exercise.mode;
+    record.meter = exercise.meter;
+    record.length = exercise.length;
+    record.random = exercise.random;
+    record.seed = exercise.seed;
+    record.style = exercise.style;
+}
+
 void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
                const std::string& answer, const std::vector<CAnswerChord>& heard,
                const CExerciseMark& mark) {

@@ -9,6 +9,7 @@
 
 #include "dictation/Answer.h"
 #include "dictation/Marking.h"
+#include "generator/HarmonyCore.h"
 #include "model/Settings.h"
 
 #include <cstdint>
@@ -57,6 +58,11 @@ struct CExerciseRecord {
 
     bool operator==(const CExerciseRecord&) const = default;
 };
+
+// Fills the settings of a record from the exercise's settings, as the window and the command
+// line compose them. The key's spelling is not kept: it changes how the exercise is written,
+// not what it is.
+void FillSettings(CExerciseRecord& record, const CExerciseSettings& exercise);
 
 // Fills the exercise and marks of a record (not the settings, time and hearings).
 void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
