@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -40,10 +41,23 @@ QString Percent(double share) {
     return QStringLiteral("%1%").arg(std::lround(share * 100));
 }
 
-// Noon of a local day (LocalDay numbering), as the chart's time axis takes it.
+// The local time zone's offset from UTC at a moment, in seconds.
+std::int64_t UtcOffset(std::int64_t time) {
+    const auto t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+// Noon of a local day (LocalDay numbering), as the chart's time axis takes it: the moment whose
+// local clock reads 12:00, from the zone's offset at a first guess and then at that guess (a
+// change to or from summer time between the two). The C library's zone rules are read once a
+// process; QDateTime's local time consults them anew at each conversion, which costs some
+// microseconds a day.
 qint64 DayToMsecs(int day) {
-    const QDate date = QDate(1970, 1, 1).addDays(day);
-    return QDateTime(date, QTime(12, 0)).toMSecsSinceEpoch();
+    const std::int64_t noon = std::int64_t{day} * 86400 + 43200; // as the local clock reads
+    const std::int64_t guess = noon - UtcOffset(noon);
+    return (noon - UtcOffset(guess)) * 1000;
 }
 
 QTableWidgetItem* Item(const QString& text, bool number = false) {
@@ -130,8 +144,10 @@ QString CStatisticsDialog::StatusText() const {
 
 void CStatisticsDialog::Refresh() {
     Guarded([this] {
-        FillTotals();
-        FillChart();
+        // The sums per topic and day, read once for the totals and the chart.
+        const std::vector<CTopicDay> days = m_history.AccuracyByTopicAndDay();
+        FillTotals(days);
+        FillChart(days);
         FillConfusions();
     });
 }
@@ -147,10 +163,10 @@ void CStatisticsDialog::Guarded(const std::function<void()>& fill) {
     }
 }
 
-void CStatisticsDialog::FillTotals() {
+void CStatisticsDialog::FillTotals(const std::vector<CTopicDay>& days) {
     const int today = LocalDay(std::time(nullptr));
-    const CTotals totals[3] = {m_history.Totals(today), m_history.Totals(today - 6),
-                               m_history.Totals()};
+    const CTotals totals[3] = {SumDays(days, today), SumDays(days, today - 6),
+                               SumDays(days, std::numeric_limits<int>::min())};
     for (int c = 0; c < 3; ++c) {
         const CTotals& t = totals[c];
         m_totals->setItem(0, c, Item(QString::number(t.exercises), true));
@@ -167,7 +183,7 @@ void CStatisticsDialog::FillTotals() {
     }
 }
 
-void CStatisticsDialog::FillChart() {
+void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
     constexpr qsizetype kMarkedDays = 60;
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes())
@@ -189,7 +205,7 @@ void CStatisticsDialog::FillChart() {
     // Local noon of each day, worked out once a day (through the time zone: slow) for all the
     // topics that day.
     std::unordered_map<int, qint64> noonOf;
-    for (const CTopicDay& d : m_history.AccuracyByTopicAndDay()) {
+    for (const CTopicDay& d : days) {
         auto [noon, isNew] = noonOf.try_emplace(d.day, 0);
         if (isNew)
             noon->second = DayToMsecs(d.day);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QChart;
 class QChartView;
@@ -18,6 +19,7 @@ class QTableWidget;
 namespace varto {
 
 class CHistory;
+struct CTopicDay;
 
 class CStatisticsDialog : public QDialog {
     Q_OBJECT
@@ -47,8 +49,8 @@ protected:
 
 private:
     void FitDayTicks();
-    void FillTotals();
-    void FillChart();
+    void FillTotals(const std::vector<CTopicDay>& days);
+    void FillChart(const std::vector<CTopicDay>& days);
     void FillConfusions();
     void Guarded(const std::function<void()>& fill);
 

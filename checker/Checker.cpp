@@ -147,6 +147,15 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const CRecognised& named = r.chords[i];
         if (named.status == ERecognition::kCourseChord)
             continue;
+        // A chord held on over the beats is said once, where it is struck.
+        if (i > 0 && verticals[i - 1].Complete() && v.held[0] && v.held[1] && v.held[2] &&
+            v.held[3]) {
+            bool same = true;
+            for (int k = 0; k < 4; ++k)
+                same = same && verticals[i - 1].notes[k].midi == v.notes[k].midi;
+            if (same)
+                continue;
+        }
         // The bass moving to another tone of the chord under the upper voices held: one
         // harmony, whose tones the bass has sung in turn (IV6/5 - IV7 with the third in the
         // bass before), not a chord built wrongly.
@@ -250,7 +259,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         }
         if (stand) {
             const CLeadingContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
-                                          std::clamp(r.beatsPerBar - 2, 0, 1)};
+                                          std::clamp(r.beatsPerBar - 2, 0, 2)};
             std::vector<CStrictFinding> strict;
             for (int i = 0; i < static_cast<int>(n); ++i) {
                 // The rules at a position look at most two chords back, and the frame at the
@@ -284,6 +293,13 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             a.m_size == b.m_size && a.m_size >= 4)
                             continue;
                     }
+                    // The strict style counts one chord a beat; a work read onset by onset
+                    // says where its bar lines are.
+                    if (s.rule == EStrictRule::kBassOverBarLine &&
+                        (verticals[static_cast<std::size_t>(s.index)].beat != 1 ||
+                         (s.index > 0 && verticals[static_cast<std::size_t>(s.index - 1)].bar ==
+                                             verticals[static_cast<std::size_t>(s.index)].bar)))
+                        continue;
                     // What is wrong with a chord built wrongly is said once, with it.
                     const ERecognition status = r.chords[static_cast<std::size_t>(s.index)].status;
                     if (status == ERecognition::kFaultyChord &&

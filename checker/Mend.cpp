@@ -207,9 +207,9 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
         CChordChange change;
         change.vertical = p;
         change.chord = now;
+        // The symbol as written decides: an incomplete triad completed is the same V.
         change.newSymbol = standIn[static_cast<std::size_t>(p)] ||
-                           !(was.m_root == now.m_root && was.m_size == now.m_size &&
-                             was.m_inversion == now.m_inversion && was.m_extra == now.m_extra);
+                           varto::ChordSymbol(was).Text() != varto::ChordSymbol(now).Text();
         for (int v = 0; v < 4; ++v) {
             // The notes as written (a stand-in's are not).
             const int from = result.work.verticals[static_cast<std::size_t>(p)].notes[v].midi;

@@ -70,6 +70,11 @@ bool Step(const CReadNote& a, const CReadNote& b) {
     return d == 1 || d == 2;
 }
 
+// Two neighbours of a tone, one above and one below, in either order, closing on it.
+bool DoubleNeighbour(const CReadNote& a, const CReadNote& b, const CReadNote& tone) {
+    return Step(a, tone) && Step(b, tone) && (a.midi > tone.midi) != (b.midi > tone.midi);
+}
+
 std::string Name(const CReadNote& n) {
     if (n.Spelled())
         return NoteName(
@@ -169,6 +174,29 @@ struct CReducer {
         return best;
     }
 
+    // The note is a tone of the chord the four voices sound at the tick; `root`, when given,
+    // the pitch class of that chord's root (-1 when they sound none).
+    bool ToneOfHarmonyAt(std::int64_t tick, const CReadNote& note, int* root = nullptr) const {
+        if (root)
+            *root = -1;
+        CReadNote notes[4];
+        for (int v = 0; v < 4; ++v) {
+            const auto& line = voices[static_cast<std::size_t>(v)];
+            const auto it = std::upper_bound(
+                line.begin(), line.end(), tick,
+                [](std::int64_t at, const CSound& sound) { return at < sound.start; });
+            if (it == line.begin() || std::prev(it)->end <= tick)
+                return false;
+            notes[v] = std::prev(it)->note;
+        }
+        const CRecognised r = Recognise(notes, true);
+        if (r.status != ERecognition::kCourseChord && r.status != ERecognition::kOutsideTheCourse)
+            return false;
+        if (root)
+            *root = Mod12(r.chord.m_scale[static_cast<std::size_t>(r.chord.m_root)]);
+        return ChordTones(r, notes)[static_cast<std::size_t>(Mod12(note.midi))];
+    }
+
     void Add(ECheck check, int vertical, int voice, const CReadNote& note, ETone tone) {
         const CToneName& name = kToneNames[static_cast<int>(tone)];
         CFinding f;
@@ -201,6 +229,12 @@ void CReducer::Run() {
     std::array<std::size_t, 4> at{}; // per voice: the first sound not ended before the beat
     std::array<int, 4> previousMidi = {-1, -1, -1, -1}; // each voice's chord tone a beat before
     std::array<bool, 12> previousTones{};
+    // The notes left by a leap at the end of the beat before, judged by the chord they lead to.
+    struct CPendingTone {
+        std::size_t finding;
+        int pitchClass, nextPitchClass;
+    };
+    std::vector<CPendingTone> pending;
     std::size_t symbol = 0;
     for (std::int64_t k = 0; k < beats; ++k) {
         const std::int64_t from = k * beat, to = from + beat;
@@ -223,8 +257,10 @@ void CReducer::Run() {
                 ++sounding;
             }
         }
-        if (sounding == 0)
+        if (sounding == 0) {
+            pending.clear();
             continue; // a rest in every voice: no chord here
+        }
         CVertical vertical;
         Place(from, vertical);
         while (symbol < t.symbols.size() && t.symbols[symbol].at < from)
@@ -244,6 +280,7 @@ void CReducer::Run() {
             work.findings.push_back(f);
             work.verticals.push_back(vertical);
             previousMidi = {-1, -1, -1, -1};
+            pending.clear();
             continue;
         }
 
@@ -252,6 +289,8 @@ void CReducer::Run() {
         // suspension or an appoggiatura), as few replaced as will do.
         std::array<const CSound*, 4> resolution{};
         std::array<bool, 4> delayed{}; // the resolution comes at the next beat
+        std::array<bool, 4>
+            neighbours{}; // ... after two neighbours, for a chord with no added tone
         for (int v = 0; v < 4; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             const std::size_t next = first[vi] + 1;
@@ -268,39 +307,49 @@ void CReducer::Run() {
                        line[first[vi] - 1].end == from))) {
                 resolution[vi] = &line[next];
                 delayed[vi] = true;
+            } else if (next < last[vi] && next + 1 < line.size() && line[next + 1].start <= to &&
+                       DoubleNeighbour(line[first[vi]].note, line[next].note,
+                                       line[next + 1].note)) {
+                // Two neighbours about the chord tone, the second reached by a leap (F# D# E):
+                // the tone they close on stands for the beat, where nothing simpler will do.
+                resolution[vi] = &line[next + 1];
+                delayed[vi] = true;
+                neighbours[vi] = true;
             }
         }
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
-        // A chord of the course without an added tone first (the added fourth or sixth of V is
-        // mostly a suspension or an appoggiatura that resolves within the beat), then with one;
-        // a chord outside the course only where none will do.
         // The passes: 0 a chord of the course with no added tone, 1 with one (the added fourth
         // or sixth of V is mostly a suspension or an appoggiatura that resolves within the
-        // beat), 2 a chord outside the course, resolving within the beat; 3 and 4 a chord of
-        // the course or outside it with a suspension that resolves at the next beat.
-        for (int pass = 0; pass < 5 && chosen < 0; ++pass)
+        // beat), 2 and 3 a chord outside the course, resolving within the beat, without an
+        // added tone and with one; 4 and 5 a chord of the course or outside it with a
+        // suspension that resolves at the next beat.
+        for (int pass = 0; pass < 6 && chosen < 0; ++pass)
             for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
                 for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
                     if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
                         continue;
-                    bool possible = true, late = false;
+                    bool possible = true, late = false, plain = false;
                     for (int v = 0; v < 4; ++v) {
                         const auto vi = static_cast<std::size_t>(v);
                         const bool replace = (mask >> v) & 1;
                         possible = possible && (!replace || resolution[vi]);
                         late = late || (replace && delayed[vi]);
+                        plain = plain || (replace && neighbours[vi]);
                         notes[v] =
                             replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
                     }
-                    if (!possible || late != (pass >= 3))
+                    if (!possible || late != (pass >= 4))
                         continue;
-                    const bool wide = pass == 2 || pass == 4;
+                    const bool wide = pass == 2 || pass == 3 || pass == 5;
                     chord = Recognise(notes, wide);
+                    if (plain && chord.chord.m_extra >= 0)
+                        continue;
                     if ((chord.status == ERecognition::kCourseChord &&
                          (pass != 0 || chord.chord.m_extra < 0)) ||
-                        (wide && chord.status == ERecognition::kOutsideTheCourse))
+                        (wide && chord.status == ERecognition::kOutsideTheCourse &&
+                         (pass != 2 || chord.chord.m_extra < 0)))
                         chosen = mask;
                 }
         if (chosen < 0) {
@@ -325,6 +374,18 @@ void CReducer::Run() {
 
         // The non-chord tones of the beat, voice by voice.
         const std::array<bool, 12> tones = ChordTones(chord, notes);
+        // A note of the beat before, left by a leap, that is a tone of this chord and leaps
+        // to another of its tones: the next harmony taken early (a free anticipation).
+        for (const CPendingTone& p : pending)
+            if (tones[static_cast<std::size_t>(p.pitchClass)] &&
+                tones[static_cast<std::size_t>(p.nextPitchClass)]) {
+                CFinding& f = work.findings[p.finding];
+                const CToneName& name = kToneNames[static_cast<int>(ETone::kAnticipation)];
+                f.check = ECheck::kNonChordTone;
+                f.text = f.text.substr(0, f.text.find(": ") + 2) + name.english;
+                f.textRu = f.textRu.substr(0, f.textRu.find(": ") + 2) + name.russian;
+            }
+        pending.clear();
         const auto isTone = [&](const CReadNote& n) {
             return tones[static_cast<std::size_t>(Mod12(n.midi))];
         };
@@ -345,9 +406,13 @@ void CReducer::Run() {
                 if (x.start < from) {
                     // Held over from the beat before: a suspension, prepared when its note was
                     // a tone of the chord before.
+                    // Struck within the beat before, it is prepared as well by the harmony
+                    // sounding when it was struck (the seventh of a passing V6/5 tied over into
+                    // V as its fourth).
                     const bool prepared =
                         previousMidi[vi] == x.note.midi ||
-                        previousTones[static_cast<std::size_t>(Mod12(x.note.midi))];
+                        previousTones[static_cast<std::size_t>(Mod12(x.note.midi))] ||
+                        ToneOfHarmonyAt(x.start, x.note);
                     kind = !stepOut    ? ETone::kUnresolved
                            : !prepared ? ETone::kUnprepared
                            : out < 0   ? ETone::kSuspension
@@ -356,6 +421,9 @@ void CReducer::Run() {
                            stepOut) {
                     // Struck again at the beat: a suspension prepared by the note before.
                     kind = out < 0 ? ETone::kSuspension : ETone::kRetardation;
+                } else if (x.start == from && !stepOut && after && i + 2 < line.size() &&
+                           DoubleNeighbour(x.note, after->note, line[i + 2].note)) {
+                    kind = ETone::kAccentedNeighbour;
                 } else if (x.start == from) {
                     kind = !stepOut                ? ETone::kUnresolved
                            : !stepIn               ? ETone::kAppoggiatura
@@ -378,7 +446,24 @@ void CReducer::Run() {
                     // changes within the beat rather than an ornament.
                     kind = ETone::kLeaps;
                 }
+                // Struck within the beat as a tone of another harmony that the voices sound
+                // then (the dominant reached on the beat's second half), it is no ornament to
+                // lead on by step.
+                if (kToneNames[static_cast<int>(kind)].fault && x.start > from) {
+                    int root = -1;
+                    const int beatRoot =
+                        chord.status == ERecognition::kCourseChord ||
+                                chord.status == ERecognition::kOutsideTheCourse
+                            ? Mod12(
+                                  chord.chord.m_scale[static_cast<std::size_t>(chord.chord.m_root)])
+                            : -1;
+                    if (ToneOfHarmonyAt(x.start, x.note, &root) && root != beatRoot)
+                        kind = ETone::kLeaps;
+                }
                 const bool fault = kToneNames[static_cast<int>(kind)].fault;
+                if (fault && kind == ETone::kEscape && after && after->start >= to)
+                    pending.push_back(
+                        {work.findings.size(), Mod12(x.note.midi), Mod12(after->note.midi)});
                 Add(fault ? ECheck::kNonChordToneHandling : ECheck::kNonChordTone, index, v, x.note,
                     kind);
             }
@@ -417,14 +502,17 @@ void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar)
 
 void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
     std::vector<CVertical>& verticals = work.verticals;
-    // The notes as the voices sing them, before any is read as a non-chord tone.
+    // The notes as the voices sing them, before any is read as a non-chord tone: the
+    // verticals themselves until the first is so read.
     std::vector<CVertical> sung;
     for (std::size_t i = 1; i + 1 < verticals.size(); ++i) {
-        if (sung.empty())
-            sung = verticals;
         CVertical& v = verticals[i];
-        const CVertical& before = sung[i - 1];
-        const CVertical& after = sung[i + 1];
+        // Every reading here is of a voice moving against notes held.
+        if (!v.held[0] && !v.held[1] && !v.held[2] && !v.held[3])
+            continue;
+        const std::vector<CVertical>& as = sung.empty() ? verticals : sung;
+        const CVertical& before = as[i - 1];
+        const CVertical& after = as[i + 1];
         // A fermata ends a phrase: a tone is read only within one (under a fermata held on
         // over the onsets, the phrase's last chord goes on).
         if (!v.Complete() || !before.Complete() || !after.Complete() ||
@@ -513,6 +601,8 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
                 }
         if (chosen < 0)
             continue;
+        if (sung.empty())
+            sung = verticals;
         const int index = static_cast<int>(i);
         for (int k = 0; k < 4; ++k) {
             if (!((chosen >> k) & 1))

@@ -144,9 +144,10 @@ std::string FindingPlace(const CCheckResult& r, const CFinding& f, ECheckLanguag
 
 std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     const CCheckRow& row = CheckRow(f.check);
-    if (f.check == ECheck::kConsecutiveIntervals || f.check == ECheck::kHiddenFifthsAndOctaves ||
+    if (f.check == RulebookCheck(EVoiceRule::kConsecutiveIntervals) ||
+        f.check == RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves) ||
         f.check == ECheck::kFinalOuterOctaves) {
-        bool hidden = f.check == ECheck::kHiddenFifthsAndOctaves;
+        bool hidden = f.check == RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves);
         if (f.check == ECheck::kFinalOuterOctaves && f.second >= 0) {
             const CVertical& a = r.work.verticals[static_cast<std::size_t>(f.first)];
             hidden = (a.notes[3].midi - a.notes[0].midi) % 12 != 0;
@@ -227,8 +228,8 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves ||
          f.check == ECheck::kOverlappingLicence || f.check == ECheck::kAllVoicesOneWayLicence ||
          f.check == ECheck::kHarmonyOverBarLineLicence)) {
-        const bool chordOnly = f.check == ECheck::kMinorSecondInSeventhChord ||
-                               f.check == ECheck::kClosingTonicKeptForTheEnd;
+        const bool chordOnly = f.check == RulebookCheck(EVoiceRule::kMinorSecondInSeventhChord) ||
+                               f.check == RulebookCheck(EVoiceRule::kClosingTonicKeptForTheEnd);
         if (chordOnly) {
             s += ", " + Voices(f.voices, l);
             tail(NotesOf(r, f.second, f.voices, "–"));
@@ -241,6 +242,20 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
             tail(AllNotes(r, f.first) + " → " + AllNotes(r, f.second));
         } else {
             tail(ChordSymbol(r, f.first, l) + " → " + ChordSymbol(r, f.second, l));
+        }
+        return s;
+    }
+    if (IsStrictCheck(f.check)) {
+        if (f.check == StrictCheck(EStrictRule::kDoubling))
+            if (const std::string what = DoublingText(r, f.first, l); !what.empty()) {
+                s += (s.empty() ? "" : ": ") + name + (Ru(l) ? " в " : " in ") + what;
+                return s;
+            }
+        if (f.voices) {
+            s += ", " + Voices(f.voices, l);
+            tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));
+        } else {
+            tail(ChordSymbol(r, f.first, l));
         }
         return s;
     }
@@ -264,34 +279,6 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         return s;
     case ECheck::kNotACourseChord:
         tail(AllNotes(r, f.first));
-        return s;
-    case ECheck::kStrictDoubling:
-        if (const std::string what = DoublingText(r, f.first, l); !what.empty()) {
-            s += (s.empty() ? "" : ": ") + name + (Ru(l) ? " в " : " in ") + what;
-            return s;
-        }
-        [[fallthrough]];
-    case ECheck::kStrictVoiceRanges:
-    case ECheck::kStrictSpacing:
-    case ECheck::kStrictCompleteChord:
-    case ECheck::kStrictLeadingTone:
-    case ECheck::kStrictSeventhResolution:
-    case ECheck::kStrictFunctionalOrder:
-    case ECheck::kStrictRaisedSeventhInMinor:
-    case ECheck::kStrictMelody:
-    case ECheck::kStrictSixFourUse:
-    case ECheck::kStrictBassOverBarLine:
-    case ECheck::kStrictBeginningAndEnd:
-    case ECheck::kStrictSmoothConnection:
-    case ECheck::kStrictAlteredSixth:
-    case ECheck::kStrictPreparedSeventh:
-    case ECheck::kStrictSopranoLine:
-        if (f.voices) {
-            s += ", " + Voices(f.voices, l);
-            tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));
-        } else {
-            tail(ChordSymbol(r, f.first, l));
-        }
         return s;
     case ECheck::kDoubledFifth:
         s += ", " + Voices(f.voices, l);
@@ -319,27 +306,29 @@ std::string FindingAdvice(const CFinding& f, ECheckLanguage l) {
         const char* russian;
     };
     static constexpr CAdvice kAdvice[] = {
-        {ECheck::kConsecutiveIntervals,
+        {RulebookCheck(EVoiceRule::kConsecutiveIntervals),
          "two voices a fifth or an octave apart move to another interval, or one of them holds",
          "два голоса в квинту или октаву переходят в другой интервал, или один из них стоит на "
          "месте"},
-        {ECheck::kHiddenFifthsAndOctaves,
+        {RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves),
          "the outer voices reach a fifth or an octave in similar motion only with a step in the "
          "soprano",
          "крайние голоса приходят в квинту или октаву прямым движением только при ходе сопрано на "
          "секунду"},
-        {ECheck::kAllVoicesOneWay, "let at least one voice move against the others or hold",
+        {RulebookCheck(EVoiceRule::kAllVoicesOneWay),
+         "let at least one voice move against the others or hold",
          "хотя бы один голос ведите в другую сторону или задержите"},
-        {ECheck::kCrossingOrOverlapping,
+        {RulebookCheck(EVoiceRule::kCrossingOrOverlapping),
          "each voice stays below the voice above it, and does not pass its last note",
          "каждый голос остаётся ниже верхнего соседа и не заходит за его прежний звук"},
-        {ECheck::kSevenths, "the seventh is taken by step or held, and falls a step",
+        {RulebookCheck(EVoiceRule::kSevenths),
+         "the seventh is taken by step or held, and falls a step",
          "септима берётся плавно или выдерживается и разрешается на секунду вниз"},
-        {ECheck::kAugmentedMelodicInterval, "no voice moves by an augmented interval",
-         "голоса не ходят на увеличенные интервалы"},
-        {ECheck::kFalseRelation, "the chromatic change stays in one voice",
+        {RulebookCheck(EVoiceRule::kAugmentedMelodicInterval),
+         "no voice moves by an augmented interval", "голоса не ходят на увеличенные интервалы"},
+        {RulebookCheck(EVoiceRule::kFalseRelation), "the chromatic change stays in one voice",
          "хроматизм остаётся в одном голосе"},
-        {ECheck::kSixFourApproachAndBeat,
+        {RulebookCheck(EVoiceRule::kSixFourApproachAndBeat),
          "a six-four chord is reached by step or held voices; only the cadential six-four takes "
          "the strong beat",
          "квартсекстаккорд берётся плавно; на сильной доле стоит только кадансовый"},

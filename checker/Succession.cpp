@@ -192,6 +192,17 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             if (fault.rule == EVoiceRule::kSevenths && named && sameKey && pc.m_root == cc.m_root &&
                 pc.m_size == cc.m_size)
                 continue;
+            // So does the dominant going on as VII7 (V7 - VII7, one dominant ninth chord): the
+            // seventh of V, still sounding in another voice, resolves where the harmony goes.
+            if (fault.rule == EVoiceRule::kSevenths && named && sameKey && pc.m_root == 4 &&
+                pc.m_size == 4 && cc.m_root == 6 && cc.m_size == 4) {
+                const int seventh = Mod12(pc.m_scale[Mod7(pc.m_root + 6)]);
+                bool kept = false;
+                for (const CReadNote& n : cv.notes)
+                    kept = kept || Mod12(n.midi) == seventh;
+                if (kept)
+                    continue;
+            }
             // Overlapping is judged against the note each voice sounds last before the chord.
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && !Overlaps(pv, cv, fault.voices))
                 continue;
@@ -216,8 +227,9 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
     if (move[0] != 0 && Sign(move[0]) == Sign(move[1]) && Sign(move[1]) == Sign(move[2]) &&
         Sign(move[2]) == Sign(move[3]) && !newPosition)
-        out.push_back(Finding(
-            s.licences ? ECheck::kAllVoicesOneWayLicence : ECheck::kAllVoicesOneWay, s, 0x0F));
+        out.push_back(Finding(s.licences ? ECheck::kAllVoicesOneWayLicence
+                                         : RulebookCheck(EVoiceRule::kAllVoicesOneWay),
+                              s, 0x0F));
 
     // Consecutive intervals, one finding a pair of voices. Both voices move (a voice that holds
     // its note makes oblique motion, no parallel), the pair stands a perfect fifth or an octave
@@ -254,7 +266,8 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             if (s.last && outer && found == 0 && (contrary || !s.strict))
                 out.push_back(Finding(ECheck::kFinalOuterOctaves, s, voices, 0));
             else
-                out.push_back(Finding(ECheck::kConsecutiveIntervals, s, voices, found));
+                out.push_back(
+                    Finding(RulebookCheck(EVoiceRule::kConsecutiveIntervals), s, voices, found));
         }
 
     // Hidden fifths and octaves: the outer voices reach a perfect fifth or an octave in similar
@@ -271,8 +284,9 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         }
         // Hidden octaves into the last chord are the rulebook's licence, and a remark.
         if (after >= 0 && sopranoLeaps)
-            out.push_back(Finding(s.last && after == 0 ? ECheck::kFinalOuterOctaves
-                                                       : ECheck::kHiddenFifthsAndOctaves,
+            out.push_back(Finding(s.last && after == 0
+                                      ? ECheck::kFinalOuterOctaves
+                                      : RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves),
                                   s, Bit(0) | Bit(3), after));
     }
 
@@ -282,7 +296,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         const bool cadential = IsCadentialSixFour(s);
         std::uint8_t voices = static_cast<std::uint8_t>(leaping & (cadential ? 0x0E : 0x0F));
         if (voices != 0 || (!cadential && s.strongBeat))
-            out.push_back(Finding(ECheck::kSixFourApproachAndBeat, s, voices));
+            out.push_back(Finding(RulebookCheck(EVoiceRule::kSixFourApproachAndBeat), s, voices));
     }
 }
 

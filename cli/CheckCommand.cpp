@@ -248,9 +248,12 @@ void Run(const CCheckCommand& c) {
                 if (const std::string advice = FindingAdvice(f, language); !advice.empty())
                     out << " — " << advice;
                 out << '\n';
-                if (c.fix && IsMendable(f))
-                    out << (kind >= 2 ? "      " : "    ") << (ru ? "исправление: " : "fix: ")
-                        << CorrectionText(r, fixes[i], language) << '\n';
+                if (c.fix && IsMendable(f)) {
+                    out << (kind >= 2 ? "      " : "    ");
+                    if (fixes[i].found)
+                        out << (ru ? "исправление: " : "fix: ");
+                    out << CorrectionText(r, fixes[i], language) << '\n';
+                }
             }
             out << "  " << SummaryText(r, language) << '\n';
         }

@@ -654,12 +654,27 @@ void CHistory::ForEachRecord(const std::function<bool(const CExerciseRecord&)>& 
 std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
     std::vector<CTopicDay> out;
     CStatement s(*m_db, R"(
-        SELECT topic, day, exercises, half_points, max_half_points
+        SELECT topic, day, exercises, half_points, max_half_points, right_chords, seconds
         FROM day_stats ORDER BY topic, day)");
     while (s.Step())
         out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)),
-                       static_cast<int>(s.Int(2)), s.Int(3), s.Int(4)});
+                       static_cast<int>(s.Int(2)), s.Int(3), s.Int(4), s.Int(5), s.Double(6)});
     return out;
+}
+
+CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay) {
+    CTotals t;
+    for (const CTopicDay& d : days) {
+        if (d.day < firstDay)
+            continue;
+        t.exercises += d.exercises;
+        t.rightChords += d.rightChords;
+        t.halfPoints += d.halfPoints;
+        t.maxHalfPoints += d.maxHalfPoints;
+        t.seconds += d.seconds;
+    }
+    t.chords = t.maxHalfPoints / 4; // two points a chord
+    return t;
 }
 
 std::vector<CConfusion> CHistory::Confusions(int topic, std::size_t limit) {

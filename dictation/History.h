@@ -72,13 +72,15 @@ void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
 // The day of a moment in the local time zone, counted from 1 January 1970.
 int LocalDay(std::int64_t time);
 
-// Accuracy of one topic on one day.
+// The first tries of one topic on one day, summed.
 struct CTopicDay {
     int topic = 0;
     int day = 0; // LocalDay
     int exercises = 0;
     std::int64_t halfPoints = 0;
     std::int64_t maxHalfPoints = 0;
+    std::int64_t rightChords = 0;
+    double seconds = 0.0;
     double Accuracy() const {
         return maxHalfPoints ? static_cast<double>(halfPoints) / static_cast<double>(maxHalfPoints)
                              : 0.0;
@@ -104,6 +106,10 @@ struct CTotals {
                              : 0.0;
     }
 };
+
+// The totals of the days from `firstDay` on, summed from the rows of AccuracyByTopicAndDay: the
+// statistics window reads the day table once for its chart and its three totals.
+CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay);
 
 class CHistory {
 public:
@@ -152,7 +158,7 @@ public:
     // file whose last writer ended uncleanly.
     bool CheckIntegrity(std::string& problem);
     // The statistics count each exercise once, by its first try.
-    // Accuracy per topic and day, by topic and then day.
+    // The sums per topic and day, by topic and then day.
     std::vector<CTopicDay> AccuracyByTopicAndDay();
     // Chords answered as other chords, the most frequent first; `limit` 0 for all.
     std::vector<CConfusion> Confusions(int topic = kAllTopics, std::size_t limit = 0);

@@ -83,6 +83,15 @@ CStrictMask FindStrictSuccessionFaults(const CLeadingContext& context, int index
 // Both of the above: every strict rule that refuses chord `index`. 0 when none does.
 CStrictMask FindStrictFaultMask(const CLeadingContext& context, int index);
 
+// The succession rules in two parts, for a search that keeps several ways into each chord: the
+// rules as far as they read the chord before alone (one verdict for a pair of chords), and the
+// rules that read the chord before that too (the soprano's third equal note and its turn after
+// a leap, the turn after a diminished leap, the six-four chord between its neighbours; a
+// verdict for each way into the pair). FindStrictSuccessionFaults(context, index) is 0 exactly
+// when both accept.
+bool StrictPairAccepts(const CLeadingContext& context, int index);
+bool StrictLookBackAccepts(const CLeadingContext& context, int index);
+
 // The findings at position `index`, with voices, appended to `out`.
 void FindStrictFaults(const CLeadingContext& context, int index, std::vector<CStrictFinding>& out);
 

@@ -1,4 +1,4 @@
-// Real four-part music: five Bach chorales as they are written (passing and neighbour notes,
+// Real four-part music: six Bach chorales as they are written (passing and neighbour notes,
 // suspensions, a pickup, fermatas), reduced to one chord a beat, every chord named, the
 // non-chord tones named, and the errors those a teacher marks in a student's exercise.
 #include "checker/Checker.h"
@@ -57,7 +57,7 @@ const CChoraleCase kChorales[] = {
     // Writing a teacher signs throughout: the bass that leaves its unison with the tenor leaps
     // down the octave first, so that nothing overlaps.
     {"bwv262.mxl", 48, {},
-     {{"passing note", 18}, {"suspension", 3}, {"anticipation", 2}}},
+     {{"passing note", 19}, {"suspension", 4}, {"anticipation", 2}}},
     // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), and the
     // seventh of a passing chord leaps. All voices rise into a new chord, and the bass leaves
     // the unison with the tenor by overlapping: licences of real music, remarks.
@@ -65,6 +65,14 @@ const CChoraleCase kChorales[] = {
      {"bar 2, beat 1 → 2, alto: treatment of sevenths Eb4 → F4",
       "bar 5, beat 3 → 4, alto: treatment of sevenths F4 → D4"},
      {{"passing note", 14}, {"suspension", 7}, {"neighbour note", 7}}},
+    // The tenor's C, struck as the seventh of a passing V6/5 of V within the beat and tied
+    // into V as its fourth, is a suspension prepared by that harmony. Alto and soprano fall in
+    // fifths into I6 through the alto's suspension, twice: the suspension delays the fifths and
+    // does not hide them.
+    {"bwv293.mxl", 32,
+     {"bar 0, beat 4 → bar 1, beat 1, alto–soprano: consecutive fifths D4–A4 → C4–G4",
+      "bar 2, beat 4 → bar 3, beat 1, alto–soprano: consecutive fifths D4–A4 → C4–G4"},
+     {{"passing note", 17}, {"suspension", 9}, {"neighbour note", 2}}},
     // Moving by the beat and holding its chords longer, read onset by onset: the bass passes
     // under III held (A B C#, C# D E), the soprano over IV6, the tenor's B is a suspension, and the last IV6/4 is I
     // with two suspensions tied over its bass. The phrase in A closes on a bare fifth, and the
@@ -128,15 +136,17 @@ TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
     auto strict = kinds("bwv308.mxl", true);
     EXPECT_EQ(book[ECheck::kAllVoicesOneWayLicence], 1);
     EXPECT_EQ(book[ECheck::kOverlappingLicence], 1);
-    EXPECT_EQ(book[ECheck::kAllVoicesOneWay] + book[ECheck::kCrossingOrOverlapping], 0);
-    EXPECT_EQ(strict[ECheck::kAllVoicesOneWay], 1);
-    EXPECT_EQ(strict[ECheck::kCrossingOrOverlapping], 1);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kAllVoicesOneWay)] +
+                  book[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)],
+              0);
+    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 1);
+    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)], 1);
     EXPECT_EQ(strict[ECheck::kAllVoicesOneWayLicence] + strict[ECheck::kOverlappingLicence], 0);
     book = kinds("bwv414.mxl", false);
     strict = kinds("bwv414.mxl", true);
     EXPECT_EQ(book[ECheck::kHarmonyOverBarLineLicence], 1);
-    EXPECT_EQ(book[ECheck::kNewHarmonyOnStrongBeat], 0);
-    EXPECT_GE(strict[ECheck::kNewHarmonyOnStrongBeat], 1);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 0);
+    EXPECT_GE(strict[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 1);
 }
 
 // The Russian report of every chorale, in both styles, is Russian throughout: the chords'
@@ -147,7 +157,7 @@ TEST(Chorale, RussianReportHasNoEnglishWords) {
     const std::regex word("[A-Za-z]+");
     const std::regex allowed("[A-Ha-h](is|es|s|b|bb|isis|eses)?|I|II|III|IV|V|VI|VII|N|dur|moll");
     for (const char* file : {"bwv262.mxl", "bwv262.mid", "bwv308.mxl", "bwv308-reduced.musicxml",
-                             "bwv323.mxl", "bwv370.mxl", "bwv414.mxl"})
+                             "bwv293.mxl", "bwv323.mxl", "bwv370.mxl", "bwv414.mxl"})
         for (const bool strict : {false, true}) {
             CReadWork work;
             std::string error;

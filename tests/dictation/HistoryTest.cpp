@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,17 @@ TEST_F(HistoryTest, Statistics) {
     EXPECT_EQ(ever.chords, 20);
     EXPECT_DOUBLE_EQ(ever.Accuracy(), 56.0 / 80.0);
     EXPECT_DOUBLE_EQ(ever.seconds, 5 * 42.5);
+    // The statistics window sums the day rows it reads for its chart: the same totals.
+    for (const int from : {today, today - 6, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(from);
+        const CTotals summed = SumDays(days, from);
+        const CTotals counted = h->Totals(from);
+        EXPECT_EQ((std::vector<std::int64_t>{summed.exercises, summed.chords, summed.rightChords,
+                                             summed.halfPoints, summed.maxHalfPoints}),
+                  (std::vector<std::int64_t>{counted.exercises, counted.chords, counted.rightChords,
+                                             counted.halfPoints, counted.maxHalfPoints}));
+        EXPECT_DOUBLE_EQ(summed.seconds, counted.seconds);
+    }
 
     // II6 was heard wrongly three times, IV once: II6 is the weakest chord of the topic.
     const std::vector<CDegreeSymbol> weak = h->WeakChords(5);
