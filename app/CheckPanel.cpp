@@ -2,15 +2,18 @@
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
+#include "SolveAction.h"
 #include "StaffPanel.h"
 #include "StaffView.h"
 #include "Translate.h"
 
+#include "checker/GivenLine.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
 #include "generator/TopicRules.h"
 #include "model/Settings.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -32,11 +35,23 @@ constexpr const char* kCannotReadText = QT_TRANSLATE_NOOP("varto", "Невозм
 constexpr const char* kFilters = QT_TRANSLATE_NOOP(
     "varto", "MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;Все файлы (*)");
 constexpr const char* kNothingFoundText = QT_TRANSLATE_NOOP("varto", "Ошибок не найдено");
+constexpr const char* kSolveText = QT_TRANSLATE_NOOP("varto", "Решить...");
+constexpr const char* kSolveCaption = QT_TRANSLATE_NOOP("varto", "Решить");
+constexpr const char* kCorrectionsText = QT_TRANSLATE_NOOP("varto", "Исправления");
+constexpr const char* kCorrectionText = QT_TRANSLATE_NOOP("varto", "Исправление: ");
+constexpr const char* kNoCorrectionText =
+    QT_TRANSLATE_NOOP("varto", "Исправить ноты не удаётся: ошибки остаются");
 
 // The findings in the window's language: English where the window is translated.
 ECheckLanguage ListLanguage() {
     return Tr(kCheckText) == QString::fromUtf8(kCheckText) ? ECheckLanguage::kRussian
                                                            : ECheckLanguage::kEnglish;
+}
+
+// The corrected notes: green, lighter on a dark background.
+QColor CorrectedNoteColour(const QPalette& palette) {
+    return palette.color(QPalette::Base).lightness() < 128 ? QColor(90, 210, 120)
+                                                           : QColor(0, 135, 60);
 }
 
 // The findings list, in dialog units: about five lines of text.
@@ -133,10 +148,22 @@ CCheckPanel::CCheckPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     m_pCheck = new QPushButton(Tr(kCheckText), &dialog);
     m_pCheck->setObjectName(QStringLiteral("checkButton"));
     m_pCheck->setAutoDefault(true);
-    dialog.PlaceControl(m_pCheck, band.x() + band.width() - buttonCx, band.y(), buttonCx, show.cy);
+    const int buttonX = band.x() + band.width() - buttonCx;
+    dialog.PlaceControl(m_pCheck, buttonX, band.y(), buttonCx, show.cy);
+    // Below it, a file's given voice solved, and the corrections of the checked work.
+    m_pSolve = new QPushButton(Tr(kSolveText), &dialog);
+    m_pSolve->setObjectName(QStringLiteral("solveFileButton"));
+    m_pSolve->setAutoDefault(true);
+    dialog.PlaceControl(m_pSolve, buttonX, band.y() + show.cy + 3, buttonCx, show.cy);
+    m_pCorrections = new QCheckBox(Tr(kCorrectionsText), &dialog);
+    m_pCorrections->setObjectName(QStringLiteral("correctionsBox"));
+    m_pCorrections->setEnabled(false);
+    dialog.PlaceControl(m_pCorrections, buttonX, band.y() + 2 * (show.cy + 3), buttonCx, 10);
     if (QWidget* sequence = dialog.GetDlgItem(IDC_SEQUENCE)) {
         QWidget::setTabOrder(sequence, m_pCheck);
-        QWidget::setTabOrder(m_pCheck, m_pList);
+        QWidget::setTabOrder(m_pCheck, m_pSolve);
+        QWidget::setTabOrder(m_pSolve, m_pCorrections);
+        QWidget::setTabOrder(m_pCorrections, m_pList);
     }
 
     m_pOverlay = new COverlay(m_pCanvas);
@@ -145,10 +172,13 @@ CCheckPanel::CCheckPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
 
     // Checking is possible exactly when Show is: not during a playback.
     m_pShow = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDC_SHOW));
-    m_pCheck->setEnabled(m_pShow->isEnabledTo(&dialog));
+    UpdateButtons();
     m_pShow->installEventFilter(this);
 
     connect(m_pCheck, &QAbstractButton::clicked, this, [this] { OnCheckClicked(); });
+    connect(m_pSolve, &QAbstractButton::clicked, this, [this] { OnSolveClicked(); });
+    connect(m_pCorrections, &QAbstractButton::toggled, this,
+            [this](bool on) { ShowCorrections(on); });
     connect(m_pList, &QListWidget::currentRowChanged, this,
             [this](int row) { SelectFinding(row); });
     // A progression composed anew, or hidden, is no longer the checked work.
@@ -164,8 +194,11 @@ CCheckPanel::CCheckPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     });
     connect(&dialog, &CMainDlg::sequenceShown, this, [this] {
         if (m_result && m_pOverlay) {
-            m_pOverlay->result = &*m_result;
+            const bool corrected = m_mended && m_pCorrections->isChecked();
+            m_pOverlay->result = corrected ? &m_mended->result : &*m_result;
             m_pOverlay->update();
+            if (corrected)
+                ColourCorrectedNotes();
         }
     });
 }
@@ -176,16 +209,24 @@ CCheckPanel* CCheckPanel::Of(const CMainDlg& dialog) {
 
 bool CCheckPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pShow && event->type() == QEvent::EnabledChange)
-        m_pCheck->setEnabled(m_pShow->isEnabledTo(&m_dialog));
+        UpdateButtons();
     if (watched == m_pCanvas && event->type() == QEvent::Resize)
         m_pOverlay->setGeometry(m_pCanvas->rect());
     return QObject::eventFilter(watched, event);
 }
 
-QString CCheckPanel::ChooseFileInDialog() {
+void CCheckPanel::UpdateButtons() {
+    // Checking, solving and correcting are possible exactly when Show is: not during a playback.
+    const bool idle = m_pShow->isEnabledTo(&m_dialog);
+    m_pCheck->setEnabled(idle);
+    m_pSolve->setEnabled(idle);
+    m_pCorrections->setEnabled(idle && m_result.has_value());
+}
+
+QString CCheckPanel::ChooseFileInDialog(const char* caption) {
     const QString directory = m_lastDirectory.isEmpty() ? QDir::homePath() : m_lastDirectory;
     const QString path =
-        QFileDialog::getOpenFileName(&m_dialog, Tr(kCheckCaption), directory, Tr(kFilters));
+        QFileDialog::getOpenFileName(&m_dialog, Tr(caption), directory, Tr(kFilters));
     if (!path.isEmpty())
         m_lastDirectory = QFileInfo(path).absolutePath();
     return path;
@@ -195,10 +236,39 @@ void CCheckPanel::OnCheckClicked() {
     // The progression is the composer's while it composes and the playback's while it plays.
     if (m_dialog.IsGenerating() || m_dialog.IsPlaying())
         return;
-    const QString path = m_chooseFile ? m_chooseFile() : ChooseFileInDialog();
+    const QString path = m_chooseFile ? m_chooseFile() : ChooseFileInDialog(kCheckCaption);
     if (path.isEmpty() || m_dialog.IsGenerating() || m_dialog.IsPlaying())
         return;
     CheckFile(path);
+}
+
+void CCheckPanel::OnSolveClicked() {
+    if (m_dialog.IsGenerating() || m_dialog.IsPlaying())
+        return;
+    const QString path = m_chooseFile ? m_chooseFile() : ChooseFileInDialog(kSolveCaption);
+    if (path.isEmpty() || m_dialog.IsGenerating() || m_dialog.IsPlaying())
+        return;
+    SolveFile(path);
+}
+
+bool CCheckPanel::SolveFile(const QString& path) {
+    CGivenLine line;
+    std::string error;
+    if (!ReadGivenLine(QFile::encodeName(path).toStdString(), {}, -1, line, error)) {
+        m_dialog.ShowMessage(Tr(kCannotReadText), QFileInfo(path).fileName() +
+                                                      QStringLiteral(": ") +
+                                                      Utf8(ReaderErrorText(error, ListLanguage())));
+        return false;
+    }
+    // The file's key and meter, in the window's topic and style.
+    m_dialog.UpdateData(true);
+    m_dialog.m_exercise.key = line.key.tonic;
+    m_dialog.m_exercise.mode = line.key.minor ? 1 : 0;
+    m_dialog.m_exercise.meter = line.beatsPerBar - 2;
+    m_dialog.m_exercise.length = static_cast<std::int16_t>(kLengthSetting.Clamp(
+        static_cast<int>(std::min<std::size_t>(line.notes.size(), kLengthSetting.high))));
+    m_dialog.UpdateData(false);
+    return SolveGivenLine(m_dialog, line.voice, line.notes);
 }
 
 bool CCheckPanel::CheckFile(const QString& path) {
@@ -212,16 +282,54 @@ bool CCheckPanel::CheckFile(const QString& path) {
     }
     m_dialog.UpdateData(true);
     CCheckOptions options;
-    options.topic = kTopicSetting.Clamp(m_dialog.m_nTopic);
+    options.topic = kTopicSetting.Clamp(m_dialog.m_exercise.topic);
     // Judged in the style the "Строгий стиль" box composes in.
-    options.strict = m_dialog.m_nStyle == kStyleStrict;
+    options.strict = m_dialog.m_exercise.style == kStyleStrict;
+    m_options = options;
     Show(CheckWork(std::move(work), options));
     return true;
 }
 
 void CCheckPanel::Show(CCheckResult result) {
     m_result = std::move(result);
-    const CCheckResult& r = *m_result;
+    m_mended.reset();
+    {
+        const QSignalBlocker quiet(m_pCorrections);
+        m_pCorrections->setChecked(false);
+    }
+    UpdateButtons();
+    Display();
+}
+
+void CCheckPanel::ShowCorrections(bool corrected) {
+    if (!m_result)
+        return;
+    if (m_pCorrections->isChecked() != corrected) {
+        const QSignalBlocker quiet(m_pCorrections);
+        m_pCorrections->setChecked(corrected);
+    }
+    if (corrected && !m_mended)
+        m_mended = MendAll(*m_result, m_options);
+    Display();
+}
+
+void CCheckPanel::ColourCorrectedNotes() {
+    if (!m_result || !m_mended)
+        return;
+    const CReadWork& before = m_result->work;
+    const CReadWork& after = m_mended->result.work;
+    const QColor changed = CorrectedNoteColour(m_pCanvas->palette());
+    CStaffCanvas::CNoteColours colours(after.verticals.size());
+    for (std::size_t i = 0; i < after.verticals.size() && i < before.verticals.size(); ++i)
+        for (int v = 0; v < 4; ++v)
+            if (after.verticals[i].notes[v].midi != before.verticals[i].notes[v].midi)
+                colours[i][static_cast<std::size_t>(v)] = changed;
+    m_pCanvas->SetNoteColours(colours);
+}
+
+void CCheckPanel::Display() {
+    const bool corrected = m_mended && m_pCorrections->isChecked();
+    const CCheckResult& r = corrected ? m_mended->result : *m_result;
 
     // The work takes the place of a composed progression: the chords as named (a vertical that
     // is no chord of the course keeps its notes; one that is not four notes sounds nothing).
@@ -247,7 +355,7 @@ void CCheckPanel::Show(CCheckResult result) {
         const ERecognition status = r.chords[i].status;
         std::string name;
         if (status == ERecognition::kOutsideTheCourse) {
-            name = ChordSymbol(r, at);
+            name = ChordSymbol(r, at, ListLanguage());
         } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&
                    status != ERecognition::kFaultyChord) {
             name = "?(";
@@ -266,13 +374,13 @@ void CCheckPanel::Show(CCheckResult result) {
         }
     }
     m_bShowing = true;
-    m_dialog.m_progression = std::move(chords);
+    m_dialog.SetProgression(std::move(chords));
     m_dialog.m_sequenceNames = std::move(names);
-    m_dialog.m_nKey = r.key.tonic;
-    m_dialog.m_nMode = r.key.minor ? 1 : 0;
+    m_dialog.m_exercise.key = r.key.tonic;
+    m_dialog.m_exercise.mode = r.key.minor ? 1 : 0;
     if (r.beatsPerBar >= 2 && r.beatsPerBar <= 4)
-        m_dialog.m_nMeter = r.beatsPerBar - 2;
-    m_dialog.m_nLength = static_cast<std::int16_t>(kLengthSetting.Clamp(
+        m_dialog.m_exercise.meter = r.beatsPerBar - 2;
+    m_dialog.m_exercise.length = static_cast<std::int16_t>(kLengthSetting.Clamp(
         static_cast<int>(std::min<std::size_t>(r.chords.size(), kLengthSetting.high))));
     m_dialog.UpdateData(false);
     emit m_dialog.progressionGenerated();
@@ -280,6 +388,14 @@ void CCheckPanel::Show(CCheckResult result) {
     m_bShowing = false;
 
     m_pList->clear();
+    if (corrected) {
+        // The changes first, in the order they were made, each named as check --fix names it.
+        for (const CCorrection& c : m_mended->corrections)
+            m_pList->addItem(Tr(kCorrectionText) +
+                             Utf8(CorrectionText(*m_result, c, ListLanguage())));
+        if (m_mended->corrections.empty())
+            m_pList->addItem(Tr(kNoCorrectionText));
+    }
     for (const CFinding& f : r.findings) {
         // A remark, which a teacher may accept, says so.
         const bool remark = CheckRow(f.check).severity == ESeverity::kRemark;
@@ -288,24 +404,35 @@ void CCheckPanel::Show(CCheckResult result) {
     }
     m_pList->addItem(Utf8(SummaryText(r, ListLanguage())));
     if (r.mark.findings == 0)
-        m_pList->insertItem(0, Tr(kNothingFoundText));
+        m_pList->insertItem(ListOffset(), Tr(kNothingFoundText));
     m_pList->setEnabled(true);
-    m_pOverlay->result = &*m_result;
+    m_pOverlay->result = &r;
     m_pOverlay->selected = -1;
     m_pOverlay->update();
+    if (corrected)
+        ColourCorrectedNotes();
+}
+
+int CCheckPanel::ListOffset() const {
+    if (!m_mended || !m_pCorrections->isChecked())
+        return 0;
+    return static_cast<int>(std::max<std::size_t>(m_mended->corrections.size(), 1));
 }
 
 void CCheckPanel::SelectFinding(int index) {
     if (!m_result)
         return;
-    const int count = static_cast<int>(m_result->findings.size());
-    const int offset = m_result->mark.findings == 0 ? 1 : 0; // "nothing found" first
+    const bool corrected = m_mended && m_pCorrections->isChecked();
+    const CCheckResult& r = corrected ? m_mended->result : *m_result;
+    const int count = static_cast<int>(r.findings.size());
+    // The corrections, then "nothing found", before the findings.
+    const int offset = ListOffset() + (r.mark.findings == 0 ? 1 : 0);
     const int finding = index - offset;
     m_pOverlay->selected = finding >= 0 && finding < count ? finding : -1;
     m_pOverlay->update();
     if (m_pOverlay->selected < 0)
         return;
-    const CFinding& f = m_result->findings[static_cast<std::size_t>(finding)];
+    const CFinding& f = r.findings[static_cast<std::size_t>(finding)];
     // The sequence box and the staff mark the chord the fault comes to, as they mark the
     // sounding chord during Play.
     const int chord = f.second >= 0 ? f.second : f.first;
@@ -315,6 +442,12 @@ void CCheckPanel::SelectFinding(int index) {
 
 void CCheckPanel::Forget() {
     m_result.reset();
+    m_mended.reset();
+    {
+        const QSignalBlocker quiet(m_pCorrections);
+        m_pCorrections->setChecked(false);
+    }
+    UpdateButtons();
     m_dialog.m_sequenceNames.clear();
     m_pList->clear();
     m_pList->setEnabled(false);

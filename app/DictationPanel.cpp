@@ -48,7 +48,8 @@ constexpr int kPaletteRows = 3;
 constexpr int kPaletteRowDu = 13;
 constexpr int kButtonsY = kPaletteY + kPaletteRows * kPaletteRowDu + 3;
 constexpr int kResultY = kButtonsY + 15;
-constexpr int kBandDu = kResultY + 22;
+constexpr int kResultDu = 20; // two lines
+constexpr int kBandDu = kResultY + kResultDu + 2;
 
 // A diminished triad is always used as a sixth chord: its root position never comes.
 bool IsDiminishedRootPosition(const CChord& c) {
@@ -170,7 +171,16 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     m_pResult->setTextFormat(Qt::RichText);
     m_pResult->setWordWrap(true);
     m_pResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    dialog.PlaceControl(m_pResult, x, y + kResultY, cx, 20);
+    dialog.PlaceControl(m_pResult, x, y + kResultY, cx, kResultDu);
+    // Until there is a mark to show, a short window takes the marks' lines first, and the air
+    // between the rows of the band last.
+    // It widens with the window (the growth of {0, 0}), and gives up its height while empty.
+    m_resultShrinkPx = dialog.MapDialogRect(0, 0, 0, kResultDu).height();
+    dialog.SetGrowth(m_pResult, {0, m_resultShrinkPx, false, -1});
+    dialog.AddRowGap(y + kAnswerY + 12, kPaletteY - kAnswerY - 12);
+    dialog.AddRowGap(y + kPaletteY + kPaletteRows * kPaletteRowDu,
+                     kButtonsY - kPaletteY - kPaletteRows * kPaletteRowDu);
+    dialog.AddRowGap(y + kButtonsY + 12, kResultY - kButtonsY - 12);
 
     for (QPushButton* b :
          {m_pCheck, m_pAgain, m_pGiveUp, m_pTonic, m_pReplay, m_pNext, m_pStatistics})
@@ -214,7 +224,7 @@ CDictationPanel::CDictationPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(
     dialog.m_onGenerateStart = [this] { OnGenerateStart(); };
     dialog.m_compose = [this] { return Compose(); };
 
-    BuildPalette(dialog.m_nTopic, dialog.m_nMode);
+    BuildPalette(dialog.m_exercise.topic, dialog.m_exercise.mode);
     UpdateHearings();
 }
 
@@ -284,16 +294,16 @@ CComposeResult CDictationPanel::Compose() {
         // A history that cannot be read holds no weak chord: the exercise is composed as usual.
         std::vector<CDegreeSymbol> weak;
         try {
-            weak = History().WeakChords(m_dialog.m_nTopic);
+            weak = History().WeakChords(m_dialog.m_exercise.topic);
         } catch (const CSqliteError& e) {
             m_dialog.ShowMessage(tr("Журнал упражнений не читается: %1").arg(e.what()));
         }
-        const CWeakSpotResult r = ComposeWithWeakSpot(m_dialog, weak);
+        const CWeakSpotResult r = ComposeWithWeakSpot(m_dialog.Composer(), weak);
         m_aimed = r.found;
         return r.last;
     }
 #endif
-    return m_dialog.ComposeProgression();
+    return m_dialog.Composer().ComposeProgression();
 }
 
 void CDictationPanel::OnProgressionGenerated() {
@@ -311,12 +321,12 @@ void CDictationPanel::OnProgressionGenerated() {
     m_pAnswer->clear();
     m_pAnswer->setReadOnly(false);
     m_pCheck->setEnabled(true);
-    m_pResult->clear();
+    SetResult(QString());
     if (m_exercise.weakSpots)
-        m_pResult->setText(m_aimed ? tr("В упражнении есть аккорд, в котором вы чаще всего "
-                                        "ошибались в этой теме.")
-                                   : tr("Слабых мест в этой теме пока нет (или с этими "
-                                        "настройками их не сочинить): обычное упражнение."));
+        SetResult(m_aimed ? tr("В упражнении есть аккорд, в котором вы чаще всего "
+                               "ошибались в этой теме.")
+                          : tr("Слабых мест в этой теме пока нет (или с этими "
+                               "настройками их не сочинить): обычное упражнение."));
     BuildPalette(m_exercise.settings.topic, m_exercise.settings.mode);
     UpdateHearings();
 }
@@ -335,7 +345,7 @@ void CDictationPanel::OnNextClicked() {
 // Hearing -------------------------------------------------------------------------------------
 
 bool CDictationPanel::CanPlay() const {
-    return !m_dialog.IsPlaying() && !m_dialog.IsGenerating() && !m_dialog.m_progression.empty();
+    return !m_dialog.IsPlaying() && !m_dialog.IsGenerating() && !m_dialog.Progression().empty();
 }
 
 void CDictationPanel::OnPlaybackStarted(int firstIndex, int) {
@@ -352,7 +362,7 @@ void CDictationPanel::UpdateHearings() {
 }
 
 void CDictationPanel::OnReplayClicked() {
-    if (m_dialog.m_progression.empty()) {
+    if (m_dialog.Progression().empty()) {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
@@ -361,9 +371,9 @@ void CDictationPanel::OnReplayClicked() {
 }
 
 void CDictationPanel::PlayChord(int index) {
-    if (!CanPlay() || index < 0 || index >= static_cast<int>(m_dialog.m_progression.size()))
+    if (!CanPlay() || index < 0 || index >= static_cast<int>(m_dialog.Progression().size()))
         return;
-    const std::vector<CChord> one = {m_dialog.m_progression[static_cast<std::size_t>(index)]};
+    const std::vector<CChord> one = {m_dialog.Progression()[static_cast<std::size_t>(index)]};
     m_dialog.PlayChords(one, index);
 }
 
@@ -372,8 +382,8 @@ void CDictationPanel::OnTonicClicked() {
         return;
     m_dialog.UpdateData(true);
     // The key of the exercise once there is one, else the key the controls show.
-    const int key = m_active ? m_exercise.settings.key : m_dialog.m_nKey;
-    const int mode = m_active ? m_exercise.settings.mode : m_dialog.m_nMode;
+    const int key = m_active ? m_exercise.settings.key : m_dialog.m_exercise.key;
+    const int mode = m_active ? m_exercise.settings.mode : m_dialog.m_exercise.mode;
     m_dialog.PlayChords(OrientationChords(key, mode,
                                           m_pCadence->isChecked() ? EOrientation::kCadence
                                                                   : EOrientation::kTonicTriad),
@@ -481,13 +491,20 @@ void CDictationPanel::LayoutPalette() {
     int x = 0, y = 0;
     for (QPushButton* b : m_palette) {
         const int w =
-            std::max(buttonHeight * 3 / 2, b->fontMetrics().horizontalAdvance(b->text()) + 12);
+            std::max(buttonHeight * 4 / 3, b->fontMetrics().horizontalAdvance(b->text()) + 8);
         if (x > 0 && x + w > width) {
             x = 0;
             y += rowHeight;
         }
         b->setGeometry(x, y, w, buttonHeight);
         x += w + gap;
+    }
+    // The rows the buttons leave empty at this width are the first height a short window takes.
+    const int rows = m_palette.empty() ? 0 : y / rowHeight + 1;
+    const int spare = std::max(0, kPaletteRows - rows) * rowHeight;
+    if (spare != m_paletteSparePx) {
+        m_paletteSparePx = spare;
+        m_dialog.SetGrowth(m_pPaletteBox, {0, spare, false, -1});
     }
 }
 
@@ -549,7 +566,7 @@ void CDictationPanel::RemoveLastChord() {
 // Check ---------------------------------------------------------------------------------------
 
 void CDictationPanel::OnCheckClicked() {
-    if (m_dialog.m_progression.empty() || !m_active) {
+    if (m_dialog.Progression().empty() || !m_active) {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
@@ -563,7 +580,7 @@ void CDictationPanel::OnCheckClicked() {
     // The answer is in: a playback still running stops.
     if (m_dialog.IsPlaying())
         m_dialog.OnStopClicked();
-    const std::vector<CDegreeSymbol> right = RightSymbols(m_dialog.m_progression);
+    const std::vector<CDegreeSymbol> right = RightSymbols(m_dialog.Progression());
     m_mark = MarkAnswer(right, heard);
     m_heard = heard;
     ++m_tries;
@@ -590,9 +607,9 @@ bool CDictationPanel::RefuseUnreadable(const std::vector<CAnswerChord>& heard) {
         return false;
     const QString warning = QStringLiteral("<span style=\"color:%1\">%2</span>");
     if (heard.empty()) {
-        m_pResult->setText(warning.arg(WrongColour().name(),
-                                       tr("Ответ пуст: впишите аккорды, например I - IV6 - V7 - "
-                                          "I.")));
+        SetResult(warning.arg(WrongColour().name(),
+                              tr("Ответ пуст: впишите аккорды, например I - IV6 - V7 - "
+                                 "I.")));
         m_pAnswer->setFocus();
         return true;
     }
@@ -609,7 +626,7 @@ bool CDictationPanel::RefuseUnreadable(const std::vector<CAnswerChord>& heard) {
         at = found + static_cast<int>(word.size());
     }
     m_pAnswer->setFocus();
-    m_pResult->setText(warning.arg(
+    SetResult(warning.arg(
         WrongColour().name(),
         tr("Не прочитано «%1» (аккорд %2 ответа): ответ не проверен. Аккорды пишутся так: V7, "
            "II6, VI6/4м.")
@@ -650,7 +667,7 @@ void CDictationPanel::OnGiveUpClicked() {
                              QString::fromStdString(error));
 #endif
     RevealProgression();
-    ShowAnswerMarks(RightSymbols(m_dialog.m_progression), m_heard, true);
+    ShowAnswerMarks(RightSymbols(m_dialog.Progression()), m_heard, true);
 }
 
 void CDictationPanel::RevealProgression() {
@@ -717,7 +734,16 @@ void CDictationPanel::ShowAnswerMarks(const std::vector<CDegreeSymbol>& right,
         line = tr("Последовательность показана. ") + line;
     else if (!final)
         line += tr(". «Ещё раз» — прослушать и ответить снова");
-    m_pResult->setText(line + QStringLiteral("<br>") + tr("Ваш ответ: %1").arg(answer));
+    SetResult(line + QStringLiteral("<br>") + tr("Ваш ответ: %1").arg(answer));
+}
+
+void CDictationPanel::SetResult(const QString& text) {
+    const bool shown = !text.isEmpty();
+    m_pResult->setText(text);
+    if (shown == m_resultShown)
+        return;
+    m_resultShown = shown;
+    m_dialog.SetGrowth(m_pResult, {0, shown ? 0 : m_resultShrinkPx, false, -1});
 }
 
 void CDictationPanel::StoreResult(const std::vector<CDegreeSymbol>& right,

@@ -119,6 +119,8 @@ private:
                          const std::vector<CAnswerChord>& heard, bool final);
     void RevealProgression();
     void ShowTryButtons(bool shown);
+    // The marks under the answer; while there are none, a short window may take their lines.
+    void SetResult(const QString& text);
     void StoreResult(const std::vector<CDegreeSymbol>& right,
                      const std::vector<CAnswerChord>& heard);
     void UpdateHearings();
@@ -140,6 +142,9 @@ private:
     QPushButton* m_pNext = nullptr;
     QPushButton* m_pStatistics = nullptr;
     QLabel* m_pResult = nullptr;
+    int m_resultShrinkPx = 0; // the marks' height, which a short window may take while empty
+    bool m_resultShown = false;
+    int m_paletteSparePx = -1; // the palette's empty rows' height, which a short window may take
 
     CExercise m_exercise;
     std::uint32_t m_seed = 0; // drawn at the start of each Generate

@@ -139,7 +139,8 @@ void SetTextIfChanged(QLabel* label, const QString& text) {
 CMainDlg::CMainDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint |
-                          Qt::CustomizeWindowHint) {
+                          Qt::CustomizeWindowHint),
+      m_pComposer(std::make_unique<CHarmonyCore>()) {
     setWindowTitle(QStringLiteral("Varto"));
     setWindowIcon(AppIcon());
 
@@ -160,11 +161,22 @@ CMainDlg::CMainDlg(QWidget* parent)
         const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
         m_sections.push_back({show.y, about.y - show.y, RoomBit(ERoom::Exercise)});
     }
+    // The air between the rows below the sequence box, above Show and between Show and the
+    // status row, is the last height a short window gives up before it scrolls: the rows then
+    // stand close together, the staff still at a legible size.
+    {
+        const CDlgItem& box = *FindMainDialogItem(IDC_SEQUENCE);
+        const CDlgItem& show = *FindMainDialogItem(IDC_SHOW);
+        const CDlgItem& about = *FindMainDialogItem(IDC_ABOUT);
+        AddRowGap(box.y + box.cy, show.y - (box.y + box.cy));
+        AddRowGap(show.y + show.cy, about.y - (show.y + show.cy));
+    }
     // The sequence box takes what room the window has beyond the template's; where the window
-    // is short it is the first to give up height, down to two lines of its text.
+    // is short it is the first to give up height, down to one line of its text (a longer
+    // progression scrolls in it).
     {
         const QFontMetrics metrics(SequenceFont());
-        const int least = 2 * metrics.lineSpacing() + 2 * m_pSequence->frameWidth() +
+        const int least = metrics.lineSpacing() + 2 * m_pSequence->frameWidth() +
                           2 * static_cast<int>(m_pSequence->document()->documentMargin()) + 4;
         const int natural = MapDialogRect(0, 0, 0, FindMainDialogItem(IDC_SEQUENCE)->cy).height();
         SetGrowth(m_pSequence, {-1, std::max(0, natural - least), false, 0});
@@ -175,7 +187,7 @@ CMainDlg::CMainDlg(QWidget* parent)
     ConnectHandlers();
     AttachStrictStyleBox(*this);
 
-    m_onDraw = [this] { DispatchDuringGeneration(); };
+    m_pComposer->m_onDraw = [this] { DispatchDuringGeneration(); };
 
     // Each part's band comes right below the sequence box, above those attached before it: in
     // the checking room the file's findings stand above the MIDI keyboard's chord.
@@ -213,7 +225,7 @@ CMainDlg::~CMainDlg() {
     disconnect(m_focusFollower);
     for (QScrollBar* bar : {m_pHScroll, m_pVScroll})
         bar->disconnect(this);
-    m_onDraw = nullptr;
+    m_pComposer->m_onDraw = nullptr;
     DestroyWindow();
 }
 
@@ -275,6 +287,45 @@ void CMainDlg::OnInitDialog() {
             Qt::QueuedConnection);
 }
 
+void CMainDlg::AddRowGap(int y, int cy) {
+    auto* gap = new QWidget(this);
+    gap->setObjectName(QStringLiteral("rowGap"));
+    gap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const CDlgItem& box = *FindMainDialogItem(IDC_SEQUENCE);
+    PlaceControl(gap, box.x, y, box.cx, cy);
+    // Nothing to see or reach: it is never shown, only its height counts.
+    gap->hide();
+    SetGrowth(gap, {0, 0, false, 2, 0});
+}
+
+CExerciseSettings CMainDlg::Exercise(std::uint32_t seed) const {
+    CExerciseSettings exercise = m_exercise;
+    exercise.seed = seed;
+    return exercise;
+}
+
+void CMainDlg::SetExercise(const CExerciseSettings& exercise) {
+    m_exercise = exercise;
+    m_exercise.seed = 0;
+}
+
+void CMainDlg::SetProgression(std::vector<CChord> chords) {
+    m_pComposer->m_progression = std::move(chords);
+}
+
+void CMainDlg::UseComposer(std::unique_ptr<CHarmonyCore> composer) {
+    composer->m_progression = std::move(m_pComposer->m_progression);
+    composer->m_onDraw = std::move(m_pComposer->m_onDraw);
+    m_pComposer = std::move(composer);
+}
+
+bool CMainDlg::ReadShort(QLineEdit* edit, int& member) {
+    auto value = static_cast<std::int16_t>(member);
+    const bool read = ReadShort(edit, value);
+    member = value;
+    return read;
+}
+
 bool CMainDlg::ReadShort(QLineEdit* edit, std::int16_t& member) {
     if (ParseDialogShort(edit->text().toStdString(), member))
         return true;
@@ -286,40 +337,40 @@ bool CMainDlg::ReadShort(QLineEdit* edit, std::int16_t& member) {
 
 bool CMainDlg::UpdateData(bool bSaveAndValidate) {
     if (bSaveAndValidate) {
-        m_nMode = m_pMode->currentIndex();
-        m_bRandom = m_pRandom->isChecked() ? 1 : 0;
+        m_exercise.mode = m_pMode->currentIndex();
+        m_exercise.random = m_pRandom->isChecked();
         ReadStrictStyleBox(*this);
-        m_nKey = m_pKey->currentIndex();
-        m_nMeter = m_pMeter->currentIndex();
+        m_exercise.key = m_pKey->currentIndex();
+        m_exercise.meter = m_pMeter->currentIndex();
         m_nDevice = m_pDevice->currentIndex();
         m_nAltoProgram = m_pAltoProgram->currentIndex();
         m_nBassProgram = m_pBassProgram->currentIndex();
         m_nTenorProgram = m_pTenorProgram->currentIndex();
         m_nSopranoProgram = m_pSopranoProgram->currentIndex();
-        m_nTopic = m_pTopic->currentIndex();
+        m_exercise.topic = m_pTopic->currentIndex();
         m_nSopranoVolume = m_pSopranoVolume->value();
         m_nAltoVolume = m_pAltoVolume->value();
         m_nBassVolume = m_pBassVolume->value();
         m_nTenorVolume = m_pTenorVolume->value();
         m_strSequence = m_pSequence->toPlainText().toStdString();
-        if (!ReadShort(m_pLength, m_nLength))
+        if (!ReadShort(m_pLength, m_exercise.length))
             return false;
         if (!ReadShort(m_pTempo, m_nTempo))
             return false;
         m_strStatus = m_pStatus->text().toStdString();
         return true;
     }
-    SetCurSel(m_pMode, m_nMode);
-    m_pRandom->setChecked(m_bRandom != 0);
+    SetCurSel(m_pMode, m_exercise.mode);
+    m_pRandom->setChecked(m_exercise.random);
     ShowStrictStyleBox(*this);
-    SetCurSel(m_pKey, m_nKey);
-    SetCurSel(m_pMeter, m_nMeter);
+    SetCurSel(m_pKey, m_exercise.key);
+    SetCurSel(m_pMeter, m_exercise.meter);
     SetCurSel(m_pDevice, m_nDevice);
     SetCurSel(m_pAltoProgram, m_nAltoProgram);
     SetCurSel(m_pBassProgram, m_nBassProgram);
     SetCurSel(m_pTenorProgram, m_nTenorProgram);
     SetCurSel(m_pSopranoProgram, m_nSopranoProgram);
-    SetCurSel(m_pTopic, m_nTopic);
+    SetCurSel(m_pTopic, m_exercise.topic);
     m_pSopranoVolume->setValue(m_nSopranoVolume);
     m_pAltoVolume->setValue(m_nAltoVolume);
     m_pBassVolume->setValue(m_nBassVolume);
@@ -328,7 +379,7 @@ bool CMainDlg::UpdateData(bool bSaveAndValidate) {
     const QString sequence = Utf8(m_strSequence);
     if (m_pSequence->toPlainText() != sequence)
         m_pSequence->document()->setPlainText(sequence);
-    SetTextIfChanged(m_pLength, Utf8(FormatDialogShort(m_nLength)));
+    SetTextIfChanged(m_pLength, Utf8(FormatDialogShort(m_exercise.length)));
     SetTextIfChanged(m_pTempo, Utf8(FormatDialogShort(m_nTempo)));
     SetTextIfChanged(m_pStatus, Utf8(m_strStatus));
     return true;
@@ -372,10 +423,30 @@ void CMainDlg::RunAboutBox() {
 
 void CMainDlg::SetTimer(int nIDEvent, int ms) {
     KillTimer(nIDEvent);
+    if (m_clock.tick) {
+        const auto period = static_cast<std::uint32_t>(ms);
+        m_clockTimers[nIDEvent] = {m_clock.tick() + period, period};
+        return;
+    }
     m_timers[nIDEvent] = startTimer(ms, Qt::PreciseTimer);
 }
 
+void CMainDlg::RunDueClockTimers() {
+    if (!m_clock.tick)
+        return;
+    const std::uint32_t now = m_clock.tick();
+    for (auto& [id, timer] : m_clockTimers) {
+        if (static_cast<std::int32_t>(now - timer.due) < 0)
+            continue;
+        // As a timer of the event loop does, a tick that came late counts once.
+        while (static_cast<std::int32_t>(now - timer.due) >= 0)
+            timer.due += timer.period;
+        OnTimer(id);
+    }
+}
+
 void CMainDlg::KillTimer(int nIDEvent) {
+    m_clockTimers.erase(nIDEvent);
     auto it = m_timers.find(nIDEvent);
     if (it == m_timers.end())
         return;
@@ -412,6 +483,12 @@ void CMainDlg::ClampEdit(std::int16_t& member, const CSettingRange& range) {
     UpdateData(false);
 }
 
+void CMainDlg::ClampEdit(int& member, const CSettingRange& range) {
+    UpdateData(true);
+    member = range.Clamp(member);
+    UpdateData(false);
+}
+
 void CMainDlg::OnLengthChanged() {
     if (m_bFirstLengthChange) {
         m_bFirstLengthChange = false;
@@ -419,7 +496,7 @@ void CMainDlg::OnLengthChanged() {
     }
     if (m_pLength->text().isEmpty())
         return;
-    ClampEdit(m_nLength, kLengthSetting);
+    ClampEdit(m_exercise.length, kLengthSetting);
 }
 
 void CMainDlg::OnTempoChanged() {
@@ -435,14 +512,14 @@ void CMainDlg::OnTempoChanged() {
 void CMainDlg::OnRandomClicked() {
     UpdateData(true);
     for (int id : {IDC_KEY, IDC_MODE, IDC_METER, IDC_LENGTH})
-        GetDlgItem(id)->setEnabled(m_bRandom == 0);
+        GetDlgItem(id)->setEnabled(!m_exercise.random);
 }
 
 void CMainDlg::OnTopicChanged() {
     UpdateData(true);
     // Harmonic major is a major key's matter.
-    if (m_nTopic == kTopicHarmonicMajor) {
-        m_nMode = 0;
+    if (m_exercise.topic == kTopicHarmonicMajor) {
+        m_exercise.mode = 0;
         UpdateData(false);
         m_pMode->setEnabled(false);
     } else {
@@ -456,10 +533,20 @@ void CMainDlg::DispatchDuringGeneration() {
     if (++m_nDrawsSinceCheck < kDrawsPerClockCheck)
         return;
     m_nDrawsSinceCheck = 0;
-    if (m_dispatchClock.isValid() && m_dispatchClock.elapsed() < kDispatchIntervalMs)
-        return;
-    m_dispatchClock.start();
+    if (m_clock.tick) {
+        const std::uint32_t now = m_clock.tick();
+        if (now - m_lastDispatchTick < kDispatchIntervalMs)
+            return;
+        m_lastDispatchTick = now;
+    } else {
+        if (m_dispatchClock.isValid() && m_dispatchClock.elapsed() < kDispatchIntervalMs)
+            return;
+        m_dispatchClock.start();
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    RunDueClockTimers();
+    // A setting changed meanwhile takes effect where the builder next reads it.
+    m_pComposer->SetExercise(m_exercise);
 }
 
 void CMainDlg::OnOK() {
@@ -473,8 +560,10 @@ void CMainDlg::OnOK() {
     generate->setEnabled(false);
     if (m_onGenerateStart)
         m_onGenerateStart();
-    if (m_bRandom) {
-        DrawRandomSettings();
+    m_pComposer->SetExercise(m_exercise);
+    if (m_exercise.random) {
+        m_pComposer->DrawRandomSettings();
+        m_exercise = m_pComposer->Exercise();
         UpdateData(false);
     }
     m_strStatus = FormatCount(kGeneratingFormat, 0);
@@ -484,7 +573,9 @@ void CMainDlg::OnOK() {
     ++m_nGenerating;
     m_nDrawsSinceCheck = 0;
     m_dispatchClock.start();
-    m_lastCompose = m_compose ? m_compose() : ComposeProgression();
+    if (m_clock.tick)
+        m_lastDispatchTick = m_clock.tick();
+    m_lastCompose = m_compose ? m_compose() : m_pComposer->ComposeProgression();
     --m_nGenerating;
 
     generate->setEnabled(true);
@@ -532,7 +623,7 @@ CSequenceText NamedSequenceText(const std::vector<CChord>& chords,
 
 void CMainDlg::OnShowClicked() {
     OnHideClicked();
-    const CSequenceText sequence = NamedSequenceText(m_progression, m_sequenceNames);
+    const CSequenceText sequence = NamedSequenceText(Progression(), m_sequenceNames);
     m_strSequence = sequence.text;
     SetDefaultCharFormat();
     UpdateData(false);
@@ -581,11 +672,11 @@ void CMainDlg::EnableControls(std::span<const int> ids, bool enable) {
 }
 
 void CMainDlg::OnPlayClicked() {
-    if (m_progression.empty()) {
+    if (Progression().empty()) {
         ShowMessage(Tr(kNoProgressionText));
         return;
     }
-    PlayChords(m_progression, 0);
+    PlayChords(Progression(), 0);
 }
 
 void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
@@ -620,7 +711,14 @@ void CMainDlg::PlayChords(const std::vector<CChord>& chords, int firstIndex) {
     CPlaybackHooks hooks;
     hooks.tick = m_clock.tick ? m_clock.tick
                               : [&clock] { return static_cast<std::uint32_t>(clock.elapsed()); };
-    hooks.wait = m_clock.wait ? m_clock.wait : [](std::uint32_t maxMs) { WaitForEvents(maxMs); };
+    hooks.wait = [this](std::uint32_t maxMs) {
+        if (m_clock.wait) {
+            m_clock.wait(maxMs);
+            RunDueClockTimers();
+        } else {
+            WaitForEvents(maxMs);
+        }
+    };
     if (firstIndex == 0)
         hooks.highlight = [this](int first, int last) { SetSel(first, last); };
     else if (firstIndex > 0)
@@ -734,7 +832,7 @@ void CMainDlg::SaveSettings() {
 // Closing ----------------------------------------------------------------------------------
 
 void CMainDlg::AbortCommands() {
-    m_bAbort = true;
+    m_pComposer->m_bAbort = true;
     m_bStop = true;
     m_midiOut.Reset();
 }

@@ -1,8 +1,8 @@
 // The main window: the settings of a generation and of a playback, the sequence box, the status
-// line, and the commands Generate, Show, Hide, Play and Stop. The generation settings and the
-// composer are those of CHarmonyCore; the window adds the playback settings, the texts it shows,
-// the controls, the exchange of values between controls and settings, and keeps itself alive
-// while a command runs.
+// line, and the commands Generate, Show, Hide, Play and Stop. The window holds a composer
+// (CHarmonyCore) and hands it the generation settings as one value when it composes; it keeps
+// the playback settings, the texts it shows, the controls, the exchange of values between
+// controls and settings, and keeps itself alive while a command runs.
 #pragma once
 
 #include <QtGlobal>
@@ -49,11 +49,30 @@ inline constexpr const char* kNoProgressionText =
 
 class CSpinButton;
 
-class CMainDlg : public QDialog, public CHarmonyCore {
+class CMainDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
+
+    // The generation settings as one value (topic, key, mode, meter, length, random settings,
+    // style), as the controls showed them at the last exchange; its seed is unused (where the
+    // draws stand is the composer's matter). Generate hands it to the composer.
+    CExerciseSettings m_exercise;
+    // The settings with a seed, for a record of the exercise; and new settings (the seed is the
+    // caller's to use).
+    CExerciseSettings Exercise(std::uint32_t seed = 0) const;
+    void SetExercise(const CExerciseSettings& exercise);
+
+    // The composer that Generate asks, and the progression it composed (chord 0 first), or that
+    // another part put in its place (a checked work, a solution).
+    CHarmonyCore& Composer() { return *m_pComposer; }
+    const CHarmonyCore& Composer() const { return *m_pComposer; }
+    const std::vector<CChord>& Progression() const { return m_pComposer->m_progression; }
+    void SetProgression(std::vector<CChord> chords);
+    // Another composer in place of the window's own (a test's that scripts the rules' answers);
+    // it takes over the progression and the hook that keeps the window alive while composing.
+    void UseComposer(std::unique_ptr<CHarmonyCore> composer);
 
     // Playback settings. The device and the instruments are not set until the dialog opens,
     // which chooses the first device and kProgramSetting.initial for every voice.
@@ -72,7 +91,7 @@ public:
     // status line.
     std::string m_strSequence;
     std::string m_strStatus;
-    // Per chord of m_progression, a name the sequence box shows instead of the chord's symbol
+    // Per chord of the progression, a name the sequence box shows instead of the chord's symbol
     // (a checked work's chord that the course does not know); an empty name, or a list of
     // another length, leaves the chords' own symbols.
     std::vector<std::string> m_sequenceNames;
@@ -93,8 +112,8 @@ public:
     std::function<void(QSettings&)> m_restoreTypedWork;
     // The system ends the window: typed work is kept, and the window closes without asking.
     void OnSystemClose();
-    // Composes for Generate when set (a dictation aimed at weak chords); else
-    // ComposeProgression.
+    // Composes for Generate when set (a dictation aimed at weak chords), with the composer that
+    // holds the settings of this Generate; else the composer's ComposeProgression.
     std::function<CComposeResult()> m_compose;
 
     // Plays chords through the window's device as Play does. `firstIndex` >= 0: they are the
@@ -183,6 +202,10 @@ public:
         int leastHeightPx = -1;
     };
     void SetGrowth(QWidget* control, const CGrowth& growth);
+    // An empty band between rows (dialog units from the top, across the sequence box's width)
+    // that a short window closes before it scrolls; it belongs to the rooms whose band it lies
+    // in, and moves with the rows below it when a band is inserted above.
+    void AddRowGap(int y, int cy);
     // The window's size with every control of the room shown (or of `room`) at its natural
     // size.
     QSize NaturalSize() const;
@@ -312,8 +335,11 @@ private:
     void PumpMessages(std::uint32_t ms);
     CClock m_clock;
     void ClampEdit(std::int16_t& member, const CSettingRange& range);
+    void ClampEdit(int& member, const CSettingRange& range);
     bool ReadShort(QLineEdit* edit, std::int16_t& member);
+    bool ReadShort(QLineEdit* edit, int& member);
 
+    std::unique_ptr<CHarmonyCore> m_pComposer;
     CDialogBaseUnits m_units;
     std::vector<CPlacedControl> m_placed;
     std::vector<CSection> m_sections;
@@ -367,6 +393,15 @@ private:
     bool m_bEnding = false;       // a signal ends the window: no message box opens any more
     CComposeResult m_lastCompose;
     QElapsedTimer m_dispatchClock;
+    // With a test's clock (UseClock), the status line's timers run on it: when each is next due
+    // and its period, checked where the window dispatches events while it composes or plays.
+    struct CClockTimer {
+        std::uint32_t due;
+        std::uint32_t period;
+    };
+    std::map<int, CClockTimer> m_clockTimers;
+    std::uint32_t m_lastDispatchTick = 0;
+    void RunDueClockTimers();
     unsigned m_nDrawsSinceCheck = 0;
     std::map<int, int> m_timers; // our timer identifier -> Qt's
 };

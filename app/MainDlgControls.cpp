@@ -657,8 +657,9 @@ QRect CMainDlg::InsertBandBelowSequence(int cy, unsigned rooms) {
     // A window not yet shown, or shown at its natural size, grows by the band.
     if (!isVisible() || size() == before)
         resize(OpeningSize());
-    Relayout();
     constexpr int kGap = 3;
+    AddRowGap(bottom, kGap);
+    Relayout();
     return QRect(box->x, bottom + kGap, box->cx, cy - kGap);
 }
 

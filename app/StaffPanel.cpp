@@ -198,21 +198,26 @@ CStaffPanel::CComposedWith CStaffPanel::ComposedWith() const {
 }
 
 CScore CStaffPanel::Score() const {
-    const std::vector<CChord>& chords = m_dialog.m_progression;
+    const std::vector<CChord>& chords = m_dialog.Progression();
     const int meter = ComposedWith().meter;
     if (chords.empty() || chords.front().m_tonic < 0) {
         CScore empty;
         empty.beats = meter + 2;
         return empty;
     }
-    return BuildScore(chords, meter, m_keyChoice);
+    return BuildScore(chords, meter, m_dialog.m_exercise.spelling);
 }
 
 void CStaffPanel::OnSequenceShown() {
     m_pView->SetScore(Score());
 }
 
+CKeyChoice CStaffPanel::KeyChoice() const {
+    return m_dialog.m_exercise.spelling;
+}
+
 void CStaffPanel::SetKeyChoice(CKeyChoice choice) {
+    m_dialog.m_exercise.spelling = choice;
     if (choice == m_keyChoice)
         return;
     m_keyChoice = choice;
@@ -304,7 +309,7 @@ void CStaffPanel::OnExportClicked() {
     // The button is disabled during a playback; this is the last guard.
     if (m_dialog.IsPlaying())
         return;
-    if (m_dialog.m_progression.empty()) {
+    if (m_dialog.Progression().empty()) {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
@@ -357,7 +362,7 @@ void CStaffPanel::OnPrintClicked() {
     // The button is disabled during a playback; this is the last guard.
     if (m_dialog.IsPlaying())
         return;
-    if (m_dialog.m_progression.empty()) {
+    if (m_dialog.Progression().empty()) {
         m_dialog.ShowMessage(Tr(kNoProgressionText));
         return;
     }
@@ -369,7 +374,7 @@ void CStaffPanel::OnPrintClicked() {
     sheet.language = WindowLanguage();
     sheet.topicName = TopicName(with.topic, sheet.language);
     sheet.task = score.key.name + std::string(", ") + MeterName(score.beats - 2);
-    sheet.exercises.push_back({m_dialog.m_progression, &score.key, with.meter, std::nullopt});
+    sheet.exercises.push_back({m_dialog.Progression(), &score.key, with.meter, std::nullopt});
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Varto"));

@@ -57,9 +57,9 @@ public:
     void OnPrintClicked();
 
     // How the keys of six sharps or flats are written (Fis or Ges dur, dis or es moll), on the
-    // staff and in the exported files. Chosen in the staff's context menu; keyChoiceChanged
-    // tells whoever keeps the settings.
-    CKeyChoice KeyChoice() const { return m_keyChoice; }
+    // staff and in the exported files: the spelling of the dialog's exercise settings. Chosen
+    // in the staff's context menu; keyChoiceChanged tells whoever keeps the settings.
+    CKeyChoice KeyChoice() const;
     void SetKeyChoice(CKeyChoice choice);
     // The staff's context menu, as it opens at a right click (the caller owns it).
     QMenu* CreateContextMenu();
@@ -105,7 +105,7 @@ private:
     QString m_lastFilter;
     QString m_lastDirectory;
     std::optional<CComposedWith> m_composed;
-    CKeyChoice m_keyChoice;
+    CKeyChoice m_keyChoice; // what the staff is written with
 };
 
 // While one of these lives, new main dialogs are made as their template alone, without the

@@ -39,6 +39,7 @@ void CStaffCanvas::SetScore(const CScore& score) {
     m_score = score;
     m_highlight = -1;
     m_colours.clear();
+    m_noteColours.clear();
     Relayout();
 }
 
@@ -46,6 +47,7 @@ void CStaffCanvas::Clear() {
     m_score.chords.clear();
     m_highlight = -1;
     m_colours.clear();
+    m_noteColours.clear();
     Relayout();
 }
 
@@ -65,6 +67,11 @@ void CStaffCanvas::HighlightChord(int index) {
 
 void CStaffCanvas::SetChordColours(const std::vector<QColor>& colours) {
     m_colours = colours;
+    update();
+}
+
+void CStaffCanvas::SetNoteColours(const CNoteColours& colours) {
+    m_noteColours = colours;
     update();
 }
 
@@ -120,6 +127,7 @@ void CStaffCanvas::paintEvent(QPaintEvent* event) {
             tint.setAlpha(70);
         options.chordTints.push_back(tint);
     }
+    options.noteInks = m_noteColours;
     options.pixelRatio = devicePixelRatioF();
     options.region = QRectF(event->rect());
     options.staffRight = width() - m_layout.space;

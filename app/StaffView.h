@@ -43,6 +43,12 @@ public:
     // them.
     void SetChordColours(const std::vector<QColor>& colours);
     const std::vector<QColor>& ChordColours() const { return m_colours; }
+    // Colours single notes, by chord and voice (0 bass .. 3 soprano): the solver's notes beside
+    // the given line, a correction's changed notes. An invalid colour leaves the note in the
+    // ink. A new progression clears them.
+    using CNoteColours = std::vector<std::array<QColor, 4>>;
+    void SetNoteColours(const CNoteColours& colours);
+    const CNoteColours& NoteColours() const { return m_noteColours; }
 
     // The distance between two staff lines in logical pixels; 0 (the default) derives it from
     // the font.
@@ -65,6 +71,7 @@ private:
     CScore m_score;
     int m_highlight = -1;
     std::vector<QColor> m_colours;
+    CNoteColours m_noteColours;
     double m_fixedSpace = 0;
     CStaffLayout m_layout;
 };

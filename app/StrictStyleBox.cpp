@@ -24,12 +24,12 @@ void AttachStrictStyleBox(CMainDlg& dialog) {
     const CDlgItem& generate = *FindMainDialogItem(IDOK);
     auto* box = new CLeftTextCheckBox(Tr(kStrictStyleText), &dialog);
     box->setObjectName(QLatin1String(kObjectName));
-    box->setChecked(dialog.m_nStyle == kStyleStrict);
+    box->setChecked(dialog.m_exercise.style == kStyleStrict);
     dialog.PlaceControl(box, kStrictStyleBoxX, kStrictStyleBoxY, kStrictStyleBoxCx,
                         kStrictStyleBoxCy);
     dialog.MoveControl(IDOK, generate.x, kGenerateButtonY, generate.cx, generate.cy);
     QObject::connect(box, &QCheckBox::toggled, &dialog, [&dialog](bool checked) {
-        dialog.m_nStyle = checked ? kStyleStrict : kStyleRulebook;
+        dialog.m_exercise.style = checked ? kStyleStrict : kStyleRulebook;
     });
     if (QWidget* randomBox = dialog.GetDlgItem(IDC_RANDOM))
         QWidget::setTabOrder(randomBox, box);
@@ -37,12 +37,12 @@ void AttachStrictStyleBox(CMainDlg& dialog) {
 
 void ReadStrictStyleBox(CMainDlg& dialog) {
     if (const QCheckBox* box = FindBox(dialog))
-        dialog.m_nStyle = box->isChecked() ? kStyleStrict : kStyleRulebook;
+        dialog.m_exercise.style = box->isChecked() ? kStyleStrict : kStyleRulebook;
 }
 
 void ShowStrictStyleBox(CMainDlg& dialog) {
     if (QCheckBox* box = FindBox(dialog))
-        box->setChecked(dialog.m_nStyle == kStyleStrict);
+        box->setChecked(dialog.m_exercise.style == kStyleStrict);
 }
 
 } // namespace varto

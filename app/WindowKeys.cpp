@@ -102,7 +102,7 @@ void InstallRoomKeys(CMainDlg& dialog) {
     // The status line widens, and About with it at the right.
     if (QWidget* status = d->GetDlgItem(IDC_STATUS))
         d->SetGrowth(status, {0, 0, false});
-    for (const char* name : {"answerLine", "palette", "resultLabel", "keyboardChord"})
+    for (const char* name : {"answerLine", "keyboardChord"})
         if (auto* control = d->findChild<QWidget*>(QString::fromLatin1(name)))
             d->SetGrowth(control, {0, 0, false});
     // The findings list gives up its empty lines with the sequence box, down to three.
@@ -152,17 +152,14 @@ void InstallRoomKeys(CMainDlg& dialog) {
     // Ended by the system, the window keeps the answer with the exercise it answers; the next
     // start composes that exercise again from its seed and puts the answer back.
     d->m_keepTypedWork = [panel, answer](QSettings& settings) {
+        // The exercise's fields in their table's order, then the seed.
         const CExerciseSettings& e = panel->Exercise();
+        QStringList fields;
+        for (const CExerciseField& f : kExerciseFields)
+            fields << QString::number(f.get(e));
+        fields << QString::number(e.seed);
         settings.setValue(QLatin1String(kKeptAnswerKey), answer->text());
-        settings.setValue(QLatin1String(kKeptExerciseKey), QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                                                               .arg(e.topic)
-                                                               .arg(e.key)
-                                                               .arg(e.mode)
-                                                               .arg(e.meter)
-                                                               .arg(e.length)
-                                                               .arg(e.random ? 1 : 0)
-                                                               .arg(e.style)
-                                                               .arg(e.seed));
+        settings.setValue(QLatin1String(kKeptExerciseKey), fields.join(QLatin1Char(' ')));
         settings.sync();
     };
     d->m_restoreTypedWork = [d, answer](QSettings& settings) {
@@ -171,19 +168,21 @@ void InstallRoomKeys(CMainDlg& dialog) {
             settings.value(QLatin1String(kKeptExerciseKey)).toString().split(QLatin1Char(' '));
         settings.remove(QLatin1String(kKeptAnswerKey));
         settings.remove(QLatin1String(kKeptExerciseKey));
-        if (text.isEmpty() || fields.size() != 8)
+        const auto count = static_cast<qsizetype>(kExerciseFields.size());
+        if (text.isEmpty() || fields.size() != count + 1)
             return;
-        int n[7];
+        CExerciseSettings e;
         bool ok = true;
-        for (int i = 0; i < 7 && ok; ++i)
-            n[i] = fields[i].toInt(&ok);
-        const std::uint32_t seed = fields[7].toUInt(&ok);
-        const CExerciseSettings e{n[0], n[1], n[2], n[3], n[4], n[5] != 0, n[6], seed};
-        if (!ok || !kTopicSetting.Holds(e.topic) || !kKeySetting.Holds(e.key) ||
-            !kModeSetting.Holds(e.mode) || !kMeterSetting.Holds(e.meter) ||
-            !kLengthSetting.Holds(e.length) ||
-            (e.style != kStyleRulebook && e.style != kStyleStrict))
+        for (qsizetype i = 0; i < count && ok; ++i) {
+            const CExerciseField& f = kExerciseFields[static_cast<std::size_t>(i)];
+            const int value = fields[i].toInt(&ok);
+            ok = ok && f.range.Holds(value);
+            f.set(e, value);
+        }
+        const std::uint32_t seed = ok ? fields[count].toUInt(&ok) : 0;
+        if (!ok)
             return;
+        e.seed = seed;
         d->SelectRoom(ERoom::Dictation);
         d->SetExercise(e);
         d->UpdateData(false);

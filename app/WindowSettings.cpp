@@ -15,19 +15,22 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace varto {
 
 namespace {
 
-// The spelling of the two keys that have six accidentals either way, chosen on the staff.
-constexpr const char* kGesDurKey = "staff/ges_dur";
-constexpr const char* kDisMollKey = "staff/dis_moll";
-constexpr CSettingRange kChoiceSetting{0, 1, 0};
+// Where the spelling of the two keys of six accidentals either way was kept before it was a
+// field of the exercise settings (chosen on the staff).
+constexpr const char* kFormerGesDurKey = "staff/ges_dur";
+constexpr const char* kFormerDisMollKey = "staff/dis_moll";
 constexpr const char* kDeviceKey = "play/device";
 constexpr const char* kGeometryKey = "window/geometry";
-
-constexpr CSettingRange kRandomSetting{0, 1, 0};
 
 // Where the controls show a setting, for saving what they show rather than what was last read.
 enum class EShownIn {
@@ -38,55 +41,84 @@ enum class EShownIn {
     Member,    // no control of its own shows it as a number
 };
 
-// One setting of the window, declared once: its key in the file, its range and first-start
-// value, the member that holds it and the control that shows it. Loading, saving and the
-// first-start values all go through this table.
+// One setting of the window: its key in the file, its range and first-start value, the member
+// that holds it and the control that shows it. Loading, saving and the first-start values all
+// go through this table.
 struct CWindowSetting {
-    const char* key;
-    const CSettingRange& range;
-    int (*get)(const CMainDlg&);
-    void (*set)(CMainDlg&, int);
+    std::string key;
+    CSettingRange range;
+    std::function<int(const CMainDlg&)> get;
+    std::function<void(CMainDlg&, int)> set;
     int control;
     EShownIn shownIn;
 };
 
-// The member's getter and setter (the length and the tempo are 16-bit numbers).
+// The controls that show the exercise's fields (declared in kExerciseFields, kept under
+// "generate/" and their name).
+struct CExerciseControl {
+    EExerciseField field;
+    int control;
+    EShownIn shownIn;
+};
+constexpr CExerciseControl kExerciseControls[] = {
+    {EExerciseField::Topic, IDC_TOPIC, EShownIn::ComboBox},
+    {EExerciseField::Key, IDC_KEY, EShownIn::ComboBox},
+    {EExerciseField::Mode, IDC_MODE, EShownIn::ComboBox},
+    {EExerciseField::Meter, IDC_METER, EShownIn::ComboBox},
+    {EExerciseField::Length, IDC_LENGTH, EShownIn::ShortEdit},
+    {EExerciseField::Random, IDC_RANDOM, EShownIn::CheckBox},
+    {EExerciseField::Style, 0, EShownIn::Member},
+    {EExerciseField::GesDur, 0, EShownIn::Member},
+    {EExerciseField::DisMoll, 0, EShownIn::Member},
+};
+static_assert(std::size(kExerciseControls) == kExerciseFields.size());
+
+// The member's getter and setter (the tempo is a 16-bit number).
 #define VARTO_MEMBER(name)                                                                         \
     [](const CMainDlg& d) -> int { return d.name; },                                               \
         [](CMainDlg& d, int value) { d.name = static_cast<decltype(d.name)>(value); }
 
-const CWindowSetting kWindowSettings[] = {
-    {"generate/topic", kTopicSetting, VARTO_MEMBER(m_nTopic), IDC_TOPIC, EShownIn::ComboBox},
-    {"generate/key", kKeySetting, VARTO_MEMBER(m_nKey), IDC_KEY, EShownIn::ComboBox},
-    {"generate/mode", kModeSetting, VARTO_MEMBER(m_nMode), IDC_MODE, EShownIn::ComboBox},
-    {"generate/meter", kMeterSetting, VARTO_MEMBER(m_nMeter), IDC_METER, EShownIn::ComboBox},
-    {"generate/length", kLengthSetting, VARTO_MEMBER(m_nLength), IDC_LENGTH, EShownIn::ShortEdit},
-    {"generate/random", kRandomSetting, VARTO_MEMBER(m_bRandom), IDC_RANDOM, EShownIn::CheckBox},
-    {"generate/style", kStyleSetting, VARTO_MEMBER(m_nStyle), 0, EShownIn::Member},
-    {"play/tempo", kTempoSetting, VARTO_MEMBER(m_nTempo), IDC_TEMPO, EShownIn::ShortEdit},
-    {"play/soprano_program", kProgramSetting, VARTO_MEMBER(m_nSopranoProgram), IDC_SOPRANO_PROGRAM,
-     EShownIn::ComboBox},
-    {"play/soprano_velocity", kVelocitySetting, VARTO_MEMBER(m_nSopranoVolume), IDC_SOPRANO_VOLUME,
-     EShownIn::Slider},
-    {"play/alto_program", kProgramSetting, VARTO_MEMBER(m_nAltoProgram), IDC_ALTO_PROGRAM,
-     EShownIn::ComboBox},
-    {"play/alto_velocity", kVelocitySetting, VARTO_MEMBER(m_nAltoVolume), IDC_ALTO_VOLUME,
-     EShownIn::Slider},
-    {"play/tenor_program", kProgramSetting, VARTO_MEMBER(m_nTenorProgram), IDC_TENOR_PROGRAM,
-     EShownIn::ComboBox},
-    {"play/tenor_velocity", kVelocitySetting, VARTO_MEMBER(m_nTenorVolume), IDC_TENOR_VOLUME,
-     EShownIn::Slider},
-    {"play/bass_program", kProgramSetting, VARTO_MEMBER(m_nBassProgram), IDC_BASS_PROGRAM,
-     EShownIn::ComboBox},
-    {"play/bass_velocity", kVelocitySetting, VARTO_MEMBER(m_nBassVolume), IDC_BASS_VOLUME,
-     EShownIn::Slider},
-};
+const std::vector<CWindowSetting>& WindowSettings() {
+    static const std::vector<CWindowSetting> table = [] {
+        std::vector<CWindowSetting> t;
+        for (const CExerciseControl& c : kExerciseControls) {
+            const CExerciseField& f = ExerciseField(c.field);
+            t.push_back({std::string("generate/") + f.name, f.range,
+                         [&f](const CMainDlg& d) { return f.get(d.m_exercise); },
+                         [&f](CMainDlg& d, int value) { f.set(d.m_exercise, value); }, c.control,
+                         c.shownIn});
+        }
+        const CWindowSetting playback[] = {
+            {"play/tempo", kTempoSetting, VARTO_MEMBER(m_nTempo), IDC_TEMPO, EShownIn::ShortEdit},
+            {"play/soprano_program", kProgramSetting, VARTO_MEMBER(m_nSopranoProgram),
+             IDC_SOPRANO_PROGRAM, EShownIn::ComboBox},
+            {"play/soprano_velocity", kVelocitySetting, VARTO_MEMBER(m_nSopranoVolume),
+             IDC_SOPRANO_VOLUME, EShownIn::Slider},
+            {"play/alto_program", kProgramSetting, VARTO_MEMBER(m_nAltoProgram), IDC_ALTO_PROGRAM,
+             EShownIn::ComboBox},
+            {"play/alto_velocity", kVelocitySetting, VARTO_MEMBER(m_nAltoVolume), IDC_ALTO_VOLUME,
+             EShownIn::Slider},
+            {"play/tenor_program", kProgramSetting, VARTO_MEMBER(m_nTenorProgram),
+             IDC_TENOR_PROGRAM, EShownIn::ComboBox},
+            {"play/tenor_velocity", kVelocitySetting, VARTO_MEMBER(m_nTenorVolume),
+             IDC_TENOR_VOLUME, EShownIn::Slider},
+            {"play/bass_program", kProgramSetting, VARTO_MEMBER(m_nBassProgram), IDC_BASS_PROGRAM,
+             EShownIn::ComboBox},
+            {"play/bass_velocity", kVelocitySetting, VARTO_MEMBER(m_nBassVolume), IDC_BASS_VOLUME,
+             EShownIn::Slider},
+        };
+        t.insert(t.end(), std::begin(playback), std::end(playback));
+        return t;
+    }();
+    return table;
+}
 
 #undef VARTO_MEMBER
 
 // The value under `key` where it is a whole number within the range; otherwise `fallback`.
-int ReadInt(const QSettings& settings, const char* key, const CSettingRange& range, int fallback) {
-    const QVariant value = settings.value(QLatin1String(key));
+int ReadInt(const QSettings& settings, const QString& key, const CSettingRange& range,
+            int fallback) {
+    const QVariant value = settings.value(key);
     bool ok = false;
     const int number = value.toInt(&ok);
     return ok && range.Holds(number) ? number : fallback;
@@ -125,6 +157,8 @@ void ShowSettings(CMainDlg& d) {
     }
     d.OnRandomClicked();
     d.OnTopicChanged();
+    if (auto* staff = CStaffPanel::Of(d))
+        staff->SetKeyChoice(d.m_exercise.spelling);
 }
 
 } // namespace
@@ -145,15 +179,17 @@ void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
     // An unreadable or malformed file reads as empty: every value keeps its default.
     // A setting missing from the file takes its first-start value: the strict style at the
     // first start, while a saved style is kept.
-    for (const CWindowSetting& setting : kWindowSettings)
-        setting.set(d, ReadInt(settings, setting.key, setting.range, setting.range.initial));
-    ShowSettings(d);
-    if (auto* staff = CStaffPanel::Of(d)) {
-        CKeyChoice choice;
-        choice.gesDur = ReadInt(settings, kGesDurKey, kChoiceSetting, 0) == 1;
-        choice.disMoll = ReadInt(settings, kDisMollKey, kChoiceSetting, 0) == 1;
-        staff->SetKeyChoice(choice);
+    for (const CWindowSetting& setting : WindowSettings())
+        setting.set(d, ReadInt(settings, QString::fromStdString(setting.key), setting.range,
+                               setting.range.initial));
+    // A file of an earlier version keeps the spelling where the staff kept it.
+    for (const auto& [field, former] : {std::pair{EExerciseField::GesDur, kFormerGesDurKey},
+                                        std::pair{EExerciseField::DisMoll, kFormerDisMollKey}}) {
+        const CExerciseField& f = ExerciseField(field);
+        if (!settings.contains(QStringLiteral("generate/") + QLatin1String(f.name)))
+            f.set(d.m_exercise, ReadInt(settings, QLatin1String(former), f.range, f.range.initial));
     }
+    ShowSettings(d);
     d.m_strWantedDevice = settings.value(QLatin1String(kDeviceKey)).toString();
     SelectDeviceByName(d, d.m_strWantedDevice);
 
@@ -170,12 +206,10 @@ void LoadWindowSettings(CMainDlg& d, QSettings& settings) {
 }
 
 void SaveWindowSettings(CMainDlg& d, QSettings& settings) {
-    for (const CWindowSetting& setting : kWindowSettings)
-        settings.setValue(QLatin1String(setting.key), ShownValue(d, setting));
-    if (const auto* staff = CStaffPanel::Of(d)) {
-        settings.setValue(QLatin1String(kGesDurKey), staff->KeyChoice().gesDur ? 1 : 0);
-        settings.setValue(QLatin1String(kDisMollKey), staff->KeyChoice().disMoll ? 1 : 0);
-    }
+    for (const CWindowSetting& setting : WindowSettings())
+        settings.setValue(QString::fromStdString(setting.key), ShownValue(d, setting));
+    settings.remove(QLatin1String(kFormerGesDurKey));
+    settings.remove(QLatin1String(kFormerDisMollKey));
     // A list still being filled keeps the device the settings named.
     const auto* devices = qobject_cast<QComboBox*>(d.GetDlgItem(IDC_DEVICE));
     settings.setValue(QLatin1String(kDeviceKey),
@@ -193,12 +227,10 @@ void SaveWindowSettings(CMainDlg& d, QSettings& settings) {
 }
 
 void RestoreDefaultSettings(CMainDlg& d) {
-    for (const CWindowSetting& setting : kWindowSettings)
+    for (const CWindowSetting& setting : WindowSettings())
         setting.set(d, setting.range.initial);
     d.m_nDevice = 0;
     d.m_strWantedDevice.clear();
-    if (auto* staff = CStaffPanel::Of(d))
-        staff->SetKeyChoice(CKeyChoice{});
     ShowSettings(d);
     d.resize(d.NaturalSize());
     d.FitToScreen();

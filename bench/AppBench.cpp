@@ -58,11 +58,11 @@ BENCHMARK(BM_ComposeAlone)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 void BM_ComposeInWindow(benchmark::State& state) {
     CMainDlg dlg;
     dlg.show();
-    SetUp(dlg, static_cast<std::int16_t>(state.range(0)));
+    SetUp(dlg.Composer(), static_cast<std::int16_t>(state.range(0)));
     std::uint32_t seed = 0;
     for (auto _ : state) {
         varto::Srand(1 + seed++ % 64);
-        benchmark::DoNotOptimize(dlg.ComposeProgression());
+        benchmark::DoNotOptimize(dlg.Composer().ComposeProgression());
     }
 }
 BENCHMARK(BM_ComposeInWindow)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
@@ -120,9 +120,9 @@ BENCHMARK(BM_OpenStatistics)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)
 void BM_ShowLongProgression(benchmark::State& state) {
     CMainDlg dlg;
     dlg.show();
-    SetUp(dlg, 999);
+    SetUp(dlg.Composer(), 999);
     varto::Srand(3);
-    dlg.ComposeProgression();
+    dlg.Composer().ComposeProgression();
     for (auto _ : state) {
         dlg.OnShowClicked();
         QApplication::processEvents(); // the box lays the text out and paints it

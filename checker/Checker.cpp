@@ -1,6 +1,7 @@
 #include "checker/Checker.h"
 #include "model/Degrees.h"
 
+#include "checker/Reduction.h"
 #include "checker/Succession.h"
 #include "generator/StrictRules.h"
 #include "generator/TopicRules.h"
@@ -129,6 +130,7 @@ CMark MarkFor(const std::vector<CFinding>& findings) {
 CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
     CCheckResult r;
     r.key = SettleKeyAndMeter(work, options.settings);
+    ReadTonesAgainstHeldNotes(work, r.key);
     r.beatsPerBar = work.beatsPerBar.value_or(2);
     r.strict = options.strict;
     r.work = std::move(work);
@@ -145,6 +147,25 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const CRecognised& named = r.chords[i];
         if (named.status == ERecognition::kCourseChord)
             continue;
+        // A chord held on over the beats is said once, where it is struck.
+        if (i > 0 && verticals[i - 1].Complete() && v.held[0] && v.held[1] && v.held[2] &&
+            v.held[3]) {
+            bool same = true;
+            for (int k = 0; k < 4; ++k)
+                same = same && verticals[i - 1].notes[k].midi == v.notes[k].midi;
+            if (same)
+                continue;
+        }
+        // The bass moving to another tone of the chord under the upper voices held: one
+        // harmony, whose tones the bass has sung in turn (IV6/5 - IV7 with the third in the
+        // bass before), not a chord built wrongly.
+        if (named.status == ERecognition::kFaultyChord && i > 0 && v.held[1] && v.held[2] &&
+            v.held[3] && r.chords[i - 1].status == ERecognition::kCourseChord) {
+            const CChord& a = r.chords[i - 1].chord;
+            const CChord& b = named.chord;
+            if (a.m_tonic == b.m_tonic && a.m_root == b.m_root && a.m_size == b.m_size)
+                continue;
+        }
         CFinding f;
         f.first = static_cast<int>(i);
         f.voices = 0x0F;
@@ -160,7 +181,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         found.push_back(f);
     }
 
-    // A note held from one chord into the next is a fault only where it is no tone of both:
+    // A note held (or tied) from one chord into the next is a fault only where it is no tone
+    // of both:
     // a common tone kept, as every voice of a chord held while the bass moves on, is how the
     // textbooks join the chords, and a chord sounding again with the very same notes holds
     // nothing that was not there.
@@ -170,7 +192,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                                            r.chords[i].status == ERecognition::kOutsideTheCourse);
     };
     std::erase_if(found, [&](CFinding& f) {
-        if (f.check != ECheck::kHeldNote || f.first < 1 || !f.voices ||
+        if ((f.check != ECheck::kHeldNote && f.check != ECheck::kTie) || f.first < 1 || !f.voices ||
             static_cast<std::size_t>(f.first) >= verticals.size())
             return false;
         const auto i = static_cast<std::size_t>(f.first);
@@ -186,6 +208,12 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         return f.voices == 0;
     });
 
+    // Real music is read with its non-chord tones; a student's exercise of one chord a beat
+    // has none.
+    const bool figured =
+        std::any_of(r.work.findings.begin(), r.work.findings.end(), [](const CFinding& f) {
+            return f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling;
+        });
     // Judge every succession of two complete verticals.
     const int last = static_cast<int>(verticals.size()) - 1;
     for (int i = 1; i <= last; ++i) {
@@ -205,7 +233,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             r.key.minor,
                             cv.beat == 1,
                             i == last,
-                            options.strict};
+                            options.strict,
+                            figured && !options.strict};
         JudgeSuccession(s, found);
     }
 
@@ -230,7 +259,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         }
         if (stand) {
             const CLeadingContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
-                                          std::clamp(r.beatsPerBar - 2, 0, 1)};
+                                          std::clamp(r.beatsPerBar - 2, 0, 2)};
             std::vector<CStrictFinding> strict;
             for (int i = 0; i < static_cast<int>(n); ++i) {
                 // The rules at a position look at most two chords back, and the frame at the
@@ -251,6 +280,25 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     // The outer voices' octaves or fifths into the last chord are the
                     // consecutive intervals found above.
                     if (s.rule == EStrictRule::kBeginningAndEnd && s.voices == 0x09)
+                        continue;
+                    // A seventh chord in a new position keeps its seventh, which may pass
+                    // from voice to voice: it was prepared where the harmony came, and resolves
+                    // where it goes.
+                    if ((s.rule == EStrictRule::kSeventhResolution ||
+                         s.rule == EStrictRule::kPreparedSeventh) &&
+                        s.index > 0) {
+                        const CChord& a = chords[static_cast<std::size_t>(s.index - 1)];
+                        const CChord& b = chords[static_cast<std::size_t>(s.index)];
+                        if (a.m_tonic == b.m_tonic && a.m_root == b.m_root &&
+                            a.m_size == b.m_size && a.m_size >= 4)
+                            continue;
+                    }
+                    // The strict style counts one chord a beat; a work read onset by onset
+                    // says where its bar lines are.
+                    if (s.rule == EStrictRule::kBassOverBarLine &&
+                        (verticals[static_cast<std::size_t>(s.index)].beat != 1 ||
+                         (s.index > 0 && verticals[static_cast<std::size_t>(s.index - 1)].bar ==
+                                             verticals[static_cast<std::size_t>(s.index)].bar)))
                         continue;
                     // What is wrong with a chord built wrongly is said once, with it.
                     const ERecognition status = r.chords[static_cast<std::size_t>(s.index)].status;

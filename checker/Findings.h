@@ -26,8 +26,10 @@ constexpr bool IsError(ESeverity s) {
     return s == ESeverity::kMinor || s == ESeverity::kModerate || s == ESeverity::kSerious;
 }
 
-// The kinds of finding. Reading: what the file holds is not one four-part chord a beat.
-// Rulebook: a rule of four-part writing. Topic: the topic's vocabulary.
+// The kinds of finding, in the order of the reports' columns. Reading: what the file holds is
+// not one four-part chord a beat. The rulebook's rules and the strict style's are named by
+// their own enums (EVoiceRule, EStrictRule), each a range of kinds here: RulebookCheck(rule),
+// StrictCheck(rule). Topic: the topic's vocabulary. Then the checker's own readings.
 enum class ECheck : std::uint8_t {
     // reading
     kTie,
@@ -39,44 +41,16 @@ enum class ECheck : std::uint8_t {
     kGraceNote,
     kKeyAssumed,
     kNotACourseChord,
-    // the rulebook, in its order
-    kClosingTonicKeptForTheEnd,
-    kNoIIToIV,
-    kNewHarmonyOnStrongBeat,
-    kLoweredSixthNotRaisedBack,
-    kAllVoicesOneWay,
-    kCrossingOrOverlapping,
-    kBassMotion,
-    kAugmentedMelodicInterval,
-    kFalseRelation,
-    kConsecutiveIntervals,
-    kHiddenFifthsAndOctaves,
-    kSevenths,
-    kSixFourApproachAndBeat,
-    kSixFourDeparture,
-    kAugmentedTriad,
-    kMinorSecondInSeventhChord,
+    // the rulebook, in its order: every rule but the two that never refuse (the first chord,
+    // the leap survey)
+    kRulebookFirst,
     // the topic
-    kFirstChordNotTonic,
+    kFirstChordNotTonic = kRulebookFirst + 16,
     kNotInTopic,
     kTopicChordMissing,
     // the strict style, in the order of its rules
-    kStrictVoiceRanges,
-    kStrictSpacing,
-    kStrictCompleteChord,
-    kStrictDoubling,
-    kStrictLeadingTone,
-    kStrictSeventhResolution,
-    kStrictFunctionalOrder,
-    kStrictRaisedSeventhInMinor,
-    kStrictMelody,
-    kStrictSixFourUse,
-    kStrictBassOverBarLine,
-    kStrictBeginningAndEnd,
-    kStrictSmoothConnection,
-    kStrictAlteredSixth,
-    kStrictPreparedSeventh,
-    kStrictSopranoLine,
+    kStrictFirst,
+    kStrictLast = kStrictFirst + kStrictRuleCount - 1,
     // the checker's own readings of a student's work
     kFaultyChord,          // a chord of the course built wrongly: "V7: the seventh F is doubled"
     kOutsideTheCourse,     // a remark: V/V, VII7/V, the Picardy third, the Neapolitan sixth
@@ -85,8 +59,34 @@ enum class ECheck : std::uint8_t {
     kNonChordTone,         // a note: a passing note, a suspension... named, the chord reduced
     kNonChordToneHandling, // a non-chord tone left by a leap, a suspension not prepared
     kIncompleteTriad,      // a remark: a triad without its fifth, where the course keeps it
+    // Remarks in real music with its non-chord tones, judged by the rulebook: the licences a
+    // chorale takes that a student's exercise may not.
+    kOverlappingLicence,        // a voice passes its neighbour's note before it
+    kAllVoicesOneWayLicence,    // every voice moves one way
+    kHarmonyOverBarLineLicence, // a harmony carried into the strong beat over a new bass
     kCount
 };
+
+// The kind of finding of a rule of the rulebook that refuses (not kNone, kFirstChord or
+// kLeapSurvey).
+constexpr ECheck RulebookCheck(EVoiceRule rule) {
+    int n = static_cast<int>(rule) - static_cast<int>(EVoiceRule::kClosingTonicKeptForTheEnd);
+    if (rule > EVoiceRule::kLeapSurvey)
+        --n;
+    return static_cast<ECheck>(static_cast<int>(ECheck::kRulebookFirst) + n);
+}
+static_assert(RulebookCheck(EVoiceRule::kMinorSecondInSeventhChord) ==
+              static_cast<ECheck>(static_cast<int>(ECheck::kFirstChordNotTonic) - 1));
+
+// The kind of finding of a rule of the strict style (not kNone).
+constexpr ECheck StrictCheck(EStrictRule rule) {
+    return static_cast<ECheck>(static_cast<int>(ECheck::kStrictFirst) + static_cast<int>(rule) - 1);
+}
+static_assert(StrictCheck(EStrictRule::kSopranoLine) == ECheck::kStrictLast);
+
+constexpr bool IsStrictCheck(ECheck check) {
+    return check >= ECheck::kStrictFirst && check <= ECheck::kStrictLast;
+}
 
 struct CCheckRow {
     ECheck check;

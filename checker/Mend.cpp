@@ -1,6 +1,9 @@
 #include "checker/Mend.h"
 
+#include "checker/Report.h"
 #include "generator/Realizer.h"
+#include "output/Notation.h"
+#include "output/Spelling.h"
 
 #include <algorithm>
 #include <tuple>
@@ -204,9 +207,9 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
         CChordChange change;
         change.vertical = p;
         change.chord = now;
+        // The symbol as written decides: an incomplete triad completed is the same V.
         change.newSymbol = standIn[static_cast<std::size_t>(p)] ||
-                           !(was.m_root == now.m_root && was.m_size == now.m_size &&
-                             was.m_inversion == now.m_inversion && was.m_extra == now.m_extra);
+                           varto::ChordSymbol(was).Text() != varto::ChordSymbol(now).Text();
         for (int v = 0; v < 4; ++v) {
             // The notes as written (a stand-in's are not).
             const int from = result.work.verticals[static_cast<std::size_t>(p)].notes[v].midi;
@@ -281,6 +284,31 @@ CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options,
         out.result = std::move(bestResult);
     }
     return out;
+}
+
+std::string CorrectionText(const CCheckResult& r, const CCorrection& c, ECheckLanguage l) {
+    const bool ru = l == ECheckLanguage::kRussian;
+    if (!c.found)
+        return ru ? "исправление не найдено" : "no correction found";
+    std::string s;
+    for (const CChordChange& change : c.chords) {
+        if (!s.empty())
+            s += "; ";
+        s += (ru ? "аккорд " : "chord ") + std::to_string(change.vertical + 1);
+        if (change.newSymbol)
+            s += ", " + ChordSymbol(r, change.vertical, l) + " → " +
+                 varto::ChordSymbol(change.chord).Text();
+        s += ":";
+        bool first = true;
+        for (const CNoteChange& n : change.notes) {
+            s += first ? " " : ", ";
+            first = false;
+            s += std::string(VoiceName(n.voice, l)) + " " +
+                 VerticalNoteName(r, change.vertical, n.voice) + " → " +
+                 NoteName(SpellVoice(change.chord, n.voice));
+        }
+    }
+    return s;
 }
 
 } // namespace varto

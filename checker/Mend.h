@@ -4,8 +4,10 @@
 #pragma once
 
 #include "checker/Checker.h"
+#include "checker/Report.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace varto {
@@ -36,6 +38,12 @@ bool IsMendable(const CFinding& finding);
 // vertical of the work is no chord of the course, or when no voicing in reach mends it.
 CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options, int finding,
                         std::uint8_t fixedVoices = 0);
+
+// The correction's words in the language: "chord 5: tenor G3 → A3, alto C4 → D4", with the new
+// symbol where the chord itself changes ("chord 5, V6 → V: bass B2 → G2"); "аккорд 5: тенор
+// G3 → A3" in Russian.
+std::string CorrectionText(const CCheckResult& result, const CCorrection& correction,
+                           ECheckLanguage language);
 
 // The work with a correction's chords in place of its own (for checking it again, playing it).
 CReadWork CorrectedWork(const CReadWork& work, const CCorrection& correction);

@@ -316,6 +316,12 @@ bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheck
         en += (en.empty() ? "" : "; ") + e;
         ru += (ru.empty() ? "" : "; ") + r;
     };
+    // The seventh degree is the leading tone where it lies a semitone below the tonic: the
+    // natural seventh of minor, the root of VIIн (the dominant of III), may be doubled.
+    bool leadingSung = false;
+    for (int v = 0; v < 4; ++v)
+        leadingSung = leadingSung || (Mod7(c.m_voiceDegree[v] - root) == leading &&
+                                      Mod12(key.tonic - notes[v].midi) == 1);
     bool serious = false; // more wrong than a triad's fifth left out
     for (int o = 0; o < 7; o += 2) {
         if (o == 6 && size == 3)
@@ -332,8 +338,8 @@ bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheck
                 if (o != 4 || size != 3)
                     serious = true;
             }
-        } else if (count[o] > 1 &&
-                   (o == 6 || (leadingToneChord && o == leading) || (o == 2 && size == 4))) {
+        } else if (count[o] > 1 && (o == 6 || (leadingToneChord && o == leading && leadingSung) ||
+                                    (o == 2 && size == 4))) {
             serious = true;
             std::string en2, ru2;
             for (int v = 0; v < 4; ++v)
@@ -353,7 +359,7 @@ bool NameFaultyChord(CRecognised& out, const CReadNote (&notes)[4], const CCheck
                     en2 += (en2.empty() ? "" : ", ") + std::string(kVoiceEn[v]) + " " + name;
                     ru2 += (ru2.empty() ? "" : ", ") + std::string(kVoiceRu[v]) + " " + name;
                 }
-            const bool isLeading = leadingToneChord && o == leading;
+            const bool isLeading = leadingToneChord && o == leading && leadingSung;
             add(std::string("the ") + (isLeading ? "leading tone" : kToneEn[o]) + " " + tone +
                     " is doubled (" + en2 + ")",
                 std::string("удвоен") +
@@ -604,8 +610,10 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
     home.m_minor = key.minor ? 1 : 0;
     home.FillScale();
     const int t = key.tonic;
-    const auto outside = [&](CRecognised local, std::string name) {
+    // The usual notation is the same in both languages, but for the words of the Picardy third.
+    const auto outside = [&](CRecognised local, std::string name, std::string nameRu = {}) {
         local.status = ERecognition::kOutsideTheCourse;
+        local.outsideSymbolRu = nameRu.empty() ? name : std::move(nameRu);
         local.outsideSymbol = std::move(name);
         return local;
     };
@@ -613,7 +621,8 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
     if (key.minor && SoundsExactly(notes, {t, Mod12(t + 4), Mod12(t + 7)})) {
         CRecognised local = RecogniseChord(notes, KeyFromTonic(t, false));
         if (local.status == ERecognition::kCourseChord)
-            return outside(local, BuildSequenceText(&local.chord, 1).text + " (Picardy third)");
+            return outside(local, BuildSequenceText(&local.chord, 1).text + " (Picardy third)",
+                           BuildSequenceText(&local.chord, 1).text + " (пикардийская терция)");
     }
     // The Neapolitan sixth: the triad on the lowered second degree, its third in the bass.
     if (SoundsExactly(notes, {Mod12(t + 1), Mod12(t + 5), Mod12(t + 8)})) {

@@ -62,6 +62,7 @@ struct CRecognised {
     std::string faultText, faultTextRu; // kFaultyChord: "V7: the seventh F is doubled"
     bool faultIsRemark = false;         // kFaultyChord: only a triad's fifth is left out
     std::string outsideSymbol;          // kOutsideTheCourse: "V7/V", "N6", "I (Picardy third)"
+    std::string outsideSymbolRu; // the same in Russian: "I (пикардийская терция)"
 };
 
 // Recognises the vertical (bass first) in the key. `symbol`, when given, is the chord's symbol

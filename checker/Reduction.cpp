@@ -169,6 +169,29 @@ struct CReducer {
         return best;
     }
 
+    // The note is a tone of the chord the four voices sound at the tick; `root`, when given,
+    // the pitch class of that chord's root (-1 when they sound none).
+    bool ToneOfHarmonyAt(std::int64_t tick, const CReadNote& note, int* root = nullptr) const {
+        if (root)
+            *root = -1;
+        CReadNote notes[4];
+        for (int v = 0; v < 4; ++v) {
+            const auto& line = voices[static_cast<std::size_t>(v)];
+            const auto it = std::upper_bound(
+                line.begin(), line.end(), tick,
+                [](std::int64_t at, const CSound& sound) { return at < sound.start; });
+            if (it == line.begin() || std::prev(it)->end <= tick)
+                return false;
+            notes[v] = std::prev(it)->note;
+        }
+        const CRecognised r = Recognise(notes, true);
+        if (r.status != ERecognition::kCourseChord && r.status != ERecognition::kOutsideTheCourse)
+            return false;
+        if (root)
+            *root = Mod12(r.chord.m_scale[static_cast<std::size_t>(r.chord.m_root)]);
+        return ChordTones(r, notes)[static_cast<std::size_t>(Mod12(note.midi))];
+    }
+
     void Add(ECheck check, int vertical, int voice, const CReadNote& note, ETone tone) {
         const CToneName& name = kToneNames[static_cast<int>(tone)];
         CFinding f;
@@ -201,6 +224,12 @@ void CReducer::Run() {
     std::array<std::size_t, 4> at{}; // per voice: the first sound not ended before the beat
     std::array<int, 4> previousMidi = {-1, -1, -1, -1}; // each voice's chord tone a beat before
     std::array<bool, 12> previousTones{};
+    // The notes left by a leap at the end of the beat before, judged by the chord they lead to.
+    struct CPendingTone {
+        std::size_t finding;
+        int pitchClass, nextPitchClass;
+    };
+    std::vector<CPendingTone> pending;
     std::size_t symbol = 0;
     for (std::int64_t k = 0; k < beats; ++k) {
         const std::int64_t from = k * beat, to = from + beat;
@@ -223,8 +252,10 @@ void CReducer::Run() {
                 ++sounding;
             }
         }
-        if (sounding == 0)
+        if (sounding == 0) {
+            pending.clear();
             continue; // a rest in every voice: no chord here
+        }
         CVertical vertical;
         Place(from, vertical);
         while (symbol < t.symbols.size() && t.symbols[symbol].at < from)
@@ -244,6 +275,7 @@ void CReducer::Run() {
             work.findings.push_back(f);
             work.verticals.push_back(vertical);
             previousMidi = {-1, -1, -1, -1};
+            pending.clear();
             continue;
         }
 
@@ -273,14 +305,12 @@ void CReducer::Run() {
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
-        // A chord of the course without an added tone first (the added fourth or sixth of V is
-        // mostly a suspension or an appoggiatura that resolves within the beat), then with one;
-        // a chord outside the course only where none will do.
         // The passes: 0 a chord of the course with no added tone, 1 with one (the added fourth
         // or sixth of V is mostly a suspension or an appoggiatura that resolves within the
-        // beat), 2 a chord outside the course, resolving within the beat; 3 and 4 a chord of
-        // the course or outside it with a suspension that resolves at the next beat.
-        for (int pass = 0; pass < 5 && chosen < 0; ++pass)
+        // beat), 2 and 3 a chord outside the course, resolving within the beat, without an
+        // added tone and with one; 4 and 5 a chord of the course or outside it with a
+        // suspension that resolves at the next beat.
+        for (int pass = 0; pass < 6 && chosen < 0; ++pass)
             for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
                 for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
                     if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
@@ -294,13 +324,14 @@ void CReducer::Run() {
                         notes[v] =
                             replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
                     }
-                    if (!possible || late != (pass >= 3))
+                    if (!possible || late != (pass >= 4))
                         continue;
-                    const bool wide = pass == 2 || pass == 4;
+                    const bool wide = pass == 2 || pass == 3 || pass == 5;
                     chord = Recognise(notes, wide);
                     if ((chord.status == ERecognition::kCourseChord &&
                          (pass != 0 || chord.chord.m_extra < 0)) ||
-                        (wide && chord.status == ERecognition::kOutsideTheCourse))
+                        (wide && chord.status == ERecognition::kOutsideTheCourse &&
+                         (pass != 2 || chord.chord.m_extra < 0)))
                         chosen = mask;
                 }
         if (chosen < 0) {
@@ -325,6 +356,18 @@ void CReducer::Run() {
 
         // The non-chord tones of the beat, voice by voice.
         const std::array<bool, 12> tones = ChordTones(chord, notes);
+        // A note of the beat before, left by a leap, that is a tone of this chord and leaps
+        // to another of its tones: the next harmony taken early (a free anticipation).
+        for (const CPendingTone& p : pending)
+            if (tones[static_cast<std::size_t>(p.pitchClass)] &&
+                tones[static_cast<std::size_t>(p.nextPitchClass)]) {
+                CFinding& f = work.findings[p.finding];
+                const CToneName& name = kToneNames[static_cast<int>(ETone::kAnticipation)];
+                f.check = ECheck::kNonChordTone;
+                f.text = f.text.substr(0, f.text.find(": ") + 2) + name.english;
+                f.textRu = f.textRu.substr(0, f.textRu.find(": ") + 2) + name.russian;
+            }
+        pending.clear();
         const auto isTone = [&](const CReadNote& n) {
             return tones[static_cast<std::size_t>(Mod12(n.midi))];
         };
@@ -345,9 +388,13 @@ void CReducer::Run() {
                 if (x.start < from) {
                     // Held over from the beat before: a suspension, prepared when its note was
                     // a tone of the chord before.
+                    // Struck within the beat before, it is prepared as well by the harmony
+                    // sounding when it was struck (the seventh of a passing V6/5 tied over into
+                    // V as its fourth).
                     const bool prepared =
                         previousMidi[vi] == x.note.midi ||
-                        previousTones[static_cast<std::size_t>(Mod12(x.note.midi))];
+                        previousTones[static_cast<std::size_t>(Mod12(x.note.midi))] ||
+                        ToneOfHarmonyAt(x.start, x.note);
                     kind = !stepOut    ? ETone::kUnresolved
                            : !prepared ? ETone::kUnprepared
                            : out < 0   ? ETone::kSuspension
@@ -378,7 +425,24 @@ void CReducer::Run() {
                     // changes within the beat rather than an ornament.
                     kind = ETone::kLeaps;
                 }
+                // Struck within the beat as a tone of another harmony that the voices sound
+                // then (the dominant reached on the beat's second half), it is no ornament to
+                // lead on by step.
+                if (kToneNames[static_cast<int>(kind)].fault && x.start > from) {
+                    int root = -1;
+                    const int beatRoot =
+                        chord.status == ERecognition::kCourseChord ||
+                                chord.status == ERecognition::kOutsideTheCourse
+                            ? Mod12(
+                                  chord.chord.m_scale[static_cast<std::size_t>(chord.chord.m_root)])
+                            : -1;
+                    if (ToneOfHarmonyAt(x.start, x.note, &root) && root != beatRoot)
+                        kind = ETone::kLeaps;
+                }
                 const bool fault = kToneNames[static_cast<int>(kind)].fault;
+                if (fault && kind == ETone::kEscape && after && after->start >= to)
+                    pending.push_back(
+                        {work.findings.size(), Mod12(x.note.midi), Mod12(after->note.midi)});
                 Add(fault ? ECheck::kNonChordToneHandling : ECheck::kNonChordTone, index, v, x.note,
                     kind);
             }
@@ -412,6 +476,128 @@ void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar)
         const std::int64_t length = t.bars[1].start - b.start;
         if (length < beatsPerBar * beat)
             beatInBar += beatsPerBar - static_cast<int>(length / beat);
+    }
+}
+
+void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
+    std::vector<CVertical>& verticals = work.verticals;
+    // The notes as the voices sing them, before any is read as a non-chord tone: the
+    // verticals themselves until the first is so read.
+    std::vector<CVertical> sung;
+    for (std::size_t i = 1; i + 1 < verticals.size(); ++i) {
+        CVertical& v = verticals[i];
+        // Every reading here is of a voice moving against notes held.
+        if (!v.held[0] && !v.held[1] && !v.held[2] && !v.held[3])
+            continue;
+        const std::vector<CVertical>& as = sung.empty() ? verticals : sung;
+        const CVertical& before = as[i - 1];
+        const CVertical& after = as[i + 1];
+        // A fermata ends a phrase: a tone is read only within one (under a fermata held on
+        // over the onsets, the phrase's last chord goes on).
+        if (!v.Complete() || !before.Complete() || !after.Complete() ||
+            (before.fermata && !v.fermata) || (v.fermata && !after.fermata))
+            continue;
+        const auto named = [](const CRecognised& r) {
+            return r.status == ERecognition::kCourseChord ||
+                   r.status == ERecognition::kOutsideTheCourse ||
+                   r.status == ERecognition::kFaultyChord;
+        };
+        // A six-four chord other than the tonic's, over a bass that holds into the next chord,
+        // with tones held from the chord before that fall by step (IV6/4 tied over the bass
+        // of I): the chord of the bass with its suspensions, not a six-four chord.
+        const CRecognised heard = RecogniseChordWide(v.notes, key, v.symbol);
+        const bool sixFour = heard.status == ERecognition::kCourseChord &&
+                             heard.chord.m_size == 3 && heard.chord.m_inversion == 2 &&
+                             heard.chord.m_root != 0 && after.notes[0].midi == v.notes[0].midi;
+        // A seventh chord, an added tone or a chord outside the course that one voice makes
+        // by passing against the other three held: the chord held, with a passing note.
+        int holding = 0;
+        for (int k = 0; k < 4; ++k)
+            holding += v.held[k];
+        const bool passingChord =
+            holding == 3 && (heard.status == ERecognition::kOutsideTheCourse ||
+                             (heard.status == ERecognition::kCourseChord &&
+                              (heard.chord.m_size >= 4 || heard.chord.m_extra >= 0)));
+        if (named(heard) && !sixFour && !passingChord)
+            continue;
+        // Per voice: the note that may stand for the voice's own, and what its own then is.
+        std::array<CReadNote, 4> stand{};
+        std::array<ETone, 4> kind{};
+        std::array<bool, 4> can{};
+        for (int k = 0; k < 4; ++k) {
+            const CReadNote& p = before.notes[k];
+            const CReadNote& c = v.notes[k];
+            const CReadNote& q = after.notes[k];
+            if (sixFour) {
+                if (v.held[k] && q.midi < c.midi && Step(c, q)) {
+                    can[k] = true;
+                    stand[k] = q;
+                    kind[k] = ETone::kSuspension;
+                }
+            } else if (!v.held[k] && holding > 0 && Step(p, c) && Step(c, q)) {
+                // Stepped into against the held notes and left by step: the chord before goes
+                // on under (or over) a passing or a neighbour note.
+                can[k] = true;
+                stand[k] = p;
+                kind[k] =
+                    (c.midi > p.midi) == (q.midi > c.midi) ? ETone::kPassing : ETone::kNeighbour;
+            } else if (v.held[k] && !after.held[k] && Step(c, q)) {
+                // Held from the chord before, where it was a tone, and resolved by step: a
+                // suspension.
+                can[k] = true;
+                stand[k] = q;
+                kind[k] = q.midi < c.midi ? ETone::kSuspension : ETone::kRetardation;
+            }
+        }
+        // One voice before two; a chord of the course without an added tone first, then with
+        // one, then a chord outside the course.
+        int chosen = -1;
+        CReadNote notes[4];
+        for (int pass = 0; pass < 3 && chosen < 0; ++pass)
+            for (int replaced = 1; replaced <= 2 && chosen < 0; ++replaced)
+                for (int mask = 1; mask < 16 && chosen < 0; ++mask) {
+                    if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
+                        continue;
+                    bool possible = true;
+                    for (int k = 0; k < 4; ++k) {
+                        const bool replace = (mask >> k) & 1;
+                        possible = possible && (!replace || can[static_cast<std::size_t>(k)]);
+                        notes[k] = replace ? stand[static_cast<std::size_t>(k)] : v.notes[k];
+                    }
+                    if (!possible)
+                        continue;
+                    const CRecognised r = RecogniseChordWide(notes, key, v.symbol);
+                    // The six-four's suspensions resolve into a chord on its bass; a passing
+                    // chord gives way to a triad.
+                    if ((sixFour && (r.chord.m_inversion != 0 || (mask & 1))) ||
+                        (passingChord && r.chord.m_size >= 4))
+                        continue;
+                    if ((pass == 0 && r.status == ERecognition::kCourseChord &&
+                         r.chord.m_extra < 0) ||
+                        (pass == 1 && r.status == ERecognition::kCourseChord) ||
+                        (pass == 2 && r.status == ERecognition::kOutsideTheCourse))
+                        chosen = mask;
+                }
+        if (chosen < 0)
+            continue;
+        if (sung.empty())
+            sung = verticals;
+        const int index = static_cast<int>(i);
+        for (int k = 0; k < 4; ++k) {
+            if (!((chosen >> k) & 1))
+                continue;
+            const CToneName& name = kToneNames[static_cast<int>(kind[static_cast<std::size_t>(k)])];
+            CFinding f;
+            f.check = ECheck::kNonChordTone;
+            f.first = index;
+            f.voices = static_cast<std::uint8_t>(1u << k);
+            f.text = std::string(kVoiceEn[k]) + " " + Name(v.notes[k]) + ": " + name.english;
+            f.textRu = std::string(kVoiceRu[k]) + " " + Name(v.notes[k]) + ": " + name.russian;
+            work.findings.push_back(f);
+            // The voice sounds its own note last: overlapping is judged against it.
+            v.lastMidi[k] = v.notes[k].midi;
+            v.notes[k] = notes[k];
+        }
     }
 }
 

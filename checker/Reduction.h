@@ -14,4 +14,12 @@ namespace varto {
 // done, for any other timeline, which is read onset by onset.
 bool ReduceToBeats(CTimeline& timeline, CReadWork& work);
 
+// Once the key is known: a vertical that names no chord, where a voice moves against notes held
+// from the chord before, read with that voice's non-chord tone in its place. A voice that steps
+// into the vertical and steps on (a passing or neighbour note under or over the held chord)
+// sounds the chord before's note; a voice that holds its note into the vertical and resolves it
+// by step at the next (a suspension) sounds its resolution. The vertical becomes the chord so
+// made where it is one of the course or outside it; the tone is named (kNonChordTone).
+void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key);
+
 } // namespace varto

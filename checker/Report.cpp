@@ -82,7 +82,7 @@ std::string DoublingText(const CCheckResult& r, int vertical, ECheckLanguage l) 
                 tone = note.substr(0, note.find_first_of("-0123456789"));
                 where += (where.empty() ? "" : ", ") + std::string(VoiceName(v, l)) + " " + note;
             }
-        const std::string symbol = ChordSymbol(r, vertical);
+        const std::string symbol = ChordSymbol(r, vertical, l);
         if (Ru(l))
             return symbol + ": " + (o == 0 ? "удвоен " : "удвоена ") + kRu[o] + " " + tone + " (" +
                    where + "); удвойте основной тон";
@@ -144,9 +144,10 @@ std::string FindingPlace(const CCheckResult& r, const CFinding& f, ECheckLanguag
 
 std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     const CCheckRow& row = CheckRow(f.check);
-    if (f.check == ECheck::kConsecutiveIntervals || f.check == ECheck::kHiddenFifthsAndOctaves ||
+    if (f.check == RulebookCheck(EVoiceRule::kConsecutiveIntervals) ||
+        f.check == RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves) ||
         f.check == ECheck::kFinalOuterOctaves) {
-        bool hidden = f.check == ECheck::kHiddenFifthsAndOctaves;
+        bool hidden = f.check == RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves);
         if (f.check == ECheck::kFinalOuterOctaves && f.second >= 0) {
             const CVertical& a = r.work.verticals[static_cast<std::size_t>(f.first)];
             hidden = (a.notes[3].midi - a.notes[0].midi) % 12 != 0;
@@ -198,10 +199,10 @@ std::string FindingName(const CCheckResult& r, const CFinding& f, ECheckLanguage
     return Ru(l) ? row.russian : row.english;
 }
 
-std::string ChordSymbol(const CCheckResult& r, int vertical) {
+std::string ChordSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
     const CRecognised& c = r.chords[static_cast<std::size_t>(vertical)];
     if (c.status == ERecognition::kOutsideTheCourse)
-        return c.outsideSymbol;
+        return Ru(l) ? c.outsideSymbolRu : c.outsideSymbol;
     if (c.status != ERecognition::kCourseChord && c.status != ERecognition::kFaultyChord)
         return "?";
     return BuildSequenceText(&c.chord, 1).text;
@@ -224,9 +225,11 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         return s;
     }
     if (f.second >= 0 &&
-        (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves)) {
-        const bool chordOnly = f.check == ECheck::kMinorSecondInSeventhChord ||
-                               f.check == ECheck::kClosingTonicKeptForTheEnd;
+        (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves ||
+         f.check == ECheck::kOverlappingLicence || f.check == ECheck::kAllVoicesOneWayLicence ||
+         f.check == ECheck::kHarmonyOverBarLineLicence)) {
+        const bool chordOnly = f.check == RulebookCheck(EVoiceRule::kMinorSecondInSeventhChord) ||
+                               f.check == RulebookCheck(EVoiceRule::kClosingTonicKeptForTheEnd);
         if (chordOnly) {
             s += ", " + Voices(f.voices, l);
             tail(NotesOf(r, f.second, f.voices, "–"));
@@ -238,7 +241,21 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         } else if (f.voices == 0x0F) {
             tail(AllNotes(r, f.first) + " → " + AllNotes(r, f.second));
         } else {
-            tail(ChordSymbol(r, f.first) + " → " + ChordSymbol(r, f.second));
+            tail(ChordSymbol(r, f.first, l) + " → " + ChordSymbol(r, f.second, l));
+        }
+        return s;
+    }
+    if (IsStrictCheck(f.check)) {
+        if (f.check == StrictCheck(EStrictRule::kDoubling))
+            if (const std::string what = DoublingText(r, f.first, l); !what.empty()) {
+                s += (s.empty() ? "" : ": ") + name + (Ru(l) ? " в " : " in ") + what;
+                return s;
+            }
+        if (f.voices) {
+            s += ", " + Voices(f.voices, l);
+            tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));
+        } else {
+            tail(ChordSymbol(r, f.first, l));
         }
         return s;
     }
@@ -263,46 +280,18 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
     case ECheck::kNotACourseChord:
         tail(AllNotes(r, f.first));
         return s;
-    case ECheck::kStrictDoubling:
-        if (const std::string what = DoublingText(r, f.first, l); !what.empty()) {
-            s += (s.empty() ? "" : ": ") + name + (Ru(l) ? " в " : " in ") + what;
-            return s;
-        }
-        [[fallthrough]];
-    case ECheck::kStrictVoiceRanges:
-    case ECheck::kStrictSpacing:
-    case ECheck::kStrictCompleteChord:
-    case ECheck::kStrictLeadingTone:
-    case ECheck::kStrictSeventhResolution:
-    case ECheck::kStrictFunctionalOrder:
-    case ECheck::kStrictRaisedSeventhInMinor:
-    case ECheck::kStrictMelody:
-    case ECheck::kStrictSixFourUse:
-    case ECheck::kStrictBassOverBarLine:
-    case ECheck::kStrictBeginningAndEnd:
-    case ECheck::kStrictSmoothConnection:
-    case ECheck::kStrictAlteredSixth:
-    case ECheck::kStrictPreparedSeventh:
-    case ECheck::kStrictSopranoLine:
-        if (f.voices) {
-            s += ", " + Voices(f.voices, l);
-            tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));
-        } else {
-            tail(ChordSymbol(r, f.first));
-        }
-        return s;
     case ECheck::kDoubledFifth:
         s += ", " + Voices(f.voices, l);
-        tail((Ru(l) ? "в " : "in ") + ChordSymbol(r, f.first) + ": " +
+        tail((Ru(l) ? "в " : "in ") + ChordSymbol(r, f.first, l) + ": " +
              NotesOf(r, f.first, f.voices, "–") +
              (Ru(l) ? "; лучше удвоить основной тон" : "; the root is the better tone to double"));
         return s;
     case ECheck::kOutsideTheCourse:
-        tail(ChordSymbol(r, f.first) + " (" + AllNotes(r, f.first) + ")");
+        tail(ChordSymbol(r, f.first, l) + " (" + AllNotes(r, f.first) + ")");
         return s;
     case ECheck::kNotInTopic:
     case ECheck::kFirstChordNotTonic:
-        tail(ChordSymbol(r, f.first));
+        tail(ChordSymbol(r, f.first, l));
         return s;
     default:
         tail({});
@@ -317,27 +306,29 @@ std::string FindingAdvice(const CFinding& f, ECheckLanguage l) {
         const char* russian;
     };
     static constexpr CAdvice kAdvice[] = {
-        {ECheck::kConsecutiveIntervals,
+        {RulebookCheck(EVoiceRule::kConsecutiveIntervals),
          "two voices a fifth or an octave apart move to another interval, or one of them holds",
          "два голоса в квинту или октаву переходят в другой интервал, или один из них стоит на "
          "месте"},
-        {ECheck::kHiddenFifthsAndOctaves,
+        {RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves),
          "the outer voices reach a fifth or an octave in similar motion only with a step in the "
          "soprano",
          "крайние голоса приходят в квинту или октаву прямым движением только при ходе сопрано на "
          "секунду"},
-        {ECheck::kAllVoicesOneWay, "let at least one voice move against the others or hold",
+        {RulebookCheck(EVoiceRule::kAllVoicesOneWay),
+         "let at least one voice move against the others or hold",
          "хотя бы один голос ведите в другую сторону или задержите"},
-        {ECheck::kCrossingOrOverlapping,
+        {RulebookCheck(EVoiceRule::kCrossingOrOverlapping),
          "each voice stays below the voice above it, and does not pass its last note",
          "каждый голос остаётся ниже верхнего соседа и не заходит за его прежний звук"},
-        {ECheck::kSevenths, "the seventh is taken by step or held, and falls a step",
+        {RulebookCheck(EVoiceRule::kSevenths),
+         "the seventh is taken by step or held, and falls a step",
          "септима берётся плавно или выдерживается и разрешается на секунду вниз"},
-        {ECheck::kAugmentedMelodicInterval, "no voice moves by an augmented interval",
-         "голоса не ходят на увеличенные интервалы"},
-        {ECheck::kFalseRelation, "the chromatic change stays in one voice",
+        {RulebookCheck(EVoiceRule::kAugmentedMelodicInterval),
+         "no voice moves by an augmented interval", "голоса не ходят на увеличенные интервалы"},
+        {RulebookCheck(EVoiceRule::kFalseRelation), "the chromatic change stays in one voice",
          "хроматизм остаётся в одном голосе"},
-        {ECheck::kSixFourApproachAndBeat,
+        {RulebookCheck(EVoiceRule::kSixFourApproachAndBeat),
          "a six-four chord is reached by step or held voices; only the cadential six-four takes "
          "the strong beat",
          "квартсекстаккорд берётся плавно; на сильной доле стоит только кадансовый"},

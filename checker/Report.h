@@ -28,7 +28,8 @@ std::string FindingText(const CCheckResult& result, const CFinding& finding,
                         ECheckLanguage language);
 
 // The chord's symbol in degree notation, "?" for a vertical that is not a chord of the course.
-std::string ChordSymbol(const CCheckResult& result, int vertical);
+std::string ChordSymbol(const CCheckResult& result, int vertical,
+                        ECheckLanguage language = ECheckLanguage::kEnglish);
 
 // "12 chords, 3 errors (consecutive intervals 2, bass motion 1), 1 remark (doubled fifth 1);
 // 75 points, mark 3"; in Russian with the plurals of Russian: "12 аккордов, 3 ошибки (...)".

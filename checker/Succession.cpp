@@ -82,10 +82,18 @@ bool IsCadentialSixFour(const CSuccession& s) {
     if (status == ERecognition::kNotInKey || status == ERecognition::kNoChord ||
         n.m_inversion != 0 || Mod12(s.next->notes[0].midi - s.current->notes[0].midi) != 0)
         return false;
-    // The chord after is a major triad or seventh chord on the six-four's bass.
+    // The chord after is a major triad or seventh chord on the six-four's bass, or the
+    // dominant whose fourth still stands for its third (the six-four's sixth and fourth
+    // resolving one after the other: I6/4 - V4 - V).
     const int bass = Mod12(s.current->notes[0].midi);
     const int root = Mod12(n.m_scale[n.m_root]);
-    const int third = Mod12(n.m_scale[Mod7(n.m_root + 2)] - n.m_scale[n.m_root]);
+    int third = Mod12(n.m_scale[Mod7(n.m_root + 2)] - n.m_scale[n.m_root]);
+    if (n.m_extra == 3) {
+        third = 4;
+        for (const CReadNote& note : s.next->notes)
+            if (Mod12(note.midi - root) == 3)
+                third = 3;
+    }
     // IV six-four going to I over its bass is the auxiliary six-four, which is no cadence.
     const CChord& c = s.currentChord->chord;
     return root == bass && third == 4 && !(c.m_tonic == n.m_tonic && c.m_root == 3);
@@ -112,6 +120,14 @@ bool Overlaps(const CVertical& p, const CVertical& c, std::uint8_t voices) {
     const auto last = [&](int v) { return p.lastMidi[v] >= 0 ? p.lastMidi[v] : p.notes[v].midi; };
     return c.notes[low].midi > c.notes[high].midi || c.notes[low].midi > last(high) ||
            last(low) > c.notes[high].midi;
+}
+
+// The two neighbouring voices of the pair stand in the wrong order within the chord.
+bool Crossed(const CVertical& c, std::uint8_t voices) {
+    int low = 0;
+    while (low < 3 && !(voices & (1u << low)))
+        ++low;
+    return low < 3 && c.notes[low].midi > c.notes[low + 1].midi;
 }
 
 CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int interval = -1) {
@@ -170,10 +186,35 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
                 !(cv.notes[0].midi > cv.notes[1].midi || cv.notes[1].midi > cv.notes[2].midi ||
                   cv.notes[2].midi > cv.notes[3].midi))
                 continue;
+            // A seventh chord in a new position keeps its seventh: the seventh may pass to
+            // another voice (the voices exchanging their tones), and its resolution is judged
+            // where the harmony changes.
+            if (fault.rule == EVoiceRule::kSevenths && named && sameKey && pc.m_root == cc.m_root &&
+                pc.m_size == cc.m_size)
+                continue;
+            // So does the dominant going on as VII7 (V7 - VII7, one dominant ninth chord): the
+            // seventh of V, still sounding in another voice, resolves where the harmony goes.
+            if (fault.rule == EVoiceRule::kSevenths && named && sameKey && pc.m_root == 4 &&
+                pc.m_size == 4 && cc.m_root == 6 && cc.m_size == 4) {
+                const int seventh = Mod12(pc.m_scale[Mod7(pc.m_root + 6)]);
+                bool kept = false;
+                for (const CReadNote& n : cv.notes)
+                    kept = kept || Mod12(n.midi) == seventh;
+                if (kept)
+                    continue;
+            }
             // Overlapping is judged against the note each voice sounds last before the chord.
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && !Overlaps(pv, cv, fault.voices))
                 continue;
             const CCheckRow* row = RowOfRule(fault.rule);
+            if (row && fault.rule == EVoiceRule::kCrossingOrOverlapping && s.licences &&
+                !Crossed(cv, fault.voices))
+                row = &CheckRow(ECheck::kOverlappingLicence);
+            // A harmony carried into the strong beat over a bass that moves to another of its
+            // tones (VI6 - VI over the bar line): a chorale's way, a remark.
+            if (row && fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && s.licences &&
+                Mod12(move[0]) != 0)
+                row = &CheckRow(ECheck::kHarmonyOverBarLineLicence);
             if (row)
                 out.push_back(Finding(row->check, s, fault.voices, fault.interval));
         }
@@ -186,7 +227,9 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
     if (move[0] != 0 && Sign(move[0]) == Sign(move[1]) && Sign(move[1]) == Sign(move[2]) &&
         Sign(move[2]) == Sign(move[3]) && !newPosition)
-        out.push_back(Finding(ECheck::kAllVoicesOneWay, s, 0x0F));
+        out.push_back(Finding(s.licences ? ECheck::kAllVoicesOneWayLicence
+                                         : RulebookCheck(EVoiceRule::kAllVoicesOneWay),
+                              s, 0x0F));
 
     // Consecutive intervals, one finding a pair of voices. Both voices move (a voice that holds
     // its note makes oblique motion, no parallel), the pair stands a perfect fifth or an octave
@@ -223,7 +266,8 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             if (s.last && outer && found == 0 && (contrary || !s.strict))
                 out.push_back(Finding(ECheck::kFinalOuterOctaves, s, voices, 0));
             else
-                out.push_back(Finding(ECheck::kConsecutiveIntervals, s, voices, found));
+                out.push_back(
+                    Finding(RulebookCheck(EVoiceRule::kConsecutiveIntervals), s, voices, found));
         }
 
     // Hidden fifths and octaves: the outer voices reach a perfect fifth or an octave in similar
@@ -240,8 +284,9 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         }
         // Hidden octaves into the last chord are the rulebook's licence, and a remark.
         if (after >= 0 && sopranoLeaps)
-            out.push_back(Finding(s.last && after == 0 ? ECheck::kFinalOuterOctaves
-                                                       : ECheck::kHiddenFifthsAndOctaves,
+            out.push_back(Finding(s.last && after == 0
+                                      ? ECheck::kFinalOuterOctaves
+                                      : RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves),
                                   s, Bit(0) | Bit(3), after));
     }
 
@@ -251,7 +296,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         const bool cadential = IsCadentialSixFour(s);
         std::uint8_t voices = static_cast<std::uint8_t>(leaping & (cadential ? 0x0E : 0x0F));
         if (voices != 0 || (!cadential && s.strongBeat))
-            out.push_back(Finding(ECheck::kSixFourApproachAndBeat, s, voices));
+            out.push_back(Finding(RulebookCheck(EVoiceRule::kSixFourApproachAndBeat), s, voices));
     }
 }
 

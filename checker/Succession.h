@@ -23,6 +23,9 @@ struct CSuccession {
     bool strongBeat; // `current` falls on the first beat of a bar
     bool last;       // `current` ends the work
     bool strict;     // the strict style judges too
+    // Real music with its non-chord tones, judged by the rulebook: overlapping voices and all
+    // voices one way are its licences, remarks rather than errors.
+    bool licences = false;
 };
 
 // Appends every finding of the succession into `current`: one a rule and a pair of voices.

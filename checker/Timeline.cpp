@@ -14,6 +14,7 @@ struct CLineAtOnset {
     bool held = false;            // its note goes on from before
     bool tied = false;            // ... by a tie
     bool rest = false;            // a rest stands here
+    bool fermata = false;         // a note of it bears a fermata
 };
 
 } // namespace
@@ -74,7 +75,7 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
             const std::vector<std::size_t>& idx = lineNotes[l];
             CLineAtOnset& line = row[l];
             line.notes.clear();
-            line.held = line.tied = line.rest = false;
+            line.held = line.tied = line.rest = line.fermata = false;
             const auto startOf = [&](std::size_t i) { return t.notes[idx[i]].start; };
             std::size_t lo = 0, hi = idx.size();
             while (lo < hi) { // the first note starting at or after `from`
@@ -91,6 +92,7 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
                     line.tied = true;
                 }
                 line.notes.push_back(n.note);
+                line.fermata = line.fermata || n.fermata;
             }
             if (lo > 0) {
                 // A group of more notes than a work has lines is no chord of voices anyway:
@@ -102,6 +104,7 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
                     const CTimedNote& n = t.notes[idx[i]];
                     if (n.end > to) {
                         line.held = true;
+                        line.fermata = line.fermata || n.fermata;
                         line.notes.push_back(n.note);
                     }
                 }
@@ -189,6 +192,8 @@ void AssembleVerticals(CTimeline& t, CReadWork& work) {
                 tied = std::uint8_t(tied | (bit ? bit : 0x80));
             else if (line.held)
                 sustained = std::uint8_t(sustained | (bit ? bit : 0x80));
+            // The chord under a fermata ends its phrase, on every onset it lasts.
+            v.fermata = v.fermata || line.fermata;
             for (const CReadNote& n : line.notes) {
                 notes.push_back(n);
                 held.push_back(line.held);

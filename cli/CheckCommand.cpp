@@ -37,33 +37,6 @@ struct CCheckCommand {
     std::string given; // the voice the exercise gave: bass or soprano; never corrected
 };
 
-// The correction's words: "chord 5: tenor G3 → A3, alto C4 → D4", with the new symbol where
-// the chord itself changes ("chord 5, V6 → V: bass B2 → G2").
-std::string CorrectionText(const CCheckResult& r, const CCorrection& c, ECheckLanguage l) {
-    const bool ru = l == ECheckLanguage::kRussian;
-    if (!c.found)
-        return ru ? "исправление не найдено" : "no correction found";
-    std::string s;
-    for (const CChordChange& change : c.chords) {
-        if (!s.empty())
-            s += "; ";
-        s += (ru ? "аккорд " : "chord ") + std::to_string(change.vertical + 1);
-        if (change.newSymbol)
-            s += ", " + ChordSymbol(r, change.vertical) + " → " +
-                 varto::ChordSymbol(change.chord).Text();
-        s += ":";
-        bool first = true;
-        for (const CNoteChange& n : change.notes) {
-            s += first ? " " : ", ";
-            first = false;
-            s += std::string(VoiceName(n.voice, l)) + " " +
-                 VerticalNoteName(r, change.vertical, n.voice) + " → " +
-                 NoteName(SpellVoice(change.chord, n.voice));
-        }
-    }
-    return s;
-}
-
 Json CorrectionJson(const CCheckResult& r, const CCorrection& c) {
     if (!c.found)
         return nullptr;
@@ -94,12 +67,12 @@ std::string MeterText(int beats) {
     return std::to_string(beats) + "/4";
 }
 
-std::string Symbols(const CCheckResult& r) {
+std::string Symbols(const CCheckResult& r, ECheckLanguage l) {
     std::string s;
     for (std::size_t i = 0; i < r.chords.size(); ++i) {
         if (i)
             s += " - ";
-        s += ChordSymbol(r, static_cast<int>(i));
+        s += ChordSymbol(r, static_cast<int>(i), l);
     }
     return s;
 }
@@ -254,7 +227,7 @@ void Run(const CCheckCommand& c) {
             out << '\n';
         } else {
             out << input.name << ": " << KeyName(r.key) << ", " << MeterText(r.beatsPerBar) << '\n';
-            out << "  " << Symbols(r) << '\n';
+            out << "  " << Symbols(r, language) << '\n';
             // The errors, then the remarks under their heading, then the notes.
             const bool ru = language == ECheckLanguage::kRussian;
             int heading = 0;
@@ -275,9 +248,12 @@ void Run(const CCheckCommand& c) {
                 if (const std::string advice = FindingAdvice(f, language); !advice.empty())
                     out << " — " << advice;
                 out << '\n';
-                if (c.fix && IsMendable(f))
-                    out << (kind >= 2 ? "      " : "    ") << (ru ? "исправление: " : "fix: ")
-                        << CorrectionText(r, fixes[i], language) << '\n';
+                if (c.fix && IsMendable(f)) {
+                    out << (kind >= 2 ? "      " : "    ");
+                    if (fixes[i].found)
+                        out << (ru ? "исправление: " : "fix: ");
+                    out << CorrectionText(r, fixes[i], language) << '\n';
+                }
             }
             out << "  " << SummaryText(r, language) << '\n';
         }

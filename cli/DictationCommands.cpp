@@ -2,6 +2,7 @@
 #include "Failure.h"
 #include "model/Settings.h"
 
+#include "JsonOutput.h"
 #include "JsonWriter.h"
 #include "Options.h"
 #include "PlayCommands.h"
@@ -108,15 +109,14 @@ void PrintMarks(const std::vector<CDegreeSymbol>& right, const std::vector<CAnsw
     std::cout << "Right answer: " << text << '\n';
 }
 
+// The settings object as `generate --format json` writes it.
 Json SettingsJson(const CComposition& c) {
-    const CHarmonyCore& core = c.core;
-    return Json{{"topic", core.m_nTopic + 1},
-                {"key", c.keyName},
-                {"mode", core.m_nMode ? "moll" : "dur"},
-                {"meter", MeterName(core.m_nMeter)},
-                {"length", core.m_nLength},
-                {"style", StyleName(core.m_nStyle)},
-                {"seed", c.seed}};
+    std::string text;
+    CJsonWriter w(text);
+    w.BeginObject();
+    WriteSettingsJson(w, c);
+    w.EndObject();
+    return Json::parse(text);
 }
 
 Json MarksJson(const CComposition& c, const std::string& typed,

@@ -34,13 +34,16 @@ void WriteChordJson(CJsonWriter& w, const CChord& c) {
 } // namespace
 
 void WriteSettingsJson(CJsonWriter& w, const CComposition& c) {
-    const CHarmonyCore& core = c.core;
-    w.Member("topic", core.m_nTopic + 1);
-    w.Member("key", c.keyName);
-    w.Member("mode", core.m_nMode ? "moll" : "dur");
-    w.Member("meter", MeterName(core.m_nMeter));
-    w.Member("length", core.m_nLength);
-    w.Member("style", StyleName(core.m_nStyle));
+    // The members are named as the settings' fields are (kExerciseFields), each written as the
+    // command line's options take it.
+    const CExerciseSettings& e = c.exercise;
+    const auto name = [](EExerciseField field) { return ExerciseField(field).name; };
+    w.Member(name(EExerciseField::Topic), e.topic + 1);
+    w.Member(name(EExerciseField::Key), c.keyName);
+    w.Member(name(EExerciseField::Mode), e.mode ? "moll" : "dur");
+    w.Member(name(EExerciseField::Meter), MeterName(e.meter));
+    w.Member(name(EExerciseField::Length), e.length);
+    w.Member(name(EExerciseField::Style), StyleName(e.style));
     w.Member("seed", c.seed);
 }
 

@@ -137,11 +137,17 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     CComposition c;
     c.seed = seed;
     CHarmonyCore& core = c.core;
-    core.SetExercise({options.topic - 1, KeyPitchClass(options.key), options.mode == "moll" ? 1 : 0,
+    core.SetExercise({options.topic - 1,
+                      KeyPitchClass(options.key),
+                      options.mode == "moll" ? 1 : 0,
                       options.meter == "4/4"   ? 2
                       : options.meter == "3/4" ? 1
                                                : 0,
-                      options.length, options.random, StyleNamed(options.style), seed});
+                      options.length,
+                      options.random,
+                      StyleNamed(options.style),
+                      seed,
+                      {}});
 
     Srand(seed);
     if (core.m_bRandom)
@@ -150,6 +156,9 @@ CComposition Compose(const CGenerateOptions& options, std::uint32_t seed) {
     // name is written as named (Ges in flats, Fis in sharps).
     c.keyName = core.m_bRandom ? SpellKey(core.m_nKey, core.m_nMode != 0).TonicName() : options.key;
     c.key = KeyNamed(c.keyName, core.m_nMode != 0);
+    if (c.key)
+        core.m_spelling = ChoiceOf(*c.key);
+    c.exercise = core.Exercise(seed);
     c.result = core.ComposeProgression();
     return c;
 }

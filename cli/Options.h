@@ -54,6 +54,9 @@ std::string KeyName(int pitchClass);        // the first name of the pitch class
 // One composed exercise: the settings actually used (drawn ones with --random) and its seed.
 struct CComposition {
     CHarmonyCore core;
+    // The settings as one value, as the window and the history pass them: those composed with,
+    // the seed, and the spelling of the key as named.
+    CExerciseSettings exercise;
     std::uint32_t seed = 0;
     std::string keyName;               // as given, or as the drawn key is written
     const CKeySpelling* key = nullptr; // how it is written

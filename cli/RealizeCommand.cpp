@@ -8,12 +8,14 @@
 #include "StandardOutput.h"
 
 #include "dictation/Answer.h"
+#include "generator/RealizeText.h"
 #include "generator/Realizer.h"
 #include "generator/TopicRules.h"
 #include "model/Degrees.h"
 #include "output/AtomicFile.h"
 #include "output/Notation.h"
 #ifdef VARTO_HAVE_CHECK_COMMAND
+#include "checker/GivenLine.h"
 #include "checker/Readers.h"
 #endif
 
@@ -43,12 +45,17 @@ struct CRealizeCommand {
     std::string format = "text";
     std::string output;
     int tempo = kTempoSetting.initial;
-};
-
-// What the line gave at one position, as the user wrote it (for the messages).
-struct CGivenText {
-    std::string token;
-    int voice = -1; // the voice it gives, -1 for a symbol
+    std::string language;
+    // An exercise of a worksheet: the sheet's kind, its options (as `worksheet` took them:
+    // the topic, key, mode, meter and style above, and these) and the exercise's number.
+    std::string worksheet;
+    std::uint32_t seed = 0;
+    bool seedGiven = false;
+    int exercise = 1;
+    int length = kLengthSetting.initial;
+    bool random = false;
+    std::vector<CGivenChord> sheetGiven; // what the sheet gives, once composed
+    std::vector<CGivenText> sheetTexts;
 };
 
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
@@ -204,100 +211,8 @@ bool ParseFigure(std::string figure, int bass, int tonic, bool minor, CGivenChor
     return true;
 }
 
-std::string IntervalName(int semitones) {
-    static constexpr std::array<const char*, 13> kNames = {
-        "a unison",        "a minor second",  "a major second", "a minor third", "a major third",
-        "a fourth",        "a tritone",       "a fifth",        "a minor sixth", "a major sixth",
-        "a minor seventh", "a major seventh", "an octave"};
-    const int d = std::abs(semitones);
-    if (d > 12)
-        return "more than an octave";
-    return std::string(kNames[static_cast<std::size_t>(d)]) + (semitones > 0   ? " up"
-                                                               : semitones < 0 ? " down"
-                                                                               : "");
-}
-
 std::string MidiName(int midi) {
-    static constexpr std::array<const char*, 12> kNames = {"C",  "C#", "D",  "Eb", "E",  "F",
-                                                           "F#", "G",  "Ab", "A",  "Bb", "B"};
-    return std::string(kNames[static_cast<std::size_t>(Mod12(midi))]) +
-           std::to_string(midi / 12 - 1);
-}
-
-const char* VoiceWord(int v) {
-    static constexpr std::array<const char*, 4> kWords = {"bass", "tenor", "alto", "soprano"};
-    return kWords[static_cast<std::size_t>(v)];
-}
-
-std::string Symbols(const std::vector<CChord>& chords) {
-    std::vector<std::string> seen;
-    for (const CChord& c : chords) {
-        const std::string text = ChordSymbol(c).Text();
-        if (std::find(seen.begin(), seen.end(), text) == seen.end())
-            seen.push_back(text);
-    }
-    std::string s;
-    for (std::size_t i = 0; i < seen.size() && i < 8; ++i)
-        s += (i ? ", " : "") + seen[i];
-    if (seen.size() > 8)
-        s += ", ...";
-    return s;
-}
-
-// The one line that says why there is no realisation, and where.
-std::string FailureText(const CRealizeFailure& f, const std::vector<CGivenText>& given,
-                        const CRealizeRequest& request, const std::string& keyName) {
-    const int i = f.position;
-    const auto at = [&](int p) {
-        const CGivenText& g = given[static_cast<std::size_t>(p)];
-        return g.voice < 0 ? g.token : std::string(VoiceWord(g.voice)) + " " + g.token;
-    };
-    std::string s = "no realisation: ";
-    const std::string place = "chord " + std::to_string(i + 1) + " (" + at(i) + ")";
-    switch (f.kind) {
-    case ERealizeFailure::kEmptyLine:
-        return s + "the line is empty";
-    case ERealizeFailure::kNoChord:
-        return s + place + ": no chord of topic " + std::to_string(request.topic + 1) + " in " +
-               keyName + (request.mode ? " moll" : " dur") + " fits it";
-    case ERealizeFailure::kNoVoicing:
-        for (int v = 0; v < 4; ++v) {
-            const int note =
-                request.given[static_cast<std::size_t>(i)].note[static_cast<std::size_t>(v)];
-            if (note >= 0 && (note < kStrictLowest[v] || note > kStrictHighest[v]))
-                return s + place + ": " + MidiName(note) + " lies outside the " + VoiceWord(v) +
-                       "'s range, " + MidiName(kStrictLowest[v]) + "-" +
-                       MidiName(kStrictHighest[v]);
-        }
-        return s + place + ": no voicing of " + Symbols(f.tried) +
-               " within the choir's ranges keeps the chord rules (ranges, spacing, complete "
-               "chord, doubling)";
-    default:
-        break;
-    }
-    std::string why;
-    if (f.rule != EVoiceRule::kNone)
-        why = RuleName(f.rule);
-    else if (f.strict != EStrictRule::kNone)
-        why = StrictRuleName(f.strict);
-    if (f.kind == ERealizeFailure::kNotOpening)
-        return s + place + ": no chord here can open the progression (tried " + Symbols(f.tried) +
-               ")" + (why.empty() ? "" : ", refused by \"" + why + "\"");
-    std::string motion;
-    const CGivenText& g = given[static_cast<std::size_t>(i)];
-    const CGivenText& p = given[static_cast<std::size_t>(i - 1)];
-    if (g.voice >= 0 && p.voice == g.voice) {
-        const int from =
-            request.given[static_cast<std::size_t>(i - 1)].note[static_cast<std::size_t>(g.voice)];
-        const int to =
-            request.given[static_cast<std::size_t>(i)].note[static_cast<std::size_t>(g.voice)];
-        motion = ", the " + std::string(VoiceWord(g.voice)) + " " + MidiName(from) + " -> " +
-                 MidiName(to) + " (" + IntervalName(to - from) + ")";
-    }
-    return s + "chord " + std::to_string(i + 1) + " (" + at(i) + ") cannot follow chord " +
-           std::to_string(i) + " (" + at(i - 1) + ")" + motion + ": every choice of " +
-           Symbols(f.tried) + " is refused" +
-           (why.empty() ? "" : ", most often by \"" + why + "\"");
+    return MidiNoteName(midi);
 }
 
 CLI::ValidationError BadToken(const std::string& option, std::size_t index,
@@ -381,10 +296,6 @@ void WriteJson(std::ostream& out, const CRealization& r, const CRealizeCommand& 
 // taken), as a line of note names for the bass or the soprano; the file's key, mode and meter
 // where the command line does not give them.
 void ReadGivenLine(CRealizeCommand& c) {
-    CReadWork work;
-    std::string error;
-    if (!ReadWorkFile(c.file, work, error))
-        throw CLI::Error("ReadError", c.file + ": " + error, 2);
     CWorkSettings settings;
     if (c.keyOption->count())
         settings.tonic = KeyPitchClass(c.key);
@@ -392,26 +303,19 @@ void ReadGivenLine(CRealizeCommand& c) {
         settings.minor = c.mode == "moll";
     if (c.meterOption->count())
         settings.beatsPerBar = c.meter == "4/4" ? 4 : c.meter == "3/4" ? 3 : 2;
-    const CCheckKey key = SettleKeyAndMeter(work, settings);
-    std::vector<int> low, high;
-    for (const CVertical& v : work.verticals) {
-        const int lo = v.lowest.midi >= 0 ? v.lowest.midi : v.Complete() ? v.notes[0].midi : -1;
-        const int hi = v.highest.midi >= 0 ? v.highest.midi : v.Complete() ? v.notes[3].midi : -1;
-        if (lo < 0)
-            continue; // a rest: no chord
-        low.push_back(lo);
-        high.push_back(hi);
-    }
-    if (low.empty())
-        throw CLI::Error("ReadError", c.file + ": no notes", 2);
-    // Without --given the register tells: a line below middle C is a bass.
-    std::vector<int> sorted = low;
-    std::sort(sorted.begin(), sorted.end());
-    const bool bass = c.given.empty() ? sorted[sorted.size() / 2] < 60 : c.given == "bass";
-    std::string line;
-    for (const int n : bass ? low : high)
-        line += MidiName(n) + " ";
-    (bass ? c.bass : c.soprano) = line;
+    CGivenLine line;
+    std::string error;
+    if (!ReadGivenLine(c.file, settings,
+                       c.given.empty()     ? -1
+                       : c.given == "bass" ? 0
+                                           : 3,
+                       line, error))
+        throw CLI::Error("ReadError", c.file + ": " + error, 2);
+    const CCheckKey& key = line.key;
+    std::string text;
+    for (const int n : line.notes)
+        text += MidiName(n) + " ";
+    (line.voice == 0 ? c.bass : c.soprano) = text;
     if (!c.keyOption->count()) {
         c.key = KeyName(key.tonic);
         if (const char* name = varto::KeyName(key)) {
@@ -427,11 +331,69 @@ void ReadGivenLine(CRealizeCommand& c) {
     if (!c.modeOption->count())
         c.mode = key.minor ? "moll" : "dur";
     if (!c.meterOption->count())
-        c.meter = MeterName(std::clamp(work.beatsPerBar.value_or(2), 2, 4) - 2);
+        c.meter = MeterName(line.beatsPerBar - 2);
 }
 #endif
 
+// What a chord's symbol fixes: its root, size, inversion, added tone and marks.
+void GiveSymbol(const CChord& chord, CGivenChord& g) {
+    g.root = chord.m_root;
+    g.size = chord.m_size;
+    g.inversion = chord.m_inversion;
+    g.extra = chord.m_extra;
+    g.marks = ChordMarks(chord);
+}
+
+// Composes exercise N of a worksheet again, as `worksheet` composed it (the i-th exercise from
+// seed + i - 1), and takes what its kind gives the student: the bass with its symbols, the
+// melody, or the symbols. The key, mode, meter and topic become the exercise's.
+void ReadWorksheetExercise(CRealizeCommand& c) {
+    if (!c.seedGiven)
+        throw CLI::ValidationError("--seed", "--worksheet needs the sheet's --seed (the answer "
+                                             "key prints each exercise's seed)");
+    CGenerateOptions o;
+    o.topic = c.topic;
+    o.key = c.key;
+    o.mode = c.mode;
+    o.meter = c.meter;
+    o.length = c.length;
+    o.random = c.random;
+    o.style = c.style;
+    o.seed = c.seed;
+    o.seedGiven = true;
+    const CComposition composed = Compose(o, c.seed + static_cast<std::uint32_t>(c.exercise - 1));
+    const std::vector<CChord>& chords = composed.core.m_progression;
+    if (composed.result.aborted || chords.empty() || chords.front().m_tonic < 0)
+        throw CLI::Error("ComposeError", "the exercise could not be composed", 2);
+    c.key = composed.keyName;
+    c.mode = composed.core.m_nMode ? "moll" : "dur";
+    c.meter = MeterName(composed.core.m_nMeter);
+    for (const CChord& chord : chords) {
+        CGivenChord g;
+        CGivenText t;
+        if (c.worksheet == "bass") {
+            g.note[0] = chord.GetNote(0);
+            GiveSymbol(chord, g);
+            t = {MidiName(g.note[0]) + " " + ChordSymbol(chord).Text(), 0};
+        } else if (c.worksheet == "soprano") {
+            g.note[3] = chord.GetNote(3);
+            t = {MidiName(g.note[3]), 3};
+        } else {
+            GiveSymbol(chord, g);
+            t = {ChordSymbol(chord).Text(), -1};
+        }
+        c.sheetGiven.push_back(g);
+        c.sheetTexts.push_back(t);
+    }
+}
+
 void Run(CRealizeCommand& c) {
+    if (!c.worksheet.empty()) {
+        if (!c.file.empty() || !c.degrees.empty() || !c.bass.empty() || !c.soprano.empty())
+            throw CLI::ValidationError("--worksheet",
+                                       "give a worksheet's exercise or a line, not both");
+        ReadWorksheetExercise(c);
+    }
     if (!c.file.empty()) {
         if (!c.degrees.empty() || !c.bass.empty() || !c.soprano.empty())
             throw CLI::ValidationError("FILE", "give a file or a line, not both");
@@ -441,7 +403,8 @@ void Run(CRealizeCommand& c) {
         throw CLI::ValidationError("FILE", "this build reads no files (built without the checker)");
 #endif
     }
-    const int lines = !c.degrees.empty() + !c.bass.empty() + !c.soprano.empty();
+    const int lines =
+        !c.degrees.empty() + !c.bass.empty() + !c.soprano.empty() + !c.sheetGiven.empty();
     if (lines != 1)
         throw CLI::ValidationError("--degrees",
                                    "give one line: --degrees, --bass, --soprano or a file");
@@ -462,7 +425,10 @@ void Run(CRealizeCommand& c) {
     request.solutions = score ? 1 : c.solutions;
     std::vector<CGivenText> given;
 
-    if (!c.degrees.empty()) {
+    if (!c.sheetGiven.empty()) {
+        request.given = c.sheetGiven;
+        given = c.sheetTexts;
+    } else if (!c.degrees.empty()) {
         const std::vector<CAnswerChord> chords = ParseAnswer(c.degrees);
         for (std::size_t i = 0; i < chords.size(); ++i) {
             const CDegreeSymbol& s = chords[i].symbol;
@@ -536,7 +502,13 @@ void Run(CRealizeCommand& c) {
     const CKeySpelling& key = named ? *named : SpellKey(request.key, request.mode != 0);
     const CRealizeResult result = Realize(request);
     if (result.solutions.empty()) {
-        std::cerr << "varto-cli: " << FailureText(result.failure, given, request, c.key) << '\n';
+        std::vector<std::string> tried;
+        for (const CChord& chord : result.failure.tried)
+            tried.push_back(ChordSymbol(chord).Text());
+        std::cerr << "varto-cli: "
+                  << RealizeFailureText(result.failure, tried, given, request, c.key,
+                                        ChosenLanguage(c.language))
+                  << '\n';
         throw CExitStatus{kExitFindings};
     }
     if (score) {
@@ -624,6 +596,23 @@ void AddRealizeCommand(CLI::App& app) {
     cmd->add_option("--tempo", state->tempo, "Tempo of the MIDI file")
         ->check(RangeOf(kTempoSetting))
         ->capture_default_str();
+    cmd->add_option("--worksheet", state->worksheet,
+                    "Realise an exercise of a worksheet: the sheet's --kind (bass: the bass "
+                    "with its symbols, soprano: the melody, degrees or dictation: the symbols), "
+                    "with the sheet's --seed and options and --exercise N")
+        ->check(CLI::IsMember({"bass", "soprano", "degrees", "dictation"}));
+    cmd->add_option("--seed", state->seed, "The worksheet's --seed (its first exercise's)")
+        ->check(CLI::Range(std::uint32_t{0}, UINT32_MAX))
+        ->each([s = state.get()](const std::string&) { s->seedGiven = true; });
+    cmd->add_option("--exercise", state->exercise,
+                    "The exercise's number on the worksheet (it used seed + N - 1)")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    cmd->add_option("--length", state->length, "The worksheet's --length")
+        ->check(RangeOf(kLengthSetting))
+        ->capture_default_str();
+    cmd->add_flag("--random", state->random, "The worksheet was made with --random");
+    AddLanguageOption(*cmd, state->language, "Language of the reason when there is no realisation");
     cmd->callback([state] { Run(*state); });
 }
 

@@ -567,31 +567,37 @@ void DrawStaff(QPainter& p, const CStaffLayout& L, const CDrawOptions& o) {
     for (const CStaffLayout::CChordColumn& c : L.chords) {
         if (!wanted(c))
             continue;
+        const std::size_t column = static_cast<std::size_t>(&c - L.chords.data());
         for (int v = 0; v < 4; ++v) {
             const CStaffLayout::CHead& h = c.heads[static_cast<std::size_t>(v)];
             if (!h.present)
                 continue;
+            QColor noteInk = ink;
+            if (column < o.noteInks.size() &&
+                o.noteInks[column][static_cast<std::size_t>(v)].isValid())
+                noteInk = o.noteInks[column][static_cast<std::size_t>(v)];
+            const auto fillNote = [&](const QPainterPath& path) { p.fillPath(path, noteInk); };
             const bool treble = OnTrebleStaff(v);
             const int position = h.note.Step() - (treble ? kTrebleBottomStep : kBassBottomStep);
             const double half = kHeadWidth / 2 * sp + 0.35 * sp;
             for (int line = 10; line <= position; line += 2) {
                 const double y =
                     L.StepY(line + (treble ? kTrebleBottomStep : kBassBottomStep), treble);
-                fill(Line(h.centre.x() - half, y, h.centre.x() + half, y, 0.16 * sp));
+                fillNote(Line(h.centre.x() - half, y, h.centre.x() + half, y, 0.16 * sp));
             }
             for (int line = -2; line >= position; line -= 2) {
                 const double y =
                     L.StepY(line + (treble ? kTrebleBottomStep : kBassBottomStep), treble);
-                fill(Line(h.centre.x() - half, y, h.centre.x() + half, y, 0.16 * sp));
+                fillNote(Line(h.centre.x() - half, y, h.centre.x() + half, y, 0.16 * sp));
             }
-            fill(InSpaces(head, h.centre, sp));
+            fillNote(InSpaces(head, h.centre, sp));
             const bool stemUp = StemUp(v);
             const double stemX = h.centre.x() + (stemUp ? 1 : -1) * (kHeadWidth / 2 - 0.06) * sp;
             const double fromY = h.centre.y() + (stemUp ? -0.15 : 0.15) * sp;
-            fill(Line(stemX, fromY, stemX,
-                      h.centre.y() + (stemUp ? -kStemLength : kStemLength) * sp, 0.12 * sp));
+            fillNote(Line(stemX, fromY, stemX,
+                          h.centre.y() + (stemUp ? -kStemLength : kStemLength) * sp, 0.12 * sp));
             if (h.sign != CAccidentalTracker::kNoSign)
-                fill(InSpaces(signs[h.sign + 2], h.signCentre, sp));
+                fillNote(InSpaces(signs[h.sign + 2], h.signCentre, sp));
         }
     }
 

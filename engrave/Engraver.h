@@ -99,6 +99,10 @@ struct CDrawOptions {
     int highlightChord = -1; // index into the layout's chords; -1 none
     // A background by chord (a marked dictation's wrong chords); an invalid colour: none.
     std::vector<QColor> chordTints;
+    // A colour by chord and voice (0 bass .. 3 soprano) for a note, its stem, its ledger lines
+    // and its accidental: the solver's notes beside a given line, a correction's changed notes.
+    // An invalid colour (or a chord beyond the list): the ink.
+    std::vector<std::array<QColor, 4>> noteInks;
     bool symbols = true;     // the degree symbols
     bool symbolLine = false; // a line to write the symbols on, where they are not shown
     // > 0: staff lines lie on whole device pixels of this ratio, at least a pixel thick, so

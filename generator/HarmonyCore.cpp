@@ -171,7 +171,8 @@ CComposeResult CHarmonyCore::ComposeProgression() {
 }
 
 CExerciseSettings CHarmonyCore::Exercise(std::uint32_t seed) const {
-    return {m_nTopic, m_nKey, m_nMode, m_nMeter, m_nLength, m_bRandom != 0, m_nStyle, seed};
+    return {m_nTopic,       m_nKey,   m_nMode, m_nMeter,  m_nLength,
+            m_bRandom != 0, m_nStyle, seed,    m_spelling};
 }
 
 void CHarmonyCore::SetExercise(const CExerciseSettings& exercise) {
@@ -182,6 +183,28 @@ void CHarmonyCore::SetExercise(const CExerciseSettings& exercise) {
     m_nLength = static_cast<std::int16_t>(exercise.length);
     m_bRandom = exercise.random ? 1 : 0;
     m_nStyle = exercise.style;
+    m_spelling = exercise.spelling;
 }
+
+// The field's getter and setter.
+#define VARTO_FIELD(field)                                                                         \
+    [](const CExerciseSettings& e) -> int { return e.field; },                                     \
+        [](CExerciseSettings& e, int value) { e.field = static_cast<decltype(e.field)>(value); }
+
+const std::array<CExerciseField, static_cast<std::size_t>(EExerciseField::Count)> kExerciseFields =
+    {{
+        // name      range           field
+        {"topic", kTopicSetting, VARTO_FIELD(topic)},
+        {"key", kKeySetting, VARTO_FIELD(key)},
+        {"mode", kModeSetting, VARTO_FIELD(mode)},
+        {"meter", kMeterSetting, VARTO_FIELD(meter)},
+        {"length", kLengthSetting, VARTO_FIELD(length)},
+        {"random", kFlagSetting, VARTO_FIELD(random)},
+        {"style", kStyleSetting, VARTO_FIELD(style)},
+        {"ges_dur", kFlagSetting, VARTO_FIELD(spelling.gesDur)},
+        {"dis_moll", kFlagSetting, VARTO_FIELD(spelling.disMoll)},
+    }};
+
+#undef VARTO_FIELD
 
 } // namespace varto

@@ -1,10 +1,13 @@
 // The settings of a generation and the composer that works on them, without any window: the
-// window class derives from it, the command-line program uses it directly.
+// window holds one and hands it its settings as one value, the command-line program uses it
+// directly.
 #pragma once
 
 #include "model/Chord.h"
 #include "model/Settings.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,9 +47,39 @@ struct CExerciseSettings {
     bool random = false; // length, key, mode and meter drawn before composing
     int style = kStyleRulebook;
     std::uint32_t seed = 0; // where the draws stand when composing begins
+    CKeyChoice spelling;    // how a key of six sharps or six flats is written
 
     friend bool operator==(const CExerciseSettings&, const CExerciseSettings&) = default;
 };
+
+// The fields of the exercise settings (the seed is none: it is where the draws stand), each
+// declared once with the name that the window's settings file (after "generate/"), the kept
+// exercise of a window closed by the system and the command line's JSON give it, its range
+// and first-start value, and how it is read and set. In this order.
+enum class EExerciseField {
+    Topic,
+    Key,
+    Mode,
+    Meter,
+    Length,
+    Random,
+    Style,
+    GesDur,
+    DisMoll,
+    Count
+};
+struct CExerciseField {
+    const char* name;
+    CSettingRange range;
+    int (*get)(const CExerciseSettings&);
+    void (*set)(CExerciseSettings&, int);
+};
+inline constexpr CSettingRange kFlagSetting{0, 1, 0}; // a setting that is on or off, off at first
+extern const std::array<CExerciseField, static_cast<std::size_t>(EExerciseField::Count)>
+    kExerciseFields;
+inline const CExerciseField& ExerciseField(EExerciseField field) {
+    return kExerciseFields[static_cast<std::size_t>(field)];
+}
 
 class CHarmonyCore {
 public:
@@ -62,6 +95,9 @@ public:
     // rulebook unless told otherwise; the window and the command line start in the style of
     // kStyleSetting.initial.
     int m_nStyle = kStyleRulebook;
+    // How the key is written where it has six sharps or six flats: the composer does not read
+    // it, it travels with the settings (Exercise, SetExercise).
+    CKeyChoice m_spelling;
 
     // The composed progression, chord 0 first.
     std::vector<CChord> m_progression;

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -169,33 +171,55 @@ void Describe(CChord& c, const int (&offsets)[4]) {
 
 // ---- Costs -----------------------------------------------------------------------------------
 
-void ChordCost(const CChord& c, std::array<int, kCostCount>& parts) {
+// A voice lies freely within this many semitones of its range's middle.
+constexpr int kRangeFree = 5;
+
+// The chord's own cost; `last`: it ends the progression.
+void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
     const auto add = [&](ECost k, int n) { parts[static_cast<std::size_t>(k)] += n; };
+    int count[7] = {};
+    for (int v = 0; v < 4; ++v)
+        ++count[VoiceOffset(c, v)];
     if (c.m_size == 3) {
-        int thirds = 0;
-        for (int v = 0; v < 4; ++v)
-            thirds += VoiceOffset(c, v) == 2;
-        if (thirds > 1)
-            add(ECost::kDoubledThird, 2);
+        // The root is the tone to double. The third of a major triad sounds thick doubled; a
+        // minor triad's less so; in II6 and VII6 the textbook doubles the bass, which is the
+        // third.
+        const bool bassDoubled = c.m_inversion == 1 && (c.m_root == 1 || c.m_root == 6);
+        const int third = Mod12(c.m_scale[Mod7(c.m_root + 2)] - c.m_scale[c.m_root]);
+        if (count[2] > 1 && !bassDoubled)
+            add(ECost::kDoubledThird, third == 4 ? 4 : 2);
+        if (count[4] > 1 && c.m_inversion == 0)
+            add(ECost::kDoubledFifth, 1);
+        // A triad without its fifth; the closing tonic less, as a dominant seventh chord often
+        // resolves into it.
+        if (count[4] == 0)
+            add(ECost::kIncomplete, last ? 1 : 3);
+    } else if (c.m_size == 4 && c.m_extra == -1 && count[4] == 0) {
+        add(ECost::kIncomplete, 1); // the dominant seventh chord without its fifth
     }
     for (int v = 1; v < 3; ++v)
         if (c.GetNote(static_cast<i16>(v)) == c.GetNote(static_cast<i16>(v + 1)))
-            add(ECost::kUnison, 2);
+            add(ECost::kUnison, 4);
     for (int v = 0; v < 4; ++v) {
         const int middle = (kStrictLowest[v] + kStrictHighest[v]) / 2;
         const int off = std::abs(c.GetNote(static_cast<i16>(v)) - middle);
-        if (off > 4)
-            add(ECost::kRange, off - 4);
+        if (off > kRangeFree)
+            add(ECost::kRange, off - kRangeFree);
     }
-    // Given the choice, the plainer chord: the principal ones and their neighbours first.
+    // Given the choice, the plainer chord: the principal ones (I, IV, V, V7) first, then II
+    // and VI, then VII and III; a seventh chord other than V7 (II7 and VII7 less than the
+    // rarer ones), an altered chord, a ninth chord or an added tone each cost more, and so does
+    // a secondary triad (III, VI) inverted.
+    static constexpr int kDegreeColour[7] = {0, 1, 4, 0, 0, 2, 3}; // I II III IV V VI VII
+    add(ECost::kColour, kDegreeColour[Mod7(c.m_root)]);
+    if ((c.m_root == 2 || c.m_root == 5) && c.m_inversion != 0)
+        add(ECost::kColour, 3);
     if (ChordMarks(c) != 0)
         add(ECost::kColour, 2);
     if (c.m_size == 5 || c.m_extra != -1)
-        add(ECost::kColour, 2);
+        add(ECost::kColour, 3);
     else if (c.m_size == 4 && c.m_root != 4)
-        add(ECost::kColour, 1);
-    if (c.m_root == 2)
-        add(ECost::kColour, 1);
+        add(ECost::kColour, c.m_root == 1 || c.m_root == 6 ? 2 : 4); // II7 and VII7 are common
 }
 
 void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount>& parts) {
@@ -239,19 +263,78 @@ int Sum(const std::array<int, kCostCount>& parts) {
     return t;
 }
 
-int ChordCostTotal(const CChord& c) {
+int ChordCostTotal(const CChord& c, bool last) {
     std::array<int, kCostCount> parts{};
-    ChordCost(c, parts);
+    ChordCost(c, last, parts);
     return Sum(parts);
 }
 
 // ---- The voicings ----------------------------------------------------------------------------
+
+// What the connection cost and the quick refusals read of a voicing, worked out once: the
+// notes, the pitch classes sounding, the symbol, and the intervals between its voices.
+struct CVoicingView {
+    int notes[4];
+    unsigned pitchClass[4]; // bit pc of each voice's pitch class
+    unsigned pitchClasses = 0;
+    int symbol;
+    // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
+    // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
+    unsigned intervals = 0;
+    int degree[4];     // the degree each voice sings
+    int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
+    int outer;         // bass to soprano in scale steps, within an octave
+    int root;          // the root's degree
+    bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
+    bool fifthsInto;   // the tonic sixth chord that they may pass into
+    bool closingTonic; // the full close: I in root position, the root in the soprano
+    bool sixFour;      // a triad in second inversion
+    bool loweredSixth; // (major) the lowered sixth degree is a tone of the chord
+    bool naturalSixth; // (major) the natural sixth degree is a tone of the chord
+    bool dominant;     // on V or VII
+    bool subdominant;  // on II or IV
+    bool prepared;     // a seventh chord whose seventh is prepared
+
+    explicit CVoicingView(const CChord& c)
+        : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
+          root(c.m_root), fifthsFrom(c.m_root == 4 && c.m_inversion == 2),
+          fifthsInto(c.m_root == 0 && c.m_size == 3 && c.m_inversion == 1),
+          closingTonic(c.m_root == 0 && c.m_inversion == 0 && c.m_melody == 0),
+          sixFour(IsSixFourChord(c)),
+          loweredSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 8) % 12),
+          naturalSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 9) % 12),
+          dominant(IsDominantChord(c)), subdominant(c.m_root == 1 || c.m_root == 3),
+          prepared(NeedsPreparedSeventh(c)) {
+        for (int v = 0; v < 4; ++v) {
+            notes[v] = c.GetNote(static_cast<i16>(v));
+            pitchClass[v] = 1u << Mod12(notes[v]);
+            pitchClasses |= pitchClass[v];
+            degree[v] = c.m_voiceDegree[v];
+            offset[v] = VoiceOffset(c, v);
+        }
+        for (std::size_t p = 0; p < kVoicePairs.size(); ++p) {
+            const auto [i, j] = kVoicePairs[p];
+            const int steps = Mod7(c.m_voiceDegree[j] - c.m_voiceDegree[i]);
+            const int group = steps == 0   ? 0
+                              : steps == 1 ? 1
+                              : steps == 4 ? 2
+                              : steps == 6 ? 3
+                                           : -1;
+            if (group >= 0)
+                intervals |= 1u << (6 * group + static_cast<int>(p));
+        }
+        outer = Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]);
+    }
+};
 
 // The chord rules of the style: the strict chord rules (ranges, spacing, complete chord,
 // doubling) serve both styles, as the plain rules of voicing a chord in four parts.
 struct CVoicings {
     std::vector<CChord> middle; // voicings that may stand anywhere
     std::vector<CChord> last;   // voicings that may end a progression
+    // What the search reads of each, and each one's own cost, in the same order.
+    std::vector<CVoicingView> middleViews, lastViews;
+    std::vector<int> middleCosts, lastCosts;
 };
 
 bool SecondInSeventhChord(const int (&notes)[4]) {
@@ -319,6 +402,14 @@ CVoicings Voice(const CHarmony& h, int givenBass, int givenSoprano) {
                                     out.last.push_back(c);
                             }
                 }
+    }
+    for (const CChord& c : out.middle) {
+        out.middleViews.emplace_back(c);
+        out.middleCosts.push_back(ChordCostTotal(c, false));
+    }
+    for (const CChord& c : out.last) {
+        out.lastViews.emplace_back(c);
+        out.lastCosts.push_back(ChordCostTotal(c, true));
     }
     return out;
 }
@@ -423,23 +514,274 @@ int BeforeKey(const CChord& c) {
     return c.GetNote(kSoprano) | c.GetNote(kBass) << 7 | c.m_root << 14;
 }
 
+// The augmented interval of each step distance, as the screen works it out.
+constexpr bool AugmentedByFormula() {
+    for (int s = 1; s < 7; ++s)
+        if (kAugmentedSemitones[static_cast<std::size_t>(s)] != 2 * s + (s <= 2 ? 1 : 0))
+            return false;
+    return true;
+}
+static_assert(AugmentedByFormula());
+
+// The voicings of the position before, one array a field, so that a voicing here is screened
+// against all of them at once in the lanes of the processor's vector unit: the connection cost
+// but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
+//
+// The quick refusals are a necessary condition of a refusal by the rules, read off the notes,
+// degrees and intervals of two voicings. Of the rulebook (generator/VoiceLeading.cpp): all
+// voices one way, crossing or overlapping voices, the bass's motion, an augmented melodic
+// interval, consecutive intervals, hidden fifths and octaves in the outer voices, the treatment
+// of sevenths, the six-four chord's approach, beat and departure, the harmony held into the
+// strong beat, II to IV, the lowered sixth raised back, the closing tonic before the end; of the
+// strict style (generator/StrictRules.cpp), when it is chosen: melodic leaps, the resolution of
+// a seventh, dominant to subdominant, the prepared seventh. Each as the rule says it, leaving
+// out only the exceptions the screen cannot see whole: where the passing fifths or the
+// cadential six-four's approach may apply, those rules are not screened. A succession refused
+// quickly is refused by the rules in either style (the strict style lifts only the six-four
+// chord's beat), so the walk of the rules is not needed for it.
+class CScreen {
+public:
+    void Fill(const std::vector<const CVoicingView*>& views) {
+        m_count = views.size();
+        const std::size_t padded = (m_count + kLanes - 1) / kLanes * kLanes;
+        for (std::vector<i16>* column : Columns())
+            column->assign(padded, 0);
+        const auto flag = [](bool x) { return x ? i16{-1} : i16{0}; };
+        for (std::size_t b = 0; b < m_count; ++b) {
+            const CVoicingView& v = *views[b];
+            for (int voice = 0; voice < 4; ++voice) {
+                m_n[voice][b] = static_cast<i16>(v.notes[voice]);
+                m_degree[voice][b] = static_cast<i16>(v.degree[voice]);
+                m_offset[voice][b] = static_cast<i16>(v.offset[voice]);
+            }
+            m_symbol[b] = static_cast<i16>(v.symbol);
+            m_low[b] = static_cast<i16>(v.intervals & 0xFFFu);
+            m_high[b] = static_cast<i16>(v.intervals >> 12 & 0xFFFu);
+            m_root[b] = static_cast<i16>(v.root);
+            m_fifthsFrom[b] = flag(v.fifthsFrom);
+            m_sixFour[b] = flag(v.sixFour);
+            m_loweredSixth[b] = flag(v.loweredSixth);
+            m_dominant[b] = flag(v.dominant);
+        }
+    }
+
+    // For each voicing before: the step's cost less its common tones (`Step`), and whether the
+    // quick refusals refuse the succession into c (`Refused`). Mode 0 major, 1 minor.
+    // Only the first `count` voicings before are wanted (at least: the last vector is filled).
+    void Run(const CVoicingView& c, int alone, bool strongBeat, bool last, int mode, bool strict,
+             std::size_t count, int limit = kInfinite) {
+        const V limitHere = Splat(std::clamp(limit - m_base, -1, static_cast<int>(kFar)));
+        // Eight voicings at a time; what depends on the chord here alone is the same in every
+        // lane.
+        const auto all = [](int x) { return Splat(x); };
+        const auto mask = [](bool x) { return Splat(x ? -1 : 0); };
+        const V zero = V{};
+        const auto sign = [&](V d) { return (d < zero) - (d > zero); };
+        const auto abs = [&](V d) {
+            const V negative = d < zero;
+            return (d & ~negative) | (-d & negative);
+        };
+        const auto beyond = [&](V m, int by) {
+            const V over = m - Splat(by);
+            return over & (over > zero);
+        };
+        V cn[4], cdegree[4], coffset[4];
+        for (int v = 0; v < 4; ++v) {
+            cn[v] = all(c.notes[v]);
+            cdegree[v] = all(c.degree[v]);
+            coffset[v] = all(c.offset[v]);
+        }
+        // bass and soprano may go in octaves into the last chord (voice pair 2)
+        const V low = all(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
+        const V high = all(static_cast<int>(c.intervals >> 12 & 0xFFFu));
+        // the fifths that may pass into I6 on a weak beat are no quick refusal
+        const V passing = all(c.fifthsInto && !strongBeat ? 0x3F : 0);
+        const V hidden = mask(c.outer == 4 || (c.outer == 0 && !last));
+        const V always = mask(!last && c.closingTonic);
+        const V strong = mask(strongBeat);
+        const V root = all(c.root);
+        const V alsoHeld = all(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
+        const V iiBefore = all(c.root == 3 ? 1 : -1);                       // II to IV
+        // A six-four chord here: its approach and beat are screened unless it may be the
+        // cadential one (I6/4 on the strong beat after II or IV).
+        const bool cadentialMay = c.root == 0 && strongBeat;
+        const V sixFour = mask(c.sixFour);
+        const V sixFourBeat = mask(c.sixFour && strongBeat);
+        const V naturalSixth = mask(mode == 0 && c.naturalSixth);
+        const V strictRules = mask(strict);
+        const V subdominant = mask(strict && c.subdominant);
+        const V prepared = mask(strict && c.prepared);
+        const V symbol = all(c.symbol);
+        const V base = all(alone);
+        const V four = Splat(4);
+        const V seven = Splat(7);
+        for (std::size_t b = 0; b < std::min(count, m_count); b += kLanes) {
+            const V rootB = Load(m_root, b);
+            V refused =
+                always | (strong & ((rootB == root) | (rootB == alsoHeld))) | (rootB == iiBefore);
+            V move[4], semitones[4], steps[4], dir[4];
+            V anyLeap = zero;
+            for (int v = 0; v < 4; ++v) {
+                move[v] = cn[v] - Load(m_n[v], b);
+                dir[v] = sign(move[v]);
+                semitones[v] = abs(move[v]);
+                // The step distance as the rules take it: the degrees' difference the way the
+                // voice moved, within an octave.
+                // (the degrees' difference taken up for a rising voice, down for a falling one:
+                // the direction times (direction times the difference) reduced modulo 7)
+                const V r = cdegree[v] - Load(m_degree[v], b);
+                const V up = dir[v] > zero, down = dir[v] < zero;
+                const V turned = (r & up) | (-r & down);
+                const V reduced = turned + ((turned < zero) & seven);
+                steps[v] = (reduced & up) | (-reduced & down) | (r & ~(up | down));
+                const V distance = abs(steps[v]);
+                anyLeap |= (distance >= Splat(3)) & (semitones[v] >= Splat(5));
+                if (v == kBass)
+                    anyLeap |= (distance >= Splat(2)) & (semitones[v] >= Splat(3));
+                // kAugmentedSemitones: a second or third a semitone wider than major, 2 * steps
+                // + 1; a fourth to a seventh, 2 * steps
+                const V augmented =
+                    (distance > zero) &
+                    (semitones[v] == distance + distance + ((distance <= Splat(2)) & Splat(1)));
+                const V offsetB = Load(m_offset[v], b);
+                // the seventh is not reached by a rising third, and leaves by holding its degree
+                // or falling a step
+                const V seventh =
+                    ((coffset[v] == Splat(6)) & (steps[v] == Splat(2))) |
+                    ((offsetB == Splat(6)) & (steps[v] != zero) & (steps[v] != Splat(-1)));
+                refused |= augmented | seventh;
+                // Strict: no leap of a seventh or beyond an octave, the inner voices at most a
+                // fifth, no diminished octave; the seventh held or resolved down by step.
+                V leap = (semitones[v] > Splat(12)) |
+                         ((distance == Splat(6)) & (semitones[v] >= Splat(9)) &
+                          (semitones[v] <= Splat(11))) |
+                         ((distance == zero) & (semitones[v] == Splat(11)));
+                if (v == kTenor || v == kAlto)
+                    leap |= semitones[v] > Splat(7);
+                const V resolves =
+                    (move[v] == zero) | (((move[v] == Splat(-1)) | (move[v] == Splat(-2))) &
+                                         ((r == Splat(-1)) | (r == Splat(6))));
+                const V unresolved = (offsetB == Splat(6)) & ~resolves;
+                // the prepared seventh: held, or passing down by step from the root of the
+                // same harmony
+                const V passingSeventh =
+                    (rootB == root) & (offsetB == zero) & (move[v] < zero) & (move[v] >= Splat(-2));
+                const V unprepared =
+                    prepared & (coffset[v] == Splat(6)) & (move[v] != zero) & ~passingSeventh;
+                refused |= (strictRules & (leap | unresolved)) | unprepared;
+            }
+            const V oneWay = (dir[0] == dir[1]) & (dir[1] == dir[2]) & (dir[2] == dir[3]);
+            const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
+                            (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
+                            (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
+            const V kept = (Load(m_low, b) & low) |
+                           (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
+            const V bassMotion = (semitones[kBass] > Splat(12)) |
+                                 ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
+            const V cadential = cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
+            const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
+            const V sixFourOut = Load(m_sixFour, b) & anyLeap;
+            refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
+                       bassMotion | sixFourIn | sixFourOut |
+                       (Load(m_loweredSixth, b) & naturalSixth) |
+                       (Load(m_dominant, b) & subdominant);
+            const V leaps =
+                beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
+            const V repeat = (Load(m_symbol, b) == symbol) & four;
+            const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
+                           leaps + beyond(semitones[kBass], 7) + repeat;
+            Store(m_refused, b, refused);
+            Store(m_step, b, step);
+            // within the limit, as far as 16 bits tell (the caller checks the survivors
+            // exactly)
+            Store(m_ok, b, ~refused & (Load(m_best, b) + step <= limitHere));
+        }
+    }
+
+    // The cheapest way into each voicing before, for the limit that Run's `limit` sets.
+    void SetBests(const std::vector<int>& bests) {
+        m_base = bests.empty() ? 0 : bests.front();
+        for (std::size_t b = 0; b < bests.size(); ++b)
+            m_best[b] = static_cast<i16>(std::min(bests[b] - m_base, static_cast<int>(kFar)));
+    }
+
+    // The voicings before (among the first `count`) that the quick refusals let pass and that
+    // may lead here within the limit, in order, into `out`; how many.
+    std::size_t Survivors(std::size_t count, std::vector<int>& out) const {
+        out.resize(count);
+        std::size_t n = 0;
+        for (std::size_t b = 0; b < count; ++b) {
+            out[n] = static_cast<int>(b);
+            n += m_ok[b] != 0;
+        }
+        return n;
+    }
+    // The quick refusals that c alone decides: the closing tonic before the end, a six-four
+    // chord on the strong beat that cannot be the cadential one (I6/4). Where they refuse every
+    // succession into c, Run is not needed.
+    static bool RefusesAll(const CVoicingView& c, bool strongBeat, bool last) {
+        return (!last && c.closingTonic) || (c.sixFour && strongBeat && c.root != 0);
+    }
+
+    int Step(std::size_t b) const { return m_step[b]; }
+    bool Refused(std::size_t b) const { return m_refused[b] != 0; }
+
+private:
+    static constexpr std::size_t kLanes = 8;
+    using V = i16 __attribute__((vector_size(2 * kLanes)));
+    static V Splat(int x) {
+        const i16 s = static_cast<i16>(x);
+        static_assert(kLanes == 8);
+        return V{s, s, s, s, s, s, s, s};
+    }
+    static V Load(const std::vector<i16>& column, std::size_t at) {
+        V v;
+        std::memcpy(&v, column.data() + at, sizeof v);
+        return v;
+    }
+    static void Store(std::vector<i16>& column, std::size_t at, V v) {
+        std::memcpy(column.data() + at, &v, sizeof v);
+    }
+    std::array<std::vector<i16>*, 24> Columns() {
+        return {&m_symbol,    &m_low,          &m_high,      &m_root,      &m_fifthsFrom,
+                &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,      &m_step,
+                &m_refused,   &m_ok,           &m_n[0],      &m_n[1],      &m_n[2],
+                &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2], &m_degree[3],
+                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3]};
+    }
+
+    static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
+
+    std::size_t m_count = 0;
+    int m_base = 0; // the cheapest way before, from which m_best counts
+    std::vector<i16> m_n[4], m_degree[4], m_offset[4];
+    std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
+        m_dominant, m_best, m_step, m_refused, m_ok;
+};
+
+// The bits set among the twelve of a set of pitch classes.
+int BitCount(unsigned x) {
+    x = x - ((x >> 1) & 0x555u);
+    x = (x & 0x333u) + ((x >> 2) & 0x333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
+// The common tones of a connection that no voice holds, as ConnectionTotal counts them.
+int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
+    unsigned held = 0;
+    for (int v = 0; v < 4; ++v)
+        held |= p.notes[v] == c.notes[v] ? c.pitchClass[v] : 0u;
+    return 3 * BitCount(p.pitchClasses & c.pitchClasses & ~held);
+}
+
 struct CState {
     const CChord* chord;
-    int alone;               // the chord's own cost
-    std::vector<CPath> ways; // the cheapest first, at most K
-    // What the connection cost reads, worked out once: the notes, the pitch classes sounding,
-    // and the symbol.
-    int notes[4];
-    unsigned pitchClasses;
-    int symbol;
+    const CVoicingView* view; // what the search reads of it, kept with the voicings
+    int alone;                // the chord's own cost
+    std::vector<CPath> ways;  // the cheapest first, at most K
 
-    CState(const CChord* c, int cost) : chord(c), alone(cost), pitchClasses(0) {
-        for (int v = 0; v < 4; ++v) {
-            notes[v] = c->GetNote(static_cast<i16>(v));
-            pitchClasses |= 1u << Mod12(notes[v]);
-        }
-        symbol = c->m_root | c->m_size << 4 | c->m_inversion << 8 | (c->m_extra + 1) << 12;
-    }
+    CState(const CChord* c, const CVoicingView& v, int cost) : chord(c), view(&v), alone(cost) {}
 };
 
 // ConnectionCost's total, from what the states hold (the search asks it millions of times).
@@ -494,6 +836,15 @@ public:
         return FindStrictSuccessionFaults(strict, index) == 0;
     }
 
+    // The strict succession rules in their two parts (StrictPairAccepts, StrictLookBackAccepts).
+    bool AcceptsStrictPair(int index) const {
+        return !m_strict || StrictPairAccepts({m_chords.data(), m_count, m_mode, m_meter}, index);
+    }
+    bool AcceptsStrictLookBack(int index) const {
+        return !m_strict ||
+               StrictLookBackAccepts({m_chords.data(), m_count, m_mode, m_meter}, index);
+    }
+
     bool Accepts(int index) const {
         const CLeadingContext leading{m_chords.data(), m_count, m_mode, m_meter};
         if (!RulebookAccepts(leading, index, m_strict))
@@ -531,6 +882,8 @@ void Offer(std::vector<CPath>& ways, std::size_t k, std::size_t alike, const CPa
             ways.erase(it);
             break;
         }
+    if (ways.capacity() < k)
+        ways.reserve(k);
     auto at = std::upper_bound(ways.begin(), ways.end(), path,
                                [](const CPath& a, const CPath& b) { return a.cost < b.cost; });
     ways.insert(at, path);
@@ -601,6 +954,10 @@ const char* CostName(ECost cost) {
         return "the same chord again";
     case ECost::kColour:
         return "colour";
+    case ECost::kIncomplete:
+        return "incomplete chord";
+    case ECost::kDoubledFifth:
+        return "doubled fifth";
     case ECost::kCount:
         break;
     }
@@ -627,6 +984,10 @@ const char* CostId(ECost cost) {
         return "repeat";
     case ECost::kColour:
         return "colour";
+    case ECost::kIncomplete:
+        return "incomplete";
+    case ECost::kDoubledFifth:
+        return "doubled-fifth";
     case ECost::kCount:
         break;
     }
@@ -636,12 +997,21 @@ const char* CostId(ECost cost) {
 CRealizeCost CostOf(const CChord* chords, int count) {
     CRealizeCost cost;
     for (int i = 0; i < count; ++i) {
-        ChordCost(chords[i], cost.parts);
+        ChordCost(chords[i], i == count - 1, cost.parts);
         if (i > 0)
             ConnectionCost(chords[i - 1], chords[i], cost.parts);
     }
     cost.total = Sum(cost.parts);
     return cost;
+}
+
+bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last, int mode,
+                    bool strict) {
+    const CVoicingView b(before), here(c);
+    CScreen screen;
+    screen.Fill({&b});
+    screen.Run(here, 0, strongBeat, last, mode, strict, 1);
+    return screen.Refused(0) || CScreen::RefusesAll(here, strongBeat, last);
 }
 
 namespace {
@@ -662,6 +1032,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
+    CScreen screen;
+    std::vector<const CVoicingView*> views;
+    std::vector<int> bests;  // the cheapest way into each voicing before, in the screen's order
+    std::vector<int> passed; // the voicings before that the screen lets pass
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -677,15 +1051,18 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             anyHarmony = true;
             const CVoicings& v = cache.Get(static_cast<int>(h), g.note[kBass], g.note[kSoprano]);
             const std::vector<CChord>& list = lastPosition ? v.last : v.middle;
+            const std::vector<CVoicingView>& listViews = lastPosition ? v.lastViews : v.middleViews;
+            const std::vector<int>& costs = lastPosition ? v.lastCosts : v.middleCosts;
             bool triedThis = false;
-            for (const CChord& c : list) {
+            for (std::size_t x = 0; x < list.size(); ++x) {
+                const CChord& c = list[x];
                 if (!VoicingFits(c, g))
                     continue;
                 if (!triedThis) {
                     failure.tried.push_back(c);
                     triedThis = true;
                 }
-                here.emplace_back(&c, ChordCostTotal(c));
+                here.emplace_back(&c, listViews[x], costs[x]);
             }
             if (!triedThis)
                 failure.tried.push_back(list.empty() ? harmonies[h].proto : list.front());
@@ -724,28 +1101,31 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             // ways are tried in that order, and the trying stops where even a connection that
             // costs nothing could not beat the K ways already found.
             const std::vector<CState>& before = states[static_cast<std::size_t>(i - 1)];
-            // The voicings before, the cheapest first, with what the connection cost reads laid
-            // out one after another.
+            // The voicings before, the cheapest first.
             struct CBefore {
+                const CVoicingView* view;
                 int best;
-                int notes[4];
-                unsigned pitchClasses;
-                int symbol;
                 int index;
             };
-            std::vector<CBefore> order(before.size());
-            for (std::size_t x = 0; x < order.size(); ++x) {
-                const CState& b = before[x];
-                order[x] = CBefore{b.ways.front().cost,
-                                   {b.notes[0], b.notes[1], b.notes[2], b.notes[3]},
-                                   b.pitchClasses,
-                                   b.symbol,
-                                   static_cast<int>(x)};
-            }
+            std::vector<CBefore> order;
+            order.reserve(before.size());
+            for (std::size_t x = 0; x < before.size(); ++x)
+                order.push_back(
+                    CBefore{before[x].view, before[x].ways.front().cost, static_cast<int>(x)});
             std::sort(order.begin(), order.end(),
                       [](const CBefore& x, const CBefore& y) { return x.best < y.best; });
+            views.clear();
+            bests.clear();
+            for (const CBefore& b : order) {
+                views.push_back(b.view);
+                bests.push_back(b.best);
+            }
+            screen.Fill(views);
+            screen.SetBests(bests);
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
+            const bool strongBeat = IsStrongBeat(i, request.meter);
+            const bool lastChord = i == n - 1;
             struct CCandidate {
                 int least; // the cheapest way through the voicing before into this one
                 int step;  // this voicing's own cost and the connection's
@@ -753,91 +1133,126 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             };
             std::vector<CCandidate> candidates;
             candidates.reserve(order.size());
-            // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
-            int cheapest = kInfinite;
-            for (CState& t : here) {
-                judge.Place(i, *t.chord);
-                int placedBeforeBefore = -1;
-                int refusedHere = 0; // a few refusals of each voicing go into the sample
-                const auto bound = [&] {
-                    const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
-                    return std::min(full, cheapest + window);
-                };
-                int limit = bound();
-                // The voicings before in the order of the cheapest way through them into this
-                // one: the first ways the rules accept are the cheapest, the limit tightens at
-                // once, and the trying stops at the first that could not beat it.
-                candidates.clear();
-                for (const CBefore& b : order) {
-                    if (b.best + t.alone > limit)
-                        break;
-                    const int step = t.alone + ConnectionTotal(b, t);
-                    if (b.best + step <= limit)
-                        candidates.push_back(CCandidate{b.best + step, step, b.index});
-                }
-                std::sort(candidates.begin(), candidates.end(),
-                          [](const CCandidate& x, const CCandidate& y) {
-                              return x.least != y.least ? x.least < y.least : x.index < y.index;
-                          });
-                for (const CCandidate& b : candidates) {
-                    if (b.least > limit)
-                        break;
-                    const int step = b.step;
-                    const int si = b.index;
-                    const CState& s = before[static_cast<std::size_t>(si)];
-                    // The rulebook judges the two chords alone: one verdict for every way.
-                    judge.Place(i - 1, *s.chord);
-                    ++result.checks;
-                    if (!judge.AcceptsRulebook(i)) {
-                        if (refused.size() < kRefusalSample && ++refusedHere <= 4)
-                            refused.push_back(CRefused{static_cast<int>(&t - here.data()), si, 0});
-                        continue;
+            // Finds the ways into every voicing here. `quick`: the successions that the quick
+            // refusals see are not judged at all, and the rules that read only the chord before
+            // judge a pair of voicings once for all the ways into the one before. Else every
+            // succession is judged whole, and a sample of the refusals kept: the same ways, but
+            // the reason when none is found.
+            const auto connect = [&](bool quick) {
+                // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
+                int cheapest = kInfinite;
+                for (CState& t : here) {
+                    judge.Place(i, *t.chord);
+                    int placedBeforeBefore = -1;
+                    int refusedHere = 0; // a few refusals of each voicing go into the sample
+                    const auto sample = [&](int state, int way) {
+                        if (!quick && refused.size() < kRefusalSample && ++refusedHere <= 4)
+                            refused.push_back(
+                                CRefused{static_cast<int>(&t - here.data()), state, way});
+                    };
+                    const auto bound = [&] {
+                        const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
+                        return std::min(full, cheapest + window);
+                    };
+                    int limit = bound();
+                    // The voicings before in the order of the cheapest way through them into
+                    // this one: the first ways the rules accept are the cheapest, the limit
+                    // tightens at once, and the trying stops at the first that could not beat
+                    // it.
+                    candidates.clear();
+                    if (quick) {
+                        // the voicings before that could lead here within the limit
+                        const std::size_t within =
+                            CScreen::RefusesAll(*t.view, strongBeat, lastChord)
+                                ? 0
+                                : static_cast<std::size_t>(std::upper_bound(bests.begin(),
+                                                                            bests.end(),
+                                                                            limit - t.alone) -
+                                                           bests.begin());
+                        if (within > 0)
+                            screen.Run(*t.view, t.alone, strongBeat, lastChord, request.mode,
+                                       request.strict, within, limit);
+                        const std::size_t survivors = screen.Survivors(within, passed);
+                        for (std::size_t y = 0; y < survivors; ++y) {
+                            const std::size_t x = static_cast<std::size_t>(passed[y]);
+                            const CBefore& b = order[x];
+                            const int step = screen.Step(x) + LostCommonTones(*b.view, *t.view);
+                            if (b.best + step <= limit)
+                                candidates.push_back(CCandidate{b.best + step, step, b.index});
+                        }
+                    } else {
+                        for (const CBefore& b : order) {
+                            if (b.best + t.alone > limit)
+                                break;
+                            const int step = t.alone + ConnectionTotal(*b.view, *t.view);
+                            if (b.best + step <= limit)
+                                candidates.push_back(CCandidate{b.best + step, step, b.index});
+                        }
                     }
-                    for (std::size_t w = 0; w < s.ways.size(); ++w) {
-                        const CPath& way = s.ways[w];
-                        const int total = way.cost + step;
-                        if (total > limit)
+                    std::sort(candidates.begin(), candidates.end(),
+                              [](const CCandidate& x, const CCandidate& y) {
+                                  return x.least != y.least ? x.least < y.least : x.index < y.index;
+                              });
+                    for (const CCandidate& b : candidates) {
+                        if (b.least > limit)
                             break;
-                        if (beforeBefore && placedBeforeBefore != way.previous) {
-                            judge.Place(
-                                i - 2,
-                                *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord);
-                            placedBeforeBefore = way.previous;
+                        const int step = b.step;
+                        const int si = b.index;
+                        const CState& s = before[static_cast<std::size_t>(si)];
+                        // The rulebook judges the two chords alone: one verdict for every way.
+                        judge.Place(i - 1, *s.chord);
+                        ++result.checks;
+                        if (!judge.AcceptsRulebook(i)) {
+                            sample(si, 0);
+                            continue;
                         }
-                        if (judge.AcceptsStrict(i)) {
-                            Offer(t.ways, k, alike,
-                                  CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
-                            cheapest = std::min(cheapest, total);
-                            limit = bound();
-                        } else if (refused.size() < kRefusalSample && ++refusedHere <= 4) {
-                            refused.push_back(CRefused{static_cast<int>(&t - here.data()), si,
-                                                       static_cast<int>(w)});
+                        if (quick && !judge.AcceptsStrictPair(i))
+                            continue;
+                        for (std::size_t w = 0; w < s.ways.size(); ++w) {
+                            const CPath& way = s.ways[w];
+                            const int total = way.cost + step;
+                            if (total > limit)
+                                break;
+                            if (beforeBefore && placedBeforeBefore != way.previous) {
+                                judge.Place(
+                                    i - 2,
+                                    *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord);
+                                placedBeforeBefore = way.previous;
+                            }
+                            if (quick ? judge.AcceptsStrictLookBack(i) : judge.AcceptsStrict(i)) {
+                                Offer(t.ways, k, alike,
+                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
+                                cheapest = std::min(cheapest, total);
+                                limit = bound();
+                            } else {
+                                sample(si, static_cast<int>(w));
+                            }
                         }
+                        placedBeforeBefore = -1;
                     }
-                    placedBeforeBefore = -1;
                 }
-            }
-        }
-        if (i > 0 &&
-            std::all_of(here.begin(), here.end(), [](const CState& s) { return s.ways.empty(); })) {
-            // Nothing fits: the sample of refusals says why. (Before the voicings are dropped.)
-            const std::vector<CState>& before = states[static_cast<std::size_t>(i - 1)];
-            const std::vector<CState>* beforeBefore =
-                i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
-            for (const CRefused& r : refused) {
-                const CState& from = before[static_cast<std::size_t>(r.state)];
-                judge.Place(i, *here[static_cast<std::size_t>(r.target)].chord);
-                judge.Place(i - 1, *from.chord);
-                if (beforeBefore)
-                    judge.Place(
-                        i - 2,
-                        *(*beforeBefore)[static_cast<std::size_t>(
-                                             from.ways[static_cast<std::size_t>(r.way)].previous)]
-                             .chord);
-                CRuleMask rules;
-                CStrictMask strictRules;
-                judge.Refusals(i, rules, strictRules);
-                tally.Add(rules, strictRules);
+            };
+            connect(true);
+            if (std::all_of(here.begin(), here.end(),
+                            [](const CState& s) { return s.ways.empty(); })) {
+                // Nothing fits: the sample of refusals says why. (Before the voicings are
+                // dropped.) Every succession is judged again, whole, for the sample.
+                connect(false);
+                for (const CRefused& r : refused) {
+                    const CState& from = before[static_cast<std::size_t>(r.state)];
+                    judge.Place(i, *here[static_cast<std::size_t>(r.target)].chord);
+                    judge.Place(i - 1, *from.chord);
+                    if (beforeBefore)
+                        judge.Place(i - 2,
+                                    *(*beforeBefore)[static_cast<std::size_t>(
+                                                         from.ways[static_cast<std::size_t>(r.way)]
+                                                             .previous)]
+                                         .chord);
+                    CRuleMask rules;
+                    CStrictMask strictRules;
+                    judge.Refusals(i, rules, strictRules);
+                    tally.Add(rules, strictRules);
+                }
             }
         }
         // Voicings that nothing reaches, or only dearly, take no further part.
@@ -970,15 +1385,36 @@ std::vector<CFault> FindFaults(const CChord* chords, int count, int mode, int me
 
 namespace {
 
+// How near a correction stays to what the student wrote, compared in this order: the fewest
+// notes changed (a student who wrote one note wrong is shown that note), then the chord's own
+// degree before another degree, then its own kind before another size or added tone on its
+// degree (V as V7; an incomplete triad completed is the same kind), then the smallest moves,
+// then its own inversion. Where two notes must change either way, a teacher mends the
+// student's V as a V, and writes III there only when no V will do.
+struct CNearness {
+    int roots = 0, changed = 0, kinds = 0, moved = 0, harmonies = 0;
+    CNearness operator+(const CNearness& o) const {
+        return {roots + o.roots, changed + o.changed, kinds + o.kinds, moved + o.moved,
+                harmonies + o.harmonies};
+    }
+    bool operator<(const CNearness& o) const {
+        return std::tie(changed, roots, kinds, moved, harmonies) <
+               std::tie(o.changed, o.roots, o.kinds, o.moved, o.harmonies);
+    }
+};
+
 struct CCandidate {
-    int changed = 0, moved = 0, harmonyChanges = 0;
+    CNearness near;
     const CChord* chord = nullptr;
 };
 
-// The voicings a chord may be corrected to, nearest first: its own harmony's voicings (the
-// notes of the fixed voices kept), then those of every other harmony the topic admits.
+// The voicings a chord may be corrected to, nearest first (the notes of the fixed voices kept):
+// its own harmony's and those of every other harmony the topic admits. Without `byDegree`
+// (a vertical that is no chord of the course has no degree of its own to keep) the degree and
+// the kind are not compared.
 std::vector<CCandidate> Alternatives(CVoicingCache& cache, const CChord& c, bool last,
-                                     std::uint8_t fixed, std::size_t nearest) {
+                                     std::uint8_t fixed, std::size_t nearest,
+                                     bool byDegree = false) {
     std::vector<CCandidate> out;
     const std::vector<CHarmony>& harmonies = cache.Harmonies();
     for (std::size_t h = 0; h < harmonies.size(); ++h) {
@@ -991,32 +1427,32 @@ std::vector<CCandidate> Alternatives(CVoicingCache& cache, const CChord& c, bool
         const CVoicings& v = cache.Get(static_cast<int>(h), bass, soprano);
         for (const CChord& x : last ? v.last : v.middle) {
             CCandidate cand;
+            CNearness& n = cand.near;
             bool keeps = true;
             for (int voice = 0; voice < 4; ++voice) {
                 const int d = std::abs(x.GetNote(static_cast<i16>(voice)) -
                                        c.GetNote(static_cast<i16>(voice)));
                 if (d != 0) {
-                    ++cand.changed;
-                    cand.moved += d;
+                    ++n.changed;
+                    n.moved += d;
                     if (fixed & (1u << voice))
                         keeps = false;
                 }
             }
-            if (!keeps || (cand.changed == 0 && same))
+            if (!keeps || (n.changed == 0 && same))
                 continue;
-            cand.harmonyChanges = same ? 0 : 1;
+            n.harmonies = same ? 0 : 1;
+            if (byDegree) {
+                const bool otherSize = std::max<int>(proto.m_size, 3) != std::max<int>(c.m_size, 3);
+                n.roots = proto.m_root != c.m_root ? 1 : 0;
+                n.kinds = n.roots == 0 && (otherSize || proto.m_extra != c.m_extra) ? 1 : 0;
+            }
             cand.chord = &x;
             out.push_back(cand);
         }
     }
     // Only the `nearest` are wanted, in order.
-    const auto nearer = [](const CCandidate& a, const CCandidate& b) {
-        if (a.changed != b.changed)
-            return a.changed < b.changed;
-        if (a.moved != b.moved)
-            return a.moved < b.moved;
-        return a.harmonyChanges < b.harmonyChanges;
-    };
+    const auto nearer = [](const CCandidate& a, const CCandidate& b) { return a.near < b.near; };
     const std::size_t keep = std::min(nearest, out.size());
     std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(keep), out.end(),
                       nearer);
@@ -1071,12 +1507,9 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         choices.push_back({at - 1, at});
 
     struct CBest {
-        int harmonyChanges = 1 << 20, changed = 1 << 20, moved = 1 << 20;
+        CNearness near{1 << 20, 1 << 20, 1 << 20, 1 << 20, 1 << 20}; // farther than any
         std::vector<CChord> chords;
         std::vector<int> positions;
-        bool Better(int h, int c, int m) const {
-            return c != changed ? c < changed : m != moved ? m < moved : h < harmonyChanges;
-        }
     } best;
 
     std::vector<CChord> work = request.chords;
@@ -1085,13 +1518,13 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
             const int p = positions[0];
             const std::vector<CCandidate> alts =
                 Alternatives(cache, request.chords[static_cast<std::size_t>(p)], p == n - 1,
-                             request.fixedVoices, kNearestAlone);
+                             request.fixedVoices, kNearestAlone, true);
             for (const CCandidate& a : alts) {
-                if (!best.Better(a.harmonyChanges, a.changed, a.moved))
+                if (!(a.near < best.near))
                     break; // sorted: nothing later is nearer
                 work[static_cast<std::size_t>(p)] = *a.chord;
                 if (acceptable(work)) {
-                    best = CBest{a.harmonyChanges, a.changed, a.moved, work, positions};
+                    best = CBest{a.near, work, positions};
                     break;
                 }
             }
@@ -1103,20 +1536,19 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
         constexpr std::size_t kNearest = 48;
         const std::vector<CCandidate> altP =
             Alternatives(cache, request.chords[static_cast<std::size_t>(p)], false,
-                         request.fixedVoices, kNearest);
+                         request.fixedVoices, kNearest, true);
         const std::vector<CCandidate> altQ =
             Alternatives(cache, request.chords[static_cast<std::size_t>(q)], q == n - 1,
-                         request.fixedVoices, kNearest);
+                         request.fixedVoices, kNearest, true);
         for (const CCandidate& a : altP)
             for (const CCandidate& b : altQ) {
-                const int h = a.harmonyChanges + b.harmonyChanges;
-                const int c = a.changed + b.changed, m = a.moved + b.moved;
-                if (!best.Better(h, c, m))
+                const CNearness both = a.near + b.near;
+                if (!(both < best.near))
                     continue;
                 work[static_cast<std::size_t>(p)] = *a.chord;
                 work[static_cast<std::size_t>(q)] = *b.chord;
                 if (acceptable(work))
-                    best = CBest{h, c, m, work, positions};
+                    best = CBest{both, work, positions};
             }
         work[static_cast<std::size_t>(p)] = request.chords[static_cast<std::size_t>(p)];
         work[static_cast<std::size_t>(q)] = request.chords[static_cast<std::size_t>(q)];
@@ -1126,8 +1558,8 @@ CMend MendFault(const CMendRequest& request, const CFault& fault) {
     mend.found = true;
     mend.chords = std::move(best.chords);
     mend.changed = best.positions;
-    mend.notesChanged = best.changed;
-    mend.semitonesMoved = best.moved;
+    mend.notesChanged = best.near.changed;
+    mend.semitonesMoved = best.near.moved;
     return mend;
 }
 
@@ -1152,7 +1584,7 @@ std::vector<CChord> NearestVoicings(int key, int mode, int topic, const int (&no
         Alternatives(cache, c, last, fixedVoices, intended ? std::size_t{1} << 20 : count);
     if (intended)
         std::stable_partition(alts.begin(), alts.end(),
-                              [](const CCandidate& a) { return a.harmonyChanges == 0; });
+                              [](const CCandidate& a) { return a.near.harmonies == 0; });
     std::vector<CChord> out;
     for (std::size_t i = 0; i < alts.size() && out.size() < count; ++i)
         out.push_back(*alts[i].chord);

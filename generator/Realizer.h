@@ -61,15 +61,18 @@ struct CRealizeRequest {
 
 // The named costs, in the order docs/realize.md lists them.
 enum class ECost : std::uint8_t {
-    kMotion,      // semitones moved by tenor, alto and soprano
-    kLeaps,       // 3 for each semitone that an upper voice moves beyond a major third
-    kBassLeap,    // each semitone that the bass moves beyond a fifth
-    kCommonTones, // 3 for each tone common to two chords that no voice holds
-    kDoubledThird,
-    kUnison, // two upper voices on one note
-    kRange,  // each semitone that a voice lies more than a major third from its range's middle
-    kRepeat, // the same chord again
-    kColour, // a chord less plain than the principal ones: altered, ninth, secondary seventh, III
+    kMotion,       // semitones moved by tenor, alto and soprano
+    kLeaps,        // 3 for each semitone that an upper voice moves beyond a major third
+    kBassLeap,     // each semitone that the bass moves beyond a fifth
+    kCommonTones,  // 3 for each tone common to two chords that no voice holds
+    kDoubledThird, // a triad that doubles its third (but II6 and VII6, which double the bass)
+    kUnison,       // two upper voices on one note
+    kRange,      // each semitone that a voice lies more than a major third from its range's middle
+    kRepeat,     // the same chord again
+    kColour,     // a chord less plain than the principal ones: II, VI, VII, III, a secondary
+                 // seventh, altered, ninth
+    kIncomplete, // a triad without its fifth (not the closing tonic), V7 without its fifth
+    kDoubledFifth, // a triad in root position that doubles its fifth rather than its root
     kCount
 };
 inline constexpr int kCostCount = static_cast<int>(ECost::kCount);
@@ -86,6 +89,12 @@ CRealizeCost CostOf(const CChord* chords, int count);
 inline CRealizeCost CostOf(const std::vector<CChord>& chords) {
     return CostOf(chords.data(), static_cast<int>(chords.size()));
 }
+
+// The solver's quick screen of a succession (`c` after `before`, on the strong beat or not, the
+// last chord or not, mode 0 major or 1 minor, in the strict style or the rulebook's): true only
+// where the rules of that style refuse it. For the tests.
+bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last, int mode,
+                    bool strict);
 
 struct CRealization {
     std::vector<CChord> chords;
@@ -151,9 +160,9 @@ struct CMend {
 };
 
 // The nearest correction of the fault: one chord, or the two chords it lies between, voiced
-// anew with the fewest notes changed, then the smallest moves (then keeping the chord's own
-// harmony rather than another the topic admits), such that the fault is gone and no other
-// appears.
+// anew with the fewest notes changed, then on its own degree rather than another, then as its
+// own kind of chord rather than another size (V as V7), then with the smallest moves (then
+// keeping its own inversion), such that the fault is gone and no other appears.
 CMend MendFault(const CMendRequest& request, const CFault& fault);
 
 // The voicings of every harmony the topic admits in the key that keep the notes of

@@ -47,10 +47,11 @@ struct CStrictView {
     bool lastChord;
     CVoiceMotion motion[4]; // from P to C, when there is a P
 
-    CStrictView(const CLeadingContext& ctx, int i)
+    // Without `lookBack` the rules read no chord before the one before (PP stays null).
+    CStrictView(const CLeadingContext& ctx, int i, bool lookBack = true)
         : context(ctx), index(i), C(ctx.chords[i]), P(i >= 1 ? &ctx.chords[i - 1] : nullptr),
-          PP(i >= 2 ? &ctx.chords[i - 2] : nullptr), strongBeat(IsStrongBeat(i, ctx.meter)),
-          lastChord(i == ctx.count - 1) {
+          PP(lookBack && i >= 2 ? &ctx.chords[i - 2] : nullptr),
+          strongBeat(IsStrongBeat(i, ctx.meter)), lastChord(i == ctx.count - 1) {
         if (P)
             for (int v = 0; v < 4; ++v)
                 motion[v] = Motion(*P, C, v);
@@ -334,6 +335,12 @@ bool SixFourExplained(const CChord* a, const CChord& x, const CChord& b, bool xO
            std::abs(out.move) <= 2 && in.dir == out.dir && in.dir != 0;
 }
 
+// The six-four chord before, judged between its neighbours.
+bool SixFourBetweenItsNeighboursRefused(const CStrictView& s) {
+    return IsSixFourChord(*s.P) &&
+           !SixFourExplained(s.PP, *s.P, s.C, IsStrongBeat(s.index - 1, s.context.meter));
+}
+
 // 10. A six-four chord is cadential, passing or auxiliary, and neither opens nor ends.
 // Only I, IV and V stand as six-four chords.
 std::uint8_t SixFourMisused(const CStrictView& s) {
@@ -341,8 +348,7 @@ std::uint8_t SixFourMisused(const CStrictView& s) {
         return kWholeChord;
     // The chord before is judged now that its successor is known (a six-four that opened the
     // progression was refused at its own position).
-    if (s.index >= 2 && IsSixFourChord(*s.P) &&
-        !SixFourExplained(s.PP, *s.P, s.C, IsStrongBeat(s.index - 1, s.context.meter)))
+    if (s.index >= 2 && s.PP && SixFourBetweenItsNeighboursRefused(s))
         return kWholeChord;
     return 0;
 }
@@ -523,10 +529,6 @@ CStrictMask Faults(const CLeadingContext& context, int index, bool chordRules,
 
 } // namespace
 
-bool IsStrongPosition(int index, int meter) {
-    return IsStrongBeat(index, meter);
-}
-
 bool IsSixFourChord(const CChord& c) {
     return c.m_size == 3 && c.m_inversion == 2;
 }
@@ -622,6 +624,22 @@ CStrictMask FindStrictChordFaults(const CLeadingContext& context, int index) {
 
 CStrictMask FindStrictSuccessionFaults(const CLeadingContext& context, int index) {
     return Faults(context, index, false, true);
+}
+
+bool StrictPairAccepts(const CLeadingContext& context, int index) {
+    const CStrictView s(context, index, false);
+    for (const CStrictRuleRow& row : kStrictRules)
+        if (!row.chordAlone && row.refuses(s) != 0)
+            return false;
+    return true;
+}
+
+bool StrictLookBackAccepts(const CLeadingContext& context, int index) {
+    if (index < 2)
+        return true;
+    const CStrictView s(context, index);
+    return !SopranoStands(s) && !SopranoLeapNotAnswered(s) && !DiminishedLeapNotTurned(s) &&
+           !SixFourBetweenItsNeighboursRefused(s);
 }
 
 CStrictMask FindStrictFaultMask(const CLeadingContext& context, int index) {

@@ -65,8 +65,6 @@ inline constexpr int kStrictHighest[4] = {62, 67, 74, 81}; // D4, G4, D5, A5
 // the rulebook's CLeadingContext (generator/VoiceLeading.h). `count` is its number of chords
 // (its final size): the last chord ends it. The key is each chord's own (m_tonic); mode 0 dur,
 // 1 moll; meter 0 2/4, 1 3/4, 2 4/4, one chord per beat, the first chord on a strong beat.
-// CStrictContext is its former name here, kept for code that still says it.
-using CStrictContext = CLeadingContext;
 
 // One fault: which rule, at which chord, and which voices, where the rule can tell.
 struct CStrictFinding {
@@ -85,6 +83,15 @@ CStrictMask FindStrictSuccessionFaults(const CLeadingContext& context, int index
 // Both of the above: every strict rule that refuses chord `index`. 0 when none does.
 CStrictMask FindStrictFaultMask(const CLeadingContext& context, int index);
 
+// The succession rules in two parts, for a search that keeps several ways into each chord: the
+// rules as far as they read the chord before alone (one verdict for a pair of chords), and the
+// rules that read the chord before that too (the soprano's third equal note and its turn after
+// a leap, the turn after a diminished leap, the six-four chord between its neighbours; a
+// verdict for each way into the pair). FindStrictSuccessionFaults(context, index) is 0 exactly
+// when both accept.
+bool StrictPairAccepts(const CLeadingContext& context, int index);
+bool StrictLookBackAccepts(const CLeadingContext& context, int index);
+
 // The findings at position `index`, with voices, appended to `out`.
 void FindStrictFaults(const CLeadingContext& context, int index, std::vector<CStrictFinding>& out);
 
@@ -92,9 +99,6 @@ void FindStrictFaults(const CLeadingContext& context, int index, std::vector<CSt
 std::vector<CStrictFinding> FindStrictFaults(const CLeadingContext& context);
 
 // Questions the rules ask, for the composer and the checker.
-// The former name of IsStrongBeat (generator/Motion.h), the one test of a strong beat; kept for
-// code that still says it.
-bool IsStrongPosition(int index, int meter);
 bool IsSixFourChord(const CChord& c);          // a triad in second inversion
 bool IsDominantChord(const CChord& c);         // any chord on V or VII
 bool IsAuthenticCadenceChord(const CChord& c); // V or V7 in root position, or VII7

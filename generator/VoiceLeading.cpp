@@ -357,4 +357,48 @@ const char* RuleName(EVoiceRule rule) {
     return "unknown rule";
 }
 
+const char* RuleNameRu(EVoiceRule rule) {
+    switch (rule) {
+    case EVoiceRule::kNone:
+        return "нет ошибки";
+    case EVoiceRule::kFirstChord:
+        return "первый аккорд";
+    case EVoiceRule::kClosingTonicKeptForTheEnd:
+        return "заключительная тоника до конца";
+    case EVoiceRule::kNoIIToIV:
+        return "II ступень перед IV";
+    case EVoiceRule::kNewHarmonyOnStrongBeat:
+        return "смена гармонии на сильной доле";
+    case EVoiceRule::kLoweredSixthNotRaisedBack:
+        return "пониженная VI ступень не восстанавливается";
+    case EVoiceRule::kAllVoicesOneWay:
+        return "все голоса в одном направлении";
+    case EVoiceRule::kCrossingOrOverlapping:
+        return "перекрещивание или перекрытие голосов";
+    case EVoiceRule::kBassMotion:
+        return "ход баса";
+    case EVoiceRule::kAugmentedMelodicInterval:
+        return "ход на увеличенный интервал";
+    case EVoiceRule::kFalseRelation:
+        return "переченье";
+    case EVoiceRule::kLeapSurvey:
+        return "скачки";
+    case EVoiceRule::kConsecutiveIntervals:
+        return "параллельные интервалы";
+    case EVoiceRule::kHiddenFifthsAndOctaves:
+        return "скрытые квинты и октавы в крайних голосах";
+    case EVoiceRule::kSevenths:
+        return "приготовление и разрешение септимы";
+    case EVoiceRule::kSixFourApproachAndBeat:
+        return "квартсекстаккорд: вступление и доля";
+    case EVoiceRule::kSixFourDeparture:
+        return "квартсекстаккорд: уход";
+    case EVoiceRule::kAugmentedTriad:
+        return "увеличенное трезвучие";
+    case EVoiceRule::kMinorSecondInSeventhChord:
+        return "малая секунда в септаккорде";
+    }
+    return "неизвестное правило";
+}
+
 } // namespace varto

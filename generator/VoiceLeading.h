@@ -33,6 +33,8 @@ enum class EVoiceRule : std::uint8_t {
 
 // The musical name of a rule, in English ("consecutive intervals").
 const char* RuleName(EVoiceRule rule);
+// The same in Russian, as the course names it ("параллельные интервалы").
+const char* RuleNameRu(EVoiceRule rule);
 
 // The position of a chord in the progression being built, and what the rules need to know
 // about the progression: its length, the mode (0 dur, 1 moll), the meter (0 2/4, 1 3/4, 2 4/4).

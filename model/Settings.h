@@ -23,6 +23,15 @@ inline constexpr CSettingRange kTempoSetting{1, 999, 30};   // one chord lasts 1
 inline constexpr CSettingRange kProgramSetting{0, 127, 56}; // General MIDI program - 1: Trumpet
 inline constexpr CSettingRange kVelocitySetting{1, 127, 127}; // note-on velocity
 
+// Which way the two keys of six sharps or six flats are written: Fis dur or Ges dur, dis moll
+// or es moll (output/Spelling.h writes them). The other tonics have one spelling with fewer
+// accidentals. It changes how an exercise is written, never what is composed.
+struct CKeyChoice {
+    bool gesDur = false;  // Ges dur (6 flats) rather than Fis dur (6 sharps)
+    bool disMoll = false; // dis moll (6 sharps) rather than es moll (6 flats)
+    bool operator==(const CKeyChoice&) const = default;
+};
+
 // The meters: a bar holds meter + 2 chords, one a beat (quarter note).
 inline constexpr int MeterBeats(int meter) {
     return kMeterSetting.Clamp(meter) + 2;

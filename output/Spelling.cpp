@@ -103,6 +103,10 @@ const CKeySpelling& KeyOfFifths(int fifths, bool minor) {
     return minor ? kMinorKeys[i] : kMajorKeys[i];
 }
 
+CKeyChoice ChoiceOf(const CKeySpelling& key) {
+    return {.gesDur = !key.minor && key.fifths == -6, .disMoll = key.minor && key.fifths == 6};
+}
+
 const CKeySpelling& SpellKey(int tonic, bool minor, CKeyChoice choice) {
     const int t = Mod12(tonic);
     const CKeySpelling* best = nullptr;

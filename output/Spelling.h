@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/Chord.h"
+#include "model/Settings.h"
 
 #include <map>
 #include <string>
@@ -31,18 +32,14 @@ struct CKeySpelling {
 // The key of a mode with a given signature (-7..7 fifths; beyond that clamped).
 const CKeySpelling& KeyOfFifths(int fifths, bool minor);
 
-// Which way the two keys of six sharps or six flats are written: Fis dur or Ges dur, dis moll
-// or es moll. The other tonics have one spelling with fewer accidentals.
-struct CKeyChoice {
-    bool gesDur = false;  // Ges dur (6 flats) rather than Fis dur (6 sharps)
-    bool disMoll = false; // dis moll (6 sharps) rather than es moll (6 flats)
-    bool operator==(const CKeyChoice&) const = default;
-};
-
 // The spelling of a tonic (pitch class, taken mod 12) and mode with the fewer accidentals, as a
 // harmony textbook writes it: Des dur but cis moll, As dur but gis moll, B dur and b moll. The
 // two ties of six against six follow `choice`.
 const CKeySpelling& SpellKey(int tonic, bool minor, CKeyChoice choice = {});
+
+// The choice that writes a key as `key` is written, where there is one to make: Ges dur for
+// Ges dur, dis moll for dis moll; the first-start choice for every other key.
+CKeyChoice ChoiceOf(const CKeySpelling& key);
 
 // The key that a tonic's name spells: "Ges" in flats, "Fis" in sharps, in the given mode. The
 // names are the German ones of the key list (C, Cis, Des, D, Dis, Es, E, F, Fis, Ges, G, Gis,

@@ -11,10 +11,17 @@
 // area; VARTO_SCREENSHOT_POINT_SIZE=11: an 11-point desktop face;
 // VARTO_SCREENSHOT_FIRST_START=1: the window as it first opens, nothing generated;
 // VARTO_SCREENSHOT_STYLE=rulebook: composed by the rulebook instead of in the strict style.
+// VARTO_SCREENSHOT_SOLVE=bass|soprano: the exercise solved again from that voice, as the context
+// menu's "Решить по басу" does. VARTO_SCREENSHOT_CHECK=FILE: that file checked in the checking
+// room (VARTO_SCREENSHOT_CORRECTIONS=1: with its corrections shown).
 #include "AboutBox.h"
+#ifdef VARTO_HAVE_CHECK_PANEL
+#include "CheckPanel.h"
+#endif
 #include "DialogTemplate.h"
 #include "Language.h"
 #include "MainDlg.h"
+#include "SolveAction.h"
 #ifdef VARTO_HAVE_DICTATION
 #include "DictationPanel.h"
 #ifdef VARTO_HAVE_HISTORY
@@ -78,13 +85,14 @@ int main(int argc, char** argv) {
     };
     varto::Srand(static_cast<std::uint32_t>(number(2, 7)));
     varto::CMainDlg dlg;
-    dlg.m_nTopic = static_cast<int>(number(3, 12)) - 1;
-    dlg.m_nKey = static_cast<int>(number(4, 0));
-    dlg.m_nMode = static_cast<int>(number(5, 0));
-    dlg.m_nLength = static_cast<std::int16_t>(number(6, 7));
+    dlg.m_exercise.topic = static_cast<int>(number(3, 12)) - 1;
+    dlg.m_exercise.key = static_cast<int>(number(4, 0));
+    dlg.m_exercise.mode = static_cast<int>(number(5, 0));
+    dlg.m_exercise.length = static_cast<std::int16_t>(number(6, 7));
     // The style of a first start (strict), or VARTO_SCREENSHOT_STYLE=rulebook.
-    dlg.m_nStyle = qgetenv("VARTO_SCREENSHOT_STYLE") == "rulebook" ? varto::kStyleRulebook
-                                                                   : varto::kStyleSetting.initial;
+    dlg.m_exercise.style = qgetenv("VARTO_SCREENSHOT_STYLE") == "rulebook"
+                               ? varto::kStyleRulebook
+                               : varto::kStyleSetting.initial;
     dlg.show();
     const QByteArray room = qgetenv("VARTO_SCREENSHOT_ROOM");
     if (room == "dictation")
@@ -111,6 +119,21 @@ int main(int argc, char** argv) {
 #endif
         if (!firstStart && dlg.Room() != varto::ERoom::Dictation)
         dlg.OnShowClicked();
+    if (const QByteArray solve = qgetenv("VARTO_SCREENSHOT_SOLVE"); !solve.isEmpty()) {
+        const int voice = solve == "soprano" ? 3 : 0;
+        std::vector<int> notes;
+        for (const varto::CChord& c : dlg.Progression())
+            notes.push_back(c.GetNote(static_cast<std::int16_t>(voice)));
+        varto::SolveGivenLine(dlg, voice, notes);
+    }
+#ifdef VARTO_HAVE_CHECK_PANEL
+    if (const QString path = qEnvironmentVariable("VARTO_SCREENSHOT_CHECK"); !path.isEmpty()) {
+        varto::CCheckPanel* panel = varto::CCheckPanel::Of(dlg);
+        panel->CheckFile(path);
+        if (qEnvironmentVariableIntValue("VARTO_SCREENSHOT_CORRECTIONS"))
+            panel->ShowCorrections(true);
+    }
+#endif
     if (const long chord = number(7, 0); chord > 0) {
         const std::u32string text = varto::DecodeUtf8(dlg.m_strSequence);
         varto::CCharRange range{0, 0};

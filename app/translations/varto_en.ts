@@ -248,10 +248,6 @@
         <translation>Solved: cost %1</translation>
     </message>
     <message>
-        <source>Решения нет: на аккорде %1 не остаётся ни одного пути</source>
-        <translation>No solution: at chord %1 no way is left</translation>
-    </message>
-    <message>
         <source>Невозможно открыть устройство вывода</source>
         <translation>Cannot open the output device</translation>
     </message>
@@ -358,6 +354,26 @@
     <message>
         <source>Ошибок не найдено</source>
         <translation>No mistakes found</translation>
+    </message>
+    <message>
+        <source>Решить...</source>
+        <translation>Solve...</translation>
+    </message>
+    <message>
+        <source>Решить</source>
+        <translation>Solve</translation>
+    </message>
+    <message>
+        <source>Исправления</source>
+        <translation>Corrections</translation>
+    </message>
+    <message>
+        <source>Исправление: </source>
+        <translation>Correction: </translation>
+    </message>
+    <message>
+        <source>Исправить ноты не удаётся: ошибки остаются</source>
+        <translation>No change of the notes mends them: the mistakes remain</translation>
     </message>
     <message>
         <source>Устройство вывода перестало принимать сообщения (аккорд %1 из %2)</source>

@@ -11,6 +11,7 @@
 #include "output/MusicXml.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -63,6 +64,30 @@ QByteArray StudentScore(const CFourChords& chords = kStudentChords) {
             }
         }
         x += "</measure>";
+    }
+    return x + "</part></score-partwise>";
+}
+
+// A melody alone in D major, 2/4: one part, one voice, one note a beat.
+QByteArray MelodyScore(const std::vector<int>& notes) {
+    static const char* const kNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                           "F#", "G",  "G#", "A",  "A#", "B"};
+    QByteArray x = "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list>"
+                   "<score-part id=\"P1\"><part-name>Melody</part-name></score-part></part-list>"
+                   "<part id=\"P1\">";
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (i % 2 == 0)
+            x += "<measure number=\"" + QByteArray::number(static_cast<int>(i / 2 + 1)) + "\">";
+        if (i == 0)
+            x += "<attributes><divisions>1</divisions><key><fifths>2</fifths><mode>major</mode>"
+                 "</key><time><beats>2</beats><beat-type>4</beat-type></time></attributes>";
+        const char* name = kNames[notes[i] % 12];
+        x += "<note><pitch><step>" + QByteArray(name, 1) + "</step>" +
+             (name[1] == '#' ? "<alter>1</alter>" : "") + "<octave>" +
+             QByteArray::number(notes[i] / 12 - 1) +
+             "</octave></pitch><duration>1</duration></note>";
+        if (i % 2 == 1 || i + 1 == notes.size())
+            x += "</measure>";
     }
     return x + "</part></score-partwise>";
 }
@@ -137,7 +162,7 @@ private Q_SLOTS:
         QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
         QCOMPARE(dlg.messages, QStringList());
         QVERIFY(Panel(dlg).Result().has_value());
-        QCOMPARE(dlg.m_progression.size(), std::size_t{4});
+        QCOMPARE(dlg.Progression().size(), std::size_t{4});
         QCOMPARE(dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText(),
                  QStringLiteral("I - II - V - I"));
         QCOMPARE(Staff(dlg).chords.size(), std::size_t{4});
@@ -170,7 +195,7 @@ private Q_SLOTS:
                                              64, 72}));
 
         // A progression composed anew is no longer the student's.
-        dlg.m_nLength = 4;
+        dlg.m_exercise.length = 4;
         dlg.UpdateData(false);
         dlg.OnOK();
         QVERIFY(!Panel(dlg).Result().has_value());
@@ -198,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.SymbolRangeOf(2).last - dlg.SymbolRangeOf(2).first, 4);
         QCOMPARE(dlg.SymbolRangeOf(3).first, 29);
 
-        dlg.m_nLength = 4;
+        dlg.m_exercise.length = 4;
         dlg.UpdateData(false);
         dlg.OnOK();
         dlg.OnShowClicked();
@@ -215,10 +240,10 @@ private Q_SLOTS:
             QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
             return Panel(dlg).Result()->strict;
         };
-        dlg.m_nStyle = kStyleRulebook;
+        dlg.m_exercise.style = kStyleRulebook;
         dlg.UpdateData(false);
         QVERIFY(!judgedStrictly());
-        dlg.m_nStyle = kStyleStrict;
+        dlg.m_exercise.style = kStyleStrict;
         dlg.UpdateData(false);
         QVERIFY(judgedStrictly());
     }
@@ -227,22 +252,124 @@ private Q_SLOTS:
     void anExerciseOfVartos() {
         CTestDlg& dlg = Open();
         Srand(5);
-        dlg.m_nLength = 12;
-        dlg.m_nTopic = 11;
+        dlg.m_exercise.length = 12;
+        dlg.m_exercise.topic = 11;
         dlg.UpdateData(false);
         dlg.OnOK();
-        const std::vector<CChord> composed = dlg.m_progression;
+        const std::vector<CChord> composed = dlg.Progression();
         CExportSettings settings;
-        settings.meter = dlg.m_nMeter;
+        settings.meter = dlg.m_exercise.meter;
         Answer(dlg, Write(QStringLiteral("e.musicxml"),
                           QByteArray::fromStdString(BuildMusicXml(composed, settings))));
         QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
         QCOMPARE(dlg.messages, QStringList());
         QCOMPARE(Panel(dlg).FindingsList()->item(0)->text(), QStringLiteral("Ошибок не найдено"));
-        QCOMPARE(dlg.m_progression.size(), composed.size());
+        QCOMPARE(dlg.Progression().size(), composed.size());
         for (std::size_t i = 0; i < composed.size(); ++i)
             for (std::int16_t v = 0; v < 4; ++v)
-                QCOMPARE(dlg.m_progression[i].GetNote(v), composed[i].GetNote(v));
+                QCOMPARE(dlg.Progression()[i].GetNote(v), composed[i].GetNote(v));
+    }
+
+    // "Исправления": the work corrected in its place, the changed notes coloured and named, Play
+    // playing the corrected chords; unticked, the work as written again.
+    void theCorrections() {
+        CTestDlg& dlg = Open();
+        QCheckBox* box = Panel(dlg).CorrectionsBox();
+        QCOMPARE(box->text(), QStringLiteral("Исправления"));
+        QVERIFY(!box->isEnabled()); // nothing checked yet
+        Answer(dlg, Write(QStringLiteral("student.musicxml"), StudentScore()));
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QVERIFY(box->isEnabled());
+        const std::vector<CChord> written = dlg.Progression();
+        CStaffCanvas* canvas = CStaffPanel::Of(dlg)->View()->Canvas();
+        QVERIFY(canvas->NoteColours().empty());
+
+        box->click();
+        QVERIFY(Panel(dlg).Mended().has_value());
+        const CCheckResult& mended = Panel(dlg).Mended()->result;
+        QVERIFY(mended.mark.findings < Panel(dlg).Result()->mark.findings);
+        QCOMPARE(dlg.Progression().size(), written.size());
+        // Exactly the changed notes are coloured, and there are some.
+        const CStaffCanvas::CNoteColours& colours = canvas->NoteColours();
+        QCOMPARE(colours.size(), written.size());
+        int changed = 0;
+        for (std::size_t i = 0; i < written.size(); ++i)
+            for (std::int16_t v = 0; v < 4; ++v) {
+                const bool moved = dlg.Progression()[i].GetNote(v) != written[i].GetNote(v);
+                QCOMPARE(colours[i][static_cast<std::size_t>(v)].isValid(), moved);
+                changed += moved;
+            }
+        QVERIFY(changed > 0);
+        // The list names the changes first, as check --fix does, then what is left.
+        QListWidget* list = Panel(dlg).FindingsList();
+        const int corrections = static_cast<int>(Panel(dlg).Mended()->corrections.size());
+        QVERIFY(corrections > 0);
+        for (int i = 0; i < corrections; ++i)
+            QVERIFY2(list->item(i)->text().startsWith(QStringLiteral("Исправление: аккорд ")),
+                     qPrintable(list->item(i)->text()));
+        QVERIFY(list->item(0)->text().contains(QStringLiteral(" → ")));
+        QVERIFY(list->item(list->count() - 1)->text().contains(QStringLiteral("оценка")));
+
+        // Play plays the corrected chords.
+        dlg.Item<QLineEdit>(IDC_TEMPO)->setText(QStringLiteral("999"));
+        QTest::mouseClick(dlg.GetDlgItem(IDC_PLAY), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsPlaying(), 10000);
+        std::multiset<int> played, expected;
+        for (std::uint32_t word : m_system.Words())
+            if ((word & 0xF0) == 0x90 && ((word >> 16) & 0x7F) > 0)
+                played.insert(static_cast<int>((word >> 8) & 0x7F));
+        for (const CChord& c : dlg.Progression())
+            for (std::int16_t v = 0; v < 4; ++v)
+                expected.insert(c.GetNote(v));
+        QCOMPARE(played, expected);
+        // Show again keeps the colours.
+        dlg.OnShowClicked();
+        QCOMPARE(canvas->NoteColours().size(), written.size());
+
+        box->click();
+        for (std::size_t i = 0; i < written.size(); ++i)
+            for (std::int16_t v = 0; v < 4; ++v)
+                QCOMPARE(dlg.Progression()[i].GetNote(v), written[i].GetNote(v));
+        QVERIFY(canvas->NoteColours().empty());
+        QVERIFY(list->item(0)->text().startsWith(QStringLiteral("такт 1")));
+    }
+
+    // "Решить...": a file's one voice realised in the file's key, the given notes in the ink and
+    // the solver's in colour; a line with no realisation says why in the status line.
+    void aGivenMelodySolved() {
+        CTestDlg& dlg = Open();
+        QPushButton* solve = Panel(dlg).SolveButton();
+        QCOMPARE(solve->text(), QStringLiteral("Решить..."));
+        const std::vector<int> melody = {69, 71, 73, 74}; // A4 B4 C#5 D5
+        dlg.m_exercise.style = kStyleStrict;              // which ends on the tonic
+        dlg.UpdateData(false);
+        Answer(dlg, Write(QStringLiteral("melody.musicxml"), MelodyScore(melody)));
+        QTest::mouseClick(solve, Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList());
+        QCOMPARE(dlg.m_exercise.key, 2); // D dur, as the file says
+        QCOMPARE(dlg.m_exercise.mode, 0);
+        QCOMPARE(dlg.Progression().size(), melody.size());
+        const CStaffCanvas::CNoteColours& colours =
+            CStaffPanel::Of(dlg)->View()->Canvas()->NoteColours();
+        QCOMPARE(colours.size(), melody.size());
+        for (std::size_t i = 0; i < melody.size(); ++i) {
+            QCOMPARE(dlg.Progression()[i].GetNote(3), melody[i]);
+            QVERIFY(!colours[i][3].isValid());
+            for (const std::size_t v : {0u, 1u, 2u})
+                QVERIFY(colours[i][v].isValid());
+        }
+        QVERIFY2(dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText().endsWith(QStringLiteral("I")),
+                 qPrintable(dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText()));
+        QVERIFY(QString::fromStdString(dlg.m_strStatus).startsWith(QStringLiteral("Решено")));
+
+        // F natural has no chord in D dur: the place and the reason, and the work stays.
+        const std::vector<CChord> before = dlg.Progression();
+        Answer(dlg, Write(QStringLiteral("outside.musicxml"), MelodyScore({69, 77, 73, 74})));
+        QTest::mouseClick(solve, Qt::LeftButton);
+        QVERIFY2(QString::fromStdString(dlg.m_strStatus)
+                     .startsWith(QStringLiteral("Решения нет: аккорд 2 (сопрано F5)")),
+                 dlg.m_strStatus.c_str());
+        QCOMPARE(dlg.Progression().size(), before.size());
     }
 
     // A file that is no score: the user is told, and nothing changes.

@@ -89,8 +89,8 @@ private Q_SLOTS:
 
         QString statusAtFirstDraw;
         bool generateEnabledDuring = true;
-        auto pump = dlg.m_onDraw;
-        dlg.m_onDraw = [&] {
+        auto pump = dlg.Composer().m_onDraw;
+        dlg.Composer().m_onDraw = [&] {
             if (statusAtFirstDraw.isEmpty()) {
                 statusAtFirstDraw = dlg.Item<QLabel>(IDC_STATUS)->text();
                 generateEnabledDuring = dlg.GetDlgItem(IDOK)->isEnabled();
@@ -102,10 +102,10 @@ private Q_SLOTS:
 
         QCOMPARE(statusAtFirstDraw, QStringLiteral("Генерация (прошло 0 сек.)"));
         QVERIFY(!generateEnabledDuring);
-        QCOMPARE(dlg.m_progression.size(), std::size_t{6});
-        for (const CChord& chord : dlg.m_progression)
+        QCOMPARE(dlg.Progression().size(), std::size_t{6});
+        for (const CChord& chord : dlg.Progression())
             QVERIFY(chord.m_root >= 0 && chord.m_root <= 6);
-        QVERIFY(dlg.HasTopicFeature());
+        QVERIFY(dlg.Composer().HasTopicFeature());
         QCOMPARE(dlg.Item<QLabel>(IDC_STATUS)->text(), QString::fromUtf8(kReady));
         QCOMPARE(dlg.m_nSeconds, 0);
         QVERIFY(dlg.GetDlgItem(IDOK)->isEnabled());
@@ -118,32 +118,34 @@ private Q_SLOTS:
         Srand(77);
         Click(dlg, IDC_RANDOM);
         Click(dlg, IDOK);
-        QVERIFY(dlg.m_nLength >= 5 && dlg.m_nLength <= 15);
-        QCOMPARE(dlg.m_progression.size(), static_cast<std::size_t>(dlg.m_nLength));
-        QCOMPARE(dlg.Item<QLineEdit>(IDC_LENGTH)->text(), QString::number(dlg.m_nLength));
-        QCOMPARE(dlg.Item<QComboBox>(IDC_KEY)->currentIndex(), dlg.m_nKey);
-        QCOMPARE(dlg.Item<QComboBox>(IDC_MODE)->currentIndex(), dlg.m_nMode);
-        QCOMPARE(dlg.Item<QComboBox>(IDC_METER)->currentIndex(), dlg.m_nMeter);
+        QVERIFY(dlg.m_exercise.length >= 5 && dlg.m_exercise.length <= 15);
+        QCOMPARE(dlg.Progression().size(), static_cast<std::size_t>(dlg.m_exercise.length));
+        QCOMPARE(dlg.Item<QLineEdit>(IDC_LENGTH)->text(), QString::number(dlg.m_exercise.length));
+        QCOMPARE(dlg.Item<QComboBox>(IDC_KEY)->currentIndex(), dlg.m_exercise.key);
+        QCOMPARE(dlg.Item<QComboBox>(IDC_MODE)->currentIndex(), dlg.m_exercise.mode);
+        QCOMPARE(dlg.Item<QComboBox>(IDC_METER)->currentIndex(), dlg.m_exercise.meter);
     }
 
-    // While it composes, the window answers: the timer's seconds reach the status line.
+    // While it composes, the window answers: the timer's seconds reach the status line. The
+    // window's clock moves on a millisecond with every rule asked, and the rules refuse every
+    // chord for the first 1.3 s of it.
     void longGenerationKeepsTheWindowAlive() {
         CTestDlg& dlg = Open();
         Srand(5);
         Retype(dlg.Item<QLineEdit>(IDC_LENGTH), QStringLiteral("4"));
-        QElapsedTimer clock;
+        auto now = std::make_shared<std::uint32_t>(0);
+        dlg.UseClock({[now] { return *now; }, [now](std::uint32_t maxMs) { *now += maxMs; }});
         dlg.voiceLeading = [&](int index) {
-            return clock.elapsed() > 1300 && dlg.CHarmonyCore::CheckVoiceLeading(index);
+            return ++*now > 1300 && dlg.Composer().CHarmonyCore::CheckVoiceLeading(index);
         };
         QStringList seen;
-        auto pump = dlg.m_onDraw;
-        dlg.m_onDraw = [&] {
+        auto pump = dlg.Composer().m_onDraw;
+        dlg.Composer().m_onDraw = [&] {
             pump();
             const QString status = dlg.Item<QLabel>(IDC_STATUS)->text();
             if (seen.isEmpty() || seen.last() != status)
                 seen << status;
         };
-        clock.start();
         dlg.OnOK();
         QVERIFY2(seen.contains(QStringLiteral("Генерация (прошло 1 сек.)")),
                  qPrintable(seen.join(QLatin1Char('|'))));
@@ -155,7 +157,7 @@ private Q_SLOTS:
     void showLowersFiguresAndRaisesMarks() {
         CTestDlg& dlg = Open();
         auto* box = dlg.Item<QTextEdit>(IDC_SEQUENCE);
-        dlg.m_progression = CadenceInC();
+        dlg.SetProgression(CadenceInC());
         QSignalSpy shown(&dlg, &CMainDlg::sequenceShown);
         Click(dlg, IDC_SHOW);
 
@@ -228,7 +230,7 @@ private Q_SLOTS:
     void showMarksInMinor() {
         CTestDlg& dlg = Open();
         auto* box = dlg.Item<QTextEdit>(IDC_SEQUENCE);
-        dlg.m_progression = MarkedChordsInAMinor();
+        dlg.SetProgression(MarkedChordsInAMinor());
         dlg.OnShowClicked();
         QCOMPARE(box->toPlainText(), QStringLiteral("Vн - IVм"));
         QVERIFY(OffsetAt(box, 1) > 0);
@@ -259,11 +261,11 @@ private Q_SLOTS:
     void playSendsTheChordsAndHighlightsEachSymbol() {
         CTestDlg& dlg = Open();
         auto* box = dlg.Item<QTextEdit>(IDC_SEQUENCE);
-        dlg.m_progression = {
+        dlg.SetProgression({
             MakeChord(0, 3, 0, {48, 55, 64, 72}),
             MakeChord(3, 3, 1, {45, 53, 65, 72}),
             MakeChord(4, 4, 0, {43, 53, 59, 67}),
-        };
+        });
         dlg.OnShowClicked();
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("999")); // 60 ms a chord
         dlg.Item<QComboBox>(IDC_SOPRANO_PROGRAM)->setCurrentIndex(40);
@@ -353,7 +355,7 @@ private Q_SLOTS:
     // The device is opened by the first Play that succeeds, and kept.
     void theDeviceIsOpenedOnce() {
         CTestDlg& dlg = Open();
-        dlg.m_progression = {MakeChord(0, 3, 0, {48, 55, 64, 72})};
+        dlg.SetProgression({MakeChord(0, 3, 0, {48, 55, 64, 72})});
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("999"));
         auto* devices = dlg.Item<QComboBox>(IDC_DEVICE);
 
@@ -380,8 +382,8 @@ private Q_SLOTS:
     // With the sequence hidden the playback sounds the same, and highlights nothing.
     void playWithTheSequenceHidden() {
         CTestDlg& dlg = Open();
-        dlg.m_progression = {MakeChord(0, 3, 0, {48, 55, 64, 72}),
-                             MakeChord(4, 3, 0, {43, 55, 62, 71})};
+        dlg.SetProgression(
+            {MakeChord(0, 3, 0, {48, 55, 64, 72}), MakeChord(4, 3, 0, {43, 55, 62, 71})});
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("999"));
         int highlights = 0;
         auto* box = dlg.Item<QTextEdit>(IDC_SEQUENCE);
@@ -396,7 +398,7 @@ private Q_SLOTS:
     // nothing plays leaves nothing behind for the next Play.
     void stopMidChord() {
         CTestDlg& dlg = Open();
-        dlg.m_progression = CadenceInC();
+        dlg.SetProgression(CadenceInC());
         dlg.OnShowClicked();
         Click(dlg, IDC_STOP);                                        // nothing plays
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("1")); // a minute a chord
@@ -430,12 +432,12 @@ private Q_SLOTS:
         bool played = false;
         bool generateEnabledAfterPlay = true;
         bool generateEnabledDuringPlay = true;
-        auto pump = dlg.m_onDraw;
+        auto pump = dlg.Composer().m_onDraw;
         connect(&dlg, &CMainDlg::chordSounding, this, [&](int index) {
             if (index == 0)
                 generateEnabledDuringPlay = dlg.GetDlgItem(IDOK)->isEnabled();
         });
-        dlg.m_onDraw = [&] {
+        dlg.Composer().m_onDraw = [&] {
             pump();
             if (played || !dlg.IsGenerating())
                 return;
@@ -453,7 +455,7 @@ private Q_SLOTS:
         QVERIFY(!generateEnabledAfterPlay);
         QCOMPARE(generated.count(), 1);
         QVERIFY(dlg.GetDlgItem(IDOK)->isEnabled());
-        QCOMPARE(dlg.m_progression.size(), std::size_t{4});
+        QCOMPARE(dlg.Progression().size(), std::size_t{4});
         QCOMPARE(m_system.Words().size(), std::size_t{4 + 4 * 4});
     }
 
@@ -472,8 +474,8 @@ private Q_SLOTS:
         dlg.voiceLeading = [](int) { return false; }; // never done by itself
         int draws = 0;
         int drawsAfterClose = -1;
-        auto pump = dlg.m_onDraw;
-        dlg.m_onDraw = [&] {
+        auto pump = dlg.Composer().m_onDraw;
+        dlg.Composer().m_onDraw = [&] {
             pump();
             if (drawsAfterClose >= 0) {
                 ++drawsAfterClose;
@@ -498,7 +500,7 @@ private Q_SLOTS:
     void closingDuringAPlayback() {
         CTestDlg& dlg = Open();
         dlg.UseClock(test::FakeClock());
-        dlg.m_progression = CadenceInC();
+        dlg.SetProgression(CadenceInC());
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("1"));
         connect(&dlg, &CMainDlg::chordSounding, this, [&](int index) {
             if (index == 0) // closed while the first chord sounds

@@ -39,7 +39,7 @@ private Q_SLOTS:
     void theBuiltInSynthesizerSaysWhatToDo() {
         CTestDlg dlg;
         dlg.show();
-        dlg.m_progression = {test::MakeChord(0, 3, 0, {48, 55, 64, 72})};
+        dlg.SetProgression({test::MakeChord(0, 3, 0, {48, 55, 64, 72})});
         m_system.failOpen = true;
         m_system.failReason = "no audio output can be opened (audio drivers tried: alsa, "
                               "pulseaudio) (fluidsynth: error: Couldn't open the audio device)";

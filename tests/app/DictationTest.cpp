@@ -98,6 +98,26 @@ private Q_SLOTS:
         m_data.reset();
     }
 
+    // In a window shorter than the room, the empty marks give up their lines; the marks of a
+    // check take them back, whole.
+    void theMarksTakeBackTheirLinesInAShortWindow() {
+        CTestDlg& dlg = Open();
+        CDictationPanel& panel = Panel(dlg);
+        QLabel* marks = panel.ResultLabel();
+        dlg.resize(dlg.width(), dlg.NaturalSize(ERoom::Dictation).height() - 120);
+        QCoreApplication::processEvents();
+        QCOMPARE(marks->height(), 0);
+        SetLength(dlg, 4);
+        Generate(dlg);
+        panel.AnswerLine()->setText(BuildSequenceText(dlg.Progression()).text.c_str());
+        Click(panel.CheckButton());
+        QVERIFY(!marks->text().isEmpty());
+        QVERIFY2(marks->height() >= marks->heightForWidth(marks->width()),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(marks->height())
+                                .arg(marks->heightForWidth(marks->width()))));
+    }
+
     // Generate, type an answer with one chord on the wrong degree, Check: that chord is marked
     // wrong (its figure and marks earn nothing on the wrong degree), the score says so, the
     // progression stays hidden and "Ещё раз" and "Сдаюсь" are offered; the first try is in the
@@ -110,12 +130,12 @@ private Q_SLOTS:
         dlg.Item<QComboBox>(IDC_TOPIC)->setCurrentIndex(4);
         SetLength(dlg, 6);
         Generate(dlg);
-        QCOMPARE(dlg.m_progression.size(), 6u);
+        QCOMPARE(dlg.Progression().size(), 6u);
         QCOMPARE(dlg.m_strSequence, std::string()); // hidden: the student answers by ear
         QVERIFY(panel.AnswerLine()->isEnabled());
         QVERIFY(!panel.AgainButton()->isVisibleTo(&dlg));
 
-        const std::vector<CDegreeSymbol> right = RightSymbols(dlg.m_progression);
+        const std::vector<CDegreeSymbol> right = RightSymbols(dlg.Progression());
         panel.AnswerLine()->setFocus();
         QTest::keyClicks(panel.AnswerLine(), AnswerWithOneWrong(right, 2));
         Click(panel.CheckButton());
@@ -148,14 +168,14 @@ private Q_SLOTS:
         QCOMPARE(first.halfPoints, 20);
         QCOMPARE(first.attempt, 1);
         QVERIFY(!first.givenUp);
-        QCOMPARE(first.rightSymbols, BuildSequenceText(dlg.m_progression).text);
+        QCOMPARE(first.rightSymbols, BuildSequenceText(dlg.Progression()).text);
         CHarmonyCore again;
         again.m_nTopic = first.topic;
         again.m_nKey = first.key;
         again.m_nMode = first.mode;
         again.m_nMeter = first.meter;
         again.m_nLength = static_cast<std::int16_t>(first.length);
-        QCOMPARE(first.style, dlg.m_nStyle); // the style it was composed in
+        QCOMPARE(first.style, dlg.m_exercise.style); // the style it was composed in
         again.m_nStyle = first.style;
         Srand(first.seed);
         again.ComposeProgression();
@@ -168,13 +188,13 @@ private Q_SLOTS:
         QCOMPARE(panel.Hearings(), hearings + 1);
         QVERIFY(!panel.AnswerLine()->isReadOnly());
         QVERIFY(panel.CheckButton()->isVisibleTo(&dlg));
-        panel.AnswerLine()->setText(BuildSequenceText(dlg.m_progression).text.c_str());
+        panel.AnswerLine()->setText(BuildSequenceText(dlg.Progression()).text.c_str());
         Click(panel.CheckButton());
         QVERIFY(panel.Done());
         QCOMPARE(panel.Tries(), 2);
         QVERIFY(!panel.CheckButton()->isEnabled());
         QVERIFY(!panel.AgainButton()->isVisibleTo(&dlg));
-        QCOMPARE(dlg.m_strSequence, BuildSequenceText(dlg.m_progression).text);
+        QCOMPARE(dlg.m_strSequence, BuildSequenceText(dlg.Progression()).text);
         QVERIFY2(panel.ResultLabel()->text().contains(QStringLiteral("(попытка 2)")),
                  qPrintable(panel.ResultLabel()->text()));
         records = opened.history->Records();
@@ -202,14 +222,14 @@ private Q_SLOTS:
         CDictationPanel& panel = Panel(dlg);
         SetLength(dlg, 6);
         Generate(dlg);
-        panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.m_progression), 2));
+        panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.Progression()), 2));
         Click(panel.CheckButton());
         Click(panel.GiveUpButton());
         QVERIFY(panel.Done());
         QVERIFY(panel.GaveUp());
         QVERIFY(panel.AnswerLine()->isReadOnly());
         QVERIFY(!panel.GiveUpButton()->isVisibleTo(&dlg));
-        QCOMPARE(dlg.m_strSequence, BuildSequenceText(dlg.m_progression).text);
+        QCOMPARE(dlg.m_strSequence, BuildSequenceText(dlg.Progression()).text);
         auto* box = dlg.Item<QTextEdit>(IDC_SEQUENCE);
         const std::u32string text = DecodeUtf8(dlg.m_strSequence);
         int pos = 0;
@@ -270,7 +290,7 @@ private Q_SLOTS:
         };
         for (const CCase& c : cases) {
             Generate(dlg);
-            std::vector<CDegreeSymbol> typed = RightSymbols(dlg.m_progression);
+            std::vector<CDegreeSymbol> typed = RightSymbols(dlg.Progression());
             c.edit(typed);
             QStringList parts;
             for (const CDegreeSymbol& s : typed)
@@ -306,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.m_strSequence, std::string());
         QCOMPARE(panel.History().Count(), 0);
         // Put right, it is marked.
-        panel.AnswerLine()->setText(BuildSequenceText(dlg.m_progression).text.c_str());
+        panel.AnswerLine()->setText(BuildSequenceText(dlg.Progression()).text.c_str());
         Click(panel.CheckButton());
         QVERIFY(panel.Checked());
         QCOMPARE(panel.History().Count(), 1);
@@ -319,7 +339,7 @@ private Q_SLOTS:
         CTestDlg& dlg = Open();
         CDictationPanel& panel = Panel(dlg);
         Generate(dlg);
-        const CChord chord = dlg.m_progression[2];
+        const CChord chord = dlg.Progression()[2];
         std::vector<std::uint32_t> expected;
         const int programs[4] = {dlg.m_nBassProgram, dlg.m_nTenorProgram, dlg.m_nAltoProgram,
                                  dlg.m_nSopranoProgram};
@@ -503,8 +523,8 @@ private Q_SLOTS:
         const std::vector<CDegreeSymbol> weak = {ParseSymbol("II6")};
         for (int run = 0; run < 3; ++run) {
             Generate(dlg);
-            QVERIFY2(ContainsAnySymbol(dlg.m_progression, weak),
-                     BuildSequenceText(dlg.m_progression).text.c_str());
+            QVERIFY2(ContainsAnySymbol(dlg.Progression(), weak),
+                     BuildSequenceText(dlg.Progression()).text.c_str());
             QVERIFY(panel.ResultLabel()->text().contains(QStringLiteral("есть аккорд")));
             // The same seed and settings give the same exercise.
             CHarmonyCore again;
@@ -513,7 +533,7 @@ private Q_SLOTS:
             Srand(panel.Seed());
             ComposeWithWeakSpot(again, weak);
             QCOMPARE(BuildSequenceText(again.m_progression).text,
-                     BuildSequenceText(dlg.m_progression).text);
+                     BuildSequenceText(dlg.Progression()).text);
         }
     }
 
@@ -526,7 +546,7 @@ private Q_SLOTS:
         SetLength(dlg, 4);
         for (int i = 0; i < 2; ++i) {
             Generate(dlg);
-            panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.m_progression), 1));
+            panel.AnswerLine()->setText(AnswerWithOneWrong(RightSymbols(dlg.Progression()), 1));
             Click(panel.CheckButton());
         }
         // Three more of the topic, each with its last chord left out: the unanswered chords

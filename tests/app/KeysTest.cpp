@@ -29,7 +29,7 @@ class CKeysTest : public test::CWindowTest {
         QApplication::setActiveWindow(m_dlg.get());
         (void)QTest::qWaitForWindowActive(m_dlg.get());
         Srand(11);
-        m_dlg->m_progression.clear();
+        m_dlg->SetProgression({});
         return *m_dlg;
     }
     static void Key(QWidget* focus, const QKeySequence& key) {
@@ -44,7 +44,7 @@ private Q_SLOTS:
         QSignalSpy generated(&dlg, &CMainDlg::progressionGenerated);
         Key(dlg.GetDlgItem(IDC_TOPIC), kGenerateKey);
         QCOMPARE(generated.count(), 1);
-        QVERIFY(!dlg.m_progression.empty());
+        QVERIFY(!dlg.Progression().empty());
         Key(dlg.GetDlgItem(IDOK), kShowHideKey);
         QVERIFY(!dlg.m_strSequence.empty());
         Key(dlg.GetDlgItem(IDC_TEMPO), kShowHideKey);
@@ -58,8 +58,8 @@ private Q_SLOTS:
     void spacePlaysAndStops() {
         CTestDlg& dlg = Open();
         Key(dlg.GetDlgItem(IDOK), kGenerateKey);
-        const std::size_t composed = dlg.m_progression.size();
-        const std::int16_t root = dlg.m_progression.back().m_root;
+        const std::size_t composed = dlg.Progression().size();
+        const std::int16_t root = dlg.Progression().back().m_root;
         int sounded = 0;
         connect(&dlg, &CMainDlg::chordSounding, this, [&](int index) {
             if (index < 0)
@@ -71,8 +71,8 @@ private Q_SLOTS:
         Key(dlg.GetDlgItem(IDOK), kPlayStopKey);
         QCOMPARE(sounded, 1);
         QCOMPARE(generated.count(), 0);
-        QCOMPARE(dlg.m_progression.size(), composed);
-        QCOMPARE(dlg.m_progression.back().m_root, root);
+        QCOMPARE(dlg.Progression().size(), composed);
+        QCOMPARE(dlg.Progression().back().m_root, root);
         QVERIFY(!dlg.IsPlaying());
         QCOMPARE(m_system.opens, 1);
     }

@@ -7,6 +7,7 @@
 #include "Language.h"
 #include "AboutBox.h"
 #include "DialogTemplate.h"
+#include "SolveAction.h"
 #include "WindowTest.h"
 #ifdef VARTO_HAVE_STAFF_VIEW
 #include "StaffPanel.h"
@@ -277,6 +278,20 @@ private Q_SLOTS:
     }
 #endif
 
+    // The solver's reason for no realisation, in the status line, is in the window's language.
+    void theSolversReasonIsInTheLanguage() {
+        CTestDlg dlg;
+        dlg.show();
+        dlg.m_exercise.key = 0;
+        dlg.m_exercise.mode = 0;
+        QVERIFY(!SolveGivenLine(dlg, 3, {76, 78, 74, 72})); // F#5 in C dur
+        const QString status = QString::fromStdString(dlg.m_strStatus);
+        QVERIFY2(status.startsWith(English()
+                                       ? QStringLiteral("No realisation: chord 2 (soprano F#5)")
+                                       : QStringLiteral("Решения нет: аккорд 2 (сопрано F#5)")),
+                 qPrintable(status));
+    }
+
     void everyTextIsInTheLanguage() {
         CTestDlg dlg;
         dlg.show();
@@ -287,7 +302,7 @@ private Q_SLOTS:
         dlg.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("x"));
         dlg.UpdateData(true);
         dlg.Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("4"));
-        dlg.m_progression = {test::MakeChord(0, 3, 0, {48, 55, 64, 72})};
+        dlg.SetProgression({test::MakeChord(0, 3, 0, {48, 55, 64, 72})});
         m_system.failOpen = true;
         m_system.failReason = "no audio output can be opened (audio drivers tried: alsa)";
         QTest::mouseClick(dlg.GetDlgItem(IDC_PLAY), Qt::LeftButton);

@@ -61,13 +61,13 @@ class CMainDlgTest : public test::CWindowTest {
 private Q_SLOTS:
     void defaultsBeforeOpening() {
         CTestDlg dlg;
-        QCOMPARE(dlg.m_nTopic, 11);
-        QCOMPARE(dlg.m_nKey, 0);
-        QCOMPARE(dlg.m_nMode, 0);
-        QCOMPARE(dlg.m_nMeter, 0);
-        QCOMPARE(dlg.m_nLength, 7);
+        QCOMPARE(dlg.m_exercise.topic, 11);
+        QCOMPARE(dlg.m_exercise.key, 0);
+        QCOMPARE(dlg.m_exercise.mode, 0);
+        QCOMPARE(dlg.m_exercise.meter, 0);
+        QCOMPARE(dlg.m_exercise.length, 7);
         QCOMPARE(dlg.m_nTempo, 30);
-        QCOMPARE(dlg.m_bRandom, 0);
+        QCOMPARE(dlg.m_exercise.random, 0);
         QCOMPARE(dlg.m_nDevice, -1);
         QCOMPARE(dlg.m_nSopranoProgram, -1);
         for (int volume :
@@ -295,9 +295,9 @@ private Q_SLOTS:
         dlg.m_strStatus = "not read back";
         QVERIFY(!dlg.UpdateData(true));
         QCOMPARE(dlg.messages, QStringList{QStringLiteral("Введите целое число.")});
-        QCOMPARE(dlg.m_nTopic, 3);
+        QCOMPARE(dlg.m_exercise.topic, 3);
         QCOMPARE(dlg.m_nAltoVolume, 40);
-        QCOMPARE(dlg.m_nLength, 12);
+        QCOMPARE(dlg.m_exercise.length, 12);
         QCOMPARE(dlg.m_nTempo, 30);
         QCOMPARE(dlg.m_strStatus, std::string("not read back"));
         QCOMPARE(dlg.focusWidget(), dlg.GetDlgItem(IDC_TEMPO));
@@ -355,7 +355,7 @@ private Q_SLOTS:
         auto* box = dlg.Item<QLineEdit>(edit);
         Retype(box, typed);
         QCOMPARE(box->text(), shown);
-        QCOMPARE(edit == IDC_LENGTH ? dlg.m_nLength : dlg.m_nTempo, member);
+        QCOMPARE(edit == IDC_LENGTH ? dlg.m_exercise.length : dlg.m_nTempo, member);
         QVERIFY(dlg.messages.isEmpty());
     }
 
@@ -366,7 +366,7 @@ private Q_SLOTS:
         auto* box = dlg.Item<QLineEdit>(IDC_LENGTH);
         Retype(box, QStringLiteral("x"));
         QCOMPARE(dlg.messages, QStringList{QStringLiteral("Введите целое число.")});
-        QCOMPARE(dlg.m_nLength, 7);
+        QCOMPARE(dlg.m_exercise.length, 7);
         QCOMPARE(box->text(), QStringLiteral("7"));
     }
 
@@ -375,18 +375,18 @@ private Q_SLOTS:
     void firstNotificationIsIgnored() {
         m_dlg = std::make_unique<CTestDlg>();
         CTestDlg& dlg = *m_dlg;
-        dlg.m_nLength = 1500;
+        dlg.m_exercise.length = 1500;
         dlg.m_nTempo = 0;
         dlg.show();
         QCOMPARE(dlg.Item<QLineEdit>(IDC_LENGTH)->text(), QStringLiteral("1500"));
-        QCOMPARE(dlg.m_nLength, 1500);
+        QCOMPARE(dlg.m_exercise.length, 1500);
         QCOMPARE(dlg.Item<QLineEdit>(IDC_TEMPO)->text(), QStringLiteral("0"));
         QCOMPARE(dlg.m_nTempo, 0);
 
         QTest::keyClick(dlg.GetDlgItem(IDC_LENGTH), Qt::Key_End);
         QTest::keyClick(dlg.GetDlgItem(IDC_LENGTH), Qt::Key_1);
         QCOMPARE(dlg.Item<QLineEdit>(IDC_LENGTH)->text(), QStringLiteral("999"));
-        QCOMPARE(dlg.m_nLength, 999);
+        QCOMPARE(dlg.m_exercise.length, 999);
     }
 
     void spinButtonsStepWithinTheRange() {
@@ -397,10 +397,10 @@ private Q_SLOTS:
         QVERIFY(up);
         QTest::mouseClick(up, Qt::LeftButton);
         QCOMPARE(edit->text(), QStringLiteral("8"));
-        QCOMPARE(dlg.m_nLength, 8);
+        QCOMPARE(dlg.m_exercise.length, 8);
         QTest::keyClick(edit, Qt::Key_Down);
         QTest::keyClick(edit, Qt::Key_Down);
-        QCOMPARE(dlg.m_nLength, 6);
+        QCOMPARE(dlg.m_exercise.length, 6);
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("999"));
         QTest::keyClick(dlg.GetDlgItem(IDC_TEMPO), Qt::Key_Up);
         QCOMPARE(dlg.Item<QLineEdit>(IDC_TEMPO)->text(), QStringLiteral("999"));
@@ -414,13 +414,13 @@ private Q_SLOTS:
         auto* random = dlg.Item<QCheckBox>(IDC_RANDOM);
         const int four[] = {IDC_KEY, IDC_MODE, IDC_METER, IDC_LENGTH};
         QTest::mouseClick(random, Qt::LeftButton);
-        QCOMPARE(dlg.m_bRandom, 1);
+        QCOMPARE(dlg.m_exercise.random, 1);
         for (int id : four)
             QVERIFY2(!dlg.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
         QVERIFY(dlg.GetDlgItem(IDC_LENGTH_SPIN)->isEnabled());
         QVERIFY(dlg.GetDlgItem(IDC_TOPIC)->isEnabled());
         QTest::mouseClick(random, Qt::LeftButton);
-        QCOMPARE(dlg.m_bRandom, 0);
+        QCOMPARE(dlg.m_exercise.random, 0);
         for (int id : four)
             QVERIFY(dlg.GetDlgItem(id)->isEnabled());
     }
@@ -433,7 +433,7 @@ private Q_SLOTS:
         QVERIFY(strict);
         QCOMPARE(strict->text(), QString::fromUtf8("Строгий стиль"));
         QVERIFY(!strict->isChecked());
-        QCOMPARE(dlg.m_nStyle, kStyleRulebook);
+        QCOMPARE(dlg.m_exercise.style, kStyleRulebook);
         auto* random = dlg.Item<QCheckBox>(IDC_RANDOM);
         QCOMPARE(strict->pos(),
                  dlg.MapDialogRect(kStrictStyleBoxX, kStrictStyleBoxY, 1, 1).topLeft());
@@ -444,28 +444,28 @@ private Q_SLOTS:
         QVERIFY(group.contains(dlg.GetDlgItem(IDOK)->geometry()));
 
         QTest::mouseClick(strict, Qt::LeftButton);
-        QCOMPARE(dlg.m_nStyle, kStyleStrict);
+        QCOMPARE(dlg.m_exercise.style, kStyleStrict);
         QTest::mouseClick(random, Qt::LeftButton);
         for (int run = 0; run < 3; ++run) {
             dlg.OnOK();
             QVERIFY(strict->isChecked());
-            const auto& prog = dlg.m_progression;
-            QCOMPARE(static_cast<int>(prog.size()), static_cast<int>(dlg.m_nLength));
-            const CLeadingContext context{prog.data(), static_cast<int>(prog.size()), dlg.m_nMode,
-                                          dlg.m_nMeter};
+            const auto& prog = dlg.Progression();
+            QCOMPARE(static_cast<int>(prog.size()), static_cast<int>(dlg.m_exercise.length));
+            const CLeadingContext context{prog.data(), static_cast<int>(prog.size()),
+                                          dlg.m_exercise.mode, dlg.m_exercise.meter};
             for (int i = 0; i < context.count; ++i)
                 QCOMPARE(FindStrictFaultMask(context, i), CStrictMask{0});
         }
         QTest::mouseClick(strict, Qt::LeftButton);
-        QCOMPARE(dlg.m_nStyle, kStyleRulebook);
+        QCOMPARE(dlg.m_exercise.style, kStyleRulebook);
         // The dialog's exchange of values covers the box both ways.
-        dlg.m_nStyle = kStyleStrict;
+        dlg.m_exercise.style = kStyleStrict;
         dlg.UpdateData(false);
         QVERIFY(strict->isChecked());
         strict->setChecked(false);
-        dlg.m_nStyle = kStyleStrict;
+        dlg.m_exercise.style = kStyleStrict;
         QVERIFY(dlg.UpdateData(true));
-        QCOMPARE(dlg.m_nStyle, kStyleRulebook);
+        QCOMPARE(dlg.m_exercise.style, kStyleRulebook);
     }
 
     // Harmonic major is a topic of major keys: choosing it sets "dur" and locks the mode list;
@@ -479,12 +479,12 @@ private Q_SLOTS:
         topic->setCurrentIndex(5);
         QTest::keyClick(topic, Qt::Key_Down); // to "7 - Гармонический мажор", as a user does
         QCOMPARE(topic->currentIndex(), 6);
-        QCOMPARE(dlg.m_nTopic, 6);
-        QCOMPARE(dlg.m_nMode, 0);
+        QCOMPARE(dlg.m_exercise.topic, 6);
+        QCOMPARE(dlg.m_exercise.mode, 0);
         QCOMPARE(mode->currentText(), QStringLiteral("dur"));
         QVERIFY(!mode->isEnabled());
         QTest::keyClick(topic, Qt::Key_Down);
-        QCOMPARE(dlg.m_nTopic, 7);
+        QCOMPARE(dlg.m_exercise.topic, 7);
         QVERIFY(mode->isEnabled());
 
         // Each switch decides by its own condition: the random box unlocks the mode list even

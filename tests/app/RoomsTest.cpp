@@ -78,7 +78,7 @@ class CRoomsTest : public QObject {
     static void StartDictation(CTestDlg& dlg, const QString& answer) {
         dlg.SelectRoom(ERoom::Dictation);
         QTest::keySequence(&dlg, kGenerateKey);
-        QVERIFY(!dlg.m_progression.empty());
+        QVERIFY(!dlg.Progression().empty());
         QLineEdit* line = Panel(dlg).AnswerLine();
         line->setFocus();
         QTest::keyClicks(line, answer);
@@ -200,11 +200,13 @@ private Q_SLOTS:
 
         QTest::keySequence(QApplication::focusWidget(), RoomKey(ERoom::Check));
         QCOMPARE(dlg.Room(), ERoom::Check);
-        // Open a file, its findings (not before a file is checked), the MIDI keyboard.
+        // Open a file, solve a file, its corrections and its findings (not before a file is
+        // checked), the MIDI keyboard.
         QWidget* open = CCheckPanel::Of(dlg)->CheckButton();
         QCOMPARE(QApplication::focusWidget(), open);
-        const QList<QWidget*> checkWay = TabWay(open, 2);
-        QCOMPARE(checkWay[1]->objectName(), QStringLiteral("midiInputList"));
+        const QList<QWidget*> checkWay = TabWay(open, 3);
+        QCOMPARE(checkWay[1], static_cast<QWidget*>(CCheckPanel::Of(dlg)->SolveButton()));
+        QCOMPARE(checkWay[2]->objectName(), QStringLiteral("midiInputList"));
 
         QTest::keySequence(QApplication::focusWidget(), RoomKey(ERoom::Exercise));
         QCOMPARE(dlg.Room(), ERoom::Exercise);
@@ -230,13 +232,13 @@ private Q_SLOTS:
 
         StartDictation(dlg, QStringLiteral("I - V - I"));
         QCOMPARE(generated.count(), 2);
-        const auto composed = dlg.m_progression;
+        const auto composed = dlg.Progression();
         QTest::keyClick(Panel(dlg).AnswerLine(), Qt::Key_Return);
         QCOMPARE(Panel(dlg).Tries(), 1); // marked
         QCOMPARE(generated.count(), 2);  // nothing composed
-        QCOMPARE(dlg.m_progression.size(), composed.size());
+        QCOMPARE(dlg.Progression().size(), composed.size());
         for (std::size_t i = 0; i < composed.size(); ++i)
-            QCOMPARE(dlg.m_progression[i].m_root, composed[i].m_root);
+            QCOMPARE(dlg.Progression()[i].m_root, composed[i].m_root);
         QCOMPARE(Panel(dlg).AnswerLine()->text(), QStringLiteral("I - V - I"));
         // Enter on a settings control of the dictation's room composes nothing either.
         QTest::keyClick(dlg.GetDlgItem(IDC_TOPIC), Qt::Key_Return);
@@ -299,7 +301,7 @@ private Q_SLOTS:
         std::vector<int> notes;
         const auto notesOf = [](const CTestDlg& dlg) {
             std::vector<int> all;
-            for (const CChord& chord : dlg.m_progression)
+            for (const CChord& chord : dlg.Progression())
                 for (std::int16_t v = 0; v < 4; ++v)
                     all.push_back(chord.GetNote(v));
             return all;
@@ -323,7 +325,7 @@ private Q_SLOTS:
         again.show();
         QTRY_COMPARE(Panel(again).AnswerLine()->text(), QStringLiteral("I - IV - V"));
         QCOMPARE(again.Room(), ERoom::Dictation);
-        QCOMPARE(again.m_progression.size(), 5u);
+        QCOMPARE(again.Progression().size(), 5u);
         QVERIFY(notesOf(again) == notes);
         QVERIFY(again.m_hasTypedWork());
         // Kept once: the start after it begins afresh.

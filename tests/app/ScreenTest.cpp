@@ -148,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(ViewOf(dlg) == dlg.rect()); // no scroll bars
     }
 
-    // A shorter window: the sequence box gives up its height first, down to two lines; then the
+    // A shorter window: the sequence box gives up its height first, down to one line; then the
     // staff, down to the height at which its figures can still be read; below that the window
     // scrolls, and the status row stays at its bottom.
     void aShortWindowShrinksTheSequenceAndTheStaffThenScrolls() {
@@ -168,7 +168,7 @@ private Q_SLOTS:
         const int tall = staff->height();
         dlg.resize(natural.width(), natural.height() - box.height());
         QCoreApplication::processEvents();
-        QVERIFY(sequence->height() >= 2 * QFontMetrics(sequence->font()).lineSpacing());
+        QVERIFY(sequence->height() >= QFontMetrics(sequence->font()).lineSpacing());
         QVERIFY(staff->height() < tall);
 #endif
         dlg.resize(natural.width(), natural.height() / 2);
@@ -224,6 +224,10 @@ private Q_SLOTS:
             dlg.SelectRoom(static_cast<ERoom>(room));
             QCoreApplication::processEvents();
             const QString in = QStringLiteral("room %1").arg(room);
+            const auto* vertical = dlg.findChild<QScrollBar*>(QStringLiteral("windowVScroll"));
+            qInfo("room %d: natural height %d, window %d, scrolls by %d", room,
+                  dlg.NaturalSize(static_cast<ERoom>(room)).height(), dlg.height(),
+                  vertical->isVisible() ? vertical->maximum() : 0);
             QVERIFY2(area.contains(dlg.frameGeometry()), qPrintable(in));
             for (int id : {IDC_STATUS, IDC_STATUS_LABEL, IDC_ABOUT}) {
                 QWidget* control = dlg.GetDlgItem(id);
@@ -236,13 +240,16 @@ private Q_SLOTS:
                      qPrintable(in));
 #endif
             Grab(dlg, QStringLiteral("first-start-room%1").arg(room));
+            // As tall as a laptop's, the screen shows every room whole: the rows close up, the
+            // empty marks and palette rows give up their height, the staff stays legible.
+            if (area.height() >= 700)
+                QVERIFY2(!vertical->isVisible(), qPrintable(in));
         }
-        // The composing room, where the window opens, needs no scrolling where the screen is
-        // as tall as a laptop's.
+        // The composing room, where the window opens, needs no scrolling at twice the scale on a
+        // full-HD screen either.
         dlg.SelectRoom(ERoom::Exercise);
         QCoreApplication::processEvents();
-        if (area.height() >= 700)
-            QVERIFY(!dlg.findChild<QScrollBar*>(QStringLiteral("windowVScroll"))->isVisible());
+        QVERIFY(!dlg.findChild<QScrollBar*>(QStringLiteral("windowVScroll"))->isVisible());
     }
 };
 

@@ -113,7 +113,7 @@ private Q_SLOTS:
         CTestDlg dlg;
         dlg.UseClock(test::FakeClock());
         dlg.show();
-        dlg.m_progression = Cadence();
+        dlg.SetProgression(Cadence());
         SetTempo(dlg, "1");
         connect(&dlg, &CMainDlg::chordSounding, this, [&](int index) {
             if (index == 0) // the signal comes while the first chord sounds
@@ -174,7 +174,7 @@ private Q_SLOTS:
         CTestDlg dlg;
         dlg.UseClock(test::FakeClock());
         dlg.show();
-        dlg.m_progression = Cadence();
+        dlg.SetProgression(Cadence());
         SetTempo(dlg, "999");
         Click(dlg, IDC_PLAY);
         QCOMPARE(dlg.Item<QLabel>(IDC_STATUS)->text(),
@@ -185,7 +185,7 @@ private Q_SLOTS:
         CTestDlg other;
         other.UseClock(test::FakeClock());
         other.show();
-        other.m_progression = Cadence();
+        other.SetProgression(Cadence());
         SetTempo(other, "999");
         Click(other, IDC_PLAY);
         QCOMPARE(other.Item<QLabel>(IDC_STATUS)->text(), QStringLiteral("Готовность"));

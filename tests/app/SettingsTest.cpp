@@ -62,7 +62,7 @@ CShown Shown(const CTestDlg& d) {
     s.meter = d.Item<QComboBox>(IDC_METER)->currentIndex();
     s.length = d.Item<QLineEdit>(IDC_LENGTH)->text();
     s.random = d.Item<QCheckBox>(IDC_RANDOM)->isChecked();
-    s.style = d.m_nStyle;
+    s.style = d.m_exercise.style;
     s.device = d.Item<QComboBox>(IDC_DEVICE)->currentText();
     for (int v = 0; v < 4; ++v) {
         s.programs[v] = d.Item<QComboBox>(kProgramIds[v])->currentIndex();
@@ -151,7 +151,7 @@ private Q_SLOTS:
         if (auto* strict = d.findChild<QCheckBox*>(QStringLiteral("strictStyleBox")))
             strict->click();
         else
-            d.m_nStyle = kStyleRulebook;
+            d.m_exercise.style = kStyleRulebook;
         d.Item<QComboBox>(IDC_DEVICE)->setCurrentIndex(2);
         for (int v = 0; v < 4; ++v) {
             d.Item<QComboBox>(kProgramIds[v])->setCurrentIndex(10 * (v + 1));
@@ -169,15 +169,32 @@ private Q_SLOTS:
         QCOMPARE(Shown(again).device, QStringLiteral("Test port B"));
         QCOMPARE(again.m_nDevice, 2);
         QCOMPARE(again.m_nTempo, 90);
-        QCOMPARE(again.m_nLength, 12);
+        QCOMPARE(again.m_exercise.length, 12);
         QCOMPARE(again.m_nBassProgram, 40);
         QCOMPARE(again.size(), size);
-        QCOMPARE(again.m_nStyle, kStyleRulebook);
+        QCOMPARE(again.m_exercise.style, kStyleRulebook);
         QVERIFY(again.findChild<CStaffPanel*>()->KeyChoice() == (CKeyChoice{true, false}));
+        QVERIFY(again.m_exercise.spelling == (CKeyChoice{true, false})); // one value with the rest
         if (auto* strict = again.findChild<QCheckBox*>(QStringLiteral("strictStyleBox")))
             QVERIFY(!strict->isChecked());
         // Random settings are on: the settings they draw are disabled, as after a click.
         QVERIFY(!again.GetDlgItem(IDC_KEY)->isEnabled());
+    }
+
+    // The spelling is a field of the exercise settings, kept under "generate/"; a file that
+    // kept it beside the staff is still read.
+    void theSpellingOfAnEarlierFileIsRead() {
+        {
+            QSettings file(File(), QSettings::IniFormat);
+            file.setValue(QStringLiteral("staff/dis_moll"), 1);
+        }
+        CTestDlg& d = Open();
+        QVERIFY(d.m_exercise.spelling == (CKeyChoice{false, true}));
+        QVERIFY(d.findChild<CStaffPanel*>()->KeyChoice() == (CKeyChoice{false, true}));
+        CloseByUser();
+        QSettings file(File(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("generate/dis_moll")).toInt(), 1);
+        QVERIFY(!file.contains(QStringLiteral("staff/dis_moll")));
     }
 
     // The device is kept by name: the list may have changed meanwhile.

@@ -1,6 +1,8 @@
 // "Решить по басу" and "Решить по сопрано" in the window's context menu: the exercise on screen
 // realised again from its bass or its soprano, shown, and its cost in the status line.
 #include "DialogTemplate.h"
+#include "StaffPanel.h"
+#include "StaffView.h"
 #include "TestDialog.h"
 #include "TestMidiSystem.h"
 #include "generator/Realizer.h"
@@ -46,23 +48,31 @@ private slots:
         strict->setChecked(true);
         Srand(5);
         QTest::mouseClick(dlg.GetDlgItem(IDOK), Qt::LeftButton);
-        QVERIFY(!dlg.m_progression.empty());
+        QVERIFY(!dlg.Progression().empty());
         for (const int voice : {0, 3}) {
-            const std::vector<CChord> before = dlg.m_progression;
+            const std::vector<CChord> before = dlg.Progression();
             std::unique_ptr<QMenu> menu(dlg.CreateContextMenu());
             QAction* solve = menu->findChild<QAction*>(
                 voice == 0 ? QStringLiteral("solveFromBass") : QStringLiteral("solveFromSoprano"));
             QVERIFY(solve && solve->isEnabled());
             solve->trigger();
-            QCOMPARE(dlg.m_progression.size(), before.size());
+            QCOMPARE(dlg.Progression().size(), before.size());
             for (std::size_t i = 0; i < before.size(); ++i)
-                QCOMPARE(dlg.m_progression[i].GetNote(static_cast<std::int16_t>(voice)),
+                QCOMPARE(dlg.Progression()[i].GetNote(static_cast<std::int16_t>(voice)),
                          before[i].GetNote(static_cast<std::int16_t>(voice)));
-            QVERIFY(FindFaults(dlg.m_progression.data(), static_cast<int>(before.size()),
-                               dlg.m_nMode, dlg.m_nMeter, dlg.m_nStyle == kStyleStrict)
+            QVERIFY(FindFaults(dlg.Progression().data(), static_cast<int>(before.size()),
+                               dlg.m_exercise.mode, dlg.m_exercise.meter,
+                               dlg.m_exercise.style == kStyleStrict)
                         .empty());
             QVERIFY(QString::fromStdString(dlg.m_strStatus).startsWith(QStringLiteral("Решено")));
             QVERIFY(!QString::fromStdString(dlg.m_strSequence).isEmpty()); // shown
+            // The given line in the ink, the solver's notes in colour.
+            const CStaffCanvas::CNoteColours& colours =
+                CStaffPanel::Of(dlg)->View()->Canvas()->NoteColours();
+            QCOMPARE(colours.size(), before.size());
+            for (const auto& chord : colours)
+                for (int v = 0; v < 4; ++v)
+                    QCOMPARE(chord[static_cast<std::size_t>(v)].isValid(), v != voice);
         }
     }
 };

@@ -226,14 +226,14 @@ private Q_SLOTS:
         Retype(dlg.Item<QLineEdit>(IDC_LENGTH), QStringLiteral("9"));
         dlg.Item<QComboBox>(IDC_METER)->setCurrentIndex(1); // 3/4
         bool exportEnabledWhileComposing = false;
-        auto pump = dlg.m_onDraw;
-        dlg.m_onDraw = [&] {
+        auto pump = dlg.Composer().m_onDraw;
+        dlg.Composer().m_onDraw = [&] {
             exportEnabledWhileComposing = Panel(dlg).ExportButton()->isEnabled();
             pump();
         };
         Click(dlg.GetDlgItem(IDOK));
         QVERIFY(exportEnabledWhileComposing);
-        QCOMPARE(dlg.m_progression.size(), std::size_t{9});
+        QCOMPARE(dlg.Progression().size(), std::size_t{9});
         QVERIFY(Staff(dlg).chords.empty());
         QVERIFY(!Staff(dlg).hasKey);
 
@@ -241,9 +241,9 @@ private Q_SLOTS:
         // meter of the composition.
         dlg.Item<QComboBox>(IDC_METER)->setCurrentIndex(0);
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("40"));
-        QCOMPARE(dlg.m_nMeter, 0);
+        QCOMPARE(dlg.m_exercise.meter, 0);
         Click(dlg.GetDlgItem(IDC_SHOW));
-        CompareStaffWith(dlg.m_progression, Staff(dlg));
+        CompareStaffWith(dlg.Progression(), Staff(dlg));
         QCOMPARE(Staff(dlg).beats, 3);
         QCOMPARE(Staff(dlg).barLines.size(), std::size_t{2}); // 3 + 3 + 3
 
@@ -252,11 +252,11 @@ private Q_SLOTS:
 
         Click(dlg.GetDlgItem(IDC_SHOW));
         QCOMPARE(Staff(dlg).chords.size(), std::size_t{9});
-        dlg.m_onDraw = pump;
+        dlg.Composer().m_onDraw = pump;
         Click(dlg.GetDlgItem(IDOK));
         QVERIFY(Staff(dlg).chords.empty());
         Click(dlg.GetDlgItem(IDC_SHOW));
-        CompareStaffWith(dlg.m_progression, Staff(dlg));
+        CompareStaffWith(dlg.Progression(), Staff(dlg));
         QCOMPARE(Staff(dlg).beats, 2);
     }
 
@@ -271,7 +271,7 @@ private Q_SLOTS:
     void playHighlightsEachChordInTurn() {
         QFETCH(int, stopAt);
         CTestDlg& dlg = Open();
-        dlg.m_progression = Cadences(6); // wider than the window
+        dlg.SetProgression(Cadences(6)); // wider than the window
         Click(dlg.GetDlgItem(IDC_SHOW));
         Retype(dlg.Item<QLineEdit>(IDC_TEMPO), QStringLiteral("999")); // 60 ms a chord
         CStaffView* view = Panel(dlg).View();
@@ -299,7 +299,7 @@ private Q_SLOTS:
         Click(dlg.GetDlgItem(IDC_PLAY));
 
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(", "))));
-        const int count = stopAt < 0 ? static_cast<int>(dlg.m_progression.size()) : stopAt + 1;
+        const int count = stopAt < 0 ? static_cast<int>(dlg.Progression().size()) : stopAt + 1;
         std::vector<int> expected(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             expected[static_cast<std::size_t>(i)] = i;
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(view->Canvas()->HighlightedChord(), -1);
         QVERIFY(Panel(dlg).ExportButton()->isEnabled());
         QVERIFY(Panel(dlg).PrintButton()->isEnabled());
-        QCOMPARE(Staff(dlg).chords.size(), dlg.m_progression.size());
+        QCOMPARE(Staff(dlg).chords.size(), dlg.Progression().size());
     }
 
     // The file is written in the format its suffix names, or else in the chosen filter's, which
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QFETCH(QString, written);
         QFETCH(bool, midi);
         CTestDlg& dlg = Open();
-        dlg.m_progression = Cadences(2);
+        dlg.SetProgression(Cadences(2));
         AnswerFileDialog(dlg, name, filter);
         Click(Panel(dlg).ExportButton());
 
@@ -358,7 +358,7 @@ private Q_SLOTS:
     // bare name its suffix (so that the dialog asks before replacing the file that is written).
     void theFileDialog() {
         CTestDlg& dlg = Open();
-        dlg.m_progression = Cadences(1);
+        dlg.SetProgression(Cadences(1));
         const QString bare = m_dir->filePath(QStringLiteral("w"));
         QStringList offered;
         QTimer::singleShot(0, this, [&] {
@@ -389,7 +389,7 @@ private Q_SLOTS:
         dlg.Item<QComboBox>(IDC_METER)->setCurrentIndex(1);
         Retype(dlg.Item<QLineEdit>(IDC_LENGTH), QStringLiteral("5"));
         Click(dlg.GetDlgItem(IDOK));
-        QCOMPARE(dlg.m_progression.size(), std::size_t{5});
+        QCOMPARE(dlg.Progression().size(), std::size_t{5});
 
         dlg.Item<QComboBox>(IDC_TOPIC)->setCurrentIndex(0);
         dlg.Item<QComboBox>(IDC_KEY)->setCurrentIndex(0);
@@ -518,7 +518,7 @@ private Q_SLOTS:
         QVERIFY2(printed.contains(QStringLiteral("es moll, 2/4")), qPrintable(printed));
         QVERIFY(!printed.contains(QStringLiteral("seed")));
         QString symbols;
-        for (const CChord& c : dlg.m_progression)
+        for (const CChord& c : dlg.Progression())
             symbols += QString::fromStdString(ChordSymbol(c).Text()).remove(QLatin1Char('/'));
         QVERIFY2(
             QString(printed).remove(QRegularExpression(QStringLiteral("\\s"))).contains(symbols),
@@ -542,7 +542,7 @@ private Q_SLOTS:
         QCOMPARE(m_fileDialogs, 0);
 
         dlg.messages.clear();
-        dlg.m_progression = Cadences(1);
+        dlg.SetProgression(Cadences(1));
         AnswerFileDialog(dlg, QString(), QString());
         Click(Panel(dlg).ExportButton());
         QCOMPARE(m_fileDialogs, 1);

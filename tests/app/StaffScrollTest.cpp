@@ -43,7 +43,7 @@ class CStaffScrollTest : public test::CWindowTest {
         m_dlg->Item<QLineEdit>(IDC_LENGTH)->setText(QStringLiteral("40"));
         m_dlg->Item<QLineEdit>(IDC_TEMPO)->setText(QStringLiteral("999")); // 60 ms a chord
         m_dlg->UpdateData(true);
-        m_dlg->m_nKey = 4; // E
+        m_dlg->m_exercise.key = 4; // E
         m_dlg->UpdateData(false);
         m_dlg->OnOK();
         m_dlg->OnShowClicked();

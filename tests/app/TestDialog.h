@@ -31,13 +31,24 @@ public:
     // When set, the voice-leading answer the builder gets (the real rules otherwise).
     std::function<bool(int)> voiceLeading;
 
-    bool CheckVoiceLeading(int index) const override {
-        return voiceLeading ? voiceLeading(index) : CMainDlg::CheckVoiceLeading(index);
-    }
+    CTestDlg() { UseComposer(std::make_unique<CScriptedComposer>(*this)); }
 
     template <typename T> T* Item(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
 
 protected:
+    // The window's composer, asking the test for the voice-leading answers where it gives them.
+    class CScriptedComposer : public CHarmonyCore {
+    public:
+        explicit CScriptedComposer(const CTestDlg& dlg) : m_dlg(dlg) {}
+        bool CheckVoiceLeading(int index) const override {
+            return m_dlg.voiceLeading ? m_dlg.voiceLeading(index)
+                                      : CHarmonyCore::CheckVoiceLeading(index);
+        }
+
+    private:
+        const CTestDlg& m_dlg;
+    };
+
     void ShowMessage(const QString& text, const QString& detail) override {
         messages << text;
         details << detail;

@@ -93,68 +93,73 @@ const CJudgeCase kJudgeCases[] = {
     // the end only to make its progressions plain).
     {"FullCloseBeforeTheEnd",        "G2 D4 G4 B4 | C2 E4 G4 C5", {}},
     // 3. II does not go to IV; IV to II is fine.
-    {"IIToIV",                       "D3 A3 F4 D5 | F3 A3 F4 C5", {{K::kNoIIToIV}}},
+    {"IIToIV",                       "D3 A3 F4 D5 | F3 A3 F4 C5", {{RulebookCheck(EVoiceRule::kNoIIToIV)}}},
     {"IVToII",                       "F3 A3 F4 C5 | D3 A3 F4 D5", {}},
     // 4. A new harmony on the strong beat.
-    {"SameRootOnStrongBeat",         "C3 G3 E4 C5 | C3 G3 E4 C5 | E3 G3 C4 C5", {{K::kNewHarmonyOnStrongBeat}}, 2},
+    {"SameRootOnStrongBeat",         "C3 G3 E4 C5 | C3 G3 E4 C5 | E3 G3 C4 C5", {{RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)}}, 2},
     {"SameRootOnWeakBeat",           "C3 G3 E4 C5 | E3 G3 C4 C5", {}},
     {"SameRootOnSecondBeatOfThree",  "C3 G3 E4 C5 | C3 G3 E4 C5 | E3 G3 C4 C5", {}, 2, 0, false, 3},
     // 5. The lowered sixth of harmonic major is not followed by the natural sixth.
-    {"LoweredSixthThenNatural",      "F3 C4 Ab4 C5 | F3 D4 A4 F5", {{K::kLoweredSixthNotRaisedBack, kA}}},
+    {"LoweredSixthThenNatural",      "F3 C4 Ab4 C5 | F3 D4 A4 F5", {{RulebookCheck(EVoiceRule::kLoweredSixthNotRaisedBack), kA}}},
     {"NaturalSixthThenLowered",      "F3 C4 A4 C5 | F3 D4 Ab4 F5", {}},
     // 6. Not all voices one way.
-    {"AllVoicesRise",                "C3 G3 E4 C5 | F3 A3 F4 D5", {{K::kAllVoicesOneWay, 0x0F}}},
+    {"AllVoicesRise",                "C3 G3 E4 C5 | F3 A3 F4 D5", {{RulebookCheck(EVoiceRule::kAllVoicesOneWay), 0x0F}}},
     {"SopranoAgainstTheOthers",      "C3 G3 E4 C5 | F3 D4 F4 A4", {}},
     // 7. Crossing and overlapping.
     {"TenorRisesToTheAltosNote",     "F3 C4 F4 A4 | F3 F4 A4 D5", {}},
-    {"TenorRisesAboveTheAltosNote",  "F3 C4 F4 A4 | F3 A4 A4 D5", {{K::kCrossingOrOverlapping, kT | kA}}},
+    {"TenorRisesAboveTheAltosNote",  "F3 C4 F4 A4 | F3 A4 A4 D5", {{RulebookCheck(EVoiceRule::kCrossingOrOverlapping), kT | kA}}},
     // 8. Bass motion.
-    {"BassFallsASeventh",            "C3 G3 E4 C5 | D2 F3 F4 A4", {{K::kBassMotion, kB}, {K::kHiddenFifthsAndOctaves, kB | kS}}},
+    {"BassFallsASeventh",            "C3 G3 E4 C5 | D2 F3 F4 A4", {{RulebookCheck(EVoiceRule::kBassMotion), kB}, {RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS}}},
     {"BassRisesAStep",               "C3 G3 E4 C5 | D3 F3 F4 A4", {}},
     // 9. Augmented melodic intervals; the diminished fifth is allowed.
-    {"AugmentedSecondInTheAlto",     "D3 A3 F4 D5 | E3 E4 G#4 B4", {{K::kAugmentedMelodicInterval, kA}}, 1, 9, true},
+    {"AugmentedSecondInTheAlto",     "D3 A3 F4 D5 | E3 E4 G#4 B4", {{RulebookCheck(EVoiceRule::kAugmentedMelodicInterval), kA}}, 1, 9, true},
     {"BassRisesADiminishedFifth",    "B2 D4 G4 G5 | F3 D4 A4 F5", {}},
     // 10. False relation.
-    {"FalseRelationSopranoToAlto",   "F3 C4 F4 A4 | F3 D4 Ab4 D5", {{K::kFalseRelation, kA | kS}}},
+    {"FalseRelationSopranoToAlto",   "F3 C4 F4 A4 | F3 D4 Ab4 D5", {{RulebookCheck(EVoiceRule::kFalseRelation), kA | kS}}},
     {"ChromaticStepInOneVoice",      "F3 C4 F4 A4 | F3 D4 D4 Ab4", {}},
     // 12. Consecutive intervals, in whatever motion; the octave leap beside a held note is none.
-    {"OctavesInContraryMotion",      "B2 D4 G4 B5 | E3 C4 G4 E5", {{K::kConsecutiveIntervals, kB | kS}}},
-    {"FifthsTenorSoprano",           "B2 G3 D4 D5 | C3 A3 C4 E5", {{K::kConsecutiveIntervals, kT | kS}}},
+    {"OctavesInContraryMotion",      "B2 D4 G4 B5 | E3 C4 G4 E5", {{RulebookCheck(EVoiceRule::kConsecutiveIntervals), kB | kS}}},
+    {"FifthsTenorSoprano",           "B2 G3 D4 D5 | C3 A3 C4 E5", {{RulebookCheck(EVoiceRule::kConsecutiveIntervals), kT | kS}}},
     {"OctaveLeapBesideAHeldNote",    "E3 G3 C4 G4 | E2 G3 C4 G4", {}},
     // The auxiliary six-four chord over a held bass: the outer voices keep their octave.
     {"OuterVoicesHoldTheirOctave",   "C3 G3 E4 C5 | C3 A3 F4 C5", {}},
-    {"PassingFifthsFromVFourThree",  "D3 B3 F4 G4 | E3 C4 G4 G4", {{K::kSevenths, kA}}},
+    {"PassingFifthsFromVFourThree",  "D3 B3 F4 G4 | E3 C4 G4 G4", {{RulebookCheck(EVoiceRule::kSevenths), kA}}},
     // 13. Hidden fifths and octaves.
-    {"SopranoLeapsIntoAFifth",       "E3 G3 C4 G4 | F3 A3 C4 C5", {{K::kHiddenFifthsAndOctaves, kB | kS}}},
+    {"SopranoLeapsIntoAFifth",       "E3 G3 C4 G4 | F3 A3 C4 C5", {{RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS}}},
     {"SopranoStepsIntoAFifth",       "C3 G3 E4 C5 | G3 B3 D4 D5", {}},
     {"ContraryMotionIntoAFifth",     "C3 G3 E4 C5 | G2 B3 D4 D5", {}},
     {"SopranoLeapsIntoATritone",     "C3 G3 E4 C5 | B2 G3 D4 F4 | C3 G3 C4 E4", {}},
     // 14. Sevenths.
-    {"SeventhOfVRisesAStep",         "G2 F3 B3 G4 | C3 G3 C4 E4", {{K::kSevenths, kT}}},
+    {"SeventhOfVRisesAStep",         "G2 F3 B3 G4 | C3 G3 C4 E4", {{RulebookCheck(EVoiceRule::kSevenths), kT}}},
     {"SeventhOfVFallsAStep",         "G2 F3 B3 G4 | C3 E3 C4 G4", {}},
+    // Within one harmony the seventh may pass to another voice; V7 going on as VII7 too, the
+    // seventh kept in another voice. Left by a leap into VII7 and given up, it is a fault.
+    {"SeventhPassesInANewPosition",  "G2 F3 D4 B4 | G2 D4 F4 B4", {}},
+    {"SeventhOfVKeptIntoVIISeven",   "G2 F3 D4 B4 | B2 D4 F4 A4", {}},
+    {"SeventhOfVLeftIntoVIISeven",   "G2 F3 D4 B4 | B2 D4 D4 A4", {{RulebookCheck(EVoiceRule::kSevenths), kT}, {K::kFaultyChord, 0x0F}}},
     // 15, 16. Six-four chords.
-    {"SixFourOnStrongBeat",          "E3 G3 C4 C5 | C3 G3 E4 C5 | C3 A3 F4 C5", {{K::kSixFourApproachAndBeat}}, 2},
-    {"SixFourEnteredByALeap",        "C3 G3 E4 C5 | C3 F3 A4 C5", {{K::kSixFourApproachAndBeat, kA}}},
-    {"SixFourLeftByALeap",           "C3 A3 F4 C5 | C3 E4 G4 E5", {{K::kSixFourDeparture, kT}}},
+    {"SixFourOnStrongBeat",          "E3 G3 C4 C5 | C3 G3 E4 C5 | C3 A3 F4 C5", {{RulebookCheck(EVoiceRule::kSixFourApproachAndBeat)}}, 2},
+    {"SixFourEnteredByALeap",        "C3 G3 E4 C5 | C3 F3 A4 C5", {{RulebookCheck(EVoiceRule::kSixFourApproachAndBeat), kA}}},
+    {"SixFourLeftByALeap",           "C3 A3 F4 C5 | C3 E4 G4 E5", {{RulebookCheck(EVoiceRule::kSixFourDeparture), kT}}},
     // 17. Augmented triad.
-    {"AugmentedTriadOnIII",          "F3 C4 F4 A4 | E3 C4 C4 G#4", {{K::kAugmentedTriad}}, 1, 9, true},
+    {"AugmentedTriadOnIII",          "F3 C4 F4 A4 | E3 C4 C4 G#4", {{RulebookCheck(EVoiceRule::kAugmentedTriad)}}, 1, 9, true},
     // 18. Minor second in a seventh chord.
-    {"MinorSecondInASeventhChord",   "C3 G3 C4 E4 | E3 F3 A3 C4", {{K::kSevenths, kB}, {K::kMinorSecondInSeventhChord, kB | kT}}},
+    {"MinorSecondInASeventhChord",   "C3 G3 C4 E4 | E3 F3 A3 C4", {{RulebookCheck(EVoiceRule::kSevenths), kB}, {RulebookCheck(EVoiceRule::kMinorSecondInSeventhChord), kB | kT}}},
     {"MajorSeventhInASeventhChord",  "C3 G3 E4 C5 | F3 E4 A4 C5", {}},
     // A vertical that is no chord: the rules that need only its notes still judge around it.
     {"ClusterIsNoChordButItsOctavesCount", "C3 G3 E4 C5 | D3 E3 F4 D5",
-     {{K::kNotACourseChord, 0x0F}, {K::kConsecutiveIntervals, kB | kS}}},
+     {{K::kNotACourseChord, 0x0F}, {RulebookCheck(EVoiceRule::kConsecutiveIntervals), kB | kS}}},
     // Every pair of voices that breaks a rule is a finding, once.
     {"FifthsAndOctavesInOneSuccession", "C3 G3 E4 C5 | D3 A3 F4 D5",
-     {{K::kConsecutiveIntervals, kB | kT}, {K::kConsecutiveIntervals, kB | kS},
-      {K::kAllVoicesOneWay, 0x0F}}},
+     {{RulebookCheck(EVoiceRule::kConsecutiveIntervals), kB | kT}, {RulebookCheck(EVoiceRule::kConsecutiveIntervals), kB | kS},
+      {RulebookCheck(EVoiceRule::kAllVoicesOneWay), 0x0F}}},
     // Crossed voices: the alto below the tenor sings the fifth beneath it.
     {"FifthsBetweenCrossedVoices",   "E3 G4 C4 C5 | F3 A4 D4 F5",
-     {{K::kConsecutiveIntervals, kT | kA}, {K::kCrossingOrOverlapping, kT | kA},
-      {K::kAllVoicesOneWay, 0x0F}, {K::kHiddenFifthsAndOctaves, kB | kS}}},
+     {{RulebookCheck(EVoiceRule::kConsecutiveIntervals), kT | kA}, {RulebookCheck(EVoiceRule::kCrossingOrOverlapping), kT | kA},
+      {RulebookCheck(EVoiceRule::kAllVoicesOneWay), 0x0F}, {RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS}}},
     // A wrong chord is named as the chord meant, and the rules judge it.
-    {"SeventhOfVDoubled",            "C3 G3 E4 C5 | G2 F3 B3 F4", {{K::kFaultyChord, 0x0F}, {K::kAllVoicesOneWay, 0x0F}}},
-    {"FaultyChordKeepsItsFifths",    "G2 B3 D4 G4 | C3 C4 G4 G4", {{K::kFaultyChord, 0x0F}, {K::kConsecutiveIntervals, kB | kA}}},
+    {"SeventhOfVDoubled",            "C3 G3 E4 C5 | G2 F3 B3 F4", {{K::kFaultyChord, 0x0F}, {RulebookCheck(EVoiceRule::kAllVoicesOneWay), 0x0F}}},
+    {"FaultyChordKeepsItsFifths",    "G2 B3 D4 G4 | C3 C4 G4 G4", {{K::kFaultyChord, 0x0F}, {RulebookCheck(EVoiceRule::kConsecutiveIntervals), kB | kA}}},
 };
 // clang-format on
 
@@ -265,7 +270,8 @@ TEST(Judging, TheOuterVoicesIntoTheLastChord) {
     };
     const char* similar = "E3 G3 C4 C5 | G2 B3 D4 G4 | C3 G3 E4 C5";
     const char* contrary = "E3 G3 C4 C5 | G3 B3 D4 G4 | C3 G3 E4 C5";
-    EXPECT_EQ(kinds(similar, true), std::vector<ECheck>{K::kConsecutiveIntervals});
+    EXPECT_EQ(kinds(similar, true),
+              std::vector<ECheck>{RulebookCheck(EVoiceRule::kConsecutiveIntervals)});
     EXPECT_EQ(kinds(similar, false), std::vector<ECheck>{K::kFinalOuterOctaves});
     EXPECT_EQ(kinds(contrary, false), std::vector<ECheck>{K::kFinalOuterOctaves});
     EXPECT_EQ(kinds(contrary, true), std::vector<ECheck>{K::kFinalOuterOctaves});
@@ -282,14 +288,16 @@ TEST(Judging, DoublingInTheStrictStyle) {
         options.strict = true;
         std::vector<ECheck> found;
         for (const CFinding& f : CheckWork(std::move(work), options).findings)
-            if (f.first == 0 && (f.check == K::kStrictDoubling || f.check == K::kDoubledFifth))
+            if (f.first == 0 &&
+                (f.check == StrictCheck(EStrictRule::kDoubling) || f.check == K::kDoubledFifth))
                 found.push_back(f.check);
         return found;
     };
     // IV with its fifth doubled: a remark; with its major third doubled: the fault; II, a minor
     // triad, may double its third.
     EXPECT_EQ(doubling("F3 A3 C4 C5 | C3 G3 E4 C5"), std::vector<ECheck>{K::kDoubledFifth});
-    EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"), std::vector<ECheck>{K::kStrictDoubling});
+    EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"),
+              std::vector<ECheck>{StrictCheck(EStrictRule::kDoubling)});
     EXPECT_EQ(doubling("D3 F3 A3 F4 | G2 G3 B3 D4"), std::vector<ECheck>{});
 }
 
@@ -342,7 +350,8 @@ TEST(Judging, ChordsOutsideTheCourseAreNamedAsRemarks) {
     const CCheckResult fifths = Check("C3 G3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4", 0, false, 2);
     bool found = false;
     for (const CFinding& f : fifths.findings)
-        found = found || (f.check == K::kConsecutiveIntervals && f.voices == (kB | kT));
+        found = found || (f.check == RulebookCheck(EVoiceRule::kConsecutiveIntervals) &&
+                          f.voices == (kB | kT));
     EXPECT_TRUE(found) << Describe(fifths, fifths.findings);
 }
 
@@ -437,10 +446,11 @@ TEST(Judging, TheStrictStyleAddsItsRules) {
                 return true;
         return false;
     };
-    EXPECT_FALSE(has(rulebook, K::kStrictVoiceRanges, 1));
-    EXPECT_TRUE(has(strict, K::kStrictVoiceRanges, 1)) << Describe(strict, strict.findings);
+    EXPECT_FALSE(has(rulebook, StrictCheck(EStrictRule::kVoiceRanges), 1));
+    EXPECT_TRUE(has(strict, StrictCheck(EStrictRule::kVoiceRanges), 1))
+        << Describe(strict, strict.findings);
     for (const CFinding& f : strict.findings)
-        if (f.check == K::kStrictVoiceRanges) {
+        if (f.check == StrictCheck(EStrictRule::kVoiceRanges)) {
             EXPECT_EQ(f.voices, kS);
             EXPECT_EQ(FindingText(strict, f, ECheckLanguage::kEnglish).rfind("bar 1, beat 2", 0),
                       0u);
@@ -464,8 +474,8 @@ TEST(Report, ReaderErrorsInTheWindowsLanguage) {
 
 TEST(Mark, DeductsBySeverity) {
     std::vector<CFinding> findings(2);
-    findings[0].check = K::kConsecutiveIntervals;   // serious: 10
-    findings[1].check = K::kHiddenFifthsAndOctaves; // moderate: 5
+    findings[0].check = RulebookCheck(EVoiceRule::kConsecutiveIntervals);   // serious: 10
+    findings[1].check = RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves); // moderate: 5
     const CMark m = MarkFor(findings);
     EXPECT_EQ(m.points, 85);
     EXPECT_EQ(m.mark, 4);
@@ -495,6 +505,16 @@ TEST(CheckRows, OneRowPerKindInOrderWithBothNames) {
     for (int r = 2; r <= 18; ++r)
         if (r != static_cast<int>(EVoiceRule::kLeapSurvey)) {
             EXPECT_NE(RowOfRule(static_cast<EVoiceRule>(r)), nullptr) << r;
+        }
+}
+
+// The solver names the rule that refused in the user's language with the rulebook's own names,
+// which are the findings' names.
+TEST(CheckRows, TheSolversRuleNamesAreTheFindingsNames) {
+    for (int r = 2; r <= 18; ++r)
+        if (const CCheckRow* row = RowOfRule(static_cast<EVoiceRule>(r))) {
+            EXPECT_STREQ(RuleName(row->rule), row->english) << r;
+            EXPECT_STREQ(RuleNameRu(row->rule), row->russian) << r;
         }
 }
 

@@ -1,4 +1,4 @@
-// Real four-part music: three Bach chorales as they are written (passing and neighbour notes,
+// Real four-part music: six Bach chorales as they are written (passing and neighbour notes,
 // suspensions, a pickup, fermatas), reduced to one chord a beat, every chord named, the
 // non-chord tones named, and the errors those a teacher marks in a student's exercise.
 #include "checker/Checker.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,16 +57,34 @@ const CChoraleCase kChorales[] = {
     // Writing a teacher signs throughout: the bass that leaves its unison with the tenor leaps
     // down the octave first, so that nothing overlaps.
     {"bwv262.mxl", 48, {},
-     {{"passing note", 18}, {"suspension", 3}, {"anticipation", 2}}},
-    // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), the
-    // seventh of a passing chord leaps, all voices rise into a new chord, and the bass leaves
-    // the unison with the tenor by overlapping.
+     {{"passing note", 19}, {"suspension", 4}, {"anticipation", 2}}},
+    // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), and the
+    // seventh of a passing chord leaps. All voices rise into a new chord, and the bass leaves
+    // the unison with the tenor by overlapping: licences of real music, remarks.
     {"bwv308.mxl", 40,
      {"bar 2, beat 1 → 2, alto: treatment of sevenths Eb4 → F4",
-      "bar 5, beat 3 → 4, alto: treatment of sevenths F4 → D4",
-      "bar 7, beat 3 → 4: all voices one way Bb2 F4 Bb4 D5 → Bb3 G4 C5 Eb5",
-      "bar 9, beat 4 → bar 10, beat 1, bass–tenor: crossing or overlapping voices Bb3–Bb3 → F3–A3"},
+      "bar 5, beat 3 → 4, alto: treatment of sevenths F4 → D4"},
      {{"passing note", 14}, {"suspension", 7}, {"neighbour note", 7}}},
+    // The tenor's C, struck as the seventh of a passing V6/5 of V within the beat and tied
+    // into V as its fourth, is a suspension prepared by that harmony. Alto and soprano fall in
+    // fifths into I6 through the alto's suspension, twice: the suspension delays the fifths and
+    // does not hide them.
+    {"bwv293.mxl", 32,
+     {"bar 0, beat 4 → bar 1, beat 1, alto–soprano: consecutive fifths D4–A4 → C4–G4",
+      "bar 2, beat 4 → bar 3, beat 1, alto–soprano: consecutive fifths D4–A4 → C4–G4"},
+     {{"passing note", 17}, {"suspension", 9}, {"neighbour note", 2}}},
+    // Moving by the beat and holding its chords longer, read onset by onset: the bass passes
+    // under III held (A B C#, C# D E), the soprano over IV6, the tenor's B is a suspension, and the last IV6/4 is I
+    // with two suspensions tied over its bass. The phrase in A closes on a bare fifth, and the
+    // alto and soprano, in unison, fall together.
+    {"bwv323.mxl", 34,
+     {"bar 5, beat 1: IIIн: the third C# is missing",
+      "bar 8, beat 1 → 3, alto–soprano: consecutive unisons G#4–G#4 → F#4–F#4"},
+     {{"passing note", 3}, {"suspension", 3}}},
+    // Writing a teacher signs throughout, with a chorale's licences: tenor and alto overlap,
+    // all voices fall into the cadence, VI6 goes to VI over the bar line.
+    {"bwv414.mxl", 40, {},
+     {{"passing note", 20}, {"neighbour note", 5}, {"suspension", 4}}},
     // The alto anticipates the next chord and makes no fifths with the bass; the tenor reaches
     // its C4 early too but turns back to B3 before the beat, and the octaves with the soprano
     // stand from beat to beat. II goes to IV.
@@ -81,29 +100,84 @@ INSTANTIATE_TEST_SUITE_P(Bach, Chorale, testing::ValuesIn(kChorales), [](const a
     return name.substr(0, name.find('.'));
 });
 
-// A chorale that moves by the beat and holds its notes longer, read onset by onset: a chord
-// held over the beat, or a note held into the next chord that has it too (the upper voices
-// over a bass that moves on), is no fault. A held note is found only next to a chord the
-// checker cannot name, where the bass passes or a voice is suspended.
-TEST(Chorale, HeldCommonTonesAreNoFault) {
+// A chorale that moves by the beat and holds its notes longer, read onset by onset: a note
+// held or tied into the next chord that has it too, a passing note in the bass under a held
+// chord and a suspension are no fault; the passing notes' beats are the chord held (III, and
+// III6 over the bass's C#).
+TEST(Chorale, NotesHeldAgainstAMovingVoiceAreNoFault) {
     const CCheckResult r = CheckChorale("bwv323.mxl");
     ASSERT_EQ(r.work.verticals.size(), 34u);
-    std::vector<std::string> held;
-    for (const CFinding& f : r.findings) {
-        if (f.check != ECheck::kHeldNote)
-            continue;
-        held.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
-        EXPECT_TRUE(ChordSymbol(r, f.first) == "?" || ChordSymbol(r, f.first - 1) == "?")
-            << held.back();
-    }
-    const std::vector<std::string> expected = {
-        "bar 3, beat 3, tenor–alto: note held across a chord",
-        "bar 3, beat 4, soprano: note held across a chord",
-        "bar 6, beat 2, tenor, alto, soprano: note held across a chord",
-        "bar 6, beat 3, alto: note held across a chord",
-        "bar 6, beat 4, tenor, alto, soprano: note held across a chord",
+    for (const CFinding& f : r.findings)
+        EXPECT_TRUE(f.check != ECheck::kHeldNote && f.check != ECheck::kTie)
+            << FindingText(r, f, ECheckLanguage::kEnglish);
+    std::vector<std::string> bar6;
+    for (std::size_t i = 0; i < r.chords.size(); ++i)
+        if (r.work.verticals[i].bar == 6)
+            bar6.push_back(ChordSymbol(r, static_cast<int>(i)));
+    EXPECT_EQ(bar6, (std::vector<std::string>{"IIIн", "IIIн", "III6н", "III6н"}));
+}
+
+// Bach's licences (all voices rising into a chord, the bass overlapping the tenor, a harmony
+// carried over the bar line onto a new bass) are remarks when real music is judged by the
+// rulebook, and errors in the strict style, which judges it as a student's exercise.
+TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
+    const auto kinds = [](const char* file, bool strict) {
+        CReadWork work;
+        std::string error;
+        EXPECT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/" + file, work, error));
+        CCheckOptions options;
+        options.strict = strict;
+        std::map<ECheck, int> count;
+        for (const CFinding& f : CheckWork(std::move(work), options).findings)
+            ++count[f.check];
+        return count;
     };
-    EXPECT_EQ(held, expected);
+    auto book = kinds("bwv308.mxl", false);
+    auto strict = kinds("bwv308.mxl", true);
+    EXPECT_EQ(book[ECheck::kAllVoicesOneWayLicence], 1);
+    EXPECT_EQ(book[ECheck::kOverlappingLicence], 1);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kAllVoicesOneWay)] +
+                  book[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)],
+              0);
+    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 1);
+    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)], 1);
+    EXPECT_EQ(strict[ECheck::kAllVoicesOneWayLicence] + strict[ECheck::kOverlappingLicence], 0);
+    book = kinds("bwv414.mxl", false);
+    strict = kinds("bwv414.mxl", true);
+    EXPECT_EQ(book[ECheck::kHarmonyOverBarLineLicence], 1);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 0);
+    EXPECT_GE(strict[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 1);
+}
+
+// The Russian report of every chorale, in both styles, is Russian throughout: the chords'
+// names, the faulty chords, the chords outside the course, the non-chord tones, the remarks.
+// Latin letters only in the notes (Bb3, F#4), the keys as textbooks write them (fis moll) and
+// the degree symbols (VII6н, V7/V, N6).
+TEST(Chorale, RussianReportHasNoEnglishWords) {
+    const std::regex word("[A-Za-z]+");
+    const std::regex allowed("[A-Ha-h](is|es|s|b|bb|isis|eses)?|I|II|III|IV|V|VI|VII|N|dur|moll");
+    for (const char* file : {"bwv262.mxl", "bwv262.mid", "bwv308.mxl", "bwv308-reduced.musicxml",
+                             "bwv293.mxl", "bwv323.mxl", "bwv370.mxl", "bwv414.mxl"})
+        for (const bool strict : {false, true}) {
+            CReadWork work;
+            std::string error;
+            ASSERT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/" + file, work, error));
+            CCheckOptions options;
+            options.strict = strict;
+            const CCheckResult r = CheckWork(std::move(work), options);
+            std::vector<std::string> lines = {SummaryText(r, ECheckLanguage::kRussian)};
+            for (std::size_t i = 0; i < r.chords.size(); ++i)
+                lines.push_back(ChordSymbol(r, static_cast<int>(i), ECheckLanguage::kRussian));
+            for (const CFinding& f : r.findings) {
+                lines.push_back(FindingText(r, f, ECheckLanguage::kRussian));
+                lines.push_back(FindingAdvice(f, ECheckLanguage::kRussian));
+            }
+            for (const std::string& line : lines)
+                for (auto it = std::sregex_iterator(line.begin(), line.end(), word);
+                     it != std::sregex_iterator(); ++it)
+                    EXPECT_TRUE(std::regex_match(it->str(), allowed))
+                        << file << (strict ? " (strict)" : "") << ": " << line;
+        }
 }
 
 // The chorale reduced to one chord a beat reads onset by onset, and the original beat by beat,

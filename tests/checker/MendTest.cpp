@@ -4,6 +4,7 @@
 // correction is as near as undoing the plant; a given voice is never changed.
 #include "checker/Mend.h"
 #include "checker/Checker.h"
+#include "checker/Readers.h"
 #include "generator/HarmonyCore.h"
 #include "model/Degrees.h"
 #include "model/Random.h"
@@ -192,6 +193,44 @@ TEST(Mend, PlantedFaultsAreMendedAndCheckClean) {
     std::cout << "planted " << s.planted << ", with findings " << s.faulty
               << ", clean after mending " << s.clean << "\n"
               << kinds << "\n";
+}
+
+// Known corrections, as a teacher writes them: where two notes must change either way, the
+// student's chord stays on its degree (IV re-voiced with its common tone held, not IV turned
+// into II6), and a chord whose notes change within its harmony is not called a new chord.
+TEST(Mend, KnownCorrectionsKeepTheStudentsHarmony) {
+    struct CCase {
+        const char* notes;
+        ECheck check;       // the finding to mend
+        const char* wanted; // its correction's words
+    };
+    const CCase cases[] = {
+        // IV -> V with every voice rising: the fifths and octaves go when IV keeps C5.
+        {"C3 G3 E4 C5 | F3 A3 C4 F4 | G3 B3 D4 G4 | C3 G3 E4 C5", ECheck::kConsecutiveIntervals,
+         "chord 2: alto C4 → F4, soprano F4 → C5"},
+        {"C3 G3 E4 C5 | F3 A3 C4 F4 | G3 B3 D4 G4 | C3 G3 E4 C5", ECheck::kAllVoicesOneWay,
+         "chord 2: soprano F4 → C5"},
+        // IV -> V in octaves with the bass, V without its fifth: V completed is still V.
+        {"C3 G3 C4 E4 | F2 A3 C4 F4 | G2 G3 B3 G4 | E2 G3 C4 G4", ECheck::kConsecutiveIntervals,
+         "chord 3: soprano G4 → D4"},
+    };
+    for (const CCase& k : cases) {
+        CReadWork work;
+        std::string error;
+        ASSERT_TRUE(ReadNoteText(k.notes, 2, work, error)) << error;
+        CCheckOptions options;
+        options.settings.tonic = 0;
+        options.settings.minor = false;
+        options.settings.beatsPerBar = 2;
+        options.strict = true;
+        const CCheckResult r = CheckWork(std::move(work), options);
+        const auto f = std::find_if(r.findings.begin(), r.findings.end(),
+                                    [&](const CFinding& x) { return x.check == k.check; });
+        ASSERT_NE(f, r.findings.end()) << k.notes;
+        const CCorrection c = MendFinding(r, options, static_cast<int>(f - r.findings.begin()));
+        ASSERT_TRUE(c.found) << k.notes;
+        EXPECT_EQ(CorrectionText(r, c, ECheckLanguage::kEnglish), k.wanted) << k.notes;
+    }
 }
 
 // A given voice keeps its notes: the bass of a bass exercise is never corrected, even where

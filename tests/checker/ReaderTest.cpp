@@ -398,15 +398,27 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenFile, testing::Values(
         {"score.xml", kGood}}), "", {}},
     CBrokenCase{"ThreeVoices", Score({{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, kT}}), "",
         {K::kMissingVoice, K::kMissingVoice, K::kMissingVoice, K::kMissingVoice}},
-    CBrokenCase{"ATie", Score({{0, 1, 1, "C5_ ^C5 B4 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
-        {K::kTie}},
+    // A tie of a common tone joins the chords (I into IV); the tenor's G tied into IV is no
+    // tone of it, and leaves it by no step.
+    CBrokenCase{"ATie", Score({{0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, "G3_ ^G3 G3 G3"}, {0, 2, 4, kB}}), "",
+        {K::kTie, K::kNotACourseChord}},
+    CBrokenCase{"ACommonToneTied", Score({{0, 1, 1, "C5_ ^C5 B4 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
+        {}},
     CBrokenCase{"ARest", Score({{0, 1, 1, kS}, {0, 1, 2, "E4 r D4 E4"}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
         {K::kRest}},
     // The soprano's C held from I into IV is their common tone; held into V it is none.
     CBrokenCase{"ACommonToneHeld", Score({{0, 1, 1, "C5h B4 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
         {}},
-    CBrokenCase{"AHeldNote", Score({{0, 1, 1, "C5h B4 C5"}, {0, 1, 2, "E4 D4 D4 E4"}, {0, 2, 3, "G3 G3 G3 G3"}, {0, 2, 4, "C3 G2 G3 C3"}}), "",
-        {K::kHeldNote, K::kNotACourseChord}},
+    // Held over V and left by a leap, the C is no suspension; falling to B at the next chord
+    // it is one (4-3 over the dominant), a non-chord tone named, and the chord is V.
+    CBrokenCase{"AHeldNote", Score({{0, 1, 1, "C5h G4 C5"}, {0, 1, 2, "E4 D4 D4 E4"}, {0, 2, 3, "G3 G3 B3 G3"}, {0, 2, 4, "C3 G2 G3 C3"}}, 4), "",
+        {K::kHeldNote, K::kNotACourseChord, K::kFinalOuterOctaves}},
+    CBrokenCase{"ASuspension", Score({{0, 1, 1, "C5h B4 C5"}, {0, 1, 2, "E4 D4 D4 E4"}, {0, 2, 3, "G3 G3 G3 G3"}, {0, 2, 4, "C3 G2 G2 C3"}}, 4), "",
+        {K::kNonChordTone}},
+    // The bass passes from C down to A under the upper voices of I held: its B is a passing
+    // note, and I is held (B under C E G is no seventh chord I4/2).
+    CBrokenCase{"APassingNoteUnderAHeldChord", Score({{0, 1, 1, "E5h F5h"}, {0, 1, 2, "C5h C5h"}, {0, 2, 3, "G4h A4h"}, {0, 2, 4, "C4 B3 A3 F3"}}), "",
+        {K::kNonChordTone}},
     CBrokenCase{"AnExtraNote", Score({{0, 1, 1, "C5 C5 B4+D5 C5"}, {0, 1, 2, kA}, {0, 2, 3, kT}, {0, 2, 4, kB}}), "",
         {K::kExtraVoice}},
     // The signature says Fis dur; the notes are C major's: F natural and C natural are no

@@ -10,8 +10,12 @@ import xml.etree.ElementTree as ET
 CLI = os.environ.get("VARTO_CLI", "varto-cli")
 
 
-def run(*args):
-    return subprocess.run([CLI, "realize", *args], capture_output=True, text=True, timeout=120)
+def run(*args, locale="en_US.UTF-8"):
+    # The reasons are in the locale's language where --lang does not choose: English here.
+    env = {k: v for k, v in os.environ.items() if k not in ("LC_MESSAGES", "LANG")}
+    env["LC_ALL"] = locale
+    return subprocess.run([CLI, "realize", *args], capture_output=True, text=True, timeout=120,
+                          env=env)
 
 
 def realize_json(*args):
@@ -141,6 +145,43 @@ class GivenInAFile(unittest.TestCase):
         self.assertEqual(run("/nonexistent.mid").returncode, 2)
 
 
+class WorksheetExercise(unittest.TestCase):
+    # As `worksheet --kind K --topic 5 --key Es --mode moll --length 12 --seed 42` made them:
+    # exercise N is composed from seed 42 + N - 1.
+    SHEET = ("--topic", "5", "--key", "Es", "--mode", "moll", "--length", "12", "--seed", "42")
+
+    def composed(self, seed, *options):
+        r = subprocess.run([CLI, "generate", *options, "--seed", str(seed), "--format", "json"],
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return json.loads(r.stdout)
+
+    def test_each_kind_realises_what_the_sheet_gives(self):
+        exercise = self.composed(44, *self.SHEET[:-2])
+        notes = [c["notes"] for c in exercise["chords"]]
+        for kind in ("bass", "soprano", "degrees", "dictation"):
+            (o,) = realize_json("--worksheet", kind, *self.SHEET, "--exercise", "3")
+            self.assertEqual(o["settings"]["key"], "Es")
+            self.assertEqual(o["settings"]["mode"], "moll")
+            self.assertEqual(len(o["chords"]), 12)
+            if kind == "bass":  # the bass with its symbols
+                self.assertEqual([c["notes"][0] for c in o["chords"]], [n[0] for n in notes])
+            if kind == "soprano":
+                self.assertEqual([c["notes"][3] for c in o["chords"]], [n[3] for n in notes])
+            else:
+                self.assertEqual(o["text"], exercise["text"], kind)
+
+    def test_random_sheets_and_the_first_exercise(self):
+        exercise = self.composed(7, "--random", "--topic", "4")
+        (o,) = realize_json("--worksheet", "bass", "--random", "--topic", "4", "--seed", "7")
+        self.assertEqual([c["notes"][0] for c in o["chords"]],
+                         [c["notes"][0] for c in exercise["chords"]])
+
+    def test_the_sheet_needs_its_seed_and_no_other_line(self):
+        self.assertEqual(run("--worksheet", "bass").returncode, 2)
+        self.assertEqual(run("--worksheet", "bass", "--seed", "1", "--bass", "C3").returncode, 2)
+
+
 class NoRealisation(unittest.TestCase):
     def failing(self, *args):
         r = run(*args)
@@ -168,6 +209,19 @@ class NoRealisation(unittest.TestCase):
     def test_bass_below_the_choir(self):
         err = self.failing("--bass", "C3 C2 G2 C3")
         self.assertIn("chord 2 (bass C2): C2 lies outside the bass's range, E2-D4", err)
+
+    def test_the_reason_in_russian(self):
+        # --lang ru, or a Russian (or unset) locale without it; --lang en overrides the locale.
+        for args, locale in ((("--lang", "ru"), "en_US.UTF-8"), ((), "ru_RU.UTF-8"), ((), "")):
+            r = run("--bass", "C3 F3 B3 C4", *args, locale=locale)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("решения нет: аккорд 3 (бас B3) не может следовать за аккордом 2 "
+                          "(бас F3), бас F3 -> B3 (тритон вверх)", r.stderr)
+            self.assertIn("«ход на увеличенный интервал»", r.stderr)
+        r = run("--bass", "C3 C2 G2 C3", "--lang", "ru")
+        self.assertIn("аккорд 2 (бас C2): C2 вне диапазона баса, E2-D4", r.stderr)
+        r = run("--soprano", "E5 F#5 D5 C5", "--lang", "en", locale="ru_RU.UTF-8")
+        self.assertIn("no realisation: chord 2 (soprano F#5)", r.stderr)
 
     def test_long_random_line_ends(self):
         # Any line ends: a realisation or a failure with its place, quickly.

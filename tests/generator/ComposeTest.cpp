@@ -51,7 +51,7 @@ TEST_P(RandomSettings, DrawnInOrder) {
 // The settings as one value: set and read back whole, and composed from the same seed they
 // give the same progression in a composer of their own.
 TEST(ExerciseSettings, OneValueComposesTheSameProgression) {
-    const CExerciseSettings exercise{4, 9, 1, 1, 9, false, kStyleRulebook, 1234};
+    const CExerciseSettings exercise{4, 9, 1, 1, 9, false, kStyleRulebook, 1234, {.gesDur = true}};
     CHarmonyCore first, second;
     first.SetExercise(exercise);
     EXPECT_EQ(first.Exercise(exercise.seed), exercise);
@@ -378,6 +378,25 @@ TEST(Compose, PinnedSignature) {
             hash.Add(c);
     }
     EXPECT_EQ(hash.Value(), 0x82e46ec92e1d0e5aull);
+}
+
+// Each field of the settings' table reads and sets its own field of the value and no other, and
+// its range holds its first-start value.
+TEST(ExerciseSettings, EachFieldOfTheTableIsItsOwn) {
+    for (const CExerciseField& field : kExerciseFields) {
+        SCOPED_TRACE(field.name);
+        EXPECT_TRUE(field.range.Holds(field.range.initial));
+        CExerciseSettings e;
+        const int before = field.get(e);
+        const int other = before == field.range.high ? field.range.low : field.range.high;
+        field.set(e, other);
+        EXPECT_EQ(field.get(e), other);
+        for (const CExerciseField& rest : kExerciseFields) {
+            if (&rest != &field) {
+                EXPECT_EQ(rest.get(e), rest.get(CExerciseSettings{})) << rest.name;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -277,5 +277,102 @@ TEST(Realizer, RandomLinesEndWithAnAnswer) {
     }
 }
 
+// A chord's symbol as the sequence box writes it: I, II6, V7, VII4/3, I6/4 (no added tones).
+std::string Symbol(const CChord& c) {
+    static const char* const kDegree[7] = {"I", "II", "III", "IV", "V", "VI", "VII"};
+    static const char* const kTriad[3] = {"", "6", "6/4"};
+    static const char* const kSeventh[4] = {"7", "6/5", "4/3", "2"};
+    return std::string(kDegree[c.m_root]) + (c.m_size == 4   ? kSeventh[c.m_inversion]
+                                             : c.m_size == 5 ? "9"
+                                                             : kTriad[c.m_inversion]);
+}
+
+// Short melodies and basses realised as a harmony textbook writes them: the principal chords
+// where they fit (II6 and II for the subdominant beside IV, the cadential six-four), complete
+// chords, no secondary seventh chord where a principal chord will do.
+TEST(Realizer, TextbookHarmonisations) {
+    struct CCase {
+        int key, mode;
+        int voice; // 0 bass, 3 soprano
+        std::vector<int> notes;
+        const char* symbols;
+    };
+    const std::vector<CCase> cases = {
+        {0, 0, 3, {76, 77, 74, 72}, "I - IV - V - I"},              // E5 F5 D5 C5
+        {0, 0, 3, {67, 69, 71, 72}, "I - II6 - V7 - I"},            // G4 A4 B4 C5
+        {0, 0, 3, {72, 74, 71, 72}, "I - II6 - V - I"},             // C5 D5 B4 C5
+        {0, 0, 3, {72, 69, 71, 72}, "I - II - V7 - I"},             // C5 A4 B4 C5
+        {0, 0, 3, {64, 65, 62, 60}, "I - IV - V - I"},              // E4 F4 D4 C4
+        {9, 1, 3, {76, 74, 72, 71, 69}, "I - IV6 - I6/4 - V7 - I"}, // a: E5 D5 C5 B4 A4
+        {0, 0, 0, {48, 53, 55, 48}, "I - IV - V7 - I"},             // C3 F3 G3 C3
+        {0, 0, 0, {48, 45, 41, 43, 48}, "I - VI - II6 - V7 - I"},   // C3 A2 F2 G2 C3
+        {0, 0, 0, {48, 52, 53, 55, 48}, "I - I6 - II6 - V7 - I"},   // C3 E3 F3 G3 C3
+        {0, 0, 0, {48, 53, 50, 55, 48}, "I - IV - II - V7 - I"},    // C3 F3 D3 G3 C3
+        {0, 0, 0, {48, 50, 52, 53, 55, 48}, "I - V6/4 - I6 - II6 - V7 - I"},
+        {9, 1, 0, {45, 50, 52, 45}, "I - II6/5 - V - I"}, // a: A2 D3 E3 A2
+    };
+    for (const CCase& c : cases) {
+        CRealizeRequest r;
+        r.key = c.key;
+        r.mode = c.mode;
+        for (int note : c.notes) {
+            CGivenChord g;
+            g.note[static_cast<std::size_t>(c.voice)] = note;
+            r.given.push_back(g);
+        }
+        const CRealizeResult result = Realize(r);
+        ASSERT_FALSE(result.solutions.empty()) << c.symbols;
+        std::string got;
+        for (const CChord& chord : result.solutions.front().chords)
+            got += (got.empty() ? "" : " - ") + Symbol(chord);
+        EXPECT_EQ(got, c.symbols);
+    }
+}
+
+// The solver's quick screen refuses only successions that the rules refuse: pairs of voicings of
+// every harmony in both modes, on strong and weak beats, into the last chord and not, in both
+// styles. And it spares the rules a good share of the work.
+TEST(Realizer, QuickScreenRefusesOnlyWhatTheRulesRefuse) {
+    long pairs = 0, screened = 0;
+    for (int mode = 0; mode < 2; ++mode) {
+        const int key = mode == 0 ? 2 : 9;
+        std::vector<CChord> voicings;
+        const int around[5][4] = {{50, 57, 62, 66},
+                                  {45, 57, 64, 72},
+                                  {43, 55, 62, 71},
+                                  {52, 59, 67, 76},
+                                  {47, 54, 62, 69}};
+        for (const auto& notes : around) {
+            const std::vector<CChord> near = NearestVoicings(key, mode, 11, notes, 0, false, 120);
+            voicings.insert(voicings.end(), near.begin(), near.end());
+        }
+        ASSERT_GT(voicings.size(), 300u);
+        std::mt19937 draw(static_cast<unsigned>(7 + mode));
+        for (int n = 0; n < 40000; ++n) {
+            const CChord& a = voicings[draw() % voicings.size()];
+            const CChord& b = voicings[draw() % voicings.size()];
+            const bool strong = draw() % 2 == 0, last = draw() % 3 == 0, strict = draw() % 4 != 0;
+            ++pairs;
+            if (!QuicklyRefused(a, b, strong, last, mode, strict))
+                continue;
+            ++screened;
+            // In 2/4 the even positions are strong: b at position 2 or 3, the last or not.
+            const int index = strong ? 2 : 3;
+            std::vector<CChord> chords(static_cast<std::size_t>(index + (last ? 1 : 2)), a);
+            chords[static_cast<std::size_t>(index)] = b;
+            const CLeadingContext context{chords.data(), static_cast<int>(chords.size()), mode, 0};
+            const bool rulebook = strict ? RulebookAcceptsInStrictStyle(context, index)
+                                         : CheckVoiceLeading(context, index);
+            EXPECT_FALSE(rulebook && (!strict || StrictPairAccepts(context, index)))
+                << "mode " << mode << " strong " << strong << " last " << last << " strict "
+                << strict << ": " << a.GetNote(0) << " " << a.GetNote(1) << " " << a.GetNote(2)
+                << " " << a.GetNote(3) << " (root " << a.m_root << ") -> " << b.GetNote(0) << " "
+                << b.GetNote(1) << " " << b.GetNote(2) << " " << b.GetNote(3) << " (root "
+                << b.m_root << ")";
+        }
+    }
+    EXPECT_GT(screened * 2, pairs) << screened << " of " << pairs;
+}
+
 } // namespace
 } // namespace varto
