@@ -206,13 +206,14 @@ TEST(Mend, KnownCorrectionsKeepTheStudentsHarmony) {
     };
     const CCase cases[] = {
         // IV -> V with every voice rising: the fifths and octaves go when IV keeps C5.
-        {"C3 G3 E4 C5 | F3 A3 C4 F4 | G3 B3 D4 G4 | C3 G3 E4 C5", ECheck::kConsecutiveIntervals,
+        {"C3 G3 E4 C5 | F3 A3 C4 F4 | G3 B3 D4 G4 | C3 G3 E4 C5",
+         RulebookCheck(EVoiceRule::kConsecutiveIntervals),
          "chord 2: alto C4 → F4, soprano F4 → C5"},
-        {"C3 G3 E4 C5 | F3 A3 C4 F4 | G3 B3 D4 G4 | C3 G3 E4 C5", ECheck::kAllVoicesOneWay,
-         "chord 2: soprano F4 → C5"},
+        {"C3 G3 E4 C5 | F3 A3 C4 F4 | G3 B3 D4 G4 | C3 G3 E4 C5",
+         RulebookCheck(EVoiceRule::kAllVoicesOneWay), "chord 2: soprano F4 → C5"},
         // IV -> V in octaves with the bass, V without its fifth: V completed is still V.
-        {"C3 G3 C4 E4 | F2 A3 C4 F4 | G2 G3 B3 G4 | E2 G3 C4 G4", ECheck::kConsecutiveIntervals,
-         "chord 3: soprano G4 → D4"},
+        {"C3 G3 C4 E4 | F2 A3 C4 F4 | G2 G3 B3 G4 | E2 G3 C4 G4",
+         RulebookCheck(EVoiceRule::kConsecutiveIntervals), "chord 3: soprano G4 → D4"},
     };
     for (const CCase& k : cases) {
         CReadWork work;
