@@ -333,6 +333,23 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             IsAuthenticCadenceChord(chords[static_cast<std::size_t>(s.index - 1)]))
                             voices = 0x08;
                     }
+                    // A harmony repeated in a new position may take its inner voices by a leap
+                    // up to the octave: the leap stays within the chord.
+                    if (s.rule == EStrictRule::kMelody && s.index > 0 &&
+                        oneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
+                                   chords[static_cast<std::size_t>(s.index)])) {
+                        for (const int v : {1, 2}) {
+                            const int move =
+                                std::abs(chords[static_cast<std::size_t>(s.index)].GetNote(
+                                             static_cast<std::int16_t>(v)) -
+                                         chords[static_cast<std::size_t>(s.index - 1)].GetNote(
+                                             static_cast<std::int16_t>(v)));
+                            if (move > 7 && move <= 12)
+                                voices = static_cast<std::uint8_t>(voices & ~(1 << v));
+                        }
+                        if (voices == 0)
+                            continue;
+                    }
                     // The natural dominant of minor (Vн, and VIIн, the dominant of III) has no
                     // leading tone to resolve: it may go on to a subdominant chord, as the
                     // descending melodic minor does.

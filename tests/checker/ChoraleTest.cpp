@@ -198,6 +198,8 @@ const CStrictNearMiss kStrictNearMisses[] = {
     // it has no leading tone to resolve.
     {"bwv323.mxl", EStrictRule::kFunctionalOrder, "bar 7, beat 3"},
     {"bwv323.mxl", EStrictRule::kFunctionalOrder, "bar 8, beat 3"},
+    // I in a new position, tenor and alto leaping within it (D4 - G4 up a fourth and a sixth).
+    {"bwv414.mxl", EStrictRule::kMelody, "bar 5, beat 4"},
     // The cadential six-four on the downbeat after IV held over two beats: counted one chord a
     // beat it would stand on beat 2.
     {"bwv323.mxl", EStrictRule::kSixFourUse, "bar 9, beat 1"},
