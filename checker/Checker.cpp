@@ -333,6 +333,22 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             IsAuthenticCadenceChord(chords[static_cast<std::size_t>(s.index - 1)]))
                             voices = 0x08;
                     }
+                    // The tonic that closes a phrase (under a fermata, or the last) may triple
+                    // its root and leave out its fifth, as the closing tonic does.
+                    if (s.rule == EStrictRule::kDoubling && voices == 0) {
+                        const CChord& c = chords[static_cast<std::size_t>(s.index)];
+                        bool fifth = false;
+                        for (int v = 0; v < 4; ++v)
+                            fifth = fifth || (c.m_voiceDegree[v] >= 0 &&
+                                              Mod7(c.m_voiceDegree[v] - c.m_root) == 4);
+                        bool closes = false;
+                        for (std::size_t k = static_cast<std::size_t>(s.index);
+                             k < n && oneHarmony(chords[k], c) && !closes; ++k)
+                            closes = verticals[k].fermata || k + 1 == n;
+                        if (c.m_root == 0 && c.m_inversion == 0 && c.m_size <= 3 && !fifth &&
+                            closes)
+                            continue;
+                    }
                     // A harmony repeated in a new position may take its inner voices by a leap
                     // up to the octave: the leap stays within the chord.
                     if (s.rule == EStrictRule::kMelody && s.index > 0 &&

@@ -299,6 +299,23 @@ TEST(Judging, DoublingInTheStrictStyle) {
     EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"),
               std::vector<ECheck>{StrictCheck(EStrictRule::kDoubling)});
     EXPECT_EQ(doubling("D3 F3 A3 F4 | G2 G3 B3 D4"), std::vector<ECheck>{});
+    // A six-four chord doubles its bass, the fifth, and the finding says so.
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText("C3 G3 E4 C5 | F2 C4 F4 A4 | G2 C4 E4 C5 | G2 B3 F4 D5 | C3 C4 E4 C5",
+                             2, work, error));
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = false;
+    options.strict = true;
+    const CCheckResult r = CheckWork(std::move(work), options);
+    std::vector<std::string> texts;
+    for (const CFinding& f : r.findings)
+        if (f.check == StrictCheck(EStrictRule::kDoubling))
+            texts.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
+    EXPECT_EQ(texts, std::vector<std::string>{"bar 2, beat 1: doubling in I6/4: the root C is "
+                                              "doubled (tenor C4, soprano C5); double the fifth "
+                                              "(the bass)"});
 }
 
 TEST(Judging, AWrongChordIsNamedWithWhatIsWrong) {

@@ -194,6 +194,9 @@ const CStrictNearMiss kStrictNearMisses[] = {
     // The closing tonic struck again under the fermata: the cadence V - I stands before it.
     {"bwv262.mxl", EStrictRule::kBeginningAndEnd, "bar 12, beat 3"},
     {"bwv414.mxl", EStrictRule::kBeginningAndEnd, "bar 10, beat 2"},
+    // The tonic that closes a phrase under its fermata triples its root, as the last one may.
+    {"bwv262.mxl", EStrictRule::kDoubling, "bar 4, beat 3"},
+    {"bwv262.mxl", EStrictRule::kDoubling, "bar 12, beat 3"},
     // VIIн, the natural dominant of minor (the dominant of III), goes on to IV6/5м and IV6:
     // it has no leading tone to resolve.
     {"bwv323.mxl", EStrictRule::kFunctionalOrder, "bar 7, beat 3"},
