@@ -185,7 +185,7 @@ constexpr int kAltered = 3;
 // III7, IV7 and VI7 a textbook writes only in a sequence, and a ninth chord or an added tone
 // is a colour of its own.
 constexpr int kRareSeventh = 8;
-constexpr int kLeadingToneSeventh = 4;
+constexpr int kLeadingToneSeventh = 5;
 constexpr int kNinthOrAdded = 5;
 
 // The chord's own cost; `last`: it ends the progression.
@@ -1185,6 +1185,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             const auto connect = [&](bool quick) {
                 // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
                 int cheapest = kInfinite;
+                std::unordered_map<int, int> cheapestOf; // and into each chord's voicings
                 for (CState& t : here) {
                     judge.Place(i, *t.chord);
                     int placedBeforeBefore = -1;
@@ -1196,7 +1197,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     };
                     const auto bound = [&] {
                         const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
-                        return std::min(full, cheapest + window);
+                        const auto own = cheapestOf.find(t.view->symbol);
+                        const int mine = own == cheapestOf.end() ? kInfinite : own->second;
+                        const int chord = mine == kInfinite ? kInfinite : mine + window / 2;
+                        return std::min(full, std::max(cheapest + window, chord));
                     };
                     int limit = bound();
                     // The voicings before in the order of the cheapest way through them into
@@ -1267,6 +1271,12 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                 Offer(t.ways, k, alike,
                                       CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
                                 cheapest = std::min(cheapest, total);
+                                {
+                                    auto [it, fresh] =
+                                        cheapestOf.try_emplace(t.view->symbol, total);
+                                    if (!fresh)
+                                        it->second = std::min(it->second, total);
+                                }
                                 limit = bound();
                             } else {
                                 sample(si, static_cast<int>(w));
@@ -1304,12 +1314,32 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         for (const CState& s : here)
             if (!s.ways.empty())
                 lowest = std::min(lowest, s.ways.front().cost);
-        here.erase(std::remove_if(here.begin(), here.end(),
-                                  [&](const CState& s) {
-                                      return s.ways.empty() ||
-                                             s.ways.front().cost - lowest > window;
-                                  }),
-                   here.end());
+        // But the few cheapest voicings of each chord stay, however dear: the cheap chords may
+        // all come to a dead end later (a seventh that only a dearer chord prepares), and a
+        // dearer chord is then the way on.
+        std::vector<int> rank(here.size(), 0);
+        if (window != kInfinite) {
+            std::vector<std::size_t> order(here.size());
+            for (std::size_t x = 0; x < here.size(); ++x)
+                order[x] = x;
+            const auto cost = [&](std::size_t x) {
+                return here[x].ways.empty() ? kInfinite : here[x].ways.front().cost;
+            };
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return cost(a) != cost(b) ? cost(a) < cost(b) : a < b;
+            });
+            std::unordered_map<int, int> seen;
+            for (std::size_t x : order)
+                rank[x] = seen[here[x].view->symbol]++;
+        }
+        std::vector<CState> kept;
+        kept.reserve(here.size());
+        for (std::size_t x = 0; x < here.size(); ++x) {
+            const CState& s = here[x];
+            if (!s.ways.empty() && (s.ways.front().cost - lowest <= window || rank[x] < 4))
+                kept.push_back(std::move(here[x]));
+        }
+        here = std::move(kept);
         // And of the rest only the `beam` cheapest.
         if (here.size() > static_cast<std::size_t>(beam)) {
             std::nth_element(here.begin(), here.begin() + beam, here.end(),
