@@ -1195,6 +1195,11 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                             refused.push_back(
                                 CRefused{static_cast<int>(&t - here.data()), state, way});
                     };
+                    // Within the window of the cheapest way here, or of the cheapest into this
+                    // chord's own voicings (half as wide): a chord dearer than the cheap ones
+                    // here is still followed, for they may all come to a dead end later (a
+                    // seventh that only the dearer chord prepares). The first voicing of a
+                    // chord reached is followed without a window.
                     const auto bound = [&] {
                         const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
                         const auto own = cheapestOf.find(t.view->symbol);
