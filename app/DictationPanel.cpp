@@ -751,17 +751,9 @@ void CDictationPanel::StoreResult(const std::vector<CDegreeSymbol>& right,
 #ifdef VARTO_HAVE_HISTORY
     CExerciseRecord r;
     r.time = std::time(nullptr);
-    const CExerciseSettings& exercise = m_exercise.settings;
-    r.topic = exercise.topic;
-    r.key = exercise.key;
-    r.mode = exercise.mode;
-    r.meter = exercise.meter;
-    r.length = exercise.length;
-    r.random = exercise.random;
-    r.seed = exercise.seed;
+    FillSettings(r, m_exercise.settings);
     r.tempo = m_dialog.m_nTempo;
     r.weakSpots = m_exercise.weakSpots;
-    r.style = exercise.style;
     r.source = "window";
     r.hearings = m_hearings;
     r.seconds = m_sinceFirstHearing.isValid() ? m_sinceFirstHearing.elapsed() / 1000.0 : 0.0;

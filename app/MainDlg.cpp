@@ -546,7 +546,10 @@ void CMainDlg::DispatchDuringGeneration() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     RunDueClockTimers();
     // A setting changed meanwhile takes effect where the builder next reads it.
-    m_pComposer->SetExercise(m_exercise);
+    if (!(m_exercise == m_composing)) {
+        m_composing = m_exercise;
+        m_pComposer->SetExercise(m_exercise);
+    }
 }
 
 void CMainDlg::OnOK() {
@@ -566,6 +569,7 @@ void CMainDlg::OnOK() {
         m_exercise = m_pComposer->Exercise();
         UpdateData(false);
     }
+    m_composing = m_exercise;
     m_strStatus = FormatCount(kGeneratingFormat, 0);
     UpdateData(false);
     SetTimer(kGenerationTimer, kTimerPeriodMs);

@@ -340,6 +340,8 @@ private:
     bool ReadShort(QLineEdit* edit, int& member);
 
     std::unique_ptr<CHarmonyCore> m_pComposer;
+    // The settings last handed to the composer by Generate or while it composes.
+    CExerciseSettings m_composing;
     CDialogBaseUnits m_units;
     std::vector<CPlacedControl> m_placed;
     std::vector<CSection> m_sections;

@@ -185,6 +185,7 @@ void CStatisticsDialog::FillTotals(const std::vector<CTopicDay>& days) {
 
 void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
     constexpr qsizetype kMarkedDays = 60;
+    constexpr int kDailyDays = 120;
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis);
@@ -202,18 +203,55 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
     // of each point alone works its geometry out anew every time.
     std::map<int, QList<QPointF>> byTopic;
     qint64 first = 0, last = 0;
-    // Local noon of each day, worked out once a day (through the time zone: slow) for all the
-    // topics that day.
+    // Local noon of each day, worked out once a day for all the topics that day.
     std::unordered_map<int, qint64> noonOf;
-    for (const CTopicDay& d : days) {
-        auto [noon, isNew] = noonOf.try_emplace(d.day, 0);
+    auto noon = [&noonOf](int day) {
+        auto [at, isNew] = noonOf.try_emplace(day, 0);
         if (isNew)
-            noon->second = DayToMsecs(d.day);
-        const qint64 at = noon->second;
-        byTopic[d.topic].append(QPointF(static_cast<qreal>(at), 100.0 * d.Accuracy()));
+            at->second = DayToMsecs(day);
+        return at->second;
+    };
+    // A point a day while the days span a few months; over a longer time a point a week (7
+    // days counted back from the last day with results): at the chart's width a year gives a
+    // day a pixel or two, where a daily line only zigzags. A week's accuracy is that of its
+    // exercises together, its point midway between its first and its last day with results.
+    int firstDay = std::numeric_limits<int>::max(), lastDay = std::numeric_limits<int>::min();
+    for (const CTopicDay& d : days) {
+        firstDay = std::min(firstDay, d.day);
+        lastDay = std::max(lastDay, d.day);
+    }
+    const bool byWeek = !days.empty() && lastDay - firstDay >= kDailyDays;
+    auto stretchOf = [byWeek, lastDay](int day) {
+        return byWeek ? lastDay - (lastDay - day) / 7 * 7 : day;
+    };
+    struct CStretch {
+        int topic = -1, stretch = 0, firstDay = 0, lastDay = 0;
+        std::int64_t halfPoints = 0, maxHalfPoints = 0;
+    } run;
+    auto flush = [&] {
+        if (run.topic < 0)
+            return;
+        const qint64 at = (noon(run.firstDay) + noon(run.lastDay)) / 2;
+        const double accuracy = run.maxHalfPoints ? static_cast<double>(run.halfPoints) /
+                                                        static_cast<double>(run.maxHalfPoints)
+                                                  : 0.0;
+        byTopic[run.topic].append(QPointF(static_cast<qreal>(at), 100.0 * accuracy));
+    };
+    // The rows come by topic and then day: each topic's days, and so its stretches, in order.
+    for (const CTopicDay& d : days) {
+        const int stretch = stretchOf(d.day);
+        if (d.topic != run.topic || stretch != run.stretch) {
+            flush();
+            run = {d.topic, stretch, d.day, d.day, 0, 0};
+        }
+        run.lastDay = d.day;
+        run.halfPoints += d.halfPoints;
+        run.maxHalfPoints += d.maxHalfPoints;
+        const qint64 at = noon(d.day);
         first = first ? std::min(first, at) : at;
         last = std::max(last, at);
     }
+    flush();
     if (first) {
         // A day on either side, so that a single day is not a point on the frame; a tick a day
         // while the days fit, else as many as the labels have room for side by side at the
@@ -235,9 +273,9 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
     for (auto& [topic, points] : byTopic) {
         auto* series = new QLineSeries();
         series->setName(tr("Тема %1").arg(topic + 1));
-        // A mark on each day while the days are few; over a long time the marks would only
-        // thicken the line.
-        series->setPointsVisible(points.size() <= kMarkedDays);
+        // A mark on each day while the days are few; over a long time (and on the weeks) the
+        // marks would only thicken the line.
+        series->setPointsVisible(!byWeek && points.size() <= kMarkedDays);
         series->append(points);
         m_chart->addSeries(series);
         series->attachAxis(x);

@@ -543,14 +543,8 @@ void RunQuiz(const CQuizOptions& o) {
 #ifdef VARTO_HAVE_HISTORY
     CExerciseRecord record;
     record.time = std::time(nullptr);
-    record.topic = c.core.m_nTopic;
-    record.key = c.core.m_nKey;
-    record.mode = c.core.m_nMode;
-    record.meter = c.core.m_nMeter;
-    record.random = c.core.m_bRandom != 0;
-    record.seed = c.seed;
+    FillSettings(record, c.exercise);
     record.tempo = o.play.tempo;
-    record.style = c.core.m_nStyle;
     record.weakSpots = o.weakSpots;
     record.source = "quiz";
     record.hearings = hearings;

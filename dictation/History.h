@@ -9,6 +9,7 @@
 
 #include "dictation/Answer.h"
 #include "dictation/Marking.h"
+#include "generator/HarmonyCore.h"
 #include "model/Settings.h"
 
 #include <cstdint>
@@ -38,6 +39,7 @@ struct CExerciseRecord {
     std::uint32_t seed = 0;
     int tempo = kTempoSetting.initial;
     int style = 0;          // kStyleRulebook or kStyleStrict
+    CKeyChoice spelling;    // how a key of six sharps or six flats was written
     bool weakSpots = false; // composed to contain a chord often got wrong
     std::string source;     // the program that asked: "window", "quiz"
     // The exercise and its marks.
@@ -57,6 +59,11 @@ struct CExerciseRecord {
 
     bool operator==(const CExerciseRecord&) const = default;
 };
+
+// Fills the settings of a record from the exercise's settings, as the window and the command
+// line compose them. The key's spelling is not kept: it changes how the exercise is written,
+// not what it is.
+void FillSettings(CExerciseRecord& record, const CExerciseSettings& exercise);
 
 // Fills the exercise and marks of a record (not the settings, time and hearings).
 void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
@@ -107,7 +114,7 @@ CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay);
 
 class CHistory {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     static constexpr int kBusyTimeoutMs = 15000;
     static constexpr int kAllTopics = -1;
 

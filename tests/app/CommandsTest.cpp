@@ -126,6 +126,33 @@ private Q_SLOTS:
         QCOMPARE(dlg.Item<QComboBox>(IDC_METER)->currentIndex(), dlg.m_exercise.meter);
     }
 
+    // A setting changed while the window composes (the controls read in by the topic list's
+    // handler) reaches the composer: the chords drawn after it are in the new key.
+    void aKeyChangedWhileComposingIsComposedIn() {
+        CTestDlg& dlg = Open();
+        Srand(9);
+        dlg.Item<QComboBox>(IDC_TOPIC)->setCurrentIndex(0);
+        Retype(dlg.Item<QLineEdit>(IDC_LENGTH), QStringLiteral("40"));
+        // The window's clock moves on a millisecond a draw: it dispatches every few draws.
+        auto now = std::make_shared<std::uint32_t>(0);
+        dlg.UseClock({[now] { return *now; }, [now](std::uint32_t maxMs) { *now += maxMs; }});
+        bool changed = false;
+        auto pump = dlg.Composer().m_onDraw;
+        dlg.Composer().m_onDraw = [&] {
+            ++*now;
+            if (!changed) {
+                changed = true;
+                dlg.Item<QComboBox>(IDC_KEY)->setCurrentIndex(7); // G
+                dlg.OnTopicChanged();
+            }
+            pump();
+        };
+        dlg.OnOK();
+        QVERIFY(changed);
+        QCOMPARE(dlg.m_exercise.key, 7);
+        QCOMPARE(dlg.Progression().back().m_tonic, std::int16_t{7});
+    }
+
     // While it composes, the window answers: the timer's seconds reach the status line. The
     // window's clock moves on a millisecond with every rule asked, and the rules refuse every
     // chord for the first 1.3 s of it.

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -595,6 +596,62 @@ private Q_SLOTS:
         QVERIFY(lines[0].startsWith("id,time,topic"));
         QCOMPARE(lines.size(), 7); // header, five rows, the final newline
         QVERIFY(s->StatusText().startsWith(QStringLiteral("Сохранено: ")));
+    }
+
+    // The chart's points: one a day at the day's local noon while the days span a few months;
+    // over a longer time one a week (counted back from the last day), the week's exercises
+    // taken together, midway between its first and last day with results.
+    void theChartGoesByDayThenByWeek() {
+        CHistory::COpened opened =
+            CHistory::Open(m_data->filePath(QStringLiteral("days.sqlite")).toStdString());
+        QVERIFY(opened.history);
+        // Topic 3 on the days `from` to `to` back from today: full marks on the days an even
+        // number back, half on the others.
+        auto store = [&](int from, int to) {
+            std::vector<CExerciseRecord> records;
+            for (int back = from; back <= to; ++back) {
+                CExerciseRecord r;
+                r.time =
+                    QDateTime(QDate::currentDate().addDays(-back), QTime(12, 0)).toSecsSinceEpoch();
+                r.topic = 3;
+                r.length = 4;
+                r.maxHalfPoints = 16;
+                r.halfPoints = back % 2 ? 8 : 16;
+                records.push_back(r);
+            }
+            std::string error;
+            QVERIFY2(opened.history->Store(records, error), error.c_str());
+        };
+        auto points = [&] {
+            CStatisticsDialog s(*opened.history);
+            const QList<QAbstractSeries*> series = s.Chart()->series();
+            return series.size() == 1 ? static_cast<QLineSeries*>(series[0])->points()
+                                      : QList<QPointF>();
+        };
+        store(0, 29);
+        const QList<QPointF> daily = points();
+        QCOMPARE(daily.size(), 30);
+        const int today = LocalDay(std::time(nullptr));
+        for (int i = 0; i < daily.size(); ++i) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(daily[i].x()));
+            QCOMPARE(at.time(), QTime(12, 0));
+            QCOMPARE(at.date(), QDate(1970, 1, 1).addDays(today - 29 + i));
+            QCOMPARE(daily[i].y(), (29 - i) % 2 ? 50.0 : 100.0);
+        }
+
+        store(30, 199); // 200 days: 29 weeks, the first of them 4 days long
+        const QList<QPointF> weekly = points();
+        QCOMPARE(weekly.size(), 29);
+        // The last week, today and the six days before: 4 days of full marks and 3 of half.
+        QCOMPARE(weekly.back().y(), 100.0 * (4 * 16 + 3 * 8) / (7 * 16));
+        auto noon = [today](int back) {
+            return QDateTime(QDate(1970, 1, 1).addDays(today - back), QTime(12, 0))
+                .toMSecsSinceEpoch();
+        };
+        QCOMPARE(static_cast<qint64>(weekly.back().x()), (noon(6) + noon(0)) / 2);
+        // The first: the days 196 to 199 back, two of each.
+        QCOMPARE(weekly.front().y(), 75.0);
+        QCOMPARE(static_cast<qint64>(weekly.front().x()), (noon(199) + noon(196)) / 2);
     }
 
     // The cadence and the weak spots, once chosen, are chosen at the next start too.

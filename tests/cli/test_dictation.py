@@ -224,6 +224,8 @@ class Quiz(unittest.TestCase):
         self.assertEqual(stored["points"], 12)
         self.assertEqual(stored["settings"]["seed"], 31)
         self.assertEqual(stored["settings"]["tempo"], 999)
+        # the settings of the exercise as the quiz composed it, its length too
+        self.assertEqual(stored["settings"]["length"], len(chords))
 
     def test_cadence_and_quitting_store_nothing(self):
         r, events = self.quiz("t\nq\n", "--tonic", "cadence")
