@@ -238,7 +238,9 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
     if (f.second >= 0 &&
         (CheckRow(f.check).rule != EVoiceRule::kNone || f.check == ECheck::kFinalOuterOctaves ||
          f.check == ECheck::kOverlappingLicence || f.check == ECheck::kAllVoicesOneWayLicence ||
-         f.check == ECheck::kHarmonyOverBarLineLicence)) {
+         f.check == ECheck::kHarmonyOverBarLineLicence ||
+         (f.check == StrictCheck(EStrictRule::kBeginningAndEnd) && f.first != f.second &&
+          f.voices == 0x09))) {
         const bool chordOnly = f.check == RulebookCheck(EVoiceRule::kMinorSecondInSeventhChord) ||
                                f.check == RulebookCheck(EVoiceRule::kClosingTonicKeptForTheEnd);
         if (chordOnly) {

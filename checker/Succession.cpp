@@ -282,8 +282,13 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             const int steps = Mod7(cc.m_voiceDegree[3] - pc.m_voiceDegree[3]);
             sopranoLeaps = !((steps == 1 || steps == 6) && std::abs(move[3]) < 12);
         }
-        // Hidden octaves into the last chord are the rulebook's licence, and a remark.
-        if (after >= 0 && sopranoLeaps)
+        // Hidden octaves into the last chord are the rulebook's licence, and a remark. The
+        // strict style's cadence takes the outer voices to the last chord's octave or fifth in
+        // no similar motion at all, by a leap or by the soprano's step from the leading tone.
+        if (after >= 0 && s.last && s.strict)
+            out.push_back(
+                Finding(StrictCheck(EStrictRule::kBeginningAndEnd), s, Bit(0) | Bit(3), after));
+        else if (after >= 0 && sopranoLeaps)
             out.push_back(Finding(s.last && after == 0
                                       ? ECheck::kFinalOuterOctaves
                                       : RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves),

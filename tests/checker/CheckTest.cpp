@@ -275,6 +275,11 @@ TEST(Judging, TheOuterVoicesIntoTheLastChord) {
     EXPECT_EQ(kinds(similar, false), std::vector<ECheck>{K::kFinalOuterOctaves});
     EXPECT_EQ(kinds(contrary, false), std::vector<ECheck>{K::kFinalOuterOctaves});
     EXPECT_EQ(kinds(contrary, true), std::vector<ECheck>{K::kFinalOuterOctaves});
+    // Bass and soprano rising into the closing octave, the soprano by its step 7-1: no hidden
+    // octave by the rulebook, the strict cadence's fault.
+    const char* hidden = "C3 G3 E4 C5 | G2 D4 G4 B4 | C3 C4 E4 C5";
+    EXPECT_EQ(kinds(hidden, true), std::vector<ECheck>{StrictCheck(EStrictRule::kBeginningAndEnd)});
+    EXPECT_EQ(kinds(hidden, false), std::vector<ECheck>{});
 }
 
 TEST(Judging, DoublingInTheStrictStyle) {
@@ -508,9 +513,9 @@ TEST_P(GivenVoice, ItsOwnLineIsARemark) {
 const CGivenCase kGivenCases[] = {
     // An exercise of one chord a beat gives nothing unless told: the soprano's C three times
     // is the student's.
-    {"SopranoRepeatsByDefault", "C3 G3 E4 C5 | A2 A3 E4 C5 | F2 A3 F4 C5 | G2 G3 D4 B4 | C3 G3 E4 C5",
+    {"SopranoRepeatsByDefault", "C3 G3 E4 C5 | A2 A3 E4 C5 | F3 A3 F4 C5 | G3 G3 D4 B4 | C3 G3 E4 C5",
      CCheckOptions::kGivenByTheWork, {"bar 2, beat 1, soprano: soprano repeats a note C5"}, {}},
-    {"GivenSopranoRepeats",     "C3 G3 E4 C5 | A2 A3 E4 C5 | F2 A3 F4 C5 | G2 G3 D4 B4 | C3 G3 E4 C5",
+    {"GivenSopranoRepeats",     "C3 G3 E4 C5 | A2 A3 E4 C5 | F3 A3 F4 C5 | G3 G3 D4 B4 | C3 G3 E4 C5",
      kS, {}, {"bar 2, beat 1, soprano: soprano repeats a note C5 (in the given melody)"}},
     // The given bass leaps a tenth down below the strict range: its leap, its motion and its
     // range are the exercise's; the soprano's leap and the octaves against the bass are the

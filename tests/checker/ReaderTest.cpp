@@ -205,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Scores, Layout, testing::Values(
 // six-four is the cadential one, no fault; counted one chord a beat, it would stand on a weak
 // beat and be refused.
 TEST(Readers, TheStrictStyleReadsTheScoresBeats) {
-    const std::string xml = Score({{0, 1, 1, "C5h C5 C5 B4h C5h"},
+    const std::string xml = Score({{0, 1, 1, "C5h C5 C5 D5h C5h"},
                                    {0, 1, 2, "E4h F4 E4 F4h E4h"},
-                                   {0, 2, 3, "G3h A3 G3 G3h G3h"},
+                                   {0, 2, 3, "G3h A3 G3 B3h C4h"},
                                    {0, 2, 4, "C3h F2 G2 G2h C3h"}},
                                   3);
     CReadWork work;
