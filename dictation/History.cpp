@@ -156,10 +156,16 @@ void AddDayStats(CSqlite& db) {
     )");
 }
 
+// The sixth: how the key of six sharps or six flats was written (bit 0 Ges dur rather than Fis
+// dur, bit 1 dis moll rather than es moll); what came before was written Fis dur and es moll.
+void AddSpelling(CSqlite& db) {
+    db.Exec("ALTER TABLE exercises ADD COLUMN spelling INTEGER NOT NULL DEFAULT 0");
+}
+
 // Migration i brings a database of version i to version i + 1.
 using Migration = void (*)(CSqlite&);
 constexpr std::array<Migration, CHistory::kSchemaVersion> kMigrations = {
-    CreateExercises, CreateChordStats, AddStyle, AddTries, AddDayStats,
+    CreateExercises, CreateChordStats, AddStyle, AddTries, AddDayStats, AddSpelling,
 };
 
 int UserVersion(CSqlite& db) {
@@ -338,6 +344,7 @@ void FillSettings(CExerciseRecord& record, const CExerciseSettings& exercise) {
     record.random = exercise.random;
     record.seed = exercise.seed;
     record.style = exercise.style;
+    record.spelling = exercise.spelling;
 }
 
 void FillMarks(CExerciseRecord& record, const std::vector<CDegreeSymbol>& right,
@@ -398,9 +405,9 @@ void CHistory::Prepare() {
         INSERT INTO exercises (time, day, topic, key, mode, meter, length, random, seed, tempo,
                                weak_spots, source, right_symbols, answer, heard_symbols, marks,
                                right_chords, half_points, max_half_points, hearings, seconds,
-                               style, attempt, given_up)
+                               style, attempt, given_up, spelling)
         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
-                ?19, ?20, ?21, ?22, ?23, ?24))");
+                ?19, ?20, ?21, ?22, ?23, ?24, ?25))");
     m_countChord = std::make_unique<CStatement>(*m_db, kCountChordSql);
     m_countDay = std::make_unique<CStatement>(*m_db, kCountDaySql);
 }
@@ -542,6 +549,7 @@ void CHistory::Insert(CExerciseRecord& r) {
         .Bind(22, r.style)
         .Bind(23, r.attempt)
         .Bind(24, r.givenUp ? 1 : 0)
+        .Bind(25, (r.spelling.gesDur ? 1 : 0) | (r.spelling.disMoll ? 2 : 0))
         .Run();
     r.id = m_db->LastInsertId();
     // What was heard for what counts the first try only, as every statistic does.
@@ -618,7 +626,7 @@ void CHistory::ForEachRecord(const std::function<bool(const CExerciseRecord&)>& 
     CStatement s(*m_db, R"(
         SELECT id, time, topic, key, mode, meter, length, random, seed, tempo, weak_spots, source,
                right_symbols, answer, heard_symbols, marks, right_chords, half_points,
-               max_half_points, hearings, seconds, style, attempt, given_up
+               max_half_points, hearings, seconds, style, attempt, given_up, spelling
         FROM exercises ORDER BY id)");
     CExerciseRecord r;
     while (s.Step()) {
@@ -646,6 +654,8 @@ void CHistory::ForEachRecord(const std::function<bool(const CExerciseRecord&)>& 
         r.style = static_cast<int>(s.Int(21));
         r.attempt = static_cast<int>(s.Int(22));
         r.givenUp = s.Int(23) != 0;
+        r.spelling.gesDur = (s.Int(24) & 1) != 0;
+        r.spelling.disMoll = (s.Int(24) & 2) != 0;
         if (!visit(r))
             return;
     }

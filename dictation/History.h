@@ -39,6 +39,7 @@ struct CExerciseRecord {
     std::uint32_t seed = 0;
     int tempo = kTempoSetting.initial;
     int style = 0;          // kStyleRulebook or kStyleStrict
+    CKeyChoice spelling;    // how a key of six sharps or six flats was written
     bool weakSpots = false; // composed to contain a chord often got wrong
     std::string source;     // the program that asked: "window", "quiz"
     // The exercise and its marks.
@@ -113,7 +114,7 @@ CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay);
 
 class CHistory {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     static constexpr int kBusyTimeoutMs = 15000;
     static constexpr int kAllTopics = -1;
 

@@ -82,6 +82,9 @@ TEST_F(HistoryTest, StoredRecordsReadBackAfterReopening) {
         Record(11, kNow, "I - VII4/3мн4 - I", "I, VII4/3mn4, \"I\""),
     };
     stored[1].style = 1; // strict
+    stored[0].key = 6;   // F sharp or G flat: written as Ges dur
+    stored[0].mode = 0;
+    stored[0].spelling.gesDur = true;
     {
         auto h = OpenOk();
         for (CExerciseRecord& r : stored)
@@ -234,7 +237,8 @@ TEST_F(HistoryTest, OlderSchemaIsBroughtUpToDate) {
     auto h = OpenOk();
     EXPECT_EQ(h->Count(), 2);
     EXPECT_EQ(h->Records()[1].heardSymbols, "I - ? - ?");
-    EXPECT_EQ(h->Records()[1].style, 0); // before styles: the rulebook's
+    EXPECT_EQ(h->Records()[1].style, 0);               // before styles: the rulebook's
+    EXPECT_EQ(h->Records()[1].spelling, CKeyChoice{}); // before spellings: Fis dur, es moll
     const std::vector<CConfusion> c = h->Confusions(5);
     ASSERT_EQ(c.size(), 3u);
     EXPECT_EQ(c[0].right + " as " + c[0].heard + " " + std::to_string(c[0].count), "I as ? 1");
