@@ -7,6 +7,7 @@
 #include "generator/TopicRules.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace varto {
 
@@ -258,24 +259,129 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             chords[i] = *stand;
         }
         if (stand) {
+            // The strict rules read the strong beats where the score puts them: the first beat
+            // of a bar, and the third of a bar of four (which falls into two halves), whatever
+            // the chords' lengths and an upbeat.
+            std::unique_ptr<bool[]> strong(new bool[n]);
+            for (std::size_t i = 0; i < n; ++i) {
+                const int beat = verticals[i].beat;
+                strong[i] = beat == 1 || (r.beatsPerBar == 4 && beat == 3);
+            }
             const CLeadingContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
-                                          std::clamp(r.beatsPerBar - 2, 0, 2)};
+                                          std::clamp(r.beatsPerBar - 2, 0, 2), strong.get()};
+            // Real music strikes its closing tonic again, or moves a voice over it, under the
+            // fermata: the cadence is judged from the chord before the final harmony into the
+            // last chord, found at the chord the final harmony begins with.
+            const auto oneHarmony = [](const CChord& a, const CChord& b) {
+                return a.m_tonic == b.m_tonic && a.m_root == b.m_root && a.m_size == b.m_size;
+            };
+            int end = static_cast<int>(n);
+            while (end > 2 && named[static_cast<std::size_t>(end - 1)] &&
+                   named[static_cast<std::size_t>(end - 2)] &&
+                   oneHarmony(chords[static_cast<std::size_t>(end - 1)],
+                              chords[static_cast<std::size_t>(end - 2)]))
+                --end;
+            std::vector<CStrictFinding> closingFaults;
+            if (end < static_cast<int>(n) && named[0]) {
+                std::vector<CChord> cadence(chords.begin(), chords.begin() + end);
+                cadence.back() = chords.back();
+                const CLeadingContext closing{cadence.data(), end, context.mode, context.meter,
+                                              context.strongBeats};
+                for (int i = std::max(0, end - 2); i < end; ++i)
+                    FindStrictFaults(closing, i, closingFaults);
+                std::erase_if(closingFaults, [end](const CStrictFinding& s) {
+                    return s.rule != EStrictRule::kBeginningAndEnd || s.index < end - 2 ||
+                           s.index == 0;
+                });
+            }
             std::vector<CStrictFinding> strict;
-            for (int i = 0; i < static_cast<int>(n); ++i) {
-                // The rules at a position look at most two chords back, and the frame at the
-                // first and the last two.
-                bool all = true;
-                for (int k = std::max(0, i - 2); k <= i; ++k)
-                    all = all && named[static_cast<std::size_t>(k)];
-                if (i == static_cast<int>(n) - 1)
-                    all = all && named[0];
-                if (!all)
-                    continue;
-                strict.clear();
-                FindStrictFaults(context, i, strict);
+            for (int i = 0; i <= static_cast<int>(n); ++i) {
+                // After the last position, the closing cadence judged above.
+                if (i == static_cast<int>(n)) {
+                    strict = closingFaults;
+                } else {
+                    // The rules at a position look at most two chords back, and the frame at the
+                    // first and the last two.
+                    bool all = true;
+                    for (int k = std::max(0, i - 2); k <= i; ++k)
+                        all = all && named[static_cast<std::size_t>(k)];
+                    if (i == static_cast<int>(n) - 1)
+                        all = all && named[0];
+                    if (!all)
+                        continue;
+                    strict.clear();
+                    FindStrictFaults(context, i, strict);
+                    // The cadence is judged where the final harmony begins.
+                    if (end < static_cast<int>(n))
+                        std::erase_if(strict, [end](const CStrictFinding& s) {
+                            return s.rule == EStrictRule::kBeginningAndEnd && s.index >= end - 2 &&
+                                   s.index > 0;
+                        });
+                }
                 for (const CStrictFinding& s : strict) {
                     const CCheckRow* row = RowOfStrictRule(s.rule);
                     if (!row || s.index < 0 || s.index >= static_cast<int>(n))
+                        continue;
+                    // A cadence V - I whose tonic has its third or fifth in the soprano is the
+                    // soprano's fault alone: a given melody's, where it is given.
+                    std::uint8_t voices = s.voices;
+                    if (s.rule == EStrictRule::kBeginningAndEnd && voices == 0 && s.index > 0 &&
+                        (s.index == static_cast<int>(n) - 1 ||
+                         (i == static_cast<int>(n) && s.index == end - 1))) {
+                        const CChord& c = chords.back();
+                        if (c.m_root == 0 && c.m_inversion == 0 && c.m_size <= 3 &&
+                            IsAuthenticCadenceChord(chords[static_cast<std::size_t>(s.index - 1)]))
+                            voices = 0x08;
+                    }
+                    // The tonic that closes a phrase (under a fermata, or the last) may triple
+                    // its root and leave out its fifth, as the closing tonic does.
+                    if (s.rule == EStrictRule::kDoubling && voices == 0) {
+                        const CChord& c = chords[static_cast<std::size_t>(s.index)];
+                        bool fifth = false;
+                        for (int v = 0; v < 4; ++v)
+                            fifth = fifth || (c.m_voiceDegree[v] >= 0 &&
+                                              Mod7(c.m_voiceDegree[v] - c.m_root) == 4);
+                        bool closes = false;
+                        for (std::size_t k = static_cast<std::size_t>(s.index);
+                             k < n && oneHarmony(chords[k], c) && !closes; ++k)
+                            closes = verticals[k].fermata || k + 1 == n;
+                        if (c.m_root == 0 && c.m_inversion == 0 && c.m_size <= 3 && !fifth &&
+                            closes)
+                            continue;
+                    }
+                    // A harmony repeated in a new position may take its inner voices by a leap
+                    // up to the octave: the leap stays within the chord.
+                    if (s.rule == EStrictRule::kMelody && s.index > 0 &&
+                        oneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
+                                   chords[static_cast<std::size_t>(s.index)])) {
+                        for (const int v : {1, 2}) {
+                            const int move =
+                                std::abs(chords[static_cast<std::size_t>(s.index)].GetNote(
+                                             static_cast<std::int16_t>(v)) -
+                                         chords[static_cast<std::size_t>(s.index - 1)].GetNote(
+                                             static_cast<std::int16_t>(v)));
+                            if (move > 7 && move <= 12)
+                                voices = static_cast<std::uint8_t>(voices & ~(1 << v));
+                        }
+                        if (voices == 0)
+                            continue;
+                    }
+                    // The natural dominant of minor (Vн, and VIIн, the dominant of III) has no
+                    // leading tone to resolve: it may go on to a subdominant chord, as the
+                    // descending melodic minor does.
+                    if (s.rule == EStrictRule::kFunctionalOrder && s.index > 0) {
+                        const CChord& p = chords[static_cast<std::size_t>(s.index - 1)];
+                        bool natural = p.m_minor && p.m_scale[kDegreeVII] == (p.m_tonic + 10) % 12;
+                        bool sung = false;
+                        for (int v = 0; v < 4; ++v)
+                            sung = sung || p.m_voiceDegree[v] == kDegreeVII;
+                        if (natural && sung)
+                            continue;
+                    }
+                    // The opening upbeat brings its harmony to the first strong beat, its bass
+                    // too.
+                    if (s.rule == EStrictRule::kBassOverBarLine && s.index == 1 &&
+                        oneHarmony(chords[0], chords[1]) && verticals[0].bar != verticals[1].bar)
                         continue;
                     // The outer voices' octaves or fifths into the last chord are the
                     // consecutive intervals found above.
@@ -308,7 +414,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     CFinding f;
                     f.check = row->check;
                     f.first = s.index;
-                    f.voices = s.voices;
+                    f.voices = voices;
                     found.push_back(f);
                 }
             }
@@ -373,6 +479,33 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             found.push_back(f);
         }
     }
+
+    // The given voice's own line is not the student's: a fault that lies in that voice alone and
+    // in its melody (not in the chords set under it, nor in the other voices' motion against
+    // it) is a remark.
+    r.given = static_cast<std::uint8_t>(options.given != CCheckOptions::kGivenByTheWork
+                                            ? options.given & 0x0F
+                                        : figured ? 0x08
+                                                  : 0);
+    const auto ofTheLine = [](ECheck check) {
+        for (const EStrictRule rule :
+             {EStrictRule::kVoiceRanges, EStrictRule::kBeginningAndEnd, EStrictRule::kMelody,
+              EStrictRule::kSopranoLine, EStrictRule::kBassOverBarLine, EStrictRule::kLeadingTone,
+              EStrictRule::kRaisedSeventhInMinor, EStrictRule::kAlteredSixth})
+            if (check == StrictCheck(rule))
+                return true;
+        for (const EVoiceRule rule :
+             {EVoiceRule::kAugmentedMelodicInterval, EVoiceRule::kBassMotion,
+              EVoiceRule::kLoweredSixthNotRaisedBack})
+            if (check == RulebookCheck(rule))
+                return true;
+        return false;
+    };
+    for (CFinding& f : found)
+        if (r.given != 0 && f.voices != 0 && (f.voices & ~r.given) == 0 && ofTheLine(f.check)) {
+            f.standsFor = f.check;
+            f.check = ECheck::kGivenVoiceLine;
+        }
 
     // The notes on the key and meter first, then the errors, the remarks and the other notes
     // (the non-chord tones), each in the order of the work: by the chord a finding begins at.

@@ -16,6 +16,13 @@ struct CCheckOptions {
     CWorkSettings settings;
     int topic = -1; // topic index 0..11, -1 none: no chord is refused for its topic
     bool strict = false;
+    // The voice the exercise gave (bit v: voice v, 0 bass .. 3 soprano; 0 none), whose own line
+    // the student did not write: the faults of that line alone (its range, its leaps, its
+    // repeated notes, its leading tone and altered degrees, the bass over the bar line) are
+    // remarks. By the work: real music read with its non-chord tones (a chorale, the hymn's
+    // melody in the soprano) gives its soprano, an exercise of one chord a beat nothing.
+    static constexpr int kGivenByTheWork = -1;
+    int given = kGivenByTheWork;
 };
 
 // The mark a teacher can give. Every finding deducts the points of its severity from 100
@@ -36,6 +43,7 @@ struct CCheckResult {
     CCheckKey key;
     int beatsPerBar = 2;
     bool strict = false;             // judged by the strict style's rules too
+    std::uint8_t given = 0;          // the given voice (bit v: voice v), its line not judged
     std::vector<CRecognised> chords; // by vertical; an incomplete vertical is kNoChord
     std::vector<CFinding> findings;  // the reading's and the judging's, in the order of the work
     CMark mark;

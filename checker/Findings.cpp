@@ -79,6 +79,7 @@ const std::vector<CCheckRow> kRows = {
     {ECheck::kOverlappingLicence,         "overlapping-licence",           "overlapping voices (a licence of real music)", "перекрытие голосов (вольность в свободном письме)",      S::kRemark,    R::kNone},
     {ECheck::kAllVoicesOneWayLicence,     "all-voices-one-way-licence",    "all voices one way (a licence of real music)", "все голоса в одном направлении (вольность в свободном письме)", S::kRemark, R::kNone},
     {ECheck::kHarmonyOverBarLineLicence,  "harmony-over-bar-line-licence", "harmony carried over the bar line (a licence of real music)", "гармония переходит через тактовую черту (вольность в свободном письме)", S::kRemark, R::kNone},
+    {ECheck::kGivenVoiceLine,             "given-voice-line",              "in the given voice",                           "в заданном голосе",                                      S::kRemark,    R::kNone},
 };
 // clang-format on
 

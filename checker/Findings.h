@@ -64,6 +64,9 @@ enum class ECheck : std::uint8_t {
     kOverlappingLicence,        // a voice passes its neighbour's note before it
     kAllVoicesOneWayLicence,    // every voice moves one way
     kHarmonyOverBarLineLicence, // a harmony carried into the strong beat over a new bass
+    // A remark: a fault of the given voice's own line (the chorale's melody, the given bass),
+    // which the student who harmonised it did not write.
+    kGivenVoiceLine,
     kCount
 };
 
@@ -123,6 +126,8 @@ struct CFinding {
     int beat = -1;
     std::string text; // extra words in English where the kind needs them (a key's name, ...)
     std::string textRu;
+    // A remark standing for a finding of another kind (kGivenVoiceLine): that kind.
+    ECheck standsFor = ECheck::kCount;
 };
 
 } // namespace varto

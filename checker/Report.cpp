@@ -72,8 +72,10 @@ std::string DoublingText(const CCheckResult& r, int vertical, ECheckLanguage l) 
     static constexpr const char* kEn[7] = {"root", "", "third", "", "fifth", "", "seventh"};
     static constexpr const char* kRu[7] = {"основной тон", "", "терция", "",
                                            "квинта",       "", "септима"};
+    // A six-four chord doubles its bass, the fifth; every other triad its root.
+    const bool sixFour = c.m_size == 3 && c.m_inversion == 2;
     for (const int o : {6, 2, 4, 0}) {
-        if (count[o] < 2 || (o == 0 && c.m_size <= 3 && c.m_inversion == 0))
+        if (count[o] < 2 || (o == 0 && c.m_size <= 3 && c.m_inversion == 0) || (o == 4 && sixFour))
             continue;
         std::string where, tone;
         for (int v = 0; v < 4; ++v)
@@ -85,9 +87,9 @@ std::string DoublingText(const CCheckResult& r, int vertical, ECheckLanguage l) 
         const std::string symbol = ChordSymbol(r, vertical, l);
         if (Ru(l))
             return symbol + ": " + (o == 0 ? "удвоен " : "удвоена ") + kRu[o] + " " + tone + " (" +
-                   where + "); удвойте основной тон";
-        return symbol + ": the " + kEn[o] + " " + tone + " is doubled (" + where +
-               "); double the root";
+                   where + "); " + (sixFour ? "удвойте квинту (бас)" : "удвойте основной тон");
+        return symbol + ": the " + kEn[o] + " " + tone + " is doubled (" + where + "); " +
+               (sixFour ? "double the fifth (the bass)" : "double the root");
     }
     return {};
 }
@@ -219,6 +221,15 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
         if (!detail.empty())
             s += " " + detail;
     };
+    // A fault of the given voice's line, said as the fault it is, with whose line it is.
+    if (f.check == ECheck::kGivenVoiceLine && f.standsFor != ECheck::kCount) {
+        CFinding fault = f;
+        fault.check = f.standsFor;
+        const bool bass = f.voices == 0x01;
+        return FindingText(r, fault, l) +
+               (Ru(l) ? (bass ? " (в заданном басе)" : " (в заданной мелодии)")
+                      : (bass ? " (in the given bass)" : " (in the given melody)"));
+    }
     const std::string& extra = Ru(l) ? f.textRu : f.text;
     if (!extra.empty()) {
         s += (s.empty() ? "" : ": ") + extra;

@@ -103,6 +103,8 @@ Json FindingJson(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
         j["beat"] = f.beat;
     }
     j["voices"] = voices;
+    if (f.standsFor != ECheck::kCount)
+        j["fault"] = CheckRow(f.standsFor).id; // the fault a remark stands for
     j["text"] = FindingText(r, f, l);
     if (const std::string advice = FindingAdvice(f, l); !advice.empty())
         j["advice"] = advice;
@@ -157,6 +159,8 @@ void Run(const CCheckCommand& c) {
     CCheckOptions options;
     options.topic = c.topic - 1;
     options.strict = StyleNamed(c.style) == kStyleStrict;
+    if (!c.given.empty())
+        options.given = c.given == "bass" ? 0x01 : c.given == "soprano" ? 0x08 : 0;
     if (!c.key.empty())
         options.settings.tonic = KeyPitchClass(c.key);
     if (!c.mode.empty())
@@ -208,7 +212,7 @@ void Run(const CCheckCommand& c) {
         found = found || r.mark.findings > 0;
         std::vector<CCorrection> fixes;
         if (c.fix) {
-            const std::uint8_t fixed = c.given == "bass" ? 1 : c.given == "soprano" ? 8 : 0;
+            const std::uint8_t fixed = r.given;
             for (std::size_t i = 0; i < r.findings.size(); ++i)
                 fixes.push_back(IsMendable(r.findings[i])
                                     ? MendFinding(r, options, static_cast<int>(i), fixed)
@@ -307,8 +311,10 @@ void AddCheckCommand(CLI::App& app) {
                   "For each finding, the nearest correction: the chord (or two) voiced anew with "
                   "the fewest notes changed, then the smallest moves, with nothing new found");
     cmd->add_option("--given", state->given,
-                    "The voice the exercise gave (bass or soprano): --fix never changes it")
-        ->check(CLI::IsMember({"bass", "soprano"}));
+                    "The voice the exercise gave (bass, soprano or none): its own line's faults "
+                    "are remarks, and --fix never changes it (default: real music read with its "
+                    "non-chord tones gives its soprano, an exercise of one chord a beat nothing)")
+        ->check(CLI::IsMember({"bass", "soprano", "none"}));
     cmd->callback([state] { Run(*state); });
 }
 

@@ -174,6 +174,20 @@ void Describe(CChord& c, const int (&offsets)[4]) {
 // A voice lies freely within this many semitones of its range's middle.
 constexpr int kRangeFree = 5;
 
+// A secondary triad (III, VI) inverted: III6 and VI6 stand in a textbook only where no principal
+// chord fits the line.
+constexpr int kSecondaryInverted = 8;
+// An altered chord (the lowered sixth in major, the raised sixth or the natural seventh in
+// minor): a little more than the semitone it may spare a voice (II6/5 with A rather than A flat
+// between G and G), so that it is written where the line asks for it.
+constexpr int kAltered = 3;
+// II7 and VII7 are the secondary seventh chords of the course (2 more than their triads); I7,
+// III7, IV7 and VI7 a textbook writes only in a sequence, and a ninth chord or an added tone
+// is a colour of its own.
+constexpr int kRareSeventh = 8;
+constexpr int kLeadingToneSeventh = 5;
+constexpr int kNinthOrAdded = 5;
+
 // The chord's own cost; `last`: it ends the progression.
 void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
     const auto add = [&](ECost k, int n) { parts[static_cast<std::size_t>(k)] += n; };
@@ -183,11 +197,14 @@ void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
     if (c.m_size == 3) {
         // The root is the tone to double. The third of a major triad sounds thick doubled; a
         // minor triad's less so; in II6 and VII6 the textbook doubles the bass, which is the
-        // third.
+        // third. In the tonic's sixth chord the bass (the third) is doubled where the voices
+        // lead there, most often with the soprano on it too (V4/3 - I6 under a falling 4 - 3),
+        // so it costs less there.
         const bool bassDoubled = c.m_inversion == 1 && (c.m_root == 1 || c.m_root == 6);
+        const bool sixthChord = c.m_inversion == 1 && c.m_root == 0;
         const int third = Mod12(c.m_scale[Mod7(c.m_root + 2)] - c.m_scale[c.m_root]);
         if (count[2] > 1 && !bassDoubled)
-            add(ECost::kDoubledThird, third == 4 ? 4 : 2);
+            add(ECost::kDoubledThird, sixthChord ? 2 : third == 4 ? 4 : 2);
         if (count[4] > 1 && c.m_inversion == 0)
             add(ECost::kDoubledFifth, 1);
         // A triad without its fifth; the closing tonic less, as a dominant seventh chord often
@@ -213,13 +230,27 @@ void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
     static constexpr int kDegreeColour[7] = {0, 1, 4, 0, 0, 2, 3}; // I II III IV V VI VII
     add(ECost::kColour, kDegreeColour[Mod7(c.m_root)]);
     if ((c.m_root == 2 || c.m_root == 5) && c.m_inversion != 0)
-        add(ECost::kColour, 3);
+        add(ECost::kColour, kSecondaryInverted);
     if (ChordMarks(c) != 0)
-        add(ECost::kColour, 2);
+        add(ECost::kColour, kAltered);
     if (c.m_size == 5 || c.m_extra != -1)
-        add(ECost::kColour, 3);
+        add(ECost::kColour, kNinthOrAdded);
     else if (c.m_size == 4 && c.m_root != 4)
-        add(ECost::kColour, c.m_root == 1 || c.m_root == 6 ? 2 : 4); // II7 and VII7 are common
+        add(ECost::kColour, c.m_root == 1 ? 2 : c.m_root == 6 ? kLeadingToneSeventh : kRareSeventh);
+}
+
+// The dominant chords that a textbook resolves into the tonic: V and V7 inverted (the bass is not
+// the root, so the chord leans on the tonic's bass note), and the leading-tone triad. Going on to
+// another chord (V6/5 to VI6, V4/3 to III6, VII6 to V) costs this much; the same dominant harmony
+// again (V6 to V7) does not.
+constexpr int kUnresolvedDominant = 6;
+constexpr bool LeansOnTonic(int root, int size, int inversion) {
+    return (root == 4 && size < 5 && inversion != 0) || (root == 6 && size == 3);
+}
+constexpr int ResolutionCost(int rootBefore, int size, int inversion, int root) {
+    return LeansOnTonic(rootBefore, size, inversion) && root != 0 && root != rootBefore
+               ? kUnresolvedDominant
+               : 0;
 }
 
 void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount>& parts) {
@@ -254,6 +285,7 @@ void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount
     if (p.m_root == c.m_root && p.m_size == c.m_size && p.m_inversion == c.m_inversion &&
         p.m_extra == c.m_extra)
         add(ECost::kRepeat, 4);
+    add(ECost::kResolution, ResolutionCost(p.m_root, p.m_size, p.m_inversion, c.m_root));
 }
 
 int Sum(const std::array<int, kCostCount>& parts) {
@@ -294,6 +326,7 @@ struct CVoicingView {
     bool dominant;     // on V or VII
     bool subdominant;  // on II or IV
     bool prepared;     // a seventh chord whose seventh is prepared
+    int leaning;       // the resolution cost of going on from it elsewhere than to the tonic
 
     explicit CVoicingView(const CChord& c)
         : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
@@ -304,7 +337,8 @@ struct CVoicingView {
           loweredSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 8) % 12),
           naturalSixth(HasToneOfDegree(c, 5) && c.m_scale[5] == (c.m_tonic + 9) % 12),
           dominant(IsDominantChord(c)), subdominant(c.m_root == 1 || c.m_root == 3),
-          prepared(NeedsPreparedSeventh(c)) {
+          prepared(NeedsPreparedSeventh(c)),
+          leaning(LeansOnTonic(c.m_root, c.m_size, c.m_inversion) ? kUnresolvedDominant : 0) {
         for (int v = 0; v < 4; ++v) {
             notes[v] = c.GetNote(static_cast<i16>(v));
             pitchClass[v] = 1u << Mod12(notes[v]);
@@ -563,6 +597,7 @@ public:
             m_sixFour[b] = flag(v.sixFour);
             m_loweredSixth[b] = flag(v.loweredSixth);
             m_dominant[b] = flag(v.dominant);
+            m_leaning[b] = static_cast<i16>(v.leaning);
         }
     }
 
@@ -614,6 +649,7 @@ public:
         const V prepared = mask(strict && c.prepared);
         const V bassHeld = mask(strict && strongBeat); // the bass repeated over the bar line
         const V symbol = all(c.symbol);
+        const V goesOn = mask(c.root != 0); // not to the tonic: a dominant before is unresolved
         const V base = all(alone);
         const V four = Splat(4);
         const V seven = Splat(7);
@@ -690,8 +726,9 @@ public:
             const V leaps =
                 beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
             const V repeat = (Load(m_symbol, b) == symbol) & four;
+            const V unresolved = Load(m_leaning, b) & goesOn & ~(rootB == root);
             const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
-                           leaps + beyond(semitones[kBass], 7) + repeat;
+                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved;
             Store(m_refused, b, refused);
             Store(m_step, b, step);
             // within the limit, as far as 16 bits tell (the caller checks the survivors
@@ -744,12 +781,12 @@ private:
     static void Store(std::vector<i16>& column, std::size_t at, V v) {
         std::memcpy(column.data() + at, &v, sizeof v);
     }
-    std::array<std::vector<i16>*, 24> Columns() {
+    std::array<std::vector<i16>*, 25> Columns() {
         return {&m_symbol,    &m_low,          &m_high,      &m_root,      &m_fifthsFrom,
                 &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,      &m_step,
                 &m_refused,   &m_ok,           &m_n[0],      &m_n[1],      &m_n[2],
                 &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2], &m_degree[3],
-                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3]};
+                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3], &m_leaning};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
@@ -758,7 +795,7 @@ private:
     int m_base = 0; // the cheapest way before, from which m_best counts
     std::vector<i16> m_n[4], m_degree[4], m_offset[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
-        m_dominant, m_best, m_step, m_refused, m_ok;
+        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok;
 };
 
 // The bits set among the twelve of a set of pitch classes.
@@ -803,6 +840,7 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
     for (; lost; lost &= lost - 1)
         cost += 3;
     cost += p.symbol == c.symbol ? 4 : 0;
+    cost += c.root != 0 && c.root != p.root ? p.leaning : 0;
     return cost;
 }
 
@@ -960,6 +998,8 @@ const char* CostName(ECost cost) {
         return "incomplete chord";
     case ECost::kDoubledFifth:
         return "doubled fifth";
+    case ECost::kResolution:
+        return "dominant not resolved";
     case ECost::kCount:
         break;
     }
@@ -990,6 +1030,8 @@ const char* CostId(ECost cost) {
         return "incomplete";
     case ECost::kDoubledFifth:
         return "doubled-fifth";
+    case ECost::kResolution:
+        return "resolution";
     case ECost::kCount:
         break;
     }
@@ -1143,6 +1185,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             const auto connect = [&](bool quick) {
                 // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
                 int cheapest = kInfinite;
+                std::unordered_map<int, int> cheapestOf; // and into each chord's voicings
                 for (CState& t : here) {
                     judge.Place(i, *t.chord);
                     int placedBeforeBefore = -1;
@@ -1152,9 +1195,17 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                             refused.push_back(
                                 CRefused{static_cast<int>(&t - here.data()), state, way});
                     };
+                    // Within the window of the cheapest way here, or of the cheapest into this
+                    // chord's own voicings (half as wide): a chord dearer than the cheap ones
+                    // here is still followed, for they may all come to a dead end later (a
+                    // seventh that only the dearer chord prepares). The first voicing of a
+                    // chord reached is followed without a window.
                     const auto bound = [&] {
                         const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
-                        return std::min(full, cheapest + window);
+                        const auto own = cheapestOf.find(t.view->symbol);
+                        const int mine = own == cheapestOf.end() ? kInfinite : own->second;
+                        const int chord = mine == kInfinite ? kInfinite : mine + window / 2;
+                        return std::min(full, std::max(cheapest + window, chord));
                     };
                     int limit = bound();
                     // The voicings before in the order of the cheapest way through them into
@@ -1225,6 +1276,12 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                 Offer(t.ways, k, alike,
                                       CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
                                 cheapest = std::min(cheapest, total);
+                                {
+                                    auto [it, fresh] =
+                                        cheapestOf.try_emplace(t.view->symbol, total);
+                                    if (!fresh)
+                                        it->second = std::min(it->second, total);
+                                }
                                 limit = bound();
                             } else {
                                 sample(si, static_cast<int>(w));
@@ -1262,12 +1319,32 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         for (const CState& s : here)
             if (!s.ways.empty())
                 lowest = std::min(lowest, s.ways.front().cost);
-        here.erase(std::remove_if(here.begin(), here.end(),
-                                  [&](const CState& s) {
-                                      return s.ways.empty() ||
-                                             s.ways.front().cost - lowest > window;
-                                  }),
-                   here.end());
+        // But the few cheapest voicings of each chord stay, however dear: the cheap chords may
+        // all come to a dead end later (a seventh that only a dearer chord prepares), and a
+        // dearer chord is then the way on.
+        std::vector<int> rank(here.size(), 0);
+        if (window != kInfinite) {
+            std::vector<std::size_t> order(here.size());
+            for (std::size_t x = 0; x < here.size(); ++x)
+                order[x] = x;
+            const auto cost = [&](std::size_t x) {
+                return here[x].ways.empty() ? kInfinite : here[x].ways.front().cost;
+            };
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return cost(a) != cost(b) ? cost(a) < cost(b) : a < b;
+            });
+            std::unordered_map<int, int> seen;
+            for (std::size_t x : order)
+                rank[x] = seen[here[x].view->symbol]++;
+        }
+        std::vector<CState> kept;
+        kept.reserve(here.size());
+        for (std::size_t x = 0; x < here.size(); ++x) {
+            const CState& s = here[x];
+            if (!s.ways.empty() && (s.ways.front().cost - lowest <= window || rank[x] < 4))
+                kept.push_back(std::move(here[x]));
+        }
+        here = std::move(kept);
         // And of the rest only the `beam` cheapest.
         if (here.size() > static_cast<std::size_t>(beam)) {
             std::nth_element(here.begin(), here.begin() + beam, here.end(),

@@ -73,6 +73,7 @@ enum class ECost : std::uint8_t {
                  // seventh, altered, ninth
     kIncomplete, // a triad without its fifth (not the closing tonic), V7 without its fifth
     kDoubledFifth, // a triad in root position that doubles its fifth rather than its root
+    kResolution,   // an inverted V or V7, or VII, going on elsewhere than to the tonic
     kCount
 };
 inline constexpr int kCostCount = static_cast<int>(ECost::kCount);

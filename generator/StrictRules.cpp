@@ -50,8 +50,8 @@ struct CStrictView {
     // Without `lookBack` the rules read no chord before the one before (PP stays null).
     CStrictView(const CLeadingContext& ctx, int i, bool lookBack = true)
         : context(ctx), index(i), C(ctx.chords[i]), P(i >= 1 ? &ctx.chords[i - 1] : nullptr),
-          PP(lookBack && i >= 2 ? &ctx.chords[i - 2] : nullptr),
-          strongBeat(IsStrongBeat(i, ctx.meter)), lastChord(i == ctx.count - 1) {
+          PP(lookBack && i >= 2 ? &ctx.chords[i - 2] : nullptr), strongBeat(StrongBeatAt(ctx, i)),
+          lastChord(i == ctx.count - 1) {
         if (P)
             for (int v = 0; v < 4; ++v)
                 motion[v] = Motion(*P, C, v);
@@ -338,7 +338,7 @@ bool SixFourExplained(const CChord* a, const CChord& x, const CChord& b, bool xO
 // The six-four chord before, judged between its neighbours.
 bool SixFourBetweenItsNeighboursRefused(const CStrictView& s) {
     return IsSixFourChord(*s.P) &&
-           !SixFourExplained(s.PP, *s.P, s.C, IsStrongBeat(s.index - 1, s.context.meter));
+           !SixFourExplained(s.PP, *s.P, s.C, StrongBeatAt(s.context, s.index - 1));
 }
 
 // 10. A six-four chord is cadential, passing or auxiliary, and neither opens nor ends.
@@ -565,7 +565,7 @@ CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int in
     const CRuleMask beat = RuleBit(EVoiceRule::kSixFourApproachAndBeat);
     if ((rules & beat) && index >= 1 &&
         ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
-                                   IsStrongBeat(index, context.meter)))
+                                   StrongBeatAt(context, index)))
         rules &= ~beat;
     return rules;
 }
@@ -577,7 +577,7 @@ bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index) {
     // worked out only for such an approach (most successions refused are none).
     return index >= 1 &&
            ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
-                                      IsStrongBeat(index, context.meter)) &&
+                                      StrongBeatAt(context, index)) &&
            FindRulebookFaultsInStrictStyle(context, index) == 0;
 }
 

@@ -28,7 +28,7 @@ struct CSuccession {
 
     CSuccession(const CLeadingContext& context, int index)
         : P(context.chords[index - 1]), C(context.chords[index]), mode(context.mode),
-          strongBeat(IsStrongBeat(index, context.meter)), lastChord(index == context.count - 1) {
+          strongBeat(StrongBeatAt(context, index)), lastChord(index == context.count - 1) {
         for (int v = 0; v < 4; ++v) {
             noteP[v] = P.GetNote(static_cast<std::int16_t>(v));
             noteC[v] = C.GetNote(static_cast<std::int16_t>(v));
@@ -311,6 +311,10 @@ CRuleMask FindAllVoiceLeadingFaults(const CLeadingContext& context, int index) {
         if (r.refuses(s))
             mask |= RuleBit(r.rule);
     return mask;
+}
+
+bool StrongBeatAt(const CLeadingContext& context, int index) {
+    return context.strongBeats ? context.strongBeats[index] : IsStrongBeat(index, context.meter);
 }
 
 const char* RuleName(EVoiceRule rule) {

@@ -38,12 +38,19 @@ const char* RuleNameRu(EVoiceRule rule);
 
 // The position of a chord in the progression being built, and what the rules need to know
 // about the progression: its length, the mode (0 dur, 1 moll), the meter (0 2/4, 1 3/4, 2 4/4).
+// A progression drawn one chord a beat, the first on the downbeat, finds its strong beats by
+// chord number (IsStrongBeat); music read from a score, whose chords last one beat or several
+// and may begin with an upbeat, gives each chord's place in the bar in `strongBeats`.
 struct CLeadingContext {
     const CChord* chords; // chord 0 first
     int count;            // number of chords of the progression (its final size)
     int mode;
     int meter;
+    const bool* strongBeats = nullptr; // per chord, when given: it falls on a strong beat
 };
+
+// Whether chord `index` falls on a strong beat: as the context gives it, or by chord number.
+bool StrongBeatAt(const CLeadingContext& context, int index);
 
 // The first rule that refuses chord `index` after chord `index` - 1, or kNone.
 // Precondition: 0 <= index < count, and both chords drawn and voiced.

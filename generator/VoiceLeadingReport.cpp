@@ -225,7 +225,7 @@ void ReportVoiceLeadingFaults(const CLeadingContext& context, int index,
     if (index <= 0)
         return;
     const CSuccessionPlace place{&context.chords[index - 1], &context.chords[index], context.mode,
-                                 IsStrongBeat(index, context.meter), index == context.count - 1};
+                                 StrongBeatAt(context, index), index == context.count - 1};
     ReportVoiceLeadingFaults(place, out, rules);
 }
 

@@ -68,6 +68,7 @@ class CDictationTest : public test::CWindowTest {
 
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
+        m_dlg->UseClock(test::FakeClock()); // playing and closing take no real time
         m_dlg->show();
         m_dlg->SelectRoom(ERoom::Dictation);
         // The fastest tempo: a chord lasts 60 ms.

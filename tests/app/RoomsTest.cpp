@@ -60,6 +60,7 @@ class CRoomsTest : public QObject {
 
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
+        m_dlg->UseClock(test::FakeClock()); // playing and closing take no real time
         m_dlg->show();
         QApplication::setActiveWindow(m_dlg.get());
         (void)QTest::qWaitForWindowActive(m_dlg.get());

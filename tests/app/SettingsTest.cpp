@@ -118,6 +118,8 @@ class CSettingsTest : public test::CWindowTest {
     CTestDlg& Open() {
         m_dlg = std::make_unique<CTestDlg>();
         m_dlg->UseSettings(std::make_unique<QSettings>(File(), QSettings::IniFormat));
+        // The closing window's last events take no real time.
+        m_dlg->UseClock(test::FakeClock());
         m_dlg->show();
         return *m_dlg;
     }

@@ -299,6 +299,23 @@ TEST(Judging, DoublingInTheStrictStyle) {
     EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"),
               std::vector<ECheck>{StrictCheck(EStrictRule::kDoubling)});
     EXPECT_EQ(doubling("D3 F3 A3 F4 | G2 G3 B3 D4"), std::vector<ECheck>{});
+    // A six-four chord doubles its bass, the fifth, and the finding says so.
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText("C3 G3 E4 C5 | F2 C4 F4 A4 | G2 C4 E4 C5 | G2 B3 F4 D5 | C3 C4 E4 C5",
+                             2, work, error));
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = false;
+    options.strict = true;
+    const CCheckResult r = CheckWork(std::move(work), options);
+    std::vector<std::string> texts;
+    for (const CFinding& f : r.findings)
+        if (f.check == StrictCheck(EStrictRule::kDoubling))
+            texts.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
+    EXPECT_EQ(texts, std::vector<std::string>{"bar 2, beat 1: doubling in I6/4: the root C is "
+                                              "doubled (tenor C4, soprano C5); double the fifth "
+                                              "(the bass)"});
 }
 
 TEST(Judging, AWrongChordIsNamedWithWhatIsWrong) {
@@ -456,6 +473,61 @@ TEST(Judging, TheStrictStyleAddsItsRules) {
                       0u);
         }
 }
+
+// The given voice's own line is not the student's: its faults alone are remarks, said as the
+// fault they are, with whose line it is; the faults of the voices written against it stay.
+struct CGivenCase {
+    const char* name;
+    const char* notes;
+    int given;
+    std::vector<std::string> errors, remarks; // in English
+};
+
+class GivenVoice : public testing::TestWithParam<CGivenCase> {};
+
+TEST_P(GivenVoice, ItsOwnLineIsARemark) {
+    const CGivenCase& c = GetParam();
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText(c.notes, 2, work, error)) << error;
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = false;
+    options.strict = true;
+    options.given = c.given;
+    const CCheckResult r = CheckWork(std::move(work), options);
+    std::vector<std::string> errors, remarks;
+    for (const CFinding& f : r.findings)
+        (IsError(CheckRow(f.check).severity) ? errors : remarks)
+            .push_back(FindingText(r, f, ECheckLanguage::kEnglish));
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(remarks, c.remarks);
+}
+
+// clang-format off
+const CGivenCase kGivenCases[] = {
+    // An exercise of one chord a beat gives nothing unless told: the soprano's C three times
+    // is the student's.
+    {"SopranoRepeatsByDefault", "C3 G3 E4 C5 | A2 A3 E4 C5 | F2 A3 F4 C5 | G2 G3 D4 B4 | C3 G3 E4 C5",
+     CCheckOptions::kGivenByTheWork, {"bar 2, beat 1, soprano: soprano repeats a note C5"}, {}},
+    {"GivenSopranoRepeats",     "C3 G3 E4 C5 | A2 A3 E4 C5 | F2 A3 F4 C5 | G2 G3 D4 B4 | C3 G3 E4 C5",
+     kS, {}, {"bar 2, beat 1, soprano: soprano repeats a note C5 (in the given melody)"}},
+    // The given bass leaps a tenth down below the strict range: its leap, its motion and its
+    // range are the exercise's; the soprano's leap and the octaves against the bass are the
+    // student's.
+    {"GivenBassLeaps",          "C3 G3 E4 C5 | F3 A3 F4 C5 | D2 A3 F4 D5 | G2 B3 D4 G4 | C3 G3 E4 C5",
+     kB,
+     {"bar 2, beat 1 → 2, bass–soprano: consecutive octaves by contrary motion D2–D5 → G2–G4",
+      "bar 2, beat 2 → bar 3, beat 1, bass–soprano: consecutive octaves G2–G4 → C3–C5",
+      "bar 2, beat 2, soprano: melodic leaps G4"},
+     {"bar 1, beat 2 → bar 2, beat 1, bass: bass motion F3 → D2 (in the given bass)",
+      "bar 2, beat 1, bass: voice ranges D2 (in the given bass)",
+      "bar 2, beat 1, bass: melodic leaps D2 (in the given bass)"}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Exercises, GivenVoice, testing::ValuesIn(kGivenCases),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Report, ReaderErrorsInTheWindowsLanguage) {
     EXPECT_EQ(ReaderErrorText("an empty file", ECheckLanguage::kRussian), "пустой файл");

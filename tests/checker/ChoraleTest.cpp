@@ -149,6 +149,82 @@ TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
     EXPECT_GE(strict[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 1);
 }
 
+// A chorale's melody is the hymn's, given: judged by the strict style, its soprano's leading
+// tone that turns down to the fifth is a remark, unless the soprano is said not to be given.
+TEST(Chorale, TheMelodyIsGiven) {
+    const auto check = [](int given) {
+        CReadWork work;
+        std::string error;
+        EXPECT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/bwv308.mxl", work, error));
+        CCheckOptions options;
+        options.strict = true;
+        options.given = given;
+        return CheckWork(std::move(work), options);
+    };
+    const ECheck leadingTone = StrictCheck(EStrictRule::kLeadingTone);
+    const auto find = [](const CCheckResult& r, ECheck kind, std::uint8_t voices) {
+        for (const CFinding& f : r.findings)
+            if (f.check == kind && f.voices == voices)
+                return FindingText(r, f, ECheckLanguage::kEnglish);
+        return std::string();
+    };
+    const CCheckResult byTheWork = check(CCheckOptions::kGivenByTheWork);
+    EXPECT_EQ(byTheWork.given, 0x08);
+    EXPECT_EQ(find(byTheWork, ECheck::kGivenVoiceLine, 0x08),
+              "bar 1, beat 3, soprano: leading tone F4 (in the given melody)");
+    EXPECT_EQ(find(byTheWork, leadingTone, 0x08), "");
+    EXPECT_NE(find(byTheWork, leadingTone, 0x02), ""); // the tenor's is the harmoniser's
+    const CCheckResult nothingGiven = check(0);
+    EXPECT_EQ(find(nothingGiven, leadingTone, 0x08), "bar 1, beat 3, soprano: leading tone F4");
+    EXPECT_EQ(find(nothingGiven, ECheck::kGivenVoiceLine, 0x08), "");
+}
+
+// The strict style on real music, near misses: what a chorale writes and a teacher of the
+// strict style does not mark, each found nowhere at its place.
+struct CStrictNearMiss {
+    const char* file;
+    EStrictRule rule;
+    const char* place; // where the finding would begin: "bar 1, beat 1"
+};
+
+// clang-format off
+const CStrictNearMiss kStrictNearMisses[] = {
+    // The opening upbeat's tonic brought to the first downbeat over its bass.
+    {"bwv308.mxl", EStrictRule::kBassOverBarLine, "bar 1, beat 1"},
+    // The closing tonic struck again under the fermata: the cadence V - I stands before it.
+    {"bwv262.mxl", EStrictRule::kBeginningAndEnd, "bar 12, beat 3"},
+    {"bwv414.mxl", EStrictRule::kBeginningAndEnd, "bar 10, beat 2"},
+    // The tonic that closes a phrase under its fermata triples its root, as the last one may.
+    {"bwv262.mxl", EStrictRule::kDoubling, "bar 4, beat 3"},
+    {"bwv262.mxl", EStrictRule::kDoubling, "bar 12, beat 3"},
+    // VIIн, the natural dominant of minor (the dominant of III), goes on to IV6/5м and IV6:
+    // it has no leading tone to resolve.
+    {"bwv323.mxl", EStrictRule::kFunctionalOrder, "bar 7, beat 3"},
+    {"bwv323.mxl", EStrictRule::kFunctionalOrder, "bar 8, beat 3"},
+    // I in a new position, tenor and alto leaping within it (D4 - G4 up a fourth and a sixth).
+    {"bwv414.mxl", EStrictRule::kMelody, "bar 5, beat 4"},
+    // The cadential six-four on the downbeat after IV held over two beats: counted one chord a
+    // beat it would stand on beat 2.
+    {"bwv323.mxl", EStrictRule::kSixFourUse, "bar 9, beat 1"},
+};
+// clang-format on
+
+TEST(Chorale, StrictStyleNearMissesGiveNoError) {
+    for (const CStrictNearMiss& c : kStrictNearMisses) {
+        CReadWork work;
+        std::string error;
+        ASSERT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/" + c.file, work, error));
+        CCheckOptions options;
+        options.strict = true;
+        const CCheckResult r = CheckWork(std::move(work), options);
+        for (const CFinding& f : r.findings) {
+            const std::string text = FindingText(r, f, ECheckLanguage::kEnglish);
+            EXPECT_FALSE(f.check == StrictCheck(c.rule) && text.rfind(c.place, 0) == 0)
+                << c.file << ": " << text;
+        }
+    }
+}
+
 // The Russian report of every chorale, in both styles, is Russian throughout: the chords'
 // names, the faulty chords, the chords outside the course, the non-chord tones, the remarks.
 // Latin letters only in the notes (Bb3, F#4), the keys as textbooks write them (fis moll) and

@@ -199,6 +199,32 @@ INSTANTIATE_TEST_SUITE_P(Scores, Layout, testing::Values(
     [](const auto& c) { return std::string(c.param.name); });
 // clang-format on
 
+// The strict style reads the beats where the score puts them, not by chord number: in 3/4 the
+// tonic held for two beats puts IV on beat 3 and the cadential six-four on the next downbeat
+// (the third chord), V7 over its bass on beat 2, held, and the closing I on the downbeat. The
+// six-four is the cadential one, no fault; counted one chord a beat, it would stand on a weak
+// beat and be refused.
+TEST(Readers, TheStrictStyleReadsTheScoresBeats) {
+    const std::string xml = Score({{0, 1, 1, "C5h C5 C5 B4h C5h"},
+                                   {0, 1, 2, "E4h F4 E4 F4h E4h"},
+                                   {0, 2, 3, "G3h A3 G3 G3h G3h"},
+                                   {0, 2, 4, "C3h F2 G2 G2h C3h"}},
+                                  3);
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadMusicXmlText(xml, work, error)) << error;
+    CCheckOptions options;
+    options.strict = true;
+    const CCheckResult r = CheckWork(std::move(work), options);
+    EXPECT_EQ(Symbols(r), "I - IV - I6/4 - V7 - I");
+    ASSERT_EQ(r.work.verticals.size(), 5u);
+    EXPECT_EQ(r.work.verticals[2].beat, 1);
+    // The soprano's C held over three chords is the strict style's one finding here.
+    for (const CFinding& f : r.findings)
+        EXPECT_EQ(f.check, StrictCheck(EStrictRule::kSopranoLine))
+            << FindingText(r, f, ECheckLanguage::kEnglish);
+}
+
 // --- MIDI fixtures ------------------------------------------------------------------------------
 
 std::string Quantity(std::uint32_t v) {

@@ -310,6 +310,14 @@ TEST(Realizer, TextbookHarmonisations) {
         {0, 0, 0, {48, 53, 50, 55, 48}, "I - IV - II - V7 - I"},    // C3 F3 D3 G3 C3
         {0, 0, 0, {48, 50, 52, 53, 55, 48}, "I - V6/4 - I6 - II6 - V7 - I"},
         {9, 1, 0, {45, 50, 52, 45}, "I - II6/5 - V - I"}, // a: A2 D3 E3 A2
+        // The inversions of V go to the tonic, VII does not go on to V, and the tonic (its
+        // sixth chord too) stands where it fits rather than III or VI.
+        {0, 0, 0, {48, 47, 48, 41, 43, 48}, "I - V6 - I - II6/5 - V - I"}, // C3 B2 C3 F2 G2 C3
+        {0, 0, 0, {48, 45, 50, 43, 48}, "I - IV6 - II - V7 - I"},          // C3 A2 D3 G2 C3
+        {0, 0, 3, {79, 77, 76, 74, 72}, "I - IV - I6/4 - V - I"},          // G5 F5 E5 D5 C5
+        {0, 0, 3, {72, 74, 76, 77, 76, 74, 72}, "I - V6 - I - V4/3 - I - V - I"},
+        {7, 0, 3, {71, 71, 69, 67}, "I - I6 - V - I"}, // G: B4 B4 A4 G4
+        {9, 1, 3, {72, 72, 71, 69}, "I - I6 - V - I"}, // a: C5 C5 B4 A4
     };
     for (const CCase& c : cases) {
         CRealizeRequest r;
