@@ -20,10 +20,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimeZone>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -58,6 +61,16 @@ qint64 DayToMsecs(int day) {
     const std::int64_t noon = std::int64_t{day} * 86400 + 43200; // as the local clock reads
     const std::int64_t guess = noon - UtcOffset(noon);
     return (noon - UtcOffset(guess)) * 1000;
+}
+
+// A colour per topic, the twelve apart from one another on a white chart (the chart theme's own
+// colours come round again after five).
+QColor TopicColour(int topic) {
+    static constexpr QRgb kColours[kTopicCount] = {
+        0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b,
+        0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x393b79, 0x637939,
+    };
+    return QColor(kColours[std::clamp(topic, 0, kTopicCount - 1)]);
 }
 
 QTableWidgetItem* Item(const QString& text, bool number = false) {
@@ -181,6 +194,19 @@ void CStatisticsDialog::FillTotals(const std::vector<CTopicDay>& days) {
                                true));
         m_totals->setItem(2, c, Item(tr("%1 из %2").arg(t.rightChords).arg(t.chords), true));
     }
+    // Each cell's text whole: the columns share the width evenly, so the table is as wide as
+    // its widest cell three times over (a year's points run to seven figures).
+    const QFontMetrics metrics = m_totals->fontMetrics();
+    int widest = 0;
+    for (int c = 0; c < 3; ++c) {
+        widest =
+            std::max(widest, metrics.horizontalAdvance(m_totals->horizontalHeaderItem(c)->text()));
+        for (int r = 0; r < m_totals->rowCount(); ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(m_totals->item(r, c)->text()));
+    }
+    constexpr int kCellPadding = 16; // the cell's margins and the grid line, with room to spare
+    m_totals->setMinimumWidth(m_totals->verticalHeader()->sizeHint().width() +
+                              3 * (widest + kCellPadding) + 2 * m_totals->frameWidth());
 }
 
 void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
@@ -272,7 +298,20 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
     // out for a range it does not keep.
     for (auto& [topic, points] : byTopic) {
         auto* series = new QLineSeries();
-        series->setName(tr("Тема %1").arg(topic + 1));
+        // The legend names the topics by their numbers, as the topic list numbers them: twelve
+        // names in full do not fit beside one another, and cut short they all read "Т…". The
+        // full name comes as a tip over the line and over its entry in the legend.
+        series->setName(QString::number(topic + 1));
+        series->setColor(TopicColour(topic));
+        const QString name = Tr(kTopicNames[static_cast<std::size_t>(topic)]);
+        auto tip = [name](bool over) {
+            if (over)
+                QToolTip::showText(QCursor::pos(), name);
+            else
+                QToolTip::hideText();
+        };
+        connect(series, &QLineSeries::hovered, this,
+                [tip](const QPointF&, bool over) { tip(over); });
         // A mark on each day while the days are few; over a long time (and on the weeks) the
         // marks would only thicken the line.
         series->setPointsVisible(!byWeek && points.size() <= kMarkedDays);
@@ -280,6 +319,8 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
         m_chart->addSeries(series);
         series->attachAxis(x);
         series->attachAxis(y);
+        for (QLegendMarker* marker : m_chart->legend()->markers(series))
+            connect(marker, &QLegendMarker::hovered, this, tip);
     }
     m_status->setText(byTopic.empty() ? tr("В журнале ещё нет упражнений.") : QString());
 }

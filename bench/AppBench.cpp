@@ -5,7 +5,8 @@
 // milliseconds. The two times should be alike.
 // OpenDialog: building and opening the main dialog (without a window system: offscreen).
 // ShowLongProgression: Show for 999 chords, the text laid out and painted.
-// OpenStatistics: the statistics window over an empty history and over 100 000 exercises.
+// OpenStatistics: the statistics window over an empty history and over 100 000 exercises, their
+// accuracy the same every day or varying from day to day.
 // PlaybackWait: two chords at tempo 60 (0.96 s each) to a device that drops everything; the
 // CPU column shows what the waiting costs the processor (it sleeps between events).
 #include "MainDlg.h"
@@ -23,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -79,27 +82,43 @@ BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
 #ifdef VARTO_HAVE_HISTORY
 // The statistics window opened over a history of `state.range(0)` exercises spread over a
 // year and the twelve topics (the history itself opened once, as the window keeps it): the
-// chart, the totals and the confusion table filled and shown.
+// chart, the totals and the confusion table filled and shown. With `state.range(1)` 0 every day
+// has the same accuracy (flat lines); with 1 the accuracy varies from day to day and topic to
+// topic as a student's does: rising over the year, with good and bad weeks and a scatter of
+// single exercises around them.
 void BM_OpenStatistics(benchmark::State& state) {
     char pattern[] = "/tmp/varto-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
     varto::CHistory::COpened opened = varto::CHistory::Open(folder + "/history.sqlite");
     std::vector<varto::CExerciseRecord> records;
     const std::int64_t now = std::time(nullptr);
+    const bool varying = state.range(1) != 0;
+    std::uint32_t scatter = 12345; // a fixed sequence, the same history every run
     for (int i = 0; i < static_cast<int>(state.range(0)); ++i) {
         varto::CExerciseRecord r;
-        r.time = now - (i % 365) * 86400;
+        const int back = i % 365;
+        r.time = now - back * 86400;
         r.topic = i % 12;
         r.source = "bench";
         r.rightSymbols = "I - IV - II6 - K64 - V7 - I";
-        r.heardSymbols = i % 3 ? r.rightSymbols : "I - II - II6 - K64 - V - I";
-        r.answer = r.heardSymbols;
-        r.marks = i % 3 ? "+++ +++ +++ +++ +++ +++" : "+++ --- +++ +++ ++- +++";
         r.length = 6;
-        r.rightChords = i % 3 ? 6 : 4;
-        r.halfPoints = i % 3 ? 24 : 19;
         r.maxHalfPoints = 24;
         r.seconds = 30;
+        int halfPoints = i % 3 ? 24 : 19;
+        if (varying) {
+            scatter = scatter * 1664525u + 1013904223u;
+            const double trend = 0.55 + 0.35 * (365 - back) / 365.0 - 0.02 * r.topic;
+            const double weeks = 0.08 * std::sin(back / 9.0 + r.topic);
+            const double single = (static_cast<double>(scatter >> 8) / (1u << 24) - 0.5) * 0.5;
+            halfPoints =
+                static_cast<int>(std::lround(24 * std::clamp(trend + weeks + single, 0.0, 1.0)));
+        }
+        const bool full = halfPoints == 24;
+        r.heardSymbols = full ? r.rightSymbols : "I - II - II6 - K64 - V - I";
+        r.answer = r.heardSymbols;
+        r.marks = full ? "+++ +++ +++ +++ +++ +++" : "+++ --- +++ +++ ++- +++";
+        r.rightChords = full ? 6 : 4;
+        r.halfPoints = halfPoints;
         records.push_back(std::move(r));
     }
     std::string error;
@@ -113,7 +132,12 @@ void BM_OpenStatistics(benchmark::State& state) {
     opened.history.reset();
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_OpenStatistics)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStatistics)
+    ->ArgNames({"results", "varying"})
+    ->Args({0, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 // Show for the longest progression: 999 chords, some 7000 characters with their formats.

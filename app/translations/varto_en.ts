@@ -686,10 +686,6 @@
         <translation>Day</translation>
     </message>
     <message>
-        <source>Тема %1</source>
-        <translation>Topic %1</translation>
-    </message>
-    <message>
         <source>В журнале ещё нет упражнений.</source>
         <translation>The log holds no exercises yet.</translation>
     </message>

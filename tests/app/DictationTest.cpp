@@ -9,6 +9,7 @@
 #include "WindowTest.h"
 #include "dictation/History.h"
 #include "dictation/WeakSpots.h"
+#include "generator/TopicRules.h"
 #include "model/Random.h"
 #include "model/Vocabulary.h"
 #include "output/MidiMessage.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -571,6 +573,8 @@ private Q_SLOTS:
         CStatisticsDialog* s = panel.Statistics();
         QVERIFY(s && s->isVisible());
         QCOMPARE(s->Chart()->series().size(), 1);
+        // The legend names the topic by its number in the topic list.
+        QCOMPARE(s->Chart()->series()[0]->name(), QStringLiteral("3"));
         QCOMPARE(s->Totals()->item(0, 0)->text(), QStringLiteral("2"));
         // One accuracy, the points' share, with its count; the chords right in full apart.
         QCOMPARE(s->Totals()->item(1, 0)->text(), QStringLiteral("75% (12 из 16)"));
@@ -653,6 +657,48 @@ private Q_SLOTS:
         // The first: the days 196 to 199 back, two of each.
         QCOMPARE(weekly.front().y(), 75.0);
         QCOMPARE(static_cast<qint64>(weekly.front().x()), (noon(199) + noon(196)) / 2);
+    }
+
+    // At its first size the window shows every topic's number in the legend, in a colour of its
+    // own, and each of the totals whole, a year's seven-figure points too.
+    void theFirstSizeShowsLegendAndTotalsWhole() {
+        CHistory::COpened opened =
+            CHistory::Open(m_data->filePath(QStringLiteral("year.sqlite")).toStdString());
+        QVERIFY(opened.history);
+        std::vector<CExerciseRecord> records;
+        for (int topic = 0; topic < kTopicCount; ++topic) {
+            CExerciseRecord r;
+            r.time = std::time(nullptr) - 86400 * 200 * (topic % 2);
+            r.topic = topic;
+            r.length = 50000;
+            r.rightChords = 30717;
+            r.halfPoints = 1473035;
+            r.maxHalfPoints = 2400000;
+            records.push_back(r);
+        }
+        std::string error;
+        QVERIFY2(opened.history->Store(records, error), error.c_str());
+        CStatisticsDialog s(*opened.history);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        const QList<QAbstractSeries*> series = s.Chart()->series();
+        QCOMPARE(series.size(), kTopicCount);
+        QSet<QRgb> colours;
+        for (int t = 0; t < kTopicCount; ++t) {
+            auto* line = static_cast<QLineSeries*>(series[t]);
+            QCOMPARE(line->name(), QString::number(t + 1));
+            colours.insert(line->color().rgb());
+        }
+        QCOMPARE(colours.size(), kTopicCount);
+        QTableWidget* totals = s.Totals();
+        QCOMPARE(totals->item(1, 2)->text(), QStringLiteral("61% (8838210 из 14400000)"));
+        for (int r = 0; r < totals->rowCount(); ++r)
+            for (int c = 0; c < totals->columnCount(); ++c) {
+                const QString text = totals->item(r, c)->text();
+                QVERIFY2(totals->fontMetrics().horizontalAdvance(text) <=
+                             totals->visualItemRect(totals->item(r, c)).width(),
+                         qPrintable(text));
+            }
     }
 
     // The cadence and the weak spots, once chosen, are chosen at the next start too.
