@@ -31,7 +31,7 @@ CChord Make(const CChordSpec& spec, int key, int mode) {
     c.m_minor = mode ? 1 : 0;
     c.FillScale();
     if (mode && spec.root == 4) // the dominant of minor: harmonic minor's leading tone
-        c.m_scale[6] = static_cast<std::int16_t>((c.m_scale[6] + 1) % 12);
+        c.AlterScale(false, true);
     c.m_root = static_cast<std::int16_t>(spec.root);
     c.m_size = 3;
     c.m_inversion = 0;

@@ -103,14 +103,7 @@ std::vector<CHarmony> Vocabulary(int topic, int key, bool minor) {
                         c.m_inversion = static_cast<i16>(inversion);
                         c.m_extra = static_cast<i16>(extra);
                         c.FillScale();
-                        if (minor) {
-                            if (raiseSeventh)
-                                c.m_scale[6] = static_cast<i16>((c.m_scale[6] + 1) % 12);
-                            if (alterSixth)
-                                c.m_scale[5] = static_cast<i16>((c.m_scale[5] + 1) % 12);
-                        } else if (alterSixth) {
-                            c.m_scale[5] = static_cast<i16>((c.m_scale[5] + 11) % 12);
-                        }
+                        c.AlterScale(alterSixth, raiseSeventh);
                         const int fifth = FifthSemitones(c);
                         if (fifth == 8)
                             continue; // no augmented triad

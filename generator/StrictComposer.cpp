@@ -236,14 +236,7 @@ std::vector<CHarmony> AdmittedHarmonies(int topic, int key, bool minor) {
                     continue;
                 CChord a = c;
                 a.FillScale();
-                if (minor) {
-                    if (raiseSeventh)
-                        a.m_scale[6] = static_cast<i16>((a.m_scale[6] + 1) % 12);
-                    if (raiseOrLowerSixth)
-                        a.m_scale[5] = static_cast<i16>((a.m_scale[5] + 1) % 12);
-                } else if (raiseOrLowerSixth) {
-                    a.m_scale[5] = static_cast<i16>((a.m_scale[5] + 11) % 12);
-                }
+                a.AlterScale(raiseOrLowerSixth, raiseSeventh);
                 const int fifth = Mod12(a.m_scale[(root + 4) % 7] - a.m_scale[root]);
                 if (fifth == 8)
                     continue; // no augmented triad

@@ -62,6 +62,17 @@ void CChord::FillScale() {
     }
 }
 
+void CChord::AlterScale(bool sixth, bool raiseSeventh) {
+    if (m_minor) {
+        if (raiseSeventh)
+            m_scale[6] = static_cast<i16>((m_scale[6] + 1) % 12);
+        if (sixth)
+            m_scale[5] = static_cast<i16>((m_scale[5] + 1) % 12);
+    } else if (sixth) {
+        m_scale[5] = static_cast<i16>((m_scale[5] + 11) % 12);
+    }
+}
+
 void CChord::Randomize() {
     const std::uint8_t minor = m_minor;
     const i16 tonic = m_tonic;
@@ -103,14 +114,13 @@ void CChord::Randomize() {
 
     FillScale();
 
-    // Harmonic alterations: raised seventh and sixth in minor, lowered sixth in major.
+    // Harmonic alterations: raised seventh and sixth in minor, lowered sixth in major (the
+    // seventh drawn before the sixth).
     if (m_minor) {
-        if (m_omit[1] == 4 || Coin())
-            m_scale[6] = static_cast<i16>((m_scale[6] + 1) % 12);
-        if (Coin())
-            m_scale[5] = static_cast<i16>((m_scale[5] + 1) % 12);
-    } else if (m_extra != -1 || Coin()) {
-        m_scale[5] = static_cast<i16>((m_scale[5] + 11) % 12);
+        const bool raiseSeventh = m_omit[1] == 4 || Coin();
+        AlterScale(Coin(), raiseSeventh);
+    } else {
+        AlterScale(m_extra != -1 || Coin(), false);
     }
 
     // A diminished triad is always used as a sixth chord.

@@ -65,6 +65,9 @@ public:
     bool VoiceChord(bool variant);
     // Fills m_scale from the key (no alterations).
     void FillScale();
+    // The harmonic alterations of the mode on m_scale: in minor the raised seventh and the raised
+    // sixth, in major the lowered sixth (`sixth`; `raiseSeventh` is minor's alone).
+    void AlterScale(bool sixth, bool raiseSeventh);
 };
 
 // Chords are stored by value and copied whole: no pointers, nothing on the heap.
