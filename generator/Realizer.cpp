@@ -306,20 +306,21 @@ struct CVoicingView {
     // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
     // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
     unsigned intervals = 0;
-    int degree[4];     // the degree each voice sings
-    int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
-    int outer;         // bass to soprano in scale steps, within an octave
-    int root;          // the root's degree
-    bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
-    bool fifthsInto;   // the tonic sixth chord that they may pass into
-    bool closingTonic; // the full close: I in root position, the root in the soprano
-    bool sixFour;      // a triad in second inversion
-    bool loweredSixth; // (major) the lowered sixth degree is a tone of the chord
-    bool naturalSixth; // (major) the natural sixth degree is a tone of the chord
-    bool dominant;     // on V or VII
-    bool subdominant;  // on II or IV
-    bool prepared;     // a seventh chord whose seventh is prepared
-    int leaning;       // the resolution cost of going on from it elsewhere than to the tonic
+    int degree[4];        // the degree each voice sings
+    int offset[4];        // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
+    int outer;            // bass to soprano in scale steps, within an octave
+    int root;             // the root's degree
+    bool fifthsFrom;      // V six-four or four-three: consecutive fifths may pass into I6
+    bool fifthsInto;      // the tonic sixth chord that they may pass into
+    bool closingTonic;    // the full close: I in root position, the root in the soprano
+    bool sixFour;         // a triad in second inversion
+    bool loweredSixth;    // (major) the lowered sixth degree is a tone of the chord
+    bool naturalSixth;    // (major) the natural sixth degree is a tone of the chord
+    bool dominant;        // on V or VII
+    bool subdominant;     // on II or IV
+    bool prepared;        // a seventh chord whose seventh is prepared
+    int leaning;          // the resolution cost of going on from it elsewhere than to the tonic
+    std::uint32_t id = 0; // the voicing's number in its thread, for the verdicts kept
 
     explicit CVoicingView(const CChord& c)
         : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
@@ -501,11 +502,18 @@ public:
                                 static_cast<std::uint64_t>(bass + 1) << 8 |
                                 static_cast<std::uint64_t>(soprano + 1);
         auto it = m_cache.find(k);
-        if (it == m_cache.end())
+        if (it == m_cache.end()) {
             it = m_cache
                      .emplace(k,
                               Voice(m_harmonies[static_cast<std::size_t>(harmony)], bass, soprano))
                      .first;
+            // Every voicing of the thread gets a number of its own, whichever cache holds it.
+            thread_local std::uint32_t next = 0;
+            for (CVoicingView& v : it->second.middleViews)
+                v.id = ++next;
+            for (CVoicingView& v : it->second.lastViews)
+                v.id = ++next;
+        }
         return it->second;
     }
 
@@ -848,6 +856,65 @@ CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict)
                   : FindAllVoiceLeadingFaults(leading, index);
 }
 
+// The verdicts of the rules that read two chords alone (the rulebook and the strict pair
+// rules), kept for one search: a long line repeats its successions of voicings (I - V over the
+// same bass notes), and each is judged once. The rules read the two chords, the beat, whether
+// the second ends the line, the mode and the line's length, all fixed by the voicings' numbers
+// (their cache is one mode's), the beat and the end. An open-addressed table that the thread
+// keeps from search to search; a search's entries are told from older ones by its stamp.
+class CPairVerdicts {
+public:
+    CPairVerdicts() {
+        static thread_local std::vector<CEntry> table(kSize);
+        static thread_local std::uint32_t stamp = 0;
+        m_table = table.data();
+        m_stamp = ++stamp;
+        if (m_stamp == 0) { // after four billion searches: the stamps start again
+            std::fill(table.begin(), table.end(), CEntry{});
+            m_stamp = stamp = 1;
+        }
+    }
+
+    static std::uint64_t Key(std::uint32_t before, std::uint32_t here, bool strongBeat) {
+        return static_cast<std::uint64_t>(before) << 32 | static_cast<std::uint64_t>(here) << 1 |
+               (strongBeat ? 1u : 0u);
+    }
+
+    // -1 not judged yet, else 0 refused, 1 accepted.
+    int Find(std::uint64_t key) const {
+        for (std::size_t at = Slot(key);; at = (at + 1) & (kSize - 1)) {
+            const CEntry& e = m_table[at];
+            if (e.stamp != m_stamp)
+                return -1;
+            if (e.key == key)
+                return e.verdict;
+        }
+    }
+    void Keep(std::uint64_t key, bool accepted) {
+        if (m_used >= kSize / 2)
+            return; // full enough: the rest is judged each time
+        std::size_t at = Slot(key);
+        while (m_table[at].stamp == m_stamp)
+            at = (at + 1) & (kSize - 1);
+        m_table[at] = CEntry{key, m_stamp, accepted ? 1 : 0};
+        ++m_used;
+    }
+
+private:
+    struct CEntry {
+        std::uint64_t key = 0;
+        std::uint32_t stamp = 0;
+        int verdict = 0;
+    };
+    static constexpr std::size_t kSize = std::size_t{1} << 17;
+    static std::size_t Slot(std::uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 47);
+    }
+    CEntry* m_table = nullptr;
+    std::uint32_t m_stamp = 0;
+    std::size_t m_used = 0;
+};
+
 // The judge of one succession, with the chords written into a progression of the real length
 // (the rules read the positions around the one judged).
 class CJudge {
@@ -1068,6 +1135,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     // The voicings of the key are worked out once per thread, for every line in that key.
     CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
+    CPairVerdicts verdicts;
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
     CScreen screen;
     std::vector<const CVoicingView*> views;
@@ -1245,15 +1313,29 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         const int step = b.step;
                         const int si = b.index;
                         const CState& s = before[static_cast<std::size_t>(si)];
-                        // The rulebook judges the two chords alone: one verdict for every way.
-                        judge.Place(i - 1, *s.chord);
-                        ++result.checks;
-                        if (!judge.AcceptsRulebook(i)) {
-                            sample(si, 0);
-                            continue;
+                        // The rulebook and the strict pair rules judge the two chords alone:
+                        // one verdict for every way, and for the same two voicings again.
+                        if (quick) {
+                            const std::uint64_t key =
+                                CPairVerdicts::Key(s.view->id, t.view->id, strongBeat);
+                            int verdict = verdicts.Find(key);
+                            if (verdict < 0) {
+                                judge.Place(i - 1, *s.chord);
+                                ++result.checks;
+                                verdict = judge.AcceptsRulebook(i) && judge.AcceptsStrictPair(i);
+                                verdicts.Keep(key, verdict != 0);
+                            }
+                            if (verdict == 0)
+                                continue;
+                            judge.Place(i - 1, *s.chord);
+                        } else {
+                            judge.Place(i - 1, *s.chord);
+                            ++result.checks;
+                            if (!judge.AcceptsRulebook(i)) {
+                                sample(si, 0);
+                                continue;
+                            }
                         }
-                        if (quick && !judge.AcceptsStrictPair(i))
-                            continue;
                         for (std::size_t w = 0; w < s.ways.size(); ++w) {
                             const CPath& way = s.ways[w];
                             const int total = way.cost + step;
