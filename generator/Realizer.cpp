@@ -655,15 +655,48 @@ public:
         const V four = Splat(4);
         const V seven = Splat(7);
         for (std::size_t b = 0; b < std::min(count, m_count); b += kLanes) {
+            // First what the notes alone tell: the motions, the step's cost and the refusals
+            // that read no degree. Most successions are refused here, or cost too much, and
+            // where every lane is, the rest is not worked out.
             const V rootB = Load(m_root, b);
             V refused =
                 always | (strong & ((rootB == root) | (rootB == alsoHeld))) | (rootB == iiBefore);
-            V move[4], semitones[4], steps[4], dir[4];
-            V anyLeap = zero;
+            V move[4], semitones[4], dir[4];
             for (int v = 0; v < 4; ++v) {
                 move[v] = cn[v] - Load(m_n[v], b);
                 dir[v] = sign(move[v]);
                 semitones[v] = abs(move[v]);
+            }
+            const V oneWay = (dir[0] == dir[1]) & (dir[1] == dir[2]) & (dir[2] == dir[3]);
+            const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
+                            (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
+                            (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
+            const V kept = (Load(m_low, b) & low) |
+                           (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
+            const V bassMotion = (semitones[kBass] > Splat(12)) |
+                                 ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
+            refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
+                       bassMotion | (Load(m_loweredSixth, b) & naturalSixth) |
+                       (Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
+            const V leaps =
+                beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
+            const V repeat = (Load(m_symbol, b) == symbol) & four;
+            const V unresolved = Load(m_leaning, b) & goesOn & ~(rootB == root);
+            const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
+                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved;
+            Store(m_step, b, step);
+            // within the limit, as far as 16 bits tell (the caller checks the survivors
+            // exactly)
+            const V open = ~refused & (Load(m_best, b) + step <= limitHere);
+            if (!Any(open)) {
+                // (m_refused is whole only within the limit, where it is wanted)
+                Store(m_refused, b, refused);
+                Store(m_ok, b, zero);
+                continue;
+            }
+            // Then the degrees: step distances, augmented intervals, sevenths, leaps.
+            V anyLeap = zero;
+            for (int v = 0; v < 4; ++v) {
                 // The step distance as the rules take it: the degrees' difference the way the
                 // voice moved, within an octave.
                 // (the degrees' difference taken up for a rising voice, down for a falling one:
@@ -672,8 +705,8 @@ public:
                 const V up = dir[v] > zero, down = dir[v] < zero;
                 const V turned = (r & up) | (-r & down);
                 const V reduced = turned + ((turned < zero) & seven);
-                steps[v] = (reduced & up) | (-reduced & down) | (r & ~(up | down));
-                const V distance = abs(steps[v]);
+                const V steps = (reduced & up) | (-reduced & down) | (r & ~(up | down));
+                const V distance = abs(steps);
                 anyLeap |= (distance >= Splat(3)) & (semitones[v] >= Splat(5));
                 if (v == kBass)
                     anyLeap |= (distance >= Splat(2)) & (semitones[v] >= Splat(3));
@@ -685,9 +718,8 @@ public:
                 const V offsetB = Load(m_offset[v], b);
                 // the seventh is not reached by a rising third, and leaves by holding its degree
                 // or falling a step
-                const V seventh =
-                    ((coffset[v] == Splat(6)) & (steps[v] == Splat(2))) |
-                    ((offsetB == Splat(6)) & (steps[v] != zero) & (steps[v] != Splat(-1)));
+                const V seventh = ((coffset[v] == Splat(6)) & (steps == Splat(2))) |
+                                  ((offsetB == Splat(6)) & (steps != zero) & (steps != Splat(-1)));
                 refused |= augmented | seventh;
                 // Strict: no leap of a seventh or beyond an octave, the inner voices at most a
                 // fifth, no diminished octave; the seventh held or resolved down by step.
@@ -700,41 +732,21 @@ public:
                 const V resolves =
                     (move[v] == zero) | (((move[v] == Splat(-1)) | (move[v] == Splat(-2))) &
                                          ((r == Splat(-1)) | (r == Splat(6))));
-                const V unresolved = (offsetB == Splat(6)) & ~resolves;
+                const V unresolvedSeventh = (offsetB == Splat(6)) & ~resolves;
                 // the prepared seventh: held, or passing down by step from the root of the
                 // same harmony
                 const V passingSeventh =
                     (rootB == root) & (offsetB == zero) & (move[v] < zero) & (move[v] >= Splat(-2));
                 const V unprepared =
                     prepared & (coffset[v] == Splat(6)) & (move[v] != zero) & ~passingSeventh;
-                refused |= (strictRules & (leap | unresolved)) | unprepared;
+                refused |= (strictRules & (leap | unresolvedSeventh)) | unprepared;
             }
-            const V oneWay = (dir[0] == dir[1]) & (dir[1] == dir[2]) & (dir[2] == dir[3]);
-            const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
-                            (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
-                            (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
-            const V kept = (Load(m_low, b) & low) |
-                           (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
-            const V bassMotion = (semitones[kBass] > Splat(12)) |
-                                 ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
             const V cadential = cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
             const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
             const V sixFourOut = Load(m_sixFour, b) & anyLeap;
-            refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
-                       bassMotion | sixFourIn | sixFourOut |
-                       (Load(m_loweredSixth, b) & naturalSixth) |
-                       (Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
-            const V leaps =
-                beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
-            const V repeat = (Load(m_symbol, b) == symbol) & four;
-            const V unresolved = Load(m_leaning, b) & goesOn & ~(rootB == root);
-            const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
-                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved;
+            refused |= sixFourIn | sixFourOut;
             Store(m_refused, b, refused);
-            Store(m_step, b, step);
-            // within the limit, as far as 16 bits tell (the caller checks the survivors
-            // exactly)
-            Store(m_ok, b, ~refused & (Load(m_best, b) + step <= limitHere));
+            Store(m_ok, b, open & ~refused);
         }
     }
 
@@ -773,6 +785,11 @@ private:
         const i16 s = static_cast<i16>(x);
         static_assert(kLanes == 8);
         return V{s, s, s, s, s, s, s, s};
+    }
+    static bool Any(V v) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, &v, sizeof v);
+        return (halves[0] | halves[1]) != 0;
     }
     static V Load(const std::vector<i16>& column, std::size_t at) {
         V v;
