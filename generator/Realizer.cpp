@@ -306,19 +306,23 @@ struct CVoicingView {
     // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
     // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
     unsigned intervals = 0;
-    int degree[4];        // the degree each voice sings
-    int offset[4];        // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
-    int outer;            // bass to soprano in scale steps, within an octave
-    int root;             // the root's degree
-    bool fifthsFrom;      // V six-four or four-three: consecutive fifths may pass into I6
-    bool fifthsInto;      // the tonic sixth chord that they may pass into
-    bool closingTonic;    // the full close: I in root position, the root in the soprano
-    bool sixFour;         // a triad in second inversion
-    bool loweredSixth;    // (major) the lowered sixth degree is a tone of the chord
-    bool naturalSixth;    // (major) the natural sixth degree is a tone of the chord
-    bool dominant;        // on V or VII
-    bool subdominant;     // on II or IV
-    bool prepared;        // a seventh chord whose seventh is prepared
+    int degree[4];     // the degree each voice sings
+    int pc[4];         // each voice's pitch class
+    int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
+    int outer;         // bass to soprano in scale steps, within an octave
+    int root;          // the root's degree
+    bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
+    bool fifthsInto;   // the tonic sixth chord that they may pass into
+    bool closingTonic; // the full close: I in root position, the root in the soprano
+    bool sixFour;      // a triad in second inversion
+    bool loweredSixth; // (major) the lowered sixth degree is a tone of the chord
+    bool naturalSixth; // (major) the natural sixth degree is a tone of the chord
+    bool dominant;     // on V or VII
+    bool subdominant;  // on II or IV
+    bool prepared;     // a seventh chord whose seventh is prepared
+    // The rulebook refuses the chord itself, whatever comes before: an augmented triad, or a
+    // seventh chord with two voices a minor second (or ninth) apart.
+    bool refusedAlone = false;
     int leaning;          // the resolution cost of going on from it elsewhere than to the tonic
     std::uint32_t id = 0; // the voicing's number in its thread, for the verdicts kept
 
@@ -335,7 +339,8 @@ struct CVoicingView {
           leaning(LeansOnTonic(c.m_root, c.m_size, c.m_inversion) ? kUnresolvedDominant : 0) {
         for (int v = 0; v < 4; ++v) {
             notes[v] = c.GetNote(static_cast<i16>(v));
-            pitchClass[v] = 1u << Mod12(notes[v]);
+            pc[v] = Mod12(notes[v]);
+            pitchClass[v] = 1u << pc[v];
             pitchClasses |= pitchClass[v];
             degree[v] = c.m_voiceDegree[v];
             offset[v] = VoiceOffset(c, v);
@@ -352,6 +357,10 @@ struct CVoicingView {
                 intervals |= 1u << (6 * group + static_cast<int>(p));
         }
         outer = Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]);
+        refusedAlone = FifthSemitones(c) == 8;
+        for (int v = 1; v < 4 && c.m_size == 4; ++v)
+            for (int w = 0; w < v; ++w)
+                refusedAlone = refusedAlone || Mod12(notes[v] - notes[w]) == 1;
     }
 };
 
@@ -562,19 +571,20 @@ static_assert(AugmentedByFormula());
 // against all of them at once in the lanes of the processor's vector unit: the connection cost
 // but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
 //
-// The quick refusals are a necessary condition of a refusal by the rules, read off the notes,
-// degrees and intervals of two voicings. Of the rulebook (generator/VoiceLeading.cpp): all
+// The quick refusals are the whole rulebook of the chosen style (generator/VoiceLeading.cpp, as
+// the strict style reads it), read off the notes, degrees and intervals of two voicings: all
 // voices one way, crossing or overlapping voices, the bass's motion, an augmented melodic
-// interval, consecutive intervals, hidden fifths and octaves in the outer voices, the treatment
-// of sevenths, the six-four chord's approach, beat and departure, the harmony held into the
-// strong beat, II to IV, the lowered sixth raised back, the closing tonic before the end; of the
-// strict style (generator/StrictRules.cpp), when it is chosen: melodic leaps, the resolution of
-// a seventh, dominant to subdominant, the prepared seventh, the bass repeated over the bar
-// line. Each as the rule says it, leaving out only the exceptions the screen cannot see whole:
-// where the passing fifths or the cadential six-four's approach may apply, those rules are not
-// screened. A succession refused
-// quickly is refused by the rules in either style (the strict style lifts only the six-four
-// chord's beat), so the walk of the rules is not needed for it.
+// interval, a false relation, consecutive intervals (but the fifths passing from V6/4 or V4/3
+// into I6 on a weak beat without a leap), hidden fifths and octaves in the outer voices, the
+// treatment of sevenths, the six-four chord's approach, beat and departure (the strict style
+// writing the cadential six-four, entered without a leap after II or IV, on the strong beat),
+// the harmony held into the strong beat, II to IV, the lowered sixth raised back, the closing
+// tonic before the end, and what refuses the chord alone (an augmented triad, a minor second in
+// a seventh chord). A succession they let pass is one the rulebook accepts, so the search asks
+// the rulebook nothing more. Of the strict style's own rules (generator/StrictRules.cpp), when it
+// is chosen, a part, each as the rule says it: melodic leaps, the resolution of a seventh,
+// dominant to subdominant, the prepared seventh, the bass repeated over the bar line; the
+// others are asked of the succession itself.
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
@@ -589,6 +599,7 @@ public:
                 m_n[voice][b] = static_cast<i16>(v.notes[voice]);
                 m_degree[voice][b] = static_cast<i16>(v.degree[voice]);
                 m_offset[voice][b] = static_cast<i16>(v.offset[voice]);
+                m_pc[voice][b] = static_cast<i16>(v.pc[voice]);
             }
             m_symbol[b] = static_cast<i16>(v.symbol);
             m_low[b] = static_cast<i16>(v.intervals & 0xFFFu);
@@ -622,26 +633,28 @@ public:
             const V over = m - Splat(by);
             return over & (over > zero);
         };
-        V cn[4], cdegree[4], coffset[4];
+        V cn[4], cdegree[4], coffset[4], cpc[4];
         for (int v = 0; v < 4; ++v) {
             cn[v] = all(c.notes[v]);
             cdegree[v] = all(c.degree[v]);
             coffset[v] = all(c.offset[v]);
+            cpc[v] = all(c.pc[v]);
         }
         // bass and soprano may go in octaves into the last chord (voice pair 2)
         const V low = all(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
         const V high = all(static_cast<int>(c.intervals >> 12 & 0xFFFu));
-        // the fifths that may pass into I6 on a weak beat are no quick refusal
+        // the fifths that may pass into I6 on a weak beat (without a leap: the second step)
         const V passing = all(c.fifthsInto && !strongBeat ? 0x3F : 0);
         const V hidden = mask(c.outer == 4 || (c.outer == 0 && !last));
-        const V always = mask(!last && c.closingTonic);
+        const V always = mask((!last && c.closingTonic) || c.refusedAlone);
         const V strong = mask(strongBeat);
         const V root = all(c.root);
         const V alsoHeld = all(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
         const V iiBefore = all(c.root == 3 ? 1 : -1);                       // II to IV
-        // A six-four chord here: its approach and beat are screened unless it may be the
-        // cadential one (I6/4 on the strong beat after II or IV).
-        const bool cadentialMay = c.root == 0 && strongBeat;
+        // A six-four chord here is entered without a leap and stands on a weak beat; the strict
+        // style writes the cadential one (I6/4 after II or IV, entered without a leap) on the
+        // strong beat.
+        const V cadentialMay = mask(strict && strongBeat && c.root == 0 && c.sixFour);
         const V sixFour = mask(c.sixFour);
         const V sixFourBeat = mask(c.sixFour && strongBeat);
         const V naturalSixth = mask(mode == 0 && c.naturalSixth);
@@ -696,7 +709,11 @@ public:
             }
             // Then the degrees: step distances, augmented intervals, sevenths, leaps.
             V anyLeap = zero;
+            V noLeapIntoCadential = cadentialMay & ((rootB == Splat(1)) | (rootB == Splat(3)));
             for (int v = 0; v < 4; ++v) {
+                // (the cadential six-four's approach: an octave is no leap)
+                noLeapIntoCadential &=
+                    (semitones[v] == Splat(12)) | (semitones[v] < Splat(v == kBass ? 3 : 5));
                 // The step distance as the rules take it: the degrees' difference the way the
                 // voice moved, within an octave.
                 // (the degrees' difference taken up for a rising voice, down for a falling one:
@@ -741,10 +758,25 @@ public:
                     prepared & (coffset[v] == Splat(6)) & (move[v] != zero) & ~passingSeventh;
                 refused |= (strictRules & (leap | unresolvedSeventh)) | unprepared;
             }
-            const V cadential = cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
-            const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
+            const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~noLeapIntoCadential;
             const V sixFourOut = Load(m_sixFour, b) & anyLeap;
-            refused |= sixFourIn | sixFourOut;
+            // consecutive fifths from V6/4 (V4/3) into I6 pass only without a leap
+            const V fifths = (Load(m_high, b) & high & Splat(0x3F)) != zero;
+            refused |= sixFourIn | sixFourOut |
+                       (fifths & Load(m_fifthsFrom, b) & (passing != zero) & anyLeap);
+            // A false relation: a degree one voice sang comes back altered in another (unless
+            // the two voices share a pitch in either chord).
+            V pcB[4], degreeB[4];
+            for (int v = 0; v < 4; ++v) {
+                pcB[v] = Load(m_pc[v], b);
+                degreeB[v] = Load(m_degree[v], b);
+            }
+            for (const auto& [x, y] : kVoicePairs) {
+                const V shared = (cpc[x] == cpc[y]) | (pcB[x] == pcB[y]);
+                const V altered = ((cdegree[x] == degreeB[y]) & (cpc[x] != pcB[y])) |
+                                  ((degreeB[x] == cdegree[y]) & (pcB[x] != cpc[y]));
+                refused |= altered & ~shared;
+            }
             Store(m_refused, b, refused);
             Store(m_ok, b, open & ~refused);
         }
@@ -799,19 +831,20 @@ private:
     static void Store(std::vector<i16>& column, std::size_t at, V v) {
         std::memcpy(column.data() + at, &v, sizeof v);
     }
-    std::array<std::vector<i16>*, 25> Columns() {
+    std::array<std::vector<i16>*, 29> Columns() {
         return {&m_symbol,    &m_low,          &m_high,      &m_root,      &m_fifthsFrom,
                 &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,      &m_step,
                 &m_refused,   &m_ok,           &m_n[0],      &m_n[1],      &m_n[2],
                 &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2], &m_degree[3],
-                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3], &m_leaning};
+                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3], &m_leaning,
+                &m_pc[0],     &m_pc[1],        &m_pc[2],     &m_pc[3]};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
 
     std::size_t m_count = 0;
     int m_base = 0; // the cheapest way before, from which m_best counts
-    std::vector<i16> m_n[4], m_degree[4], m_offset[4];
+    std::vector<i16> m_n[4], m_degree[4], m_offset[4], m_pc[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
         m_dominant, m_leaning, m_best, m_step, m_refused, m_ok;
 };
@@ -873,8 +906,8 @@ CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict)
                   : FindAllVoiceLeadingFaults(leading, index);
 }
 
-// The verdicts of the rules that read two chords alone (the rulebook and the strict pair
-// rules), kept for one search: a long line repeats its successions of voicings (I - V over the
+// The verdicts of the strict rules that read two chords alone (StrictPairAccepts), kept for one
+// search: a long line repeats its successions of voicings (I - V over the
 // same bass notes), and each is judged once. The rules read the two chords, the beat, whether
 // the second ends the line, the mode and the line's length, all fixed by the voicings' numbers
 // (their cache is one mode's), the beat and the end. An open-addressed table that the thread
@@ -1330,8 +1363,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         const int step = b.step;
                         const int si = b.index;
                         const CState& s = before[static_cast<std::size_t>(si)];
-                        // The rulebook and the strict pair rules judge the two chords alone:
-                        // one verdict for every way, and for the same two voicings again.
+                        // The screen has judged the rulebook; the strict rules that read the
+                        // two chords alone give one verdict for every way, and for the same two
+                        // voicings again.
                         if (quick) {
                             const std::uint64_t key =
                                 CPairVerdicts::Key(s.view->id, t.view->id, strongBeat);
@@ -1339,7 +1373,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                             if (verdict < 0) {
                                 judge.Place(i - 1, *s.chord);
                                 ++result.checks;
-                                verdict = judge.AcceptsRulebook(i) && judge.AcceptsStrictPair(i);
+                                verdict = judge.AcceptsStrictPair(i);
                                 verdicts.Keep(key, verdict != 0);
                             }
                             if (verdict == 0)
