@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <utility>
 
+// The quick screen's vectors of 32 bytes (CScreen) pass only between functions inlined into one
+// another, so the warning that their passing differs with and without AVX concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace varto {
 
 namespace {
@@ -616,160 +620,173 @@ public:
     // For each voicing before: the step's cost less its common tones (`Step`), and whether the
     // quick refusals refuse the succession into c (`Refused`). Mode 0 major, 1 minor.
     // Only the first `count` voicings before are wanted (at least: the last vector is filled).
+    // The screen of c against the first `count` voicings before (at least: the last vector is
+    // filled), eight lanes at a time with SSE2, sixteen where the processor has AVX2.
     void Run(const CVoicingView& c, int alone, bool strongBeat, bool last, int mode, bool strict,
              std::size_t count, int limit = kInfinite) {
-        const V limitHere = Splat(std::clamp(limit - m_base, -1, static_cast<int>(kFar)));
-        // Eight voicings at a time; what depends on the chord here alone is the same in every
-        // lane.
-        const auto all = [](int x) { return Splat(x); };
-        const auto mask = [](bool x) { return Splat(x ? -1 : 0); };
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2)
+            RunAvx2(c, alone, strongBeat, last, mode, strict, count, limit);
+        else
+            RunLanes<V8>(c, alone, strongBeat, last, mode, strict, count, limit);
+    }
+
+private:
+    __attribute__((target("avx2"))) void RunAvx2(const CVoicingView& c, int alone, bool strongBeat,
+                                                 bool last, int mode, bool strict,
+                                                 std::size_t count, int limit) {
+        RunLanes<V16>(c, alone, strongBeat, last, mode, strict, count, limit);
+    }
+
+    template <typename V>
+    [[gnu::always_inline]] inline void RunLanes(const CVoicingView& c, int alone, bool strongBeat,
+                                                bool last, int mode, bool strict, std::size_t count,
+                                                int limit) {
+        using L = CLanes<V>;
+        constexpr std::size_t kStep = L::kCount;
+        const V limitHere = L::Splat(std::clamp(limit - m_base, -1, static_cast<int>(kFar)));
+        // Eight or sixteen voicings at a time; what depends on the chord here alone is the same in
+        // every lane.
         const V zero = V{};
-        const auto sign = [&](V d) { return (d < zero) - (d > zero); };
-        const auto abs = [&](V d) {
-            const V negative = d < zero;
-            return (d & ~negative) | (-d & negative);
-        };
-        const auto beyond = [&](V m, int by) {
-            const V over = m - Splat(by);
-            return over & (over > zero);
-        };
         V cn[4], cdegree[4], coffset[4], cpc[4];
         for (int v = 0; v < 4; ++v) {
-            cn[v] = all(c.notes[v]);
-            cdegree[v] = all(c.degree[v]);
-            coffset[v] = all(c.offset[v]);
-            cpc[v] = all(c.pc[v]);
+            cn[v] = L::Splat(c.notes[v]);
+            cdegree[v] = L::Splat(c.degree[v]);
+            coffset[v] = L::Splat(c.offset[v]);
+            cpc[v] = L::Splat(c.pc[v]);
         }
         // bass and soprano may go in octaves into the last chord (voice pair 2)
-        const V low = all(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
-        const V high = all(static_cast<int>(c.intervals >> 12 & 0xFFFu));
+        const V low = L::Splat(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
+        const V high = L::Splat(static_cast<int>(c.intervals >> 12 & 0xFFFu));
         // the fifths that may pass into I6 on a weak beat (without a leap: the second step)
-        const V passing = all(c.fifthsInto && !strongBeat ? 0x3F : 0);
-        const V hidden = mask(c.outer == 4 || (c.outer == 0 && !last));
-        const V always = mask((!last && c.closingTonic) || c.refusedAlone);
-        const V strong = mask(strongBeat);
-        const V root = all(c.root);
-        const V alsoHeld = all(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
-        const V iiBefore = all(c.root == 3 ? 1 : -1);                       // II to IV
+        const V passing = L::Splat(c.fifthsInto && !strongBeat ? 0x3F : 0);
+        const V hidden = L::Mask(c.outer == 4 || (c.outer == 0 && !last));
+        const V always = L::Mask((!last && c.closingTonic) || c.refusedAlone);
+        const V strong = L::Mask(strongBeat);
+        const V root = L::Splat(c.root);
+        const V alsoHeld = L::Splat(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
+        const V iiBefore = L::Splat(c.root == 3 ? 1 : -1);                       // II to IV
         // A six-four chord here is entered without a leap and stands on a weak beat; the strict
         // style writes the cadential one (I6/4 after II or IV, entered without a leap) on the
         // strong beat.
-        const V cadentialMay = mask(strict && strongBeat && c.root == 0 && c.sixFour);
-        const V sixFour = mask(c.sixFour);
-        const V sixFourBeat = mask(c.sixFour && strongBeat);
-        const V naturalSixth = mask(mode == 0 && c.naturalSixth);
-        const V strictRules = mask(strict);
-        const V subdominant = mask(strict && c.subdominant);
-        const V prepared = mask(strict && c.prepared);
-        const V bassHeld = mask(strict && strongBeat); // the bass repeated over the bar line
-        const V symbol = all(c.symbol);
-        const V goesOn = mask(c.root != 0); // not to the tonic: a dominant before is unresolved
-        const V base = all(alone);
-        const V four = Splat(4);
-        const V seven = Splat(7);
-        for (std::size_t b = 0; b < std::min(count, m_count); b += kLanes) {
+        const V cadentialMay = L::Mask(strict && strongBeat && c.root == 0 && c.sixFour);
+        const V sixFour = L::Mask(c.sixFour);
+        const V sixFourBeat = L::Mask(c.sixFour && strongBeat);
+        const V naturalSixth = L::Mask(mode == 0 && c.naturalSixth);
+        const V strictRules = L::Mask(strict);
+        const V subdominant = L::Mask(strict && c.subdominant);
+        const V prepared = L::Mask(strict && c.prepared);
+        const V bassHeld = L::Mask(strict && strongBeat); // the bass repeated over the bar line
+        const V symbol = L::Splat(c.symbol);
+        const V goesOn = L::Mask(c.root != 0); // not to the tonic: a dominant before is unresolved
+        const V base = L::Splat(alone);
+        const V four = L::Splat(4);
+        const V seven = L::Splat(7);
+        for (std::size_t b = 0; b < std::min(count, m_count); b += kStep) {
             // First what the notes alone tell: the motions, the step's cost and the refusals
             // that read no degree. Most successions are refused here, or cost too much, and
             // where every lane is, the rest is not worked out.
-            const V rootB = Load(m_root, b);
+            const V rootB = L::Load(m_root, b);
             V refused =
                 always | (strong & ((rootB == root) | (rootB == alsoHeld))) | (rootB == iiBefore);
             V move[4], semitones[4], dir[4];
             for (int v = 0; v < 4; ++v) {
-                move[v] = cn[v] - Load(m_n[v], b);
-                dir[v] = sign(move[v]);
-                semitones[v] = abs(move[v]);
+                move[v] = cn[v] - L::Load(m_n[v], b);
+                dir[v] = L::Sign(move[v]);
+                semitones[v] = L::Abs(move[v]);
             }
             const V oneWay = (dir[0] == dir[1]) & (dir[1] == dir[2]) & (dir[2] == dir[3]);
-            const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
-                            (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
-                            (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
-            const V kept = (Load(m_low, b) & low) |
-                           (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
-            const V bassMotion = (semitones[kBass] > Splat(12)) |
-                                 ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
+            const V cross = (cn[0] > L::Load(m_n[1], b)) | (L::Load(m_n[0], b) > cn[1]) |
+                            (cn[1] > L::Load(m_n[2], b)) | (L::Load(m_n[1], b) > cn[2]) |
+                            (cn[2] > L::Load(m_n[3], b)) | (L::Load(m_n[2], b) > cn[3]);
+            const V kept = (L::Load(m_low, b) & low) |
+                           (L::Load(m_high, b) & high & ~(L::Load(m_fifthsFrom, b) & passing));
+            const V bassMotion = (semitones[kBass] > L::Splat(12)) |
+                                 ((move[kBass] >= L::Splat(-11)) & (move[kBass] <= L::Splat(-10)));
             refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
-                       bassMotion | (Load(m_loweredSixth, b) & naturalSixth) |
-                       (Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
-            const V leaps =
-                beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
-            const V repeat = (Load(m_symbol, b) == symbol) & four;
-            const V unresolved = Load(m_leaning, b) & goesOn & ~(rootB == root);
+                       bassMotion | (L::Load(m_loweredSixth, b) & naturalSixth) |
+                       (L::Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
+            const V leaps = L::Beyond(semitones[1], 4) + L::Beyond(semitones[2], 4) +
+                            L::Beyond(semitones[3], 4);
+            const V repeat = (L::Load(m_symbol, b) == symbol) & four;
+            const V unresolved = L::Load(m_leaning, b) & goesOn & ~(rootB == root);
             const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
-                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved;
-            Store(m_step, b, step);
+                           leaps + L::Beyond(semitones[kBass], 7) + repeat + unresolved;
+            L::Store(m_step, b, step);
             // within the limit, as far as 16 bits tell (the caller checks the survivors
             // exactly)
-            const V open = ~refused & (Load(m_best, b) + step <= limitHere);
-            if (!Any(open)) {
+            const V open = ~refused & (L::Load(m_best, b) + step <= limitHere);
+            if (!L::Any(open)) {
                 // (m_refused is whole only within the limit, where it is wanted)
-                Store(m_refused, b, refused);
-                Store(m_ok, b, zero);
+                L::Store(m_refused, b, refused);
+                L::Store(m_ok, b, zero);
                 continue;
             }
             // Then the degrees: step distances, augmented intervals, sevenths, leaps.
             V anyLeap = zero;
-            V noLeapIntoCadential = cadentialMay & ((rootB == Splat(1)) | (rootB == Splat(3)));
+            V noLeapIntoCadential =
+                cadentialMay & ((rootB == L::Splat(1)) | (rootB == L::Splat(3)));
             for (int v = 0; v < 4; ++v) {
                 // (the cadential six-four's approach: an octave is no leap)
                 noLeapIntoCadential &=
-                    (semitones[v] == Splat(12)) | (semitones[v] < Splat(v == kBass ? 3 : 5));
+                    (semitones[v] == L::Splat(12)) | (semitones[v] < L::Splat(v == kBass ? 3 : 5));
                 // The step distance as the rules take it: the degrees' difference the way the
                 // voice moved, within an octave.
                 // (the degrees' difference taken up for a rising voice, down for a falling one:
                 // the direction times (direction times the difference) reduced modulo 7)
-                const V r = cdegree[v] - Load(m_degree[v], b);
+                const V r = cdegree[v] - L::Load(m_degree[v], b);
                 const V up = dir[v] > zero, down = dir[v] < zero;
                 const V turned = (r & up) | (-r & down);
                 const V reduced = turned + ((turned < zero) & seven);
                 const V steps = (reduced & up) | (-reduced & down) | (r & ~(up | down));
-                const V distance = abs(steps);
-                anyLeap |= (distance >= Splat(3)) & (semitones[v] >= Splat(5));
+                const V distance = L::Abs(steps);
+                anyLeap |= (distance >= L::Splat(3)) & (semitones[v] >= L::Splat(5));
                 if (v == kBass)
-                    anyLeap |= (distance >= Splat(2)) & (semitones[v] >= Splat(3));
+                    anyLeap |= (distance >= L::Splat(2)) & (semitones[v] >= L::Splat(3));
                 // kAugmentedSemitones: a second or third a semitone wider than major, 2 * steps
                 // + 1; a fourth to a seventh, 2 * steps
-                const V augmented =
-                    (distance > zero) &
-                    (semitones[v] == distance + distance + ((distance <= Splat(2)) & Splat(1)));
-                const V offsetB = Load(m_offset[v], b);
+                const V augmented = (distance > zero) &
+                                    (semitones[v] == distance + distance +
+                                                         ((distance <= L::Splat(2)) & L::Splat(1)));
+                const V offsetB = L::Load(m_offset[v], b);
                 // the seventh is not reached by a rising third, and leaves by holding its degree
                 // or falling a step
-                const V seventh = ((coffset[v] == Splat(6)) & (steps == Splat(2))) |
-                                  ((offsetB == Splat(6)) & (steps != zero) & (steps != Splat(-1)));
+                const V seventh =
+                    ((coffset[v] == L::Splat(6)) & (steps == L::Splat(2))) |
+                    ((offsetB == L::Splat(6)) & (steps != zero) & (steps != L::Splat(-1)));
                 refused |= augmented | seventh;
                 // Strict: no leap of a seventh or beyond an octave, the inner voices at most a
                 // fifth, no diminished octave; the seventh held or resolved down by step.
-                V leap = (semitones[v] > Splat(12)) |
-                         ((distance == Splat(6)) & (semitones[v] >= Splat(9)) &
-                          (semitones[v] <= Splat(11))) |
-                         ((distance == zero) & (semitones[v] == Splat(11)));
+                V leap = (semitones[v] > L::Splat(12)) |
+                         ((distance == L::Splat(6)) & (semitones[v] >= L::Splat(9)) &
+                          (semitones[v] <= L::Splat(11))) |
+                         ((distance == zero) & (semitones[v] == L::Splat(11)));
                 if (v == kTenor || v == kAlto)
-                    leap |= semitones[v] > Splat(7);
+                    leap |= semitones[v] > L::Splat(7);
                 const V resolves =
-                    (move[v] == zero) | (((move[v] == Splat(-1)) | (move[v] == Splat(-2))) &
-                                         ((r == Splat(-1)) | (r == Splat(6))));
-                const V unresolvedSeventh = (offsetB == Splat(6)) & ~resolves;
+                    (move[v] == zero) | (((move[v] == L::Splat(-1)) | (move[v] == L::Splat(-2))) &
+                                         ((r == L::Splat(-1)) | (r == L::Splat(6))));
+                const V unresolvedSeventh = (offsetB == L::Splat(6)) & ~resolves;
                 // the prepared seventh: held, or passing down by step from the root of the
                 // same harmony
-                const V passingSeventh =
-                    (rootB == root) & (offsetB == zero) & (move[v] < zero) & (move[v] >= Splat(-2));
+                const V passingSeventh = (rootB == root) & (offsetB == zero) & (move[v] < zero) &
+                                         (move[v] >= L::Splat(-2));
                 const V unprepared =
-                    prepared & (coffset[v] == Splat(6)) & (move[v] != zero) & ~passingSeventh;
+                    prepared & (coffset[v] == L::Splat(6)) & (move[v] != zero) & ~passingSeventh;
                 refused |= (strictRules & (leap | unresolvedSeventh)) | unprepared;
             }
             const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~noLeapIntoCadential;
-            const V sixFourOut = Load(m_sixFour, b) & anyLeap;
+            const V sixFourOut = L::Load(m_sixFour, b) & anyLeap;
             // consecutive fifths from V6/4 (V4/3) into I6 pass only without a leap
-            const V fifths = (Load(m_high, b) & high & Splat(0x3F)) != zero;
+            const V fifths = (L::Load(m_high, b) & high & L::Splat(0x3F)) != zero;
             refused |= sixFourIn | sixFourOut |
-                       (fifths & Load(m_fifthsFrom, b) & (passing != zero) & anyLeap);
+                       (fifths & L::Load(m_fifthsFrom, b) & (passing != zero) & anyLeap);
             // A false relation: a degree one voice sang comes back altered in another (unless
             // the two voices share a pitch in either chord).
             V pcB[4], degreeB[4];
             for (int v = 0; v < 4; ++v) {
-                pcB[v] = Load(m_pc[v], b);
-                degreeB[v] = Load(m_degree[v], b);
+                pcB[v] = L::Load(m_pc[v], b);
+                degreeB[v] = L::Load(m_degree[v], b);
             }
             for (const auto& [x, y] : kVoicePairs) {
                 const V shared = (cpc[x] == cpc[y]) | (pcB[x] == pcB[y]);
@@ -777,11 +794,12 @@ public:
                                   ((degreeB[x] == cdegree[y]) & (pcB[x] != cpc[y]));
                 refused |= altered & ~shared;
             }
-            Store(m_refused, b, refused);
-            Store(m_ok, b, open & ~refused);
+            L::Store(m_refused, b, refused);
+            L::Store(m_ok, b, open & ~refused);
         }
     }
 
+public:
     // The cheapest way into each voicing before, for the limit that Run's `limit` sets.
     void SetBests(const std::vector<int>& bests) {
         m_base = bests.empty() ? 0 : bests.front();
@@ -811,26 +829,42 @@ public:
     bool Refused(std::size_t b) const { return m_refused[b] != 0; }
 
 private:
-    static constexpr std::size_t kLanes = 8;
-    using V = i16 __attribute__((vector_size(2 * kLanes)));
-    static V Splat(int x) {
-        const i16 s = static_cast<i16>(x);
-        static_assert(kLanes == 8);
-        return V{s, s, s, s, s, s, s, s};
-    }
-    static bool Any(V v) {
-        std::uint64_t halves[2];
-        std::memcpy(halves, &v, sizeof v);
-        return (halves[0] | halves[1]) != 0;
-    }
-    static V Load(const std::vector<i16>& column, std::size_t at) {
-        V v;
-        std::memcpy(&v, column.data() + at, sizeof v);
-        return v;
-    }
-    static void Store(std::vector<i16>& column, std::size_t at, V v) {
-        std::memcpy(column.data() + at, &v, sizeof v);
-    }
+    // The widest vector: the columns are padded to its lanes.
+    static constexpr std::size_t kLanes = 16;
+    using V8 = i16 __attribute__((vector_size(16)));
+    using V16 = i16 __attribute__((vector_size(32)));
+    // The operations on a vector of lanes, always inlined: a vector of 32 bytes passes between
+    // functions compiled with and without AVX in different registers.
+    template <typename V> struct CLanes {
+        static constexpr std::size_t kCount = sizeof(V) / sizeof(i16);
+        [[gnu::always_inline]] static V Splat(int x) { return V{} + static_cast<i16>(x); }
+        [[gnu::always_inline]] static V Mask(bool x) { return Splat(x ? -1 : 0); }
+        [[gnu::always_inline]] static V Sign(V d) { return (d < V{}) - (d > V{}); }
+        [[gnu::always_inline]] static V Abs(V d) {
+            const V negative = d < V{};
+            return (d & ~negative) | (-d & negative);
+        }
+        [[gnu::always_inline]] static V Beyond(V m, int by) {
+            const V over = m - Splat(by);
+            return over & (over > V{});
+        }
+        [[gnu::always_inline]] static bool Any(V v) {
+            std::uint64_t words[sizeof(V) / 8];
+            std::memcpy(words, &v, sizeof v);
+            std::uint64_t any = 0;
+            for (std::uint64_t w : words)
+                any |= w;
+            return any != 0;
+        }
+        [[gnu::always_inline]] static V Load(const std::vector<i16>& column, std::size_t at) {
+            V v;
+            std::memcpy(&v, column.data() + at, sizeof v);
+            return v;
+        }
+        [[gnu::always_inline]] static void Store(std::vector<i16>& column, std::size_t at, V v) {
+            std::memcpy(column.data() + at, &v, sizeof v);
+        }
+    };
     std::array<std::vector<i16>*, 29> Columns() {
         return {&m_symbol,    &m_low,          &m_high,      &m_root,      &m_fifthsFrom,
                 &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,      &m_step,
