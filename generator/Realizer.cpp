@@ -556,6 +556,8 @@ struct CPath {
     // notes and its root. The ways kept into a voicing differ in it, so that a rule refusing the
     // cheapest way on leaves another.
     int before = -1;
+    // What the look-back rules read of the motion into the voicing from the one before.
+    CLookBackMotion into{};
 };
 
 int BeforeKey(const CChord& c) {
@@ -1421,20 +1423,33 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                 continue;
                             }
                         }
+                        // The look-back rules read the way into the voicing before: the motion
+                        // into it as its way keeps it, or, after a six-four chord, the chord
+                        // before it whole.
+                        const bool wholeLookBack = !quick || s.view->sixFour;
+                        const CLookBackMotion into = LookBackMotion(*s.chord, *t.chord);
                         for (std::size_t w = 0; w < s.ways.size(); ++w) {
                             const CPath& way = s.ways[w];
                             const int total = way.cost + step;
                             if (total > limit)
                                 break;
-                            if (beforeBefore && placedBeforeBefore != way.previous) {
+                            if (beforeBefore && wholeLookBack &&
+                                placedBeforeBefore != way.previous) {
                                 judge.Place(
                                     i - 2,
                                     *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord);
                                 placedBeforeBefore = way.previous;
                             }
-                            if (quick ? judge.AcceptsStrictLookBack(i) : judge.AcceptsStrict(i)) {
+                            const bool accepted =
+                                !quick          ? judge.AcceptsStrict(i)
+                                : wholeLookBack ? judge.AcceptsStrictLookBack(i)
+                                : !request.strict || !beforeBefore
+                                    ? true
+                                    : StrictLookBackAccepts(way.into, *s.chord, *t.chord);
+                            if (accepted) {
                                 Offer(t.ways, k, alike,
-                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
+                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord),
+                                            into});
                                 cheapest = std::min(cheapest, total);
                                 {
                                     auto [it, fresh] =
