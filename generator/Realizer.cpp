@@ -650,11 +650,10 @@ private:
         // Eight or sixteen voicings at a time; what depends on the chord here alone is the same in
         // every lane.
         const V zero = V{};
-        V cn[4], cdegree[4], coffset[4], cpc[4];
+        V cn[4], cdegree[4], cpc[4];
         for (int v = 0; v < 4; ++v) {
             cn[v] = L::Splat(c.notes[v]);
             cdegree[v] = L::Splat(c.degree[v]);
-            coffset[v] = L::Splat(c.offset[v]);
             cpc[v] = L::Splat(c.pc[v]);
         }
         // bass and soprano may go in octaves into the last chord (voice pair 2)
@@ -668,22 +667,25 @@ private:
         const V root = L::Splat(c.root);
         const V alsoHeld = L::Splat(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
         const V iiBefore = L::Splat(c.root == 3 ? 1 : -1);                       // II to IV
-        // A six-four chord here is entered without a leap and stands on a weak beat; the strict
-        // style writes the cadential one (I6/4 after II or IV, entered without a leap) on the
-        // strong beat.
-        const V cadentialMay = L::Mask(strict && strongBeat && c.root == 0 && c.sixFour);
+        // A six-four chord here is entered without a leap and stands on a weak beat (but the
+        // cadential one of the strict style, below).
         const V sixFour = L::Mask(c.sixFour);
         const V sixFourBeat = L::Mask(c.sixFour && strongBeat);
         const V naturalSixth = L::Mask(mode == 0 && c.naturalSixth);
         const V strictRules = L::Mask(strict);
         const V subdominant = L::Mask(strict && c.subdominant);
-        const V prepared = L::Mask(strict && c.prepared);
         const V bassHeld = L::Mask(strict && strongBeat); // the bass repeated over the bar line
         const V symbol = L::Splat(c.symbol);
         const V goesOn = L::Mask(c.root != 0); // not to the tonic: a dominant before is unresolved
         const V base = L::Splat(alone);
         const V four = L::Splat(4);
         const V seven = L::Splat(7);
+        // What applies to this chord at all, so that the lanes skip the rest: the strict style
+        // writes the cadential six-four (I6/4 after II or IV, entered without a leap) on the
+        // strong beat; a seventh chord whose seventh is prepared; the fifths passing into I6.
+        const bool cadentialCase = strict && strongBeat && c.root == 0 && c.sixFour;
+        const bool preparedCase = strict && c.prepared;
+        const bool passingCase = c.fifthsInto && !strongBeat;
         for (std::size_t b = 0; b < std::min(count, m_count); b += kStep) {
             // First what the notes alone tell: the motions, the step's cost and the refusals
             // that read no degree. Most successions are refused here, or cost too much, and
@@ -708,6 +710,21 @@ private:
             refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
                        bassMotion | (L::Load(m_loweredSixth, b) & naturalSixth) |
                        (L::Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
+            // Strict: no leap beyond an octave, the inner voices at most a fifth.
+            refused |= strictRules &
+                       ((semitones[kTenor] > L::Splat(7)) | (semitones[kAlto] > L::Splat(7)) |
+                        (semitones[kSoprano] > L::Splat(12)));
+            if (preparedCase) {
+                // the prepared seventh: held, or passing down by step from the root of the
+                // same harmony
+                for (int v = 0; v < 4; ++v) {
+                    if (c.offset[v] != 6)
+                        continue;
+                    const V passingSeventh = (rootB == root) & (L::Load(m_offset[v], b) == zero) &
+                                             (move[v] < zero) & (move[v] >= L::Splat(-2));
+                    refused |= (move[v] != zero) & ~passingSeventh;
+                }
+            }
             const V leaps = L::Beyond(semitones[1], 4) + L::Beyond(semitones[2], 4) +
                             L::Beyond(semitones[3], 4);
             const V repeat = (L::Load(m_symbol, b) == symbol) & four;
@@ -726,12 +743,7 @@ private:
             }
             // Then the degrees: step distances, augmented intervals, sevenths, leaps.
             V anyLeap = zero;
-            V noLeapIntoCadential =
-                cadentialMay & ((rootB == L::Splat(1)) | (rootB == L::Splat(3)));
             for (int v = 0; v < 4; ++v) {
-                // (the cadential six-four's approach: an octave is no leap)
-                noLeapIntoCadential &=
-                    (semitones[v] == L::Splat(12)) | (semitones[v] < L::Splat(v == kBass ? 3 : 5));
                 // The step distance as the rules take it: the degrees' difference the way the
                 // voice moved, within an octave.
                 // (the degrees' difference taken up for a rising voice, down for a falling one:
@@ -753,36 +765,40 @@ private:
                 const V offsetB = L::Load(m_offset[v], b);
                 // the seventh is not reached by a rising third, and leaves by holding its degree
                 // or falling a step
-                const V seventh =
-                    ((coffset[v] == L::Splat(6)) & (steps == L::Splat(2))) |
-                    ((offsetB == L::Splat(6)) & (steps != zero) & (steps != L::Splat(-1)));
+                const V seventhB = offsetB == L::Splat(6);
+                V seventh = seventhB & (steps != zero) & (steps != L::Splat(-1));
+                if (c.offset[v] == 6)
+                    seventh |= steps == L::Splat(2);
                 refused |= augmented | seventh;
-                // Strict: no leap of a seventh or beyond an octave, the inner voices at most a
-                // fifth, no diminished octave; the seventh held or resolved down by step.
-                V leap = (semitones[v] > L::Splat(12)) |
-                         ((distance == L::Splat(6)) & (semitones[v] >= L::Splat(9)) &
-                          (semitones[v] <= L::Splat(11))) |
-                         ((distance == zero) & (semitones[v] == L::Splat(11)));
-                if (v == kTenor || v == kAlto)
-                    leap |= semitones[v] > L::Splat(7);
-                const V resolves =
-                    (move[v] == zero) | (((move[v] == L::Splat(-1)) | (move[v] == L::Splat(-2))) &
-                                         ((r == L::Splat(-1)) | (r == L::Splat(6))));
-                const V unresolvedSeventh = (offsetB == L::Splat(6)) & ~resolves;
-                // the prepared seventh: held, or passing down by step from the root of the
-                // same harmony
-                const V passingSeventh = (rootB == root) & (offsetB == zero) & (move[v] < zero) &
-                                         (move[v] >= L::Splat(-2));
-                const V unprepared =
-                    prepared & (coffset[v] == L::Splat(6)) & (move[v] != zero) & ~passingSeventh;
-                refused |= (strictRules & (leap | unresolvedSeventh)) | unprepared;
+                if (strict) {
+                    // Strict: no leap of a seventh, no diminished octave (and no leap beyond
+                    // an octave, the inner voices at most a fifth, above); the seventh held or
+                    // resolved down by step.
+                    const V leap = ((distance == L::Splat(6)) & (semitones[v] >= L::Splat(9)) &
+                                    (semitones[v] <= L::Splat(11))) |
+                                   ((distance == zero) & (semitones[v] == L::Splat(11)));
+                    const V resolves = (move[v] == zero) |
+                                       (((move[v] == L::Splat(-1)) | (move[v] == L::Splat(-2))) &
+                                        ((r == L::Splat(-1)) | (r == L::Splat(6))));
+                    refused |= leap | (seventhB & ~resolves);
+                }
             }
-            const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~noLeapIntoCadential;
+            V sixFourIn = sixFourBeat | (sixFour & anyLeap);
+            if (cadentialCase) {
+                // (the cadential six-four's approach: an octave is no leap)
+                V noLeap = (rootB == L::Splat(1)) | (rootB == L::Splat(3));
+                for (int v = 0; v < 4; ++v)
+                    noLeap &= (semitones[v] == L::Splat(12)) |
+                              (semitones[v] < L::Splat(v == kBass ? 3 : 5));
+                sixFourIn &= ~noLeap;
+            }
             const V sixFourOut = L::Load(m_sixFour, b) & anyLeap;
-            // consecutive fifths from V6/4 (V4/3) into I6 pass only without a leap
-            const V fifths = (L::Load(m_high, b) & high & L::Splat(0x3F)) != zero;
-            refused |= sixFourIn | sixFourOut |
-                       (fifths & L::Load(m_fifthsFrom, b) & (passing != zero) & anyLeap);
+            refused |= sixFourIn | sixFourOut;
+            if (passingCase) {
+                // consecutive fifths from V6/4 (V4/3) into I6 pass only without a leap
+                const V fifths = (L::Load(m_high, b) & high & L::Splat(0x3F)) != zero;
+                refused |= fifths & L::Load(m_fifthsFrom, b) & anyLeap;
+            }
             // A false relation: a degree one voice sang comes back altered in another (unless
             // the two voices share a pitch in either chord).
             V pcB[4], degreeB[4];
@@ -814,9 +830,20 @@ public:
     std::size_t Survivors(std::size_t count, std::vector<int>& out) const {
         out.resize(count);
         std::size_t n = 0;
-        for (std::size_t b = 0; b < count; ++b) {
-            out[n] = static_cast<int>(b);
-            n += m_ok[b] != 0;
+        // Most vectors let none pass: sixteen lanes are tested at once (the columns are padded
+        // to sixteen).
+        for (std::size_t from = 0; from < count; from += kLanes) {
+            std::uint64_t words[kLanes * sizeof(i16) / 8];
+            std::memcpy(words, m_ok.data() + from, sizeof words);
+            std::uint64_t any = 0;
+            for (std::uint64_t w : words)
+                any |= w;
+            if (any == 0)
+                continue;
+            for (std::size_t b = from; b < std::min(count, from + kLanes); ++b) {
+                out[n] = static_cast<int>(b);
+                n += m_ok[b] != 0;
+            }
         }
         return n;
     }
