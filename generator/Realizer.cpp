@@ -973,58 +973,57 @@ CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict)
 // search: a long line repeats its successions of voicings (I - V over the
 // same bass notes), and each is judged once. The rules read the two chords, the beat, whether
 // the second ends the line, the mode and the line's length, all fixed by the voicings' numbers
-// (their cache is one mode's), the beat and the end. An open-addressed table that the thread
-// keeps from search to search; a search's entries are told from older ones by its stamp.
+// (their cache is one mode's), the beat and the end. An open-addressed table of the search's own.
 class CPairVerdicts {
 public:
-    CPairVerdicts() {
-        static thread_local std::vector<CEntry> table(kSize);
-        static thread_local std::uint32_t stamp = 0;
-        m_table = table.data();
-        m_stamp = ++stamp;
-        if (m_stamp == 0) { // after four billion searches: the stamps start again
-            std::fill(table.begin(), table.end(), CEntry{});
-            m_stamp = stamp = 1;
-        }
+    // A table for a line of `positions` chords: a few hundred pairs a position at most, so that
+    // a short line's table stays in the processor's nearest cache.
+    explicit CPairVerdicts(int positions) {
+        std::size_t size = 1024;
+        while (size < kLargest && size < static_cast<std::size_t>(positions) * 256)
+            size *= 2;
+        m_table.assign(size, 0);
+        m_mask = size - 1;
     }
 
+    // 0: two voicings too many in the thread to be told apart here (never, in practice).
     static std::uint64_t Key(std::uint32_t before, std::uint32_t here, bool strongBeat) {
-        return static_cast<std::uint64_t>(before) << 32 | static_cast<std::uint64_t>(here) << 1 |
-               (strongBeat ? 1u : 0u);
+        if (before >= 1u << 31 || here >= 1u << 31)
+            return 0;
+        return static_cast<std::uint64_t>(before) << 33 | static_cast<std::uint64_t>(here) << 2 |
+               (strongBeat ? 2u : 0u);
     }
 
     // -1 not judged yet, else 0 refused, 1 accepted.
     int Find(std::uint64_t key) const {
-        for (std::size_t at = Slot(key);; at = (at + 1) & (kSize - 1)) {
-            const CEntry& e = m_table[at];
-            if (e.stamp != m_stamp)
+        if (key == 0)
+            return -1;
+        for (std::size_t at = Slot(key);; at = (at + 1) & m_mask) {
+            const std::uint64_t e = m_table[at];
+            if (e == 0)
                 return -1;
-            if (e.key == key)
-                return e.verdict;
+            if ((e | 1u) == (key | 1u))
+                return static_cast<int>(e & 1u);
         }
     }
     void Keep(std::uint64_t key, bool accepted) {
-        if (m_used >= kSize / 2)
+        if (key == 0 || m_used >= m_table.size() / 2)
             return; // full enough: the rest is judged each time
         std::size_t at = Slot(key);
-        while (m_table[at].stamp == m_stamp)
-            at = (at + 1) & (kSize - 1);
-        m_table[at] = CEntry{key, m_stamp, accepted ? 1 : 0};
+        while (m_table[at] != 0)
+            at = (at + 1) & m_mask;
+        m_table[at] = key | (accepted ? 1u : 0u);
         ++m_used;
     }
 
 private:
-    struct CEntry {
-        std::uint64_t key = 0;
-        std::uint32_t stamp = 0;
-        int verdict = 0;
-    };
-    static constexpr std::size_t kSize = std::size_t{1} << 17;
-    static std::size_t Slot(std::uint64_t key) {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 47);
+    static constexpr std::size_t kLargest = std::size_t{1} << 17;
+    std::size_t Slot(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & m_mask;
     }
-    CEntry* m_table = nullptr;
-    std::uint32_t m_stamp = 0;
+    // Each entry the key, its lowest bit the verdict; 0 empty (a key's voicings count from 1).
+    std::vector<std::uint64_t> m_table;
+    std::size_t m_mask = 0;
     std::size_t m_used = 0;
 };
 
@@ -1248,7 +1247,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     // The voicings of the key are worked out once per thread, for every line in that key.
     CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
-    CPairVerdicts verdicts;
+    CPairVerdicts verdicts(n);
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
     CScreen screen;
     std::vector<const CVoicingView*> views;
