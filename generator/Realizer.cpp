@@ -932,6 +932,7 @@ struct CState {
     const CChord* chord;
     const CVoicingView* view; // what the search reads of it, kept with the voicings
     int alone;                // the chord's own cost
+    int slot = 0;             // its chord's number among the chords at its position
     std::vector<CPath> ways;  // the cheapest first, at most K
 
     CState(const CChord* c, const CVoicingView& v, int cost) : chord(c), view(&v), alone(cost) {}
@@ -1251,8 +1252,11 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
     CScreen screen;
     std::vector<const CVoicingView*> views;
-    std::vector<int> bests;  // the cheapest way into each voicing before, in the screen's order
-    std::vector<int> passed; // the voicings before that the screen lets pass
+    std::vector<int> bests;      // the cheapest way into each voicing before, in the screen's order
+    std::vector<int> passed;     // the voicings before that the screen lets pass
+    std::vector<int> symbols;    // the chords at a position, each once (CState::slot)
+    std::vector<int> cheapestOf; // the cheapest way found into each of them
+    std::vector<int> seen;       // how many of each chord's voicings are ranked
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -1294,6 +1298,13 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         // window cuts the search short for the rest.
         std::stable_sort(here.begin(), here.end(),
                          [](const CState& a, const CState& b) { return a.alone < b.alone; });
+        symbols.clear();
+        for (CState& s : here) {
+            const auto at = std::find(symbols.begin(), symbols.end(), s.view->symbol);
+            s.slot = static_cast<int>(at - symbols.begin());
+            if (at == symbols.end())
+                symbols.push_back(s.view->symbol);
+        }
         CRefusalTally tally;
         struct CRefused {
             int target, state, way;
@@ -1358,7 +1369,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             const auto connect = [&](bool quick) {
                 // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
                 int cheapest = kInfinite;
-                std::unordered_map<int, int> cheapestOf; // and into each chord's voicings
+                cheapestOf.assign(symbols.size(), kInfinite); // and into each chord's voicings
                 for (CState& t : here) {
                     judge.Place(i, *t.chord);
                     int placedBeforeBefore = -1;
@@ -1375,8 +1386,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     // chord reached is followed without a window.
                     const auto bound = [&] {
                         const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
-                        const auto own = cheapestOf.find(t.view->symbol);
-                        const int mine = own == cheapestOf.end() ? kInfinite : own->second;
+                        const int mine = cheapestOf[static_cast<std::size_t>(t.slot)];
                         const int chord = mine == kInfinite ? kInfinite : mine + window / 2;
                         return std::min(full, std::max(cheapest + window, chord));
                     };
@@ -1477,12 +1487,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                       CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord),
                                             into});
                                 cheapest = std::min(cheapest, total);
-                                {
-                                    auto [it, fresh] =
-                                        cheapestOf.try_emplace(t.view->symbol, total);
-                                    if (!fresh)
-                                        it->second = std::min(it->second, total);
-                                }
+                                int& mine = cheapestOf[static_cast<std::size_t>(t.slot)];
+                                mine = std::min(mine, total);
                                 limit = bound();
                             } else {
                                 sample(si, static_cast<int>(w));
@@ -1534,9 +1540,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
                 return cost(a) != cost(b) ? cost(a) < cost(b) : a < b;
             });
-            std::unordered_map<int, int> seen;
+            seen.assign(symbols.size(), 0);
             for (std::size_t x : order)
-                rank[x] = seen[here[x].view->symbol]++;
+                rank[x] = seen[static_cast<std::size_t>(here[x].slot)]++;
         }
         std::vector<CState> kept;
         kept.reserve(here.size());
