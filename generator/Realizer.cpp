@@ -1257,6 +1257,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     std::vector<int> symbols;    // the chords at a position, each once (CState::slot)
     std::vector<int> cheapestOf; // the cheapest way found into each of them
     std::vector<int> seen;       // how many of each chord's voicings are ranked
+    std::vector<std::pair<int, std::size_t>> byCost; // the voicings at a position by their cost
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -1371,7 +1372,13 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                 int cheapest = kInfinite;
                 cheapestOf.assign(symbols.size(), kInfinite); // and into each chord's voicings
                 for (CState& t : here) {
-                    judge.Place(i, *t.chord);
+                    // (placed in the judge when a rule is first asked of it)
+                    bool placedHere = false;
+                    const auto placeHere = [&] {
+                        if (!placedHere)
+                            judge.Place(i, *t.chord);
+                        placedHere = true;
+                    };
                     int placedBeforeBefore = -1;
                     int refusedHere = 0; // a few refusals of each voicing go into the sample
                     const auto sample = [&](int state, int way) {
@@ -1443,6 +1450,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                 CPairVerdicts::Key(s.view->id, t.view->id, strongBeat);
                             int verdict = verdicts.Find(key);
                             if (verdict < 0) {
+                                placeHere();
                                 judge.Place(i - 1, *s.chord);
                                 ++result.checks;
                                 verdict = judge.AcceptsStrictPair(i);
@@ -1450,8 +1458,8 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                             }
                             if (verdict == 0)
                                 continue;
-                            judge.Place(i - 1, *s.chord);
                         } else {
+                            placeHere();
                             judge.Place(i - 1, *s.chord);
                             ++result.checks;
                             if (!judge.AcceptsRulebook(i)) {
@@ -1463,7 +1471,14 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         // into it as its way keeps it, or, after a six-four chord, the chord
                         // before it whole.
                         const bool wholeLookBack = !quick || s.view->sixFour;
-                        const CLookBackMotion into = LookBackMotion(*s.chord, *t.chord);
+                        if (wholeLookBack) {
+                            placeHere();
+                            judge.Place(i - 1, *s.chord);
+                        }
+                        // (and what the next position's look-back reads of this step, once it
+                        // is taken)
+                        CLookBackMotion into;
+                        bool intoKnown = false;
                         for (std::size_t w = 0; w < s.ways.size(); ++w) {
                             const CPath& way = s.ways[w];
                             const int total = way.cost + step;
@@ -1483,6 +1498,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                     ? true
                                     : StrictLookBackAccepts(way.into, *s.chord, *t.chord);
                             if (accepted) {
+                                if (!intoKnown)
+                                    into = LookBackMotion(*s.chord, *t.chord);
+                                intoKnown = true;
                                 Offer(t.ways, k, alike,
                                       CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord),
                                             into});
@@ -1531,17 +1549,14 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         // dearer chord is then the way on.
         std::vector<int> rank(here.size(), 0);
         if (window != kInfinite) {
-            std::vector<std::size_t> order(here.size());
+            // (the cheapest first, then in the order here)
+            byCost.clear();
             for (std::size_t x = 0; x < here.size(); ++x)
-                order[x] = x;
-            const auto cost = [&](std::size_t x) {
-                return here[x].ways.empty() ? kInfinite : here[x].ways.front().cost;
-            };
-            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                return cost(a) != cost(b) ? cost(a) < cost(b) : a < b;
-            });
+                byCost.emplace_back(here[x].ways.empty() ? kInfinite : here[x].ways.front().cost,
+                                    x);
+            std::sort(byCost.begin(), byCost.end());
             seen.assign(symbols.size(), 0);
-            for (std::size_t x : order)
+            for (const auto& [cost, x] : byCost)
                 rank[x] = seen[static_cast<std::size_t>(here[x].slot)]++;
         }
         std::vector<CState> kept;
