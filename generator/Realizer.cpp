@@ -327,8 +327,14 @@ struct CVoicingView {
     // The rulebook refuses the chord itself, whatever comes before: an augmented triad, or a
     // seventh chord with two voices a minor second (or ninth) apart.
     bool refusedAlone = false;
-    int leaning;          // the resolution cost of going on from it elsewhere than to the tonic
-    std::uint32_t id = 0; // the voicing's number in its thread, for the verdicts kept
+    // What the strict style's succession rules read of it, voice by voice (bit v): the leading
+    // tone, the raised sixth of minor, the lowered sixth of major, a seventh or ninth (bits 0-3)
+    // or an added fourth (bits 4-7) to resolve.
+    unsigned leadingVoices = 0, raisedVoices = 0, loweredVoices = 0, dissonantVoices = 0;
+    int inversion;
+    bool naturalSeventh = false; // (minor) it sings the unraised seventh degree
+    bool rootPositionV;          // V or V7 in root position
+    int leaning; // the resolution cost of going on from it elsewhere than to the tonic
 
     explicit CVoicingView(const CChord& c)
         : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
@@ -362,6 +368,23 @@ struct CVoicingView {
         }
         outer = Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]);
         refusedAlone = FifthSemitones(c) == 8;
+        inversion = c.m_inversion;
+        rootPositionV = c.m_root == 4 && c.m_inversion == 0 && c.m_size <= 4;
+        for (int v = 0; v < 4; ++v) {
+            const unsigned bit = 1u << v;
+            if (c.m_voiceDegree[v] == 6 && c.m_voices[v].m_pitch == (c.m_tonic + 11) % 12)
+                leadingVoices |= bit;
+            if (IsRaisedSixth(c, v))
+                raisedVoices |= bit;
+            if (IsLoweredSixth(c, v))
+                loweredVoices |= bit;
+            if ((c.m_size >= 4 && offset[v] == 6) || (c.m_size == 5 && offset[v] == 1))
+                dissonantVoices |= bit;
+            if (c.m_size >= 4 && c.m_extra == 3 && offset[v] == 3)
+                dissonantVoices |= bit << 4;
+            if (c.m_voiceDegree[v] == 6 && c.m_voices[v].m_pitch == (c.m_tonic + 10) % 12)
+                naturalSeventh = true;
+        }
         for (int v = 1; v < 4 && c.m_size == 4; ++v)
             for (int w = 0; w < v; ++w)
                 refusedAlone = refusedAlone || Mod12(notes[v] - notes[w]) == 1;
@@ -515,18 +538,11 @@ public:
                                 static_cast<std::uint64_t>(bass + 1) << 8 |
                                 static_cast<std::uint64_t>(soprano + 1);
         auto it = m_cache.find(k);
-        if (it == m_cache.end()) {
+        if (it == m_cache.end())
             it = m_cache
                      .emplace(k,
                               Voice(m_harmonies[static_cast<std::size_t>(harmony)], bass, soprano))
                      .first;
-            // Every voicing of the thread gets a number of its own, whichever cache holds it.
-            thread_local std::uint32_t next = 0;
-            for (CVoicingView& v : it->second.middleViews)
-                v.id = ++next;
-            for (CVoicingView& v : it->second.lastViews)
-                v.id = ++next;
-        }
         return it->second;
     }
 
@@ -587,10 +603,13 @@ static_assert(AugmentedByFormula());
 // the harmony held into the strong beat, II to IV, the lowered sixth raised back, the closing
 // tonic before the end, and what refuses the chord alone (an augmented triad, a minor second in
 // a seventh chord). A succession they let pass is one the rulebook accepts, so the search asks
-// the rulebook nothing more. Of the strict style's own rules (generator/StrictRules.cpp), when it
-// is chosen, a part, each as the rule says it: melodic leaps, the resolution of a seventh,
-// dominant to subdominant, the prepared seventh, the bass repeated over the bar line; the
-// others are asked of the succession itself.
+// the rulebook nothing more. So too the strict style's own rules of two chords
+// (StrictPairAccepts in generator/StrictRules.cpp), when it is chosen, each as the rule says it:
+// the leading tone, the resolution of a seventh, a ninth or an added fourth, dominant to
+// subdominant, the raised seventh in minor, melodic leaps, the six-four chord's use, the bass
+// repeated over the bar line, the smooth connection, the altered sixth, the prepared seventh;
+// all but the close, which reads the last chord and the one before whole and is asked of them.
+// The rules that look two chords back are asked way by way.
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
@@ -616,6 +635,12 @@ public:
             m_loweredSixth[b] = flag(v.loweredSixth);
             m_dominant[b] = flag(v.dominant);
             m_leaning[b] = static_cast<i16>(v.leaning);
+            m_leadingVoices[b] = static_cast<i16>(v.leadingVoices);
+            m_raisedVoices[b] = static_cast<i16>(v.raisedVoices);
+            m_loweredVoices[b] = static_cast<i16>(v.loweredVoices);
+            m_dissonantVoices[b] = static_cast<i16>(v.dissonantVoices);
+            m_naturalSeventh[b] = flag(v.naturalSeventh);
+            m_rootPositionV[b] = flag(v.rootPositionV);
         }
     }
 
@@ -662,7 +687,11 @@ private:
         // the fifths that may pass into I6 on a weak beat (without a leap: the second step)
         const V passing = L::Splat(c.fifthsInto && !strongBeat ? 0x3F : 0);
         const V hidden = L::Mask(c.outer == 4 || (c.outer == 0 && !last));
-        const V always = L::Mask((!last && c.closingTonic) || c.refusedAlone);
+        // (and in the strict style a six-four chord that is none of the textbook's three, or
+        // ends the line)
+        const V always = L::Mask(
+            (!last && c.closingTonic) || c.refusedAlone ||
+            (strict && c.sixFour && (last || !(c.root == 0 || c.root == 3 || c.root == 4))));
         const V strong = L::Mask(strongBeat);
         const V root = L::Splat(c.root);
         const V alsoHeld = L::Splat(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
@@ -686,6 +715,10 @@ private:
         const bool cadentialCase = strict && strongBeat && c.root == 0 && c.sixFour;
         const bool preparedCase = strict && c.prepared;
         const bool passingCase = c.fifthsInto && !strongBeat;
+        // The strict style: the leading tone of a dominant going to I or VI, its natural seventh
+        // in minor; a six-four chord that is none of the textbook's three, or ends.
+        const bool leadingCase = strict && (c.root == 0 || c.root == 5);
+        const V naturalSeventhCase = L::Mask(leadingCase && mode == 1);
         for (std::size_t b = 0; b < std::min(count, m_count); b += kStep) {
             // First what the notes alone tell: the motions, the step's cost and the refusals
             // that read no degree. Most successions are refused here, or cost too much, and
@@ -772,15 +805,18 @@ private:
                 refused |= augmented | seventh;
                 if (strict) {
                     // Strict: no leap of a seventh, no diminished octave (and no leap beyond
-                    // an octave, the inner voices at most a fifth, above); the seventh held or
-                    // resolved down by step.
+                    // an octave, the inner voices at most a fifth, above); a seventh or ninth
+                    // held or resolved down by step, an added fourth resolved down by step.
                     const V leap = ((distance == L::Splat(6)) & (semitones[v] >= L::Splat(9)) &
                                     (semitones[v] <= L::Splat(11))) |
                                    ((distance == zero) & (semitones[v] == L::Splat(11)));
-                    const V resolves = (move[v] == zero) |
-                                       (((move[v] == L::Splat(-1)) | (move[v] == L::Splat(-2))) &
-                                        ((r == L::Splat(-1)) | (r == L::Splat(6))));
-                    refused |= leap | (seventhB & ~resolves);
+                    const V stepDown = ((move[v] == L::Splat(-1)) | (move[v] == L::Splat(-2))) &
+                                       ((r == L::Splat(-1)) | (r == L::Splat(6)));
+                    const V dissonantB = L::Load(m_dissonantVoices, b);
+                    const V dissonance = (dissonantB & L::Splat(1 << v)) != zero;
+                    const V fourth = (dissonantB & L::Splat(16 << v)) != zero;
+                    refused |= leap | (dissonance & ~(stepDown | (move[v] == zero))) |
+                               (fourth & ~stepDown);
                 }
             }
             V sixFourIn = sixFourBeat | (sixFour & anyLeap);
@@ -811,6 +847,43 @@ private:
                 const V altered = ((cdegree[x] == degreeB[y]) & (cpc[x] != pcB[y])) |
                                   ((degreeB[x] == cdegree[y]) & (pcB[x] != cpc[y]));
                 refused |= altered & ~shared;
+            }
+            if (strict && L::Any(open & ~refused)) {
+                // Strict: two upper voices leaping by more than a fourth at once into another
+                // harmony; a dominant going to I or VI with its leading tone not rising (but
+                // in an inner voice of V or V7 to I in root position, falling to the fifth) or,
+                // in minor, with the unraised seventh; the altered sixth not going its way.
+                const V upperLeaps = (semitones[kTenor] > L::Splat(5)) +
+                                     (semitones[kAlto] > L::Splat(5)) +
+                                     (semitones[kSoprano] > L::Splat(5));
+                refused |= (rootB != root) & (upperLeaps <= L::Splat(-2));
+                const V dominantB = L::Load(m_dominant, b);
+                refused |= naturalSeventhCase & dominantB & L::Load(m_naturalSeventh, b);
+                if (leadingCase) {
+                    const V leadingB = L::Load(m_leadingVoices, b);
+                    for (int v = 0; v < 4; ++v) {
+                        const V unrisen = dominantB & ((leadingB & L::Splat(1 << v)) != zero) &
+                                          (move[v] != L::Splat(1));
+                        const bool mayFall = c.root == 0 && (v == kTenor || v == kAlto) &&
+                                             c.inversion == 0 && c.offset[v] == 4;
+                        refused |= mayFall
+                                       ? unrisen & ~(L::Load(m_rootPositionV, b) & (move[v] < zero))
+                                       : unrisen;
+                    }
+                }
+                const V raisedB = L::Load(m_raisedVoices, b);
+                const V loweredB = L::Load(m_loweredVoices, b);
+                if (L::Any(raisedB | loweredB)) {
+                    for (int v = 0; v < 4; ++v) {
+                        const V moved = move[v] != zero;
+                        const V raised = (raisedB & L::Splat(1 << v)) != zero;
+                        const V lowered = (loweredB & L::Splat(1 << v)) != zero;
+                        const V toLeading =
+                            L::Mask((c.leadingVoices >> v & 1u) != 0) & (move[v] == L::Splat(2));
+                        const V toFifth = L::Mask(c.degree[v] == 4) & (move[v] == L::Splat(-1));
+                        refused |= moved & ((raised & ~toLeading) | (lowered & ~toFifth));
+                    }
+                }
             }
             L::Store(m_refused, b, refused);
             L::Store(m_ok, b, open & ~refused);
@@ -894,13 +967,19 @@ private:
             std::memcpy(column.data() + at, &v, sizeof v);
         }
     };
-    std::array<std::vector<i16>*, 29> Columns() {
-        return {&m_symbol,    &m_low,          &m_high,      &m_root,      &m_fifthsFrom,
-                &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,      &m_step,
-                &m_refused,   &m_ok,           &m_n[0],      &m_n[1],      &m_n[2],
-                &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2], &m_degree[3],
-                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3], &m_leaning,
-                &m_pc[0],     &m_pc[1],        &m_pc[2],     &m_pc[3]};
+    std::array<std::vector<i16>*, 35> Columns() {
+        return {&m_symbol,         &m_low,           &m_high,
+                &m_root,           &m_fifthsFrom,    &m_sixFour,
+                &m_loweredSixth,   &m_dominant,      &m_best,
+                &m_step,           &m_refused,       &m_ok,
+                &m_n[0],           &m_n[1],          &m_n[2],
+                &m_n[3],           &m_degree[0],     &m_degree[1],
+                &m_degree[2],      &m_degree[3],     &m_offset[0],
+                &m_offset[1],      &m_offset[2],     &m_offset[3],
+                &m_leaning,        &m_pc[0],         &m_pc[1],
+                &m_pc[2],          &m_pc[3],         &m_leadingVoices,
+                &m_raisedVoices,   &m_loweredVoices, &m_dissonantVoices,
+                &m_naturalSeventh, &m_rootPositionV};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
@@ -909,7 +988,8 @@ private:
     int m_base = 0; // the cheapest way before, from which m_best counts
     std::vector<i16> m_n[4], m_degree[4], m_offset[4], m_pc[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
-        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok;
+        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok, m_leadingVoices, m_raisedVoices,
+        m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV;
 };
 
 // The bits set among the twelve of a set of pitch classes.
@@ -969,64 +1049,6 @@ CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict)
     return strict ? FindRulebookFaultsInStrictStyle(leading, index)
                   : FindAllVoiceLeadingFaults(leading, index);
 }
-
-// The verdicts of the strict rules that read two chords alone (StrictPairAccepts), kept for one
-// search: a long line repeats its successions of voicings (I - V over the
-// same bass notes), and each is judged once. The rules read the two chords, the beat, whether
-// the second ends the line, the mode and the line's length, all fixed by the voicings' numbers
-// (their cache is one mode's), the beat and the end. An open-addressed table of the search's own.
-class CPairVerdicts {
-public:
-    // A table for a line of `positions` chords: a few hundred pairs a position at most, so that
-    // a short line's table stays in the processor's nearest cache.
-    explicit CPairVerdicts(int positions) {
-        std::size_t size = 1024;
-        while (size < kLargest && size < static_cast<std::size_t>(positions) * 256)
-            size *= 2;
-        m_table.assign(size, 0);
-        m_mask = size - 1;
-    }
-
-    // 0: two voicings too many in the thread to be told apart here (never, in practice).
-    static std::uint64_t Key(std::uint32_t before, std::uint32_t here, bool strongBeat) {
-        if (before >= 1u << 31 || here >= 1u << 31)
-            return 0;
-        return static_cast<std::uint64_t>(before) << 33 | static_cast<std::uint64_t>(here) << 2 |
-               (strongBeat ? 2u : 0u);
-    }
-
-    // -1 not judged yet, else 0 refused, 1 accepted.
-    int Find(std::uint64_t key) const {
-        if (key == 0)
-            return -1;
-        for (std::size_t at = Slot(key);; at = (at + 1) & m_mask) {
-            const std::uint64_t e = m_table[at];
-            if (e == 0)
-                return -1;
-            if ((e | 1u) == (key | 1u))
-                return static_cast<int>(e & 1u);
-        }
-    }
-    void Keep(std::uint64_t key, bool accepted) {
-        if (key == 0 || m_used >= m_table.size() / 2)
-            return; // full enough: the rest is judged each time
-        std::size_t at = Slot(key);
-        while (m_table[at] != 0)
-            at = (at + 1) & m_mask;
-        m_table[at] = key | (accepted ? 1u : 0u);
-        ++m_used;
-    }
-
-private:
-    static constexpr std::size_t kLargest = std::size_t{1} << 17;
-    std::size_t Slot(std::uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & m_mask;
-    }
-    // Each entry the key, its lowest bit the verdict; 0 empty (a key's voicings count from 1).
-    std::vector<std::uint64_t> m_table;
-    std::size_t m_mask = 0;
-    std::size_t m_used = 0;
-};
 
 // The judge of one succession, with the chords written into a progression of the real length
 // (the rules read the positions around the one judged).
@@ -1248,7 +1270,6 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     // The voicings of the key are worked out once per thread, for every line in that key.
     CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
-    CPairVerdicts verdicts(n);
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
     CScreen screen;
     std::vector<const CVoicingView*> views;
@@ -1446,18 +1467,16 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         // two chords alone give one verdict for every way, and for the same two
                         // voicings again.
                         if (quick) {
-                            const std::uint64_t key =
-                                CPairVerdicts::Key(s.view->id, t.view->id, strongBeat);
-                            int verdict = verdicts.Find(key);
-                            if (verdict < 0) {
+                            // The screen has judged the rulebook and the strict rules that read
+                            // the two chords alone, but for the close (the last chord and the
+                            // one before, read whole).
+                            ++result.checks;
+                            if (lastChord) {
                                 placeHere();
                                 judge.Place(i - 1, *s.chord);
-                                ++result.checks;
-                                verdict = judge.AcceptsStrictPair(i);
-                                verdicts.Keep(key, verdict != 0);
+                                if (!judge.AcceptsStrictPair(i))
+                                    continue;
                             }
-                            if (verdict == 0)
-                                continue;
                         } else {
                             placeHere();
                             judge.Place(i - 1, *s.chord);

@@ -338,7 +338,8 @@ TEST(Realizer, TextbookHarmonisations) {
 }
 
 // The solver's quick screen refuses only successions that the rules refuse, and every one that
-// the rulebook of the style refuses (the search asks the rulebook nothing more): pairs of
+// the rulebook of the style refuses, and before the last chord every one that the strict rules
+// of two chords refuse (the search asks those rules nothing more): pairs of
 // voicings of every harmony in both modes, on strong and weak beats, into the last chord and
 // not, in both styles. And it spares the rules a good share of the work.
 TEST(Realizer, QuickScreenRefusesWhatTheRulebookRefusesAndNoMore) {
@@ -379,6 +380,8 @@ TEST(Realizer, QuickScreenRefusesWhatTheRulebookRefusesAndNoMore) {
             };
             EXPECT_TRUE(quickly || rulebook)
                 << "the rulebook refuses, the screen not: " << succession();
+            EXPECT_TRUE(quickly || !strict || last || StrictPairAccepts(context, index))
+                << "a strict rule refuses, the screen not: " << succession();
             if (!quickly)
                 return;
             ++screened;
