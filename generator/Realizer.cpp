@@ -920,11 +920,15 @@ public:
         }
         return n;
     }
-    // The quick refusals that c alone decides: the closing tonic before the end, a six-four
-    // chord on the strong beat that cannot be the cadential one (I6/4). Where they refuse every
-    // succession into c, Run is not needed.
-    static bool RefusesAll(const CVoicingView& c, bool strongBeat, bool last) {
-        return (!last && c.closingTonic) || (c.sixFour && strongBeat && c.root != 0);
+    // The quick refusals that c alone decides: the closing tonic before the end, what the
+    // rulebook refuses of the chord itself, a six-four chord on the strong beat that cannot be
+    // the cadential one (I6/4 in the strict style) and, in the strict style, a six-four chord
+    // that is none of the textbook's three or ends. Where they refuse every succession into c,
+    // Run is not needed.
+    static bool RefusesAll(const CVoicingView& c, bool strongBeat, bool last, bool strict) {
+        return (!last && c.closingTonic) || c.refusedAlone ||
+               (c.sixFour && strongBeat && (!strict || c.root != 0)) ||
+               (strict && c.sixFour && (last || !(c.root == 0 || c.root == 3 || c.root == 4)));
     }
 
     int Step(std::size_t b) const { return m_step[b]; }
@@ -1250,7 +1254,7 @@ bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool
     CScreen screen;
     screen.Fill({&b});
     screen.Run(here, 0, strongBeat, last, mode, strict, 1);
-    return screen.Refused(0) || CScreen::RefusesAll(here, strongBeat, last);
+    return screen.Refused(0) || CScreen::RefusesAll(here, strongBeat, last, strict);
 }
 
 namespace {
@@ -1427,7 +1431,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     if (quick) {
                         // the voicings before that could lead here within the limit
                         const std::size_t within =
-                            CScreen::RefusesAll(*t.view, strongBeat, lastChord)
+                            CScreen::RefusesAll(*t.view, strongBeat, lastChord, request.strict)
                                 ? 0
                                 : static_cast<std::size_t>(std::upper_bound(bests.begin(),
                                                                             bests.end(),
