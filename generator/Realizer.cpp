@@ -1012,12 +1012,41 @@ int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
     return 3 * BitCount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
+// A voicing's ways, the cheapest first, at most K: K places of its position's pool, so that a
+// position allocates once rather than once a voicing.
+class CWays {
+public:
+    void Attach(CPath* places) { m_data = places; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const CPath& front() const { return m_data[0]; }
+    const CPath& back() const { return m_data[m_size - 1]; }
+    const CPath& operator[](std::size_t at) const { return m_data[at]; }
+    const CPath* begin() const { return m_data; }
+    const CPath* end() const { return m_data + m_size; }
+    void Erase(std::size_t at) {
+        std::copy(m_data + at + 1, m_data + m_size, m_data + at);
+        --m_size;
+    }
+    // Inserts at `at`, the last falling out when all `k` places are taken.
+    void Insert(std::size_t at, const CPath& path, std::size_t k) {
+        for (std::size_t x = std::min(m_size, k - 1); x > at; --x)
+            m_data[x] = m_data[x - 1];
+        m_data[at] = path;
+        m_size = std::min(m_size + 1, k);
+    }
+
+private:
+    CPath* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 struct CState {
     const CChord* chord;
     const CVoicingView* view; // what the search reads of it, kept with the voicings
     int alone;                // the chord's own cost
     int slot = 0;             // its chord's number among the chords at its position
-    std::vector<CPath> ways;  // the cheapest first, at most K
+    CWays ways;
 
     CState(const CChord* c, const CVoicingView& v, int cost) : chord(c), view(&v), alone(cost) {}
 };
@@ -1110,24 +1139,21 @@ private:
 
 // Keeps the K cheapest ways, the cheapest first, and of those from chords that the rules read
 // alike (CPath::before) at most `alike`.
-void Offer(std::vector<CPath>& ways, std::size_t k, std::size_t alike, const CPath& path) {
+void Offer(CWays& ways, std::size_t k, std::size_t alike, const CPath& path) {
     if (ways.size() == k && path.cost >= ways.back().cost)
         return;
     std::size_t same = 0;
-    for (auto it = ways.begin(); it != ways.end(); ++it)
-        if (it->before == path.before && ++same == alike) {
-            if (it->cost <= path.cost)
+    for (std::size_t x = 0; x < ways.size(); ++x)
+        if (ways[x].before == path.before && ++same == alike) {
+            if (ways[x].cost <= path.cost)
                 return; // as many ways as cheap from chords the rules read alike
-            ways.erase(it);
+            ways.Erase(x);
             break;
         }
-    if (ways.capacity() < k)
-        ways.reserve(k);
-    auto at = std::upper_bound(ways.begin(), ways.end(), path,
-                               [](const CPath& a, const CPath& b) { return a.cost < b.cost; });
-    ways.insert(at, path);
-    if (ways.size() > k)
-        ways.pop_back();
+    const CPath* at =
+        std::upper_bound(ways.begin(), ways.end(), path,
+                         [](const CPath& a, const CPath& b) { return a.cost < b.cost; });
+    ways.Insert(static_cast<std::size_t>(at - ways.begin()), path, k);
 }
 
 // Counts the rules that refuse a sample of the successions tried where nothing fits, to name
@@ -1275,6 +1301,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
+    std::vector<std::vector<CPath>> pools(static_cast<std::size_t>(n)); // the states' ways
     CScreen screen;
     std::vector<const CVoicingView*> views;
     std::vector<int> bests;      // the cheapest way into each voicing before, in the screen's order
@@ -1324,6 +1351,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         // window cuts the search short for the rest.
         std::stable_sort(here.begin(), here.end(),
                          [](const CState& a, const CState& b) { return a.alone < b.alone; });
+        std::vector<CPath>& pool = pools[static_cast<std::size_t>(i)];
+        pool.resize(here.size() * k);
+        for (std::size_t x = 0; x < here.size(); ++x)
+            here[x].ways.Attach(pool.data() + x * k);
         symbols.clear();
         for (CState& s : here) {
             const auto at = std::find(symbols.begin(), symbols.end(), s.view->symbol);
@@ -1342,7 +1373,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                 judge.Place(0, *s.chord);
                 ++result.checks;
                 if (judge.Accepts(0)) {
-                    s.ways.push_back(CPath{s.alone, -1, -1});
+                    s.ways.Insert(0, CPath{s.alone, -1, -1}, k);
                 } else {
                     CRuleMask r;
                     CStrictMask sr;
