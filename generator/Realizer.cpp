@@ -1046,6 +1046,7 @@ struct CState {
     const CVoicingView* view; // what the search reads of it, kept with the voicings
     int alone;                // the chord's own cost
     int slot = 0;             // its chord's number among the chords at its position
+    int found = 0;            // its place among the voicings at its position as they were found
     CWays ways;
 
     CState(const CChord* c, const CVoicingView& v, int cost) : chord(c), view(&v), alone(cost) {}
@@ -1310,6 +1311,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     std::vector<int> cheapestOf; // the cheapest way found into each of them
     std::vector<int> seen;       // how many of each chord's voicings are ranked
     std::vector<std::pair<int, std::size_t>> byCost; // the voicings at a position by their cost
+    std::vector<int> rank; // each voicing's among its chord's, the cheapest 0
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -1349,8 +1351,12 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
 
         // The cheapest voicings first, so that the cheapest way here is found early and the
         // window cuts the search short for the rest.
-        std::stable_sort(here.begin(), here.end(),
-                         [](const CState& a, const CState& b) { return a.alone < b.alone; });
+        // (in the order found where they cost alike: the order of the vocabulary and voicings)
+        for (std::size_t x = 0; x < here.size(); ++x)
+            here[x].found = static_cast<int>(x);
+        std::sort(here.begin(), here.end(), [](const CState& a, const CState& b) {
+            return a.alone != b.alone ? a.alone < b.alone : a.found < b.found;
+        });
         std::vector<CPath>& pool = pools[static_cast<std::size_t>(i)];
         pool.resize(here.size() * k);
         for (std::size_t x = 0; x < here.size(); ++x)
@@ -1601,7 +1607,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         // But the few cheapest voicings of each chord stay, however dear: the cheap chords may
         // all come to a dead end later (a seventh that only a dearer chord prepares), and a
         // dearer chord is then the way on.
-        std::vector<int> rank(here.size(), 0);
+        rank.assign(here.size(), 0);
         if (window != kInfinite) {
             // (the cheapest first, then in the order here)
             byCost.clear();
@@ -1613,14 +1619,13 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             for (const auto& [cost, x] : byCost)
                 rank[x] = seen[static_cast<std::size_t>(here[x].slot)]++;
         }
-        std::vector<CState> kept;
-        kept.reserve(here.size());
+        std::size_t kept = 0;
         for (std::size_t x = 0; x < here.size(); ++x) {
             const CState& s = here[x];
             if (!s.ways.empty() && (s.ways.front().cost - lowest <= window || rank[x] < 4))
-                kept.push_back(std::move(here[x]));
+                here[kept++] = here[x];
         }
-        here = std::move(kept);
+        here.resize(kept, here.front());
         // And of the rest only the `beam` cheapest.
         if (here.size() > static_cast<std::size_t>(beam)) {
             std::nth_element(here.begin(), here.begin() + beam, here.end(),
