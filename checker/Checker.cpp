@@ -383,6 +383,14 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     if (s.rule == EStrictRule::kBassOverBarLine && s.index == 1 &&
                         oneHarmony(chords[0], chords[1]) && verticals[0].bar != verticals[1].bar)
                         continue;
+                    // A six-four chord off its strong beat that carries its bass over the bar
+                    // line into the dominant (I6/4 on beat 4, V on the downbeat) is one fault,
+                    // the six-four's.
+                    if (s.rule == EStrictRule::kBassOverBarLine &&
+                        std::any_of(strict.begin(), strict.end(), [&](const CStrictFinding& o) {
+                            return o.rule == EStrictRule::kSixFourUse && o.index == s.index - 1;
+                        }))
+                        continue;
                     // The outer voices' octaves or fifths into the last chord are the
                     // consecutive intervals found above.
                     if (s.rule == EStrictRule::kBeginningAndEnd && s.voices == 0x09)
@@ -420,6 +428,20 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             }
         }
     }
+
+    // A seventh the rulebook finds mistreated (reached by a rising third, left otherwise than
+    // by falling a step or holding) is the strict style's unprepared or unresolved seventh in
+    // that voice too: one fault, said once, with the rulebook's advice.
+    if (options.strict)
+        std::erase_if(found, [&](const CFinding& f) {
+            if (f.check != StrictCheck(EStrictRule::kSeventhResolution) &&
+                f.check != StrictCheck(EStrictRule::kPreparedSeventh))
+                return false;
+            return std::any_of(found.begin(), found.end(), [&](const CFinding& o) {
+                return o.check == RulebookCheck(EVoiceRule::kSevenths) && o.second == f.first &&
+                       (o.voices & f.voices) != 0;
+            });
+        });
 
     // The strict style accepts a root-position triad that doubles its fifth, with a remark:
     // the root is the better tone to double.

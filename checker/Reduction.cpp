@@ -366,6 +366,8 @@ void CReducer::Run() {
             const auto vi = static_cast<std::size_t>(v);
             if (last[vi] > first[vi])
                 vertical.lastMidi[v] = voices[vi][last[vi] - 1].note.midi;
+            for (std::size_t n = first[vi] + 1, w = 0; n < last[vi] && w < 3; ++n, ++w)
+                vertical.within[v][w] = static_cast<std::int8_t>(voices[vi][n].note.midi);
             vertical.notes[v] = notes[v];
             vertical.held[v] =
                 onset[static_cast<std::size_t>(v)]->start < from && !(chosen >> v & 1);

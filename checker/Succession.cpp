@@ -130,6 +130,47 @@ bool Crossed(const CVertical& c, std::uint8_t voices) {
     return low < 3 && c.notes[low].midi > c.notes[low + 1].midi;
 }
 
+// The perfect interval a pair of voices makes from beat to beat, broken up within the beat
+// before: one of the two voices leaps to or from a note it strikes between the two chords
+// (E4 B3 C4 over E3 D3 C3: the octave becomes a sixth, then the octave again) and reaches its
+// new note only at the chord, and the pair makes no such interval at its last notes between.
+// A passing or neighbour note that steps, or a voice that reaches its new note early and turns
+// back (G3 C4 B3 C4), keeps the beats' octaves.
+bool BrokenUp(const CVertical& p, const CVertical& c, int i, int j, int interval) {
+    const auto leaps = [&](int v) {
+        int from = p.notes[v].midi;
+        bool leap = false;
+        for (const std::int8_t n : p.within[v]) {
+            if (n < 0)
+                break;
+            if (n == c.notes[v].midi)
+                return false;
+            leap = leap || std::abs(n - from) > 2;
+            from = n;
+        }
+        return from != p.notes[v].midi && (leap || std::abs(c.notes[v].midi - from) > 2);
+    };
+    if (!leaps(i) && !leaps(j))
+        return false;
+    const auto last = [&](int v) {
+        CReadNote n = p.notes[v];
+        if (p.lastMidi[v] >= 0 && p.lastMidi[v] != n.midi) {
+            n.midi = p.lastMidi[v];
+            n.letter = -1; // its spelling is not kept
+        }
+        return n;
+    };
+    return PerfectInterval(last(i), last(j)) != interval;
+}
+
+// Both voices of the pair sound the same notes in both chords.
+bool HeldPair(const CVertical& p, const CVertical& c, std::uint8_t voices) {
+    for (int v = 0; v < 4; ++v)
+        if ((voices & (1u << v)) && p.notes[v].midi != c.notes[v].midi)
+            return false;
+    return true;
+}
+
 CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int interval = -1) {
     CFinding f;
     f.check = check;
@@ -206,6 +247,11 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             // Overlapping is judged against the note each voice sounds last before the chord.
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && !Overlaps(pv, cv, fault.voices))
                 continue;
+            // Two crossed voices that hold their notes cross nowhere new: the crossing is
+            // found once, where it begins.
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && Crossed(pv, fault.voices) &&
+                HeldPair(pv, cv, fault.voices))
+                continue;
             const CCheckRow* row = RowOfRule(fault.rule);
             if (row && fault.rule == EVoiceRule::kCrossingOrOverlapping && s.licences &&
                 !Crossed(cv, fault.voices))
@@ -225,8 +271,11 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     // is no progression.
     const bool newPosition =
         named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
-    if (move[0] != 0 && Sign(move[0]) == Sign(move[1]) && Sign(move[1]) == Sign(move[2]) &&
-        Sign(move[2]) == Sign(move[3]) && !newPosition)
+    // A fermata ends a phrase, and the next begins afresh: the voices' motion from the chord
+    // that closed it (all one way, into fifths or octaves) joins no two chords of one phrase.
+    const bool newPhrase = pv.fermata;
+    if (!newPhrase && move[0] != 0 && Sign(move[0]) == Sign(move[1]) &&
+        Sign(move[1]) == Sign(move[2]) && Sign(move[2]) == Sign(move[3]) && !newPosition)
         out.push_back(Finding(s.licences ? ECheck::kAllVoicesOneWayLicence
                                          : RulebookCheck(EVoiceRule::kAllVoicesOneWay),
                               s, 0x0F));
@@ -239,7 +288,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     bool outerConsecutive = false;
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) {
-            if (move[i] == 0 || move[j] == 0)
+            if (move[i] == 0 || move[j] == 0 || newPhrase)
                 continue;
             // A voice that reached its new note within the beat before holds it into the chord.
             if (pv.lastMidi[i] == cv.notes[i].midi || pv.lastMidi[j] == cv.notes[j].midi)
@@ -253,6 +302,8 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
                 if (before == 0 && Mod12(pv.notes[i].midi - cv.notes[i].midi) == 0)
                     continue; // the same octave, one voice leaping over the other
                 if (before == 4 && PassingFifths(s, leaping))
+                    continue;
+                if (BrokenUp(pv, cv, i, j, before))
                     continue;
                 found = before;
             }
@@ -274,7 +325,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     // motion, the soprano by a leap. A soprano that moves by step makes none.
     // Nor does a bass that keeps its tone (an octave leap), or a new position of one harmony.
     const bool sameHarmony = named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size;
-    if (!outerConsecutive && move[0] != 0 && Sign(move[0]) == Sign(move[3]) &&
+    if (!outerConsecutive && !newPhrase && move[0] != 0 && Sign(move[0]) == Sign(move[3]) &&
         Mod12(move[0]) != 0 && !sameHarmony) {
         const int after = PerfectInterval(cv.notes[0], cv.notes[3]);
         bool sopranoLeaps = std::abs(move[3]) > 2;

@@ -6,6 +6,7 @@
 #include "checker/Findings.h"
 #include "checker/Recognition.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct CVertical {
     // within the beat, after its ornaments (-1: the vertical's own note). A voice that reaches
     // the next chord's note before the beat (an anticipation) holds it into the chord.
     int lastMidi[4] = {-1, -1, -1, -1};
+    // Per voice, in real music reduced to one chord a beat: the notes the voice strikes within
+    // the beat after the one it sounds at the beat, in order (the first three; -1 past them).
+    std::int8_t within[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
     // The lowest and the highest note sounding, however many (a line given alone, for the
     // solver to realise); midi -1 when none sounds.
     CReadNote lowest, highest;

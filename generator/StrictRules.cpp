@@ -335,9 +335,10 @@ bool SixFourExplained(const CChord* a, const CChord& x, const CChord& b, bool xO
            std::abs(out.move) <= 2 && in.dir == out.dir && in.dir != 0;
 }
 
-// The six-four chord before, judged between its neighbours.
+// The six-four chord before, judged between its neighbours; one that opens the progression or
+// stands on another degree than I, IV or V is refused at its own position, once.
 bool SixFourBetweenItsNeighboursRefused(const CStrictView& s) {
-    return IsSixFourChord(*s.P) &&
+    return IsSixFourChord(*s.P) && IsPrincipalSixFour(*s.P) && s.index >= 2 &&
            !SixFourExplained(s.PP, *s.P, s.C, StrongBeatAt(s.context, s.index - 1));
 }
 

@@ -2,12 +2,14 @@
 // found at its place with its voices, and the near misses that are no fault.
 #include "checker/Checker.h"
 #include "checker/Readers.h"
+#include "checker/Reduction.h"
 #include "checker/Report.h"
 #include "checker/Timeline.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,108 @@ const CNearMiss kNearMisses[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(CorrectWriting, NearMisses, testing::ValuesIn(kNearMisses),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Real music as four lines, soprano first: "C5" a quarter, "C5e" an eighth, "C5s" a sixteenth,
+// "C5h" a half, a trailing "!" a fermata; read as a score is, reduced to one chord a beat where a
+// line moves within one.
+CReadWork Lines(const std::vector<const char*>& lines, int beats) {
+    CTimeline t;
+    t.lines = 4;
+    t.ticksPerBeat = 4;
+    t.beatsPerBar = beats;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        std::istringstream in(lines[line]);
+        std::int64_t at = 0;
+        for (std::string tok; in >> tok;) {
+            CTimedNote n;
+            n.line = static_cast<int>(line);
+            n.fermata = tok.back() == '!';
+            if (n.fermata)
+                tok.pop_back();
+            std::int64_t length = 4;
+            if (const char d = tok.back(); d == 's' || d == 'e' || d == 'h') {
+                length = d == 's' ? 1 : d == 'e' ? 2 : 8;
+                tok.pop_back();
+            }
+            constexpr int kPitch[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+            n.note.letter = (tok[0] - 'A' + 5) % 7;           // C = 0
+            std::size_t i = 1;
+            for (; tok[i] == '#' || tok[i] == 'b'; ++i)
+                n.note.alter += tok[i] == '#' ? 1 : -1;
+            n.note.midi = 12 * (std::stoi(tok.substr(i)) + 1) + kPitch[tok[0] - 'A'] + n.note.alter;
+            n.start = at;
+            n.end = at += length;
+            t.notes.push_back(n);
+        }
+    }
+    CReadWork work;
+    work.beatsPerBar = beats;
+    if (!ReduceToBeats(t, work))
+        AssembleVerticals(t, work);
+    return work;
+}
+
+// One fault, one finding: how often a rule is found in a small piece of real music (or one
+// chord a beat), the fault once where it is and nowhere in the near miss beside it.
+struct COnceCase {
+    const char* name;
+    std::vector<const char*> lines; // soprano, alto, tenor, bass
+    ECheck check;
+    std::uint8_t voices; // the pair's (kB .. kS), 0 any
+    int count;
+    bool strict = false;
+    int beats = 4;
+};
+
+class OneFaultOneFinding : public testing::TestWithParam<COnceCase> {};
+
+TEST_P(OneFaultOneFinding, IsFoundOnceOrNotAtAll) {
+    const COnceCase& c = GetParam();
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = false;
+    options.settings.beatsPerBar = c.beats;
+    options.strict = c.strict;
+    const CCheckResult r = CheckWork(Lines(c.lines, c.beats), options);
+    ASSERT_FALSE(r.work.verticals.empty());
+    const auto count = std::count_if(r.findings.begin(), r.findings.end(), [&](const CFinding& f) {
+        return f.check == c.check && (c.voices == 0 || f.voices == c.voices);
+    });
+    EXPECT_EQ(count, c.count) << Describe(r, r.findings);
+}
+
+const ECheck kOctaves = RulebookCheck(EVoiceRule::kConsecutiveIntervals);
+const ECheck kCrossing = RulebookCheck(EVoiceRule::kCrossingOrOverlapping);
+
+// clang-format off
+const COnceCase kOnceCases[] = {
+    // Octaves from beat to beat, the tenor leaping to another tone of a passing harmony between
+    // them (E4 B3 C4 over E3 D3 C3): broken up, no parallel. Stepping through D4 with the bass
+    // they are three octaves in a row.
+    {"OctavesBrokenUpByALeap",     {"C5e D5e E5", "G4 G4", "E4e B3e C4", "E3e D3e C3"}, kOctaves, kB | kT, 0},
+    {"OctavesThroughPassingNotes", {"C5e D5e E5", "G4 G4", "E4e D4e C4", "E3e D3e C3"}, kOctaves, kB | kT, 1},
+    // The tenor that reaches its new note early and turns back keeps the octaves (G3 C4 B3 C4
+    // under the soprano's G4 C5).
+    {"OctavesWithTheNoteReachedEarly", {"G4 C5", "E4 A4", "G3e C4s B3s C4", "C3 F3"}, kOctaves, kT | kS, 1},
+    // A fermata ends the phrase: the next one's first chord makes no octaves with its last.
+    {"OctavesAcrossAFermata",      {"C5 B4! C5e B4e C5", "E4 D4! E4 E4", "G3 G3! A3 G3", "C3 G2! A2 C3"}, kOctaves, kB | kT, 0},
+    {"OctavesWithoutAFermata",     {"C5 B4 C5e B4e C5", "E4 D4 E4 E4", "G3 G3 A3 G3", "C3 G2 A2 C3"}, kOctaves, kB | kT, 1},
+    // The alto crosses above the soprano and both hold there over the moving bass: one
+    // crossing, where it begins.
+    // The strict style, one chord a beat: a six-four chord on III is refused once, not again
+    // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
+    // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
+    {"SixFourOnIIIOnce",           {"C5 B4 C5 C5 B4 C5", "E4 E4 E4 F4 D4 E4", "G3 G3 A3 A3 G3 G3", "C3 B2 A2 F2 G2 C3"}, StrictCheck(EStrictRule::kSixFourUse), 0, 1, true},
+    {"CadentialSixFourOnBeatFour", {"C5 C5 C5 C5 B4 C5", "E4 E4 F4 E4 D4 E4", "G3 A3 A3 G3 G3 G3", "C3 A2 F2 G2 G2 C3"}, StrictCheck(EStrictRule::kSixFourUse), 0, 1, true},
+    {"ItsBassOverTheBarLine",      {"C5 C5 C5 C5 B4 C5", "E4 E4 F4 E4 D4 E4", "G3 A3 A3 G3 G3 G3", "C3 A2 F2 G2 G2 C3"}, StrictCheck(EStrictRule::kBassOverBarLine), 0, 0, true},
+    {"SeventhRisesRulebook",       {"C5 B4 C5", "E4 D4 E4", "G3 F3 G3", "C3 G2 C3"}, RulebookCheck(EVoiceRule::kSevenths), kT, 1, true},
+    {"SeventhRisesStrict",         {"C5 B4 C5", "E4 D4 E4", "G3 F3 G3", "C3 G2 C3"}, StrictCheck(EStrictRule::kSeventhResolution), 0, 0, true},
+    {"CrossingHeldOverTheBass",    {"C5 G4 G4 G4", "E4 C5 C5 C5", "G3 E4 E4 E4", "C3 C3 E3e D3e C3"}, kCrossing, kA | kS, 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(RealMusic, OneFaultOneFinding, testing::ValuesIn(kOnceCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // Faults and remarks that only the strict style, or only the end of the work, brings.
