@@ -334,13 +334,22 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             voices = 0x08;
                     }
                     // The tonic that closes a phrase (under a fermata, or the last) may triple
-                    // its root and leave out its fifth, as the closing tonic does.
+                    // its root and leave out its fifth, as the closing tonic does; and I and V
+                    // anywhere may, as the incomplete triads of the course (the root tripled
+                    // beside the third).
                     if (s.rule == EStrictRule::kDoubling && voices == 0) {
                         const CChord& c = chords[static_cast<std::size_t>(s.index)];
                         bool fifth = false;
-                        for (int v = 0; v < 4; ++v)
+                        int roots = 0;
+                        for (int v = 0; v < 4; ++v) {
                             fifth = fifth || (c.m_voiceDegree[v] >= 0 &&
                                               Mod7(c.m_voiceDegree[v] - c.m_root) == 4);
+                            roots +=
+                                c.m_voiceDegree[v] >= 0 && Mod7(c.m_voiceDegree[v] - c.m_root) == 0;
+                        }
+                        if ((c.m_root == 0 || c.m_root == 4) && c.m_inversion == 0 &&
+                            c.m_size <= 3 && roots == 3 && !fifth)
+                            continue;
                         bool closes = false;
                         for (std::size_t k = static_cast<std::size_t>(s.index);
                              k < n && oneHarmony(chords[k], c) && !closes; ++k)

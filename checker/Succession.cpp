@@ -163,14 +163,6 @@ bool BrokenUp(const CVertical& p, const CVertical& c, int i, int j, int interval
     return PerfectInterval(last(i), last(j)) != interval;
 }
 
-// Both voices of the pair sound the same notes in both chords.
-bool HeldPair(const CVertical& p, const CVertical& c, std::uint8_t voices) {
-    for (int v = 0; v < 4; ++v)
-        if ((voices & (1u << v)) && p.notes[v].midi != c.notes[v].midi)
-            return false;
-    return true;
-}
-
 CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int interval = -1) {
     CFinding f;
     f.check = check;
@@ -247,10 +239,11 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             // Overlapping is judged against the note each voice sounds last before the chord.
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && !Overlaps(pv, cv, fault.voices))
                 continue;
-            // Two crossed voices that hold their notes cross nowhere new: the crossing is
-            // found once, where it begins.
-            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && Crossed(pv, fault.voices) &&
-                HeldPair(pv, cv, fault.voices))
+            // A crossing is found once, where it begins: two voices that stand crossed already
+            // cross nowhere new as they hold, go on crossed or come back to their order (which
+            // passes the other's last note). The first chord's crossing is found at the next.
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && s.index >= 2 &&
+                Crossed(pv, fault.voices))
                 continue;
             const CCheckRow* row = RowOfRule(fault.rule);
             if (row && fault.rule == EVoiceRule::kCrossingOrOverlapping && s.licences &&

@@ -340,7 +340,7 @@ const COnceCase kOnceCases[] = {
     {"OctavesAcrossAFermata",      {"C5 B4! C5e B4e C5", "E4 D4! E4 E4", "G3 G3! A3 G3", "C3 G2! A2 C3"}, kOctaves, kB | kT, 0},
     {"OctavesWithoutAFermata",     {"C5 B4 C5e B4e C5", "E4 D4 E4 E4", "G3 G3 A3 G3", "C3 G2 A2 C3"}, kOctaves, kB | kT, 1},
     // The alto crosses above the soprano and both hold there over the moving bass: one
-    // crossing, where it begins.
+    // crossing, where it begins...
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
@@ -350,6 +350,8 @@ const COnceCase kOnceCases[] = {
     {"SeventhRisesRulebook",       {"C5 B4 C5", "E4 D4 E4", "G3 F3 G3", "C3 G2 C3"}, RulebookCheck(EVoiceRule::kSevenths), kT, 1, true},
     {"SeventhRisesStrict",         {"C5 B4 C5", "E4 D4 E4", "G3 F3 G3", "C3 G2 C3"}, StrictCheck(EStrictRule::kSeventhResolution), 0, 0, true},
     {"CrossingHeldOverTheBass",    {"C5 G4 G4 G4", "E4 C5 C5 C5", "G3 E4 E4 E4", "C3 C3 E3e D3e C3"}, kCrossing, kA | kS, 1},
+    // ... and going back to their order, which passes the other's last note, is no new fault.
+    {"CrossingLeftAgain",          {"C5 G4 C5", "E4 C5 E4", "G3 G3 G3", "C3 E3 C3"}, kCrossing, kA | kS, 1},
 };
 // clang-format on
 
@@ -408,6 +410,9 @@ TEST(Judging, DoublingInTheStrictStyle) {
     EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"),
               std::vector<ECheck>{StrictCheck(EStrictRule::kDoubling)});
     EXPECT_EQ(doubling("D3 F3 A3 F4 | G2 G3 B3 D4"), std::vector<ECheck>{});
+    // V (and I) may triple its root beside the third and leave out its fifth, anywhere: the
+    // course's incomplete triad.
+    EXPECT_EQ(doubling("G2 G3 B3 G4 | C3 G3 E4 C5"), std::vector<ECheck>{});
     // A six-four chord doubles its bass, the fifth, and the finding says so.
     CReadWork work;
     std::string error;
