@@ -235,7 +235,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             cv.beat == 1,
                             i == last,
                             options.strict,
-                            figured && !options.strict};
+                            figured && !options.strict,
+                            i == 1 || (i >= 2 && verticals[at(i - 2)].fermata)};
         JudgeSuccession(s, found);
     }
 
@@ -387,10 +388,16 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                         if (natural && sung)
                             continue;
                     }
-                    // The opening upbeat brings its harmony to the first strong beat, its bass
-                    // too.
-                    if (s.rule == EStrictRule::kBassOverBarLine && s.index == 1 &&
-                        oneHarmony(chords[0], chords[1]) && verticals[0].bar != verticals[1].bar)
+                    // The upbeat that opens the work or a phrase brings its harmony to the
+                    // first strong beat, its bass too.
+                    if (s.rule == EStrictRule::kBassOverBarLine &&
+                        (s.index == 1 ||
+                         (s.index >= 2 &&
+                          verticals[static_cast<std::size_t>(s.index - 2)].fermata)) &&
+                        oneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
+                                   chords[static_cast<std::size_t>(s.index)]) &&
+                        verticals[static_cast<std::size_t>(s.index - 1)].bar !=
+                            verticals[static_cast<std::size_t>(s.index)].bar)
                         continue;
                     // A six-four chord off its strong beat that carries its bass over the bar
                     // line into the dominant (I6/4 on beat 4, V on the downbeat) is one fault,

@@ -210,10 +210,11 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         std::vector<CVoiceFault> faults;
         ReportVoiceLeadingFaults(place, faults, rules);
         for (const CVoiceFault& fault : faults) {
-            // The opening upbeat may bring its harmony to the first strong beat, and a new
-            // phrase after a fermata begins afresh: its harmony and the voices' places are
-            // not tied to the chord that closed the phrase before.
-            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && (s.index == 1 || pv.fermata))
+            // The upbeat that opens the work or a phrase may bring its harmony to the first
+            // strong beat, and a new phrase after a fermata begins afresh: its harmony and the
+            // voices' places are not tied to the chord that closed the phrase before.
+            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat &&
+                (s.index == 1 || s.phraseOpening || pv.fermata))
                 continue;
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && pv.fermata &&
                 !(cv.notes[0].midi > cv.notes[1].midi || cv.notes[1].midi > cv.notes[2].midi ||

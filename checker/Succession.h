@@ -26,6 +26,8 @@ struct CSuccession {
     // Real music with its non-chord tones, judged by the rulebook: overlapping voices and all
     // voices one way are its licences, remarks rather than errors.
     bool licences = false;
+    // `previous` opens a phrase (the work, or the chord after a fermata): an upbeat.
+    bool phraseOpening = false;
 };
 
 // Appends every finding of the succession into `current`: one a rule and a pair of voices.

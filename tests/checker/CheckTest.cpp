@@ -339,6 +339,11 @@ const COnceCase kOnceCases[] = {
     // A fermata ends the phrase: the next one's first chord makes no octaves with its last.
     {"OctavesAcrossAFermata",      {"C5 B4! C5e B4e C5", "E4 D4! E4 E4", "G3 G3! A3 G3", "C3 G2! A2 C3"}, kOctaves, kB | kT, 0},
     {"OctavesWithoutAFermata",     {"C5 B4 C5e B4e C5", "E4 D4 E4 E4", "G3 G3 A3 G3", "C3 G2 A2 C3"}, kOctaves, kB | kT, 1},
+    // The upbeat after a fermata opens a phrase, and may bring its harmony to the downbeat over
+    // a bass that moves (I - I6 over the bar line), as the opening upbeat may.
+    {"PhraseUpbeatOverTheBarLine", {"C5 D5 E5! G4 C5 B4 C5", "E4 F4 G4! E4 E4 D4 E4", "G3 A3 C4! C4 G3 G3 G3", "C3 D3 C3! C3 E3 G2 C3"}, RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat), 0, 0},
+    {"HarmonyOverTheBarLine",      {"C5 D5 E5 G4 C5 B4 C5", "E4 F4 G4 E4 E4 D4 E4", "G3 A3 C4 C4 G3 G3 G3", "C3 D3 C3 C3 E3 G2 C3"}, RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat), 0, 1},
+    {"PhraseUpbeatItsBassToo",     {"C5 D5 E5! G4 C5 B4 C5", "E4 F4 G4! E4 E4 D4 E4", "G3 A3 C4! C4 G3 G3 G3", "C3 D3 C3! C3 C3 G2 C3"}, StrictCheck(EStrictRule::kBassOverBarLine), 0, 0, true},
     // The alto crosses above the soprano and both hold there over the moving bass: one
     // crossing, where it begins...
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
