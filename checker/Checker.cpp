@@ -399,6 +399,15 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                         verticals[static_cast<std::size_t>(s.index - 1)].bar !=
                             verticals[static_cast<std::size_t>(s.index)].bar)
                         continue;
+                    // A seventh that falls a step within its beat is resolved there.
+                    if (s.rule == EStrictRule::kSeventhResolution && s.index > 0 && voices != 0) {
+                        for (int v = 0; v < 4; ++v)
+                            if (FallsAStepWithinTheBeat(
+                                    verticals[static_cast<std::size_t>(s.index - 1)], v))
+                                voices = static_cast<std::uint8_t>(voices & ~(1u << v));
+                        if (voices == 0)
+                            continue;
+                    }
                     // A six-four chord off its strong beat that carries its bass over the bar
                     // line into the dominant (I6/4 on beat 4, V on the downbeat) is one fault,
                     // the six-four's.

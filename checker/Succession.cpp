@@ -163,6 +163,25 @@ bool BrokenUp(const CVertical& p, const CVertical& c, int i, int j, int interval
     return PerfectInterval(last(i), last(j)) != interval;
 }
 
+// In real music a voice moves within the beat, and its seventh is treated there: reached by
+// step from the note it sounds last before the chord (D4 E4 F4 into VII7), or falling a step to
+// the first note it strikes after it (E4 D#4 in II7 going on to V7 within the beat).
+bool SeventhTreatedWithinTheBeat(const CVertical& p, const CVertical& c, const CChord& pc,
+                                 const CChord& cc, int v) {
+    const auto seventh = [v](const CChord& x) {
+        return x.m_size >= 4 && x.m_voiceDegree[v] >= 0 && Mod7(x.m_voiceDegree[v] - x.m_root) == 6;
+    };
+    const int move = c.notes[v].midi - p.notes[v].midi;
+    bool wrong = false;
+    if (seventh(cc) && move >= 3 && move <= 4) {
+        const int last = p.lastMidi[v];
+        wrong = !(last >= 0 && last != p.notes[v].midi && std::abs(c.notes[v].midi - last) <= 2);
+    }
+    if (seventh(pc) && move != 0 && !(move < 0 && move >= -2))
+        wrong = wrong || !FallsAStepWithinTheBeat(p, v);
+    return !wrong;
+}
+
 CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int interval = -1) {
     CFinding f;
     f.check = check;
@@ -174,6 +193,11 @@ CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int in
 }
 
 } // namespace
+
+bool FallsAStepWithinTheBeat(const CVertical& vertical, int v) {
+    const int first = vertical.within[v][0];
+    return first >= 0 && vertical.notes[v].midi - first >= 1 && vertical.notes[v].midi - first <= 2;
+}
 
 void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     const CVertical& pv = *s.previous;
@@ -235,6 +259,14 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
                 for (const CReadNote& n : cv.notes)
                     kept = kept || Mod12(n.midi) == seventh;
                 if (kept)
+                    continue;
+            }
+            if (fault.rule == EVoiceRule::kSevenths && named && sameKey) {
+                std::uint8_t voices = 0;
+                for (int v = 0; v < 4; ++v)
+                    if ((fault.voices & Bit(v)) && !SeventhTreatedWithinTheBeat(pv, cv, pc, cc, v))
+                        voices = static_cast<std::uint8_t>(voices | Bit(v));
+                if (voices == 0)
                     continue;
             }
             // Overlapping is judged against the note each voice sounds last before the chord.

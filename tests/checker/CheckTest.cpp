@@ -346,6 +346,14 @@ const COnceCase kOnceCases[] = {
     {"PhraseUpbeatItsBassToo",     {"C5 D5 E5! G4 C5 B4 C5", "E4 F4 G4! E4 E4 D4 E4", "G3 A3 C4! C4 G3 G3 G3", "C3 D3 C3! C3 C3 G2 C3"}, StrictCheck(EStrictRule::kBassOverBarLine), 0, 0, true},
     // The alto crosses above the soprano and both hold there over the moving bass: one
     // crossing, where it begins...
+    // A seventh reached by step through a passing note (D4 E4 F4 into V6/5), and one that
+    // falls a step within its beat before it leaps (F4 E4 C4 from V7 into I), are treated as
+    // the rule asks; reached by a leap of a third, or left by a leap, they are not.
+    {"SeventhReachedByStep",       {"G4 G4 G4", "D4e E4e F4 E4", "D4 D4 C4", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0},
+    {"SeventhReachedByALeap",      {"G4 G4 G4", "D4 F4 E4", "D4 D4 C4", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1},
+    {"SeventhFallsWithinItsBeat",  {"B4 C5 C5", "F4e E4e C4 C4", "G3 G3 G3", "G2 C3 C3"}, StrictCheck(EStrictRule::kSeventhResolution), 0, 0, true},
+    {"SeventhFallsWithinItsBeatRulebook", {"B4 C5 C5", "F4e E4e C4 C4", "G3 G3 G3", "G2 C3 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0, true},
+    {"SeventhLeftByALeap",         {"B4 C5 C5", "F4 C4 C4", "G3 G3 G3", "G2 C3 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1, true},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
