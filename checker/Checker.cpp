@@ -376,6 +376,26 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                         if (voices == 0)
                             continue;
                     }
+                    // In real music a voice's melody runs through its notes within the beat:
+                    // a leap from beat to beat that the voice fills (C#4 A3 D3 in the bass) is
+                    // judged from the note it sounds last before the chord.
+                    if (s.rule == EStrictRule::kMelody && s.index > 0 && voices != 0) {
+                        const CVertical& p = verticals[static_cast<std::size_t>(s.index - 1)];
+                        const CVertical& c = verticals[static_cast<std::size_t>(s.index)];
+                        const auto bad = [](int v, int semitones) {
+                            semitones = std::abs(semitones);
+                            return semitones > 12 || semitones == 10 || semitones == 11 ||
+                                   ((v == 1 || v == 2) && semitones > 7);
+                        };
+                        for (int v = 0; v < 4; ++v)
+                            if ((voices & (1u << v)) && p.lastMidi[v] >= 0 &&
+                                p.lastMidi[v] != p.notes[v].midi &&
+                                bad(v, c.notes[v].midi - p.notes[v].midi) &&
+                                !bad(v, c.notes[v].midi - p.lastMidi[v]))
+                                voices = static_cast<std::uint8_t>(voices & ~(1u << v));
+                        if (voices == 0)
+                            continue;
+                    }
                     // The natural dominant of minor (Vн, and VIIн, the dominant of III) has no
                     // leading tone to resolve: it may go on to a subdominant chord, as the
                     // descending melodic minor does.

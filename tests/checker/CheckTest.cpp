@@ -354,6 +354,10 @@ const COnceCase kOnceCases[] = {
     {"SeventhFallsWithinItsBeat",  {"B4 C5 C5", "F4e E4e C4 C4", "G3 G3 G3", "G2 C3 C3"}, StrictCheck(EStrictRule::kSeventhResolution), 0, 0, true},
     {"SeventhFallsWithinItsBeatRulebook", {"B4 C5 C5", "F4e E4e C4 C4", "G3 G3 G3", "G2 C3 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0, true},
     {"SeventhLeftByALeap",         {"B4 C5 C5", "F4 C4 C4", "G3 G3 G3", "G2 C3 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1, true},
+    // The bass leaps a seventh from beat to beat (E3 to F2), through a C3 between: its
+    // melody is a third and a fifth.
+    {"LeapFilledWithinTheBeat",    {"G4 A4", "C4 C4", "G3 F3", "E3e C3e F2"}, StrictCheck(EStrictRule::kMelody), kB, 0, true, 2},
+    {"LeapOfASeventh",             {"G4 A4", "C4 C4", "G3 F3", "E3 F2"}, StrictCheck(EStrictRule::kMelody), kB, 1, true, 2},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
