@@ -12,6 +12,29 @@ namespace varto {
 
 namespace {
 
+// The readings of a beat tried in turn: the pass (0 a chord of the course with no added tone,
+// 1 with one, 2 and 3 a chord outside the course without and with one, 4 and 5 a chord of the
+// course or outside it with a suspension resolving at the next beat) and how many voices are
+// read as non-chord tones, the fewest first within a pass. Before two voices or more are read
+// as non-chord tones for a chord of the course, the beat's own notes are taken as a chord
+// outside it: V6/5 of V struck on the beat is not VI6/4 with the bass and the alto passing.
+struct CReading {
+    int pass, replaced;
+};
+constexpr auto kReadings = [] {
+    std::array<CReading, 30> r{};
+    std::size_t n = 0;
+    r[n++] = {0, 0};
+    r[n++] = {0, 1};
+    r[n++] = {2, 0};
+    for (int replaced = 2; replaced <= 4; ++replaced)
+        r[n++] = {0, replaced};
+    for (int pass = 1; pass < 6; ++pass)
+        for (int replaced = pass == 2 ? 1 : 0; replaced <= 4; ++replaced)
+            r[n++] = {pass, replaced};
+    return r;
+}();
+
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 
 // A note of one voice, ties joined: one sound from its start to its end.
@@ -320,38 +343,38 @@ void CReducer::Run() {
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
-        // The passes: 0 a chord of the course with no added tone, 1 with one (the added fourth
-        // or sixth of V is mostly a suspension or an appoggiatura that resolves within the
-        // beat), 2 and 3 a chord outside the course, resolving within the beat, without an
-        // added tone and with one; 4 and 5 a chord of the course or outside it with a
-        // suspension that resolves at the next beat.
-        for (int pass = 0; pass < 6 && chosen < 0; ++pass)
-            for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
-                for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
-                    if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
-                        continue;
-                    bool possible = true, late = false, plain = false;
-                    for (int v = 0; v < 4; ++v) {
-                        const auto vi = static_cast<std::size_t>(v);
-                        const bool replace = (mask >> v) & 1;
-                        possible = possible && (!replace || resolution[vi]);
-                        late = late || (replace && delayed[vi]);
-                        plain = plain || (replace && neighbours[vi]);
-                        notes[v] =
-                            replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
-                    }
-                    if (!possible || late != (pass >= 4))
-                        continue;
-                    const bool wide = pass == 2 || pass == 3 || pass == 5;
-                    chord = Recognise(notes, wide);
-                    if (plain && chord.chord.m_extra >= 0)
-                        continue;
-                    if ((chord.status == ERecognition::kCourseChord &&
-                         (pass != 0 || chord.chord.m_extra < 0)) ||
-                        (wide && chord.status == ERecognition::kOutsideTheCourse &&
-                         (pass != 2 || chord.chord.m_extra < 0)))
-                        chosen = mask;
+        // The readings in turn (kReadings); a chord with an added tone comes after the one
+        // without, since the added fourth or sixth of V is mostly a suspension or an
+        // appoggiatura that resolves within the beat.
+        for (const CReading& reading : kReadings) {
+            if (chosen >= 0)
+                break;
+            const int pass = reading.pass, replaced = reading.replaced;
+            for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
+                if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
+                    continue;
+                bool possible = true, late = false, plain = false;
+                for (int v = 0; v < 4; ++v) {
+                    const auto vi = static_cast<std::size_t>(v);
+                    const bool replace = (mask >> v) & 1;
+                    possible = possible && (!replace || resolution[vi]);
+                    late = late || (replace && delayed[vi]);
+                    plain = plain || (replace && neighbours[vi]);
+                    notes[v] = replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
                 }
+                if (!possible || late != (pass >= 4))
+                    continue;
+                const bool wide = pass == 2 || pass == 3 || pass == 5;
+                chord = Recognise(notes, wide);
+                if (plain && chord.chord.m_extra >= 0)
+                    continue;
+                if ((chord.status == ERecognition::kCourseChord &&
+                     (pass != 0 || chord.chord.m_extra < 0)) ||
+                    (wide && chord.status == ERecognition::kOutsideTheCourse &&
+                     (pass != 2 || chord.chord.m_extra < 0)))
+                    chosen = mask;
+            }
+        }
         if (chosen < 0) {
             chosen = 0;
             for (int v = 0; v < 4; ++v)

@@ -208,14 +208,23 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     const bool sameKey = pc.m_tonic == cc.m_tonic;
     const bool degrees = sameKey && AllDegrees(pc) && AllDegrees(cc);
 
-    int move[4];
-    std::uint8_t leaping = 0;
+    // Each voice's motion from chord to chord, and as it is sung: from the note it sounds last
+    // within the beat before (in real music the voice may step there through a passing note).
+    // A leap into the chord, or all voices one way, is one both ways.
+    int move[4], sung[4];
+    std::uint8_t leaping = 0, leapingIn = 0;
+    const auto leap = [](int v, int semitones) {
+        semitones = std::abs(semitones);
+        // An octave leap keeps the voice's tone: no leap to the rules of the six-four chord.
+        return (semitones >= 5 || (v == 0 && semitones >= 3)) && semitones % 12 != 0;
+    };
     for (int v = 0; v < 4; ++v) {
         move[v] = cv.notes[v].midi - pv.notes[v].midi;
-        const int semitones = std::abs(move[v]);
-        // An octave leap keeps the voice's tone: no leap to the rules of the six-four chord.
-        if ((semitones >= 5 || (v == 0 && semitones >= 3)) && semitones % 12 != 0)
+        sung[v] = cv.notes[v].midi - (pv.lastMidi[v] >= 0 ? pv.lastMidi[v] : pv.notes[v].midi);
+        if (leap(v, move[v]))
             leaping = static_cast<std::uint8_t>(leaping | Bit(v));
+        if (leap(v, move[v]) && leap(v, sung[v]))
+            leapingIn = static_cast<std::uint8_t>(leapingIn | Bit(v));
     }
 
     // The rulebook, for what it reads as the course does. Its rules see the degrees the voices
@@ -292,16 +301,19 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         }
     }
 
-    // All voices one way: every voice moves, and in one direction. A chord held in all four
-    // voices moves in none, and a new position of one harmony over a bass that keeps its tone
-    // is no progression.
+    // All voices one way: every voice moves, and in one direction, from chord to chord and as
+    // it is sung into the chord. A chord held in all four voices moves in none, and a new position
+    // of one harmony over a bass that keeps its tone is no progression.
     const bool newPosition =
         named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
     // A fermata ends a phrase, and the next begins afresh: the voices' motion from the chord
     // that closed it (all one way, into fifths or octaves) joins no two chords of one phrase.
     const bool newPhrase = pv.fermata;
-    if (!newPhrase && move[0] != 0 && Sign(move[0]) == Sign(move[1]) &&
-        Sign(move[1]) == Sign(move[2]) && Sign(move[2]) == Sign(move[3]) && !newPosition)
+    const auto oneWay = [](const int* m) {
+        return m[0] != 0 && Sign(m[0]) == Sign(m[1]) && Sign(m[1]) == Sign(m[2]) &&
+               Sign(m[2]) == Sign(m[3]);
+    };
+    if (!newPhrase && oneWay(move) && oneWay(sung) && !newPosition)
         out.push_back(Finding(s.licences ? ECheck::kAllVoicesOneWayLicence
                                          : RulebookCheck(EVoiceRule::kAllVoicesOneWay),
                               s, 0x0F));
@@ -376,7 +388,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     // cadential six-four, on a weak beat with the bass moving by step or holding.
     if (IsSixFour(*s.currentChord)) {
         const bool cadential = IsCadentialSixFour(s);
-        std::uint8_t voices = static_cast<std::uint8_t>(leaping & (cadential ? 0x0E : 0x0F));
+        std::uint8_t voices = static_cast<std::uint8_t>(leapingIn & (cadential ? 0x0E : 0x0F));
         if (voices != 0 || (!cadential && s.strongBeat))
             out.push_back(Finding(RulebookCheck(EVoiceRule::kSixFourApproachAndBeat), s, voices));
     }

@@ -358,6 +358,9 @@ const COnceCase kOnceCases[] = {
     // melody is a third and a fifth.
     {"LeapFilledWithinTheBeat",    {"G4 A4", "C4 C4", "G3 F3", "E3e C3e F2"}, StrictCheck(EStrictRule::kMelody), kB, 0, true, 2},
     {"LeapOfASeventh",             {"G4 A4", "C4 C4", "G3 F3", "E3 F2"}, StrictCheck(EStrictRule::kMelody), kB, 1, true, 2},
+    // V6/5 of V struck on the beat (F#3 A3 D4 C5), its bass and alto stepping on within it to
+    // make VI6/4: the chord struck is the beat's, a chord outside the course.
+    {"SecondaryDominantStruckOnTheBeat", {"C5 C5 B4", "E4 D4e E4e D4", "G3 A3 G3", "C3 F#3e E3e G2"}, ECheck::kOutsideTheCourse, 0, 1},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.

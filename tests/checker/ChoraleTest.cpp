@@ -58,13 +58,15 @@ const CChoraleCase kChorales[] = {
     // down the octave first, so that nothing overlaps.
     {"bwv262.mxl", 48, {},
      {{"passing note", 19}, {"suspension", 4}, {"anticipation", 2}}},
-    // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), and the
-    // seventh of a passing chord leaps. All voices rise into a new chord, and the bass leaves
-    // the unison with the tenor by overlapping: licences of real music, remarks.
+    // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano). V/V
+    // struck on beat 4 (C3 G3 E4 G4, its notes passing on within the beat) comes by fifths in
+    // contrary motion between bass and tenor. The bass leaves the unison with the tenor by
+    // overlapping: a licence of real music, a remark. The upper voices rising over the bass's
+    // Bb3, reached within the beat before and held, are not all voices one way.
     {"bwv308.mxl", 40,
      {"bar 2, beat 1 → 2, alto: treatment of sevenths Eb4 → F4",
-      "bar 5, beat 3 → 4, alto: treatment of sevenths F4 → D4"},
-     {{"passing note", 14}, {"suspension", 7}, {"neighbour note", 7}}},
+      "bar 5, beat 3 → 4, bass–tenor: consecutive fifths by contrary motion G2–D4 → C3–G3"},
+     {{"passing note", 17}, {"suspension", 7}, {"neighbour note", 7}}},
     // The tenor's C, struck as the seventh of a passing V6/5 of V within the beat and tied
     // into V as its fourth, is a suspension prepared by that harmony. Alto and soprano fall in
     // fifths into I6 through the alto's suspension, twice: the suspension delays the fifths and
@@ -134,16 +136,17 @@ TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
     };
     auto book = kinds("bwv308.mxl", false);
     auto strict = kinds("bwv308.mxl", true);
-    EXPECT_EQ(book[ECheck::kAllVoicesOneWayLicence], 1);
     EXPECT_EQ(book[ECheck::kOverlappingLicence], 1);
-    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kAllVoicesOneWay)] +
-                  book[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)],
-              0);
-    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 1);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)], 0);
     EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)], 1);
-    EXPECT_EQ(strict[ECheck::kAllVoicesOneWayLicence] + strict[ECheck::kOverlappingLicence], 0);
+    EXPECT_EQ(strict[ECheck::kOverlappingLicence], 0);
+    // All voices fall into the cadence's tonic, twice.
     book = kinds("bwv414.mxl", false);
     strict = kinds("bwv414.mxl", true);
+    EXPECT_EQ(book[ECheck::kAllVoicesOneWayLicence], 2);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 0);
+    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 2);
+    EXPECT_EQ(strict[ECheck::kAllVoicesOneWayLicence], 0);
     EXPECT_EQ(book[ECheck::kHarmonyOverBarLineLicence], 1);
     EXPECT_EQ(book[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 0);
     EXPECT_GE(strict[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 1);
