@@ -236,7 +236,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             i == last,
                             options.strict,
                             figured && !options.strict,
-                            i == 1 || (i >= 2 && verticals[at(i - 2)].fermata)};
+                            i == 1 || (i >= 2 && PhraseBreak(verticals[at(i - 2)], pv))};
         JudgeSuccession(s, found);
     }
 
@@ -413,11 +413,27 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     if (s.rule == EStrictRule::kBassOverBarLine &&
                         (s.index == 1 ||
                          (s.index >= 2 &&
-                          verticals[static_cast<std::size_t>(s.index - 2)].fermata)) &&
+                          PhraseBreak(verticals[static_cast<std::size_t>(s.index - 2)],
+                                      verticals[static_cast<std::size_t>(s.index - 1)]))) &&
                         oneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
                                    chords[static_cast<std::size_t>(s.index)]) &&
                         verticals[static_cast<std::size_t>(s.index - 1)].bar !=
                             verticals[static_cast<std::size_t>(s.index)].bar)
+                        continue;
+                    // A fermata ends a phrase and the next begins afresh: the way from the
+                    // chord that closed it (V under the fermata, the next phrase opening on II)
+                    // is no succession of one phrase.
+                    if (s.index > 0 &&
+                        PhraseBreak(verticals[static_cast<std::size_t>(s.index - 1)],
+                                    verticals[static_cast<std::size_t>(s.index)]) &&
+                        (s.rule == EStrictRule::kLeadingTone ||
+                         s.rule == EStrictRule::kFunctionalOrder ||
+                         s.rule == EStrictRule::kRaisedSeventhInMinor ||
+                         s.rule == EStrictRule::kMelody ||
+                         s.rule == EStrictRule::kBassOverBarLine ||
+                         s.rule == EStrictRule::kSmoothConnection ||
+                         s.rule == EStrictRule::kAlteredSixth ||
+                         s.rule == EStrictRule::kSopranoLine))
                         continue;
                     // A seventh that falls a step within its beat is resolved there.
                     if (s.rule == EStrictRule::kSeventhResolution && s.index > 0 && voices != 0) {

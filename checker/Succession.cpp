@@ -308,7 +308,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
     // A fermata ends a phrase, and the next begins afresh: the voices' motion from the chord
     // that closed it (all one way, into fifths or octaves) joins no two chords of one phrase.
-    const bool newPhrase = pv.fermata;
+    const bool newPhrase = PhraseBreak(pv, cv);
     const auto oneWay = [](const int* m) {
         return m[0] != 0 && Sign(m[0]) == Sign(m[1]) && Sign(m[1]) == Sign(m[2]) &&
                Sign(m[2]) == Sign(m[3]);

@@ -39,6 +39,12 @@ struct CVertical {
     bool Complete() const { return count == 4; }
 };
 
+// A phrase ends between the two verticals: the first is under a fermata, the second not (a note
+// held under its fermata over voices that move on is the phrase's last chord, still sounding).
+inline bool PhraseBreak(const CVertical& before, const CVertical& after) {
+    return before.fermata && !after.fermata;
+}
+
 struct CReadWork {
     std::string source; // the file's name, or "--notes"
     // The key signature, the mode and the meter as the file gives them; unset when it does not.

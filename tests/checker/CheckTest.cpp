@@ -361,6 +361,10 @@ const COnceCase kOnceCases[] = {
     // V6/5 of V struck on the beat (F#3 A3 D4 C5), its bass and alto stepping on within it to
     // make VI6/4: the chord struck is the beat's, a chord outside the course.
     {"SecondaryDominantStruckOnTheBeat", {"C5 C5 B4", "E4 D4e E4e D4", "G3 A3 G3", "C3 F#3e E3e G2"}, ECheck::kOutsideTheCourse, 0, 1},
+    // V under a fermata closes a phrase; the next opening on IV is no dominant going to the
+    // subdominant.
+    {"NewPhraseAfterTheHalfClose", {"C5 B4! C5 B4 C5", "E4 D4! F4 D4 E4", "G3 G3! A3 G3 G3", "C3 G2! F2 G2 C3"}, StrictCheck(EStrictRule::kFunctionalOrder), 0, 0, true},
+    {"DominantToSubdominant",      {"C5 B4 C5 B4 C5", "E4 D4 F4 D4 E4", "G3 G3 A3 G3 G3", "C3 G2 F2 G2 C3"}, StrictCheck(EStrictRule::kFunctionalOrder), 0, 1, true},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
