@@ -360,16 +360,19 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         }
 
     // Hidden fifths and octaves: the outer voices reach a perfect fifth or an octave in similar
-    // motion, the soprano by a leap. A soprano that moves by step makes none.
-    // Nor does a bass that keeps its tone (an octave leap), or a new position of one harmony.
+    // motion, the soprano by a leap, both from chord to chord and as they are sung (a soprano
+    // that steps in from a passing note, or a bass that turns back to the chord, makes none).
+    // A soprano that moves by step makes none. Nor does a bass that keeps its tone (an octave
+    // leap), or a new position of one harmony.
     const bool sameHarmony = named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size;
     if (!outerConsecutive && !newPhrase && move[0] != 0 && Sign(move[0]) == Sign(move[3]) &&
-        Mod12(move[0]) != 0 && !sameHarmony) {
+        Sign(sung[0]) == Sign(sung[3]) && Mod12(move[0]) != 0 && !sameHarmony) {
         const int after = PerfectInterval(cv.notes[0], cv.notes[3]);
-        bool sopranoLeaps = std::abs(move[3]) > 2;
+        bool sopranoLeaps = std::abs(move[3]) > 2 && std::abs(sung[3]) > 2;
         if (degrees) {
             const int steps = Mod7(cc.m_voiceDegree[3] - pc.m_voiceDegree[3]);
-            sopranoLeaps = !((steps == 1 || steps == 6) && std::abs(move[3]) < 12);
+            sopranoLeaps =
+                !((steps == 1 || steps == 6) && std::abs(move[3]) < 12) && std::abs(sung[3]) > 2;
         }
         // Hidden octaves into the last chord are the rulebook's licence, and a remark. The
         // strict style's cadence takes the outer voices to the last chord's octave or fifth in

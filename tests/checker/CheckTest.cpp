@@ -365,6 +365,10 @@ const COnceCase kOnceCases[] = {
     // subdominant.
     {"NewPhraseAfterTheHalfClose", {"C5 B4! C5 B4 C5", "E4 D4! F4 D4 E4", "G3 G3! A3 G3 G3", "C3 G2! F2 G2 C3"}, StrictCheck(EStrictRule::kFunctionalOrder), 0, 0, true},
     {"DominantToSubdominant",      {"C5 B4 C5 B4 C5", "E4 D4 F4 D4 E4", "G3 G3 A3 G3 G3", "C3 G2 F2 G2 C3"}, StrictCheck(EStrictRule::kFunctionalOrder), 0, 1, true},
+    // The soprano that leaps from beat to beat (D5 to G4) but steps into the fifth from the
+    // A4 it sounds last makes no hidden fifths with the bass.
+    {"SopranoStepsIntoTheFifth",   {"D5e A4e G4 G4", "F4 E4 D4", "A3 G3 G3", "D3 C3 G2"}, RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS, 0},
+    {"SopranoLeapsIntoTheFifth",   {"D5 G4 G4", "F4 E4 D4", "A3 G3 G3", "D3 C3 G2"}, RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS, 1},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
