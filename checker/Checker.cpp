@@ -435,6 +435,18 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                          s.rule == EStrictRule::kAlteredSixth ||
                          s.rule == EStrictRule::kSopranoLine))
                         continue;
+                    // A seventh the voice reaches within the beat before and holds into the
+                    // chord (E3 A3 in the tenor over I6, then II6/5) is prepared there.
+                    if (s.rule == EStrictRule::kPreparedSeventh && s.index > 0 && voices != 0) {
+                        const CVertical& p = verticals[static_cast<std::size_t>(s.index - 1)];
+                        const CVertical& c = verticals[static_cast<std::size_t>(s.index)];
+                        for (int v = 0; v < 4; ++v)
+                            if (p.lastMidi[v] == c.notes[v].midi &&
+                                p.notes[v].midi != c.notes[v].midi)
+                                voices = static_cast<std::uint8_t>(voices & ~(1u << v));
+                        if (voices == 0)
+                            continue;
+                    }
                     // A seventh that falls a step within its beat is resolved there.
                     if (s.rule == EStrictRule::kSeventhResolution && s.index > 0 && voices != 0) {
                         for (int v = 0; v < 4; ++v)

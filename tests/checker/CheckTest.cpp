@@ -369,6 +369,10 @@ const COnceCase kOnceCases[] = {
     // A4 it sounds last makes no hidden fifths with the bass.
     {"SopranoStepsIntoTheFifth",   {"D5e A4e G4 G4", "F4 E4 D4", "A3 G3 G3", "D3 C3 G2"}, RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS, 0},
     {"SopranoLeapsIntoTheFifth",   {"D5 G4 G4", "F4 E4 D4", "A3 G3 G3", "D3 C3 G2"}, RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS, 1},
+    // The seventh of II6/5 (the tenor's C4) struck within the beat before, a tone of I held
+    // into the chord, is prepared.
+    {"SeventhPreparedWithinTheBeat", {"C5 D5 D5 C5", "E4 A4 G4 E4", "G3e C4e C4 B3 C4", "C3 F3 G2 C3"}, StrictCheck(EStrictRule::kPreparedSeventh), kT, 0, true},
+    {"SeventhNotPrepared",         {"C5 D5 D5 C5", "E4 A4 G4 E4", "G3 C4 B3 C4", "C3 F3 G2 C3"}, StrictCheck(EStrictRule::kPreparedSeventh), kT, 1, true},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
