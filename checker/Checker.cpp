@@ -451,7 +451,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     if (s.rule == EStrictRule::kSeventhResolution && s.index > 0 && voices != 0) {
                         for (int v = 0; v < 4; ++v)
                             if (FallsAStepWithinTheBeat(
-                                    verticals[static_cast<std::size_t>(s.index - 1)], v))
+                                    verticals[static_cast<std::size_t>(s.index - 1)],
+                                    verticals[static_cast<std::size_t>(s.index)], v))
                                 voices = static_cast<std::uint8_t>(voices & ~(1u << v));
                         if (voices == 0)
                             continue;

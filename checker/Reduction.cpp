@@ -311,13 +311,18 @@ void CReducer::Run() {
         // voice's note replaced by the step it moves to within the beat (the resolution of a
         // suspension or an appoggiatura), as few replaced as will do.
         std::array<const CSound*, 4> resolution{};
-        std::array<bool, 4> delayed{}; // the resolution comes at the next beat
+        std::array<bool, 4> delayed{};   // the resolution comes at the next beat
+        std::array<bool, 4> turnsBack{}; // ... a neighbour that returns to the note at the beat
         std::array<bool, 4>
             neighbours{}; // ... after two neighbours, for a chord with no added tone
         for (int v = 0; v < 4; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             const std::size_t next = first[vi] + 1;
             const auto& line = voices[vi];
+            // A neighbour that turns back to the note at the beat (Bb2 A2 Bb2).
+            turnsBack[vi] = next < last[vi] && next + 1 < line.size() &&
+                            Step(line[first[vi]].note, line[next].note) &&
+                            line[next + 1].note.midi == line[first[vi]].note.midi;
             if (next < last[vi] && Step(line[first[vi]].note, line[next].note))
                 resolution[vi] = &line[next];
             // A suspension held through the beat (tied over, or struck again) resolves at the
@@ -368,8 +373,20 @@ void CReducer::Run() {
                 chord = Recognise(notes, wide);
                 if (plain && chord.chord.m_extra >= 0)
                     continue;
+                // The bass at the beat is the chord's where the note it passes to turns back to
+                // it: no six-four chord over that neighbour.
+                if ((mask & 1) && turnsBack[0] && chord.chord.m_size == 3 &&
+                    chord.chord.m_inversion == 2)
+                    continue;
+
+                // The augmented triad (III of harmonic minor) is mostly a passing note's
+                // making: it is taken with the chords that have an added tone.
+                const CChord& c = chord.chord;
+                const bool augmented =
+                    c.m_size <= 3 && c.m_extra < 0 &&
+                    Mod12(c.m_scale[Mod7(c.m_root + 4)] - c.m_scale[c.m_root]) == 8;
                 if ((chord.status == ERecognition::kCourseChord &&
-                     (pass != 0 || chord.chord.m_extra < 0)) ||
+                     (pass != 0 || (c.m_extra < 0 && !augmented))) ||
                     (wide && chord.status == ERecognition::kOutsideTheCourse &&
                      (pass != 2 || chord.chord.m_extra < 0)))
                     chosen = mask;
@@ -389,6 +406,7 @@ void CReducer::Run() {
             const auto vi = static_cast<std::size_t>(v);
             if (last[vi] > first[vi])
                 vertical.lastMidi[v] = voices[vi][last[vi] - 1].note.midi;
+            vertical.struck[v] = onset[vi]->note.midi;
             for (std::size_t n = first[vi] + 1, w = 0; n < last[vi] && w < 3; ++n, ++w)
                 vertical.within[v][w] = static_cast<std::int8_t>(voices[vi][n].note.midi);
             vertical.notes[v] = notes[v];

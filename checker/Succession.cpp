@@ -165,7 +165,8 @@ bool BrokenUp(const CVertical& p, const CVertical& c, int i, int j, int interval
 
 // In real music a voice moves within the beat, and its seventh is treated there: reached by
 // step from the note it sounds last before the chord (D4 E4 F4 into VII7), or falling a step to
-// the first note it strikes after it (E4 D#4 in II7 going on to V7 within the beat).
+// the first note it strikes after it (E4 D#4 in II7 going on to V7 within the beat; E4 D4 C#4
+// with the D4 at the next beat read as a passing note).
 bool SeventhTreatedWithinTheBeat(const CVertical& p, const CVertical& c, const CChord& pc,
                                  const CChord& cc, int v) {
     const auto seventh = [v](const CChord& x) {
@@ -178,7 +179,7 @@ bool SeventhTreatedWithinTheBeat(const CVertical& p, const CVertical& c, const C
         wrong = !(last >= 0 && last != p.notes[v].midi && std::abs(c.notes[v].midi - last) <= 2);
     }
     if (seventh(pc) && move != 0 && !(move < 0 && move >= -2))
-        wrong = wrong || !FallsAStepWithinTheBeat(p, v);
+        wrong = wrong || !FallsAStepWithinTheBeat(p, c, v);
     return !wrong;
 }
 
@@ -194,9 +195,11 @@ CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int in
 
 } // namespace
 
-bool FallsAStepWithinTheBeat(const CVertical& vertical, int v) {
-    const int first = vertical.within[v][0];
-    return first >= 0 && vertical.notes[v].midi - first >= 1 && vertical.notes[v].midi - first <= 2;
+bool FallsAStepWithinTheBeat(const CVertical& vertical, const CVertical& next, int v) {
+    int first = vertical.within[v][0];
+    if (first < 0)
+        first = next.struck[v] >= 0 ? next.struck[v] : next.notes[v].midi;
+    return vertical.notes[v].midi - first >= 1 && vertical.notes[v].midi - first <= 2;
 }
 
 void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {

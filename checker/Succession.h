@@ -30,9 +30,10 @@ struct CSuccession {
     bool phraseOpening = false;
 };
 
-// In real music: voice `v` falls a step from its note at the beat to the first note it
-// strikes within it (the seventh it sings resolved there).
-bool FallsAStepWithinTheBeat(const CVertical& vertical, int v);
+// In real music: voice `v` falls a step from its note in `vertical` to the first note it
+// strikes after it, within the beat or at the beat of `next` (the seventh it sings resolved
+// there, though the note at `next` is read as a passing note).
+bool FallsAStepWithinTheBeat(const CVertical& vertical, const CVertical& next, int v);
 
 // Appends every finding of the succession into `current`: one a rule and a pair of voices.
 void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out);

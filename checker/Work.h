@@ -29,8 +29,11 @@ struct CVertical {
     // within the beat, after its ornaments (-1: the vertical's own note). A voice that reaches
     // the next chord's note before the beat (an anticipation) holds it into the chord.
     int lastMidi[4] = {-1, -1, -1, -1};
-    // Per voice, in real music reduced to one chord a beat: the notes the voice strikes within
-    // the beat after the one it sounds at the beat, in order (the first three; -1 past them).
+    // ... and the notes it strikes within the beat after that one, in order (the first three;
+    // -1 past them).
+    // Per voice, in real music reduced to one chord a beat: the note it sounds at the beat
+    // itself, before any is read as a non-chord tone (-1: the vertical's own note).
+    int struck[4] = {-1, -1, -1, -1};
     std::int8_t within[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
     // The lowest and the highest note sounding, however many (a line given alone, for the
     // solver to realise); midi -1 when none sounds.

@@ -304,6 +304,7 @@ struct COnceCase {
     int count;
     bool strict = false;
     int beats = 4;
+    bool minor = false; // C minor, else C major
 };
 
 class OneFaultOneFinding : public testing::TestWithParam<COnceCase> {};
@@ -312,7 +313,7 @@ TEST_P(OneFaultOneFinding, IsFoundOnceOrNotAtAll) {
     const COnceCase& c = GetParam();
     CCheckOptions options;
     options.settings.tonic = 0;
-    options.settings.minor = false;
+    options.settings.minor = c.minor;
     options.settings.beatsPerBar = c.beats;
     options.strict = c.strict;
     const CCheckResult r = CheckWork(Lines(c.lines, c.beats), options);
@@ -373,6 +374,10 @@ const COnceCase kOnceCases[] = {
     // into the chord, is prepared.
     {"SeventhPreparedWithinTheBeat", {"C5 D5 D5 C5", "E4 A4 G4 E4", "G3e C4e C4 B3 C4", "C3 F3 G2 C3"}, StrictCheck(EStrictRule::kPreparedSeventh), kT, 0, true},
     {"SeventhNotPrepared",         {"C5 D5 D5 C5", "E4 A4 G4 E4", "G3 C4 B3 C4", "C3 F3 G2 C3"}, StrictCheck(EStrictRule::kPreparedSeventh), kT, 1, true},
+    // The augmented triad on III of C minor struck on the beat (B2 G3 Eb4 G4), its Eb passing
+    // on to D within the beat: V6 with a passing note. Held through the beat it is the chord.
+    {"AugmentedTriadOfAPassingNote", {"G4 G4 G4", "F4 Eb4e D4e C4", "D4 G3 G3", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kAugmentedTriad), 0, 0, false, 4, true},
+    {"AugmentedTriad",             {"G4 G4 G4", "F4 Eb4 C4", "D4 G3 G3", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kAugmentedTriad), 0, 1, false, 4, true},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
