@@ -550,12 +550,21 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
     std::vector<CVertical> sung;
     for (std::size_t i = 1; i + 1 < verticals.size(); ++i) {
         CVertical& v = verticals[i];
-        // Every reading here is of a voice moving against notes held.
-        if (!v.held[0] && !v.held[1] && !v.held[2] && !v.held[3])
-            continue;
         const std::vector<CVertical>& as = sung.empty() ? verticals : sung;
         const CVertical& before = as[i - 1];
         const CVertical& after = as[i + 1];
+        // Every reading here is of a voice moving against notes held. In real music reduced
+        // to one chord a beat a note struck again is held too, and a voice moves from the note
+        // it sounds last in the beat before to the first it strikes after its own (the bass
+        // passing in eighths, C4 B3 A3, under the upper voices of III struck again).
+        const bool figured = v.struck[0] >= 0;
+        std::array<bool, 4> keeps{};
+        for (int k = 0; k < 4; ++k)
+            keeps[static_cast<std::size_t>(k)] =
+                v.held[k] || (figured && before.Complete() && v.Complete() &&
+                              before.notes[k].midi == v.notes[k].midi);
+        if (!keeps[0] && !keeps[1] && !keeps[2] && !keeps[3])
+            continue;
         // A fermata ends a phrase: a tone is read only within one (under a fermata held on
         // over the onsets, the phrase's last chord goes on).
         if (!v.Complete() || !before.Complete() || !after.Complete() ||
@@ -577,7 +586,7 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
         // by passing against the other three held: the chord held, with a passing note.
         int holding = 0;
         for (int k = 0; k < 4; ++k)
-            holding += v.held[k];
+            holding += keeps[static_cast<std::size_t>(k)];
         const bool passingChord =
             holding == 3 && (heard.status == ERecognition::kOutsideTheCourse ||
                              (heard.status == ERecognition::kCourseChord &&
@@ -592,19 +601,26 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
             const CReadNote& p = before.notes[k];
             const CReadNote& c = v.notes[k];
             const CReadNote& q = after.notes[k];
+            // Where the voice goes on within a beat, the notes it steps from and to.
+            CReadNote from = p, to = q;
+            if (figured && before.lastMidi[k] >= 0)
+                from = {before.lastMidi[k], -1, 0};
+            if (figured && v.within[k][0] >= 0)
+                to = {v.within[k][0], -1, 0};
             if (sixFour) {
                 if (v.held[k] && q.midi < c.midi && Step(c, q)) {
                     can[k] = true;
                     stand[k] = q;
                     kind[k] = ETone::kSuspension;
                 }
-            } else if (!v.held[k] && holding > 0 && Step(p, c) && Step(c, q)) {
+            } else if (!keeps[static_cast<std::size_t>(k)] && holding > 0 && Step(from, c) &&
+                       Step(c, to)) {
                 // Stepped into against the held notes and left by step: the chord before goes
                 // on under (or over) a passing or a neighbour note.
                 can[k] = true;
                 stand[k] = p;
-                kind[k] =
-                    (c.midi > p.midi) == (q.midi > c.midi) ? ETone::kPassing : ETone::kNeighbour;
+                kind[k] = (c.midi > from.midi) == (to.midi > c.midi) ? ETone::kPassing
+                                                                     : ETone::kNeighbour;
             } else if (v.held[k] && !after.held[k] && Step(c, q)) {
                 // Held from the chord before, where it was a tone, and resolved by step: a
                 // suspension.
@@ -658,8 +674,10 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
             f.text = std::string(kVoiceEn[k]) + " " + Name(v.notes[k]) + ": " + name.english;
             f.textRu = std::string(kVoiceRu[k]) + " " + Name(v.notes[k]) + ": " + name.russian;
             work.findings.push_back(f);
-            // The voice sounds its own note last: overlapping is judged against it.
-            v.lastMidi[k] = v.notes[k].midi;
+            // The voice sounds its own note last (or the last it strikes in the beat):
+            // overlapping is judged against it.
+            if (v.lastMidi[k] < 0)
+                v.lastMidi[k] = v.notes[k].midi;
             v.notes[k] = notes[k];
         }
     }

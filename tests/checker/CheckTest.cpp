@@ -378,6 +378,10 @@ const COnceCase kOnceCases[] = {
     // on to D within the beat: V6 with a passing note. Held through the beat it is the chord.
     {"AugmentedTriadOfAPassingNote", {"G4 G4 G4", "F4 Eb4e D4e C4", "D4 G3 G3", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kAugmentedTriad), 0, 0, false, 4, true},
     {"AugmentedTriad",             {"G4 G4 G4", "F4 Eb4 C4", "D4 G3 G3", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kAugmentedTriad), 0, 1, false, 4, true},
+    // The bass passing down in eighths (C3 B2 A2 G2 F2) under the upper voices of I struck
+    // again: its A2 is a passing note under I, which goes on, and no VI7 whose seventh rises.
+    {"BassPassingUnderAChordStruckAgain", {"E4 E4 F4", "C4 C4 C4", "G3 G3 A3", "C3e B2e A2e G2e F2"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0},
+    {"BassMovingUnderAChordStruckAgain",  {"E4 E4 F4", "C4 C4 C4", "G3 G3 A3", "C3 A2 F2"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.

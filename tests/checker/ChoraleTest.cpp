@@ -57,7 +57,7 @@ const CChoraleCase kChorales[] = {
     // Writing a teacher signs throughout: the bass that leaves its unison with the tenor leaps
     // down the octave first, so that nothing overlaps.
     {"bwv262.mxl", 48, {},
-     {{"passing note", 19}, {"suspension", 4}, {"anticipation", 2}}},
+     {{"passing note", 20}, {"suspension", 4}, {"anticipation", 2}}},
     // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano). V/V
     // struck on beat 4 (C3 G3 E4 G4, its notes passing on within the beat) comes by fifths in
     // contrary motion between bass and tenor. The bass leaves the unison with the tenor by
