@@ -383,7 +383,7 @@ void CReducer::Run() {
                 // making: it is taken with the chords that have an added tone.
                 const CChord& c = chord.chord;
                 const bool augmented =
-                    c.m_size <= 3 && c.m_extra < 0 &&
+                    chord.status == ERecognition::kCourseChord && c.m_size <= 3 && c.m_extra < 0 &&
                     Mod12(c.m_scale[Mod7(c.m_root + 4)] - c.m_scale[c.m_root]) == 8;
                 if ((chord.status == ERecognition::kCourseChord &&
                      (pass != 0 || (c.m_extra < 0 && !augmented))) ||
