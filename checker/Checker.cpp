@@ -435,6 +435,15 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                          s.rule == EStrictRule::kAlteredSixth ||
                          s.rule == EStrictRule::kSopranoLine))
                         continue;
+                    // The soprano standing on one note is one fault however long it stands:
+                    // found at its third chord, not again at every one after.
+                    if (s.rule == EStrictRule::kSopranoLine && s.index >= 3) {
+                        const auto soprano = [&](int k) {
+                            return verticals[static_cast<std::size_t>(k)].notes[3].midi;
+                        };
+                        if (soprano(s.index - 3) == soprano(s.index))
+                            continue;
+                    }
                     // A seventh the voice reaches within the beat before and holds into the
                     // chord (E3 A3 in the tenor over I6, then II6/5) is prepared there.
                     if (s.rule == EStrictRule::kPreparedSeventh && s.index > 0 && voices != 0) {

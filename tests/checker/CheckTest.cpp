@@ -382,6 +382,8 @@ const COnceCase kOnceCases[] = {
     // again: its A2 is a passing note under I, which goes on, and no VI7 whose seventh rises.
     {"BassPassingUnderAChordStruckAgain", {"E4 E4 F4", "C4 C4 C4", "G3 G3 A3", "C3e B2e A2e G2e F2"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0},
     {"BassMovingUnderAChordStruckAgain",  {"E4 E4 F4", "C4 C4 C4", "G3 G3 A3", "C3 A2 F2"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1},
+    // The soprano standing on C5 for four chords stands once.
+    {"SopranoStandsOnce",          {"C5 C5 C5 C5 B4 C5", "E4 E4 F4 E4 D4 E4", "G3 A3 A3 G3 G3 G3", "C3 A2 F2 G2 G2 C3"}, StrictCheck(EStrictRule::kSopranoLine), 0, 1, true},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
     // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
     // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
