@@ -122,6 +122,14 @@ bool Overlaps(const CVertical& p, const CVertical& c, std::uint8_t voices) {
            last(low) > c.notes[high].midi;
 }
 
+// The two neighbouring voices of the pair sing one note.
+bool InUnison(const CVertical& c, std::uint8_t voices) {
+    int low = 0;
+    while (low < 3 && !(voices & (1u << low)))
+        ++low;
+    return low < 3 && c.notes[low].midi == c.notes[low + 1].midi;
+}
+
 // The two neighbouring voices of the pair stand in the wrong order within the chord.
 bool Crossed(const CVertical& c, std::uint8_t voices) {
     int low = 0;
@@ -289,6 +297,11 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
             // passes the other's last note). The first chord's crossing is found at the next.
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && s.index >= 2 &&
                 Crossed(pv, fault.voices))
+                continue;
+            // Two voices in unison that move on in unison make consecutive unisons, found
+            // below; that one voice passes the other's last note is the same motion.
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && InUnison(pv, fault.voices) &&
+                InUnison(cv, fault.voices))
                 continue;
             const CCheckRow* row = RowOfRule(fault.rule);
             if (row && fault.rule == EVoiceRule::kCrossingOrOverlapping && s.licences &&

@@ -393,6 +393,10 @@ const COnceCase kOnceCases[] = {
     {"SeventhRisesRulebook",       {"C5 B4 C5", "E4 D4 E4", "G3 F3 G3", "C3 G2 C3"}, RulebookCheck(EVoiceRule::kSevenths), kT, 1, true},
     {"SeventhRisesStrict",         {"C5 B4 C5", "E4 D4 E4", "G3 F3 G3", "C3 G2 C3"}, StrictCheck(EStrictRule::kSeventhResolution), 0, 0, true},
     {"CrossingHeldOverTheBass",    {"C5 G4 G4 G4", "E4 C5 C5 C5", "G3 E4 E4 E4", "C3 C3 E3e D3e C3"}, kCrossing, kA | kS, 1},
+    // Alto and soprano in unison falling together: consecutive unisons, one finding, and no
+    // overlapping besides.
+    {"UnisonsMovingTogether",      {"C5 B4 C5", "C5 B4 G4", "E4 D4 E4", "C3 G2 C3"}, kCrossing, kA | kS, 0},
+    {"UnisonsMovingTogetherFound", {"C5 B4 C5", "C5 B4 G4", "E4 D4 E4", "C3 G2 C3"}, kOctaves, kA | kS, 1},
     // ... and going back to their order, which passes the other's last note, is no new fault.
     {"CrossingLeftAgain",          {"C5 G4 C5", "E4 C5 E4", "G3 G3 G3", "C3 E3 C3"}, kCrossing, kA | kS, 1},
 };
