@@ -35,6 +35,16 @@ bool SoundsPitchClass(const CVertical& v, int pc) {
     return false;
 }
 
+// The vertical sounds the very notes of the one before: a chord held on, or struck again.
+bool SameAsBefore(const std::vector<CVertical>& verticals, std::size_t i) {
+    if (i == 0 || !verticals[i].Complete() || !verticals[i - 1].Complete())
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (verticals[i - 1].notes[k].midi != verticals[i].notes[k].midi)
+            return false;
+    return true;
+}
+
 // The strict style judges the chords of the course and those built wrongly, which are named.
 bool Judged(const CRecognised& r) {
     return r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord;
@@ -148,15 +158,10 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const CRecognised& named = r.chords[i];
         if (named.status == ERecognition::kCourseChord)
             continue;
-        // A chord held on over the beats is said once, where it is struck.
-        if (i > 0 && verticals[i - 1].Complete() && v.held[0] && v.held[1] && v.held[2] &&
-            v.held[3]) {
-            bool same = true;
-            for (int k = 0; k < 4; ++k)
-                same = same && verticals[i - 1].notes[k].midi == v.notes[k].midi;
-            if (same)
-                continue;
-        }
+        // A chord held on over the beats, or struck again with the same notes, is said once,
+        // where it is first struck.
+        if (SameAsBefore(verticals, i))
+            continue;
         // The bass moving to another tone of the chord under the upper voices held: one
         // harmony, whose tones the bass has sung in turn (IV6/5 - IV7 with the third in the
         // bass before), not a chord built wrongly.
@@ -420,6 +425,13 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                         verticals[static_cast<std::size_t>(s.index - 1)].bar !=
                             verticals[static_cast<std::size_t>(s.index)].bar)
                         continue;
+                    // What is wrong with a chord alone is said once for a chord held on or
+                    // struck again with the same notes.
+                    if ((s.rule == EStrictRule::kVoiceRanges || s.rule == EStrictRule::kSpacing ||
+                         s.rule == EStrictRule::kCompleteChord ||
+                         s.rule == EStrictRule::kDoubling) &&
+                        SameAsBefore(verticals, static_cast<std::size_t>(s.index)))
+                        continue;
                     // A fermata ends a phrase and the next begins afresh: the way from the
                     // chord that closed it (V under the fermata, the next phrase opening on II)
                     // is no succession of one phrase.
@@ -532,7 +544,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         for (std::size_t i = 0; i < r.chords.size(); ++i) {
             const CRecognised& named = r.chords[i];
             const CChord& c = named.chord;
-            if (named.status != ERecognition::kCourseChord || c.m_size != 3 || c.m_inversion != 0)
+            if (named.status != ERecognition::kCourseChord || c.m_size != 3 || c.m_inversion != 0 ||
+                SameAsBefore(verticals, i))
                 continue;
             int count[7] = {};
             std::uint8_t fifths = 0;

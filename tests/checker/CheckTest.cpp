@@ -382,6 +382,9 @@ const COnceCase kOnceCases[] = {
     // again: its A2 is a passing note under I, which goes on, and no VI7 whose seventh rises.
     {"BassPassingUnderAChordStruckAgain", {"E4 E4 F4", "C4 C4 C4", "G3 G3 A3", "C3e B2e A2e G2e F2"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0},
     {"BassMovingUnderAChordStruckAgain",  {"E4 E4 F4", "C4 C4 C4", "G3 G3 A3", "C3 A2 F2"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1},
+    // II struck twice with the same notes, its bass below the strict range: one chord, one
+    // finding.
+    {"ChordStruckAgainOnce",       {"D5 D5 B4 C5", "F4 F4 D4 E4", "A3 A3 G3 G3", "D2 D2 G2 C3"}, StrictCheck(EStrictRule::kVoiceRanges), kB, 1, true},
     // The soprano standing on C5 for four chords stands once.
     {"SopranoStandsOnce",          {"C5 C5 C5 C5 B4 C5", "E4 E4 F4 E4 D4 E4", "G3 A3 A3 G3 G3 G3", "C3 A2 F2 G2 G2 C3"}, StrictCheck(EStrictRule::kSopranoLine), 0, 1, true},
     // The strict style, one chord a beat: a six-four chord on III is refused once, not again
