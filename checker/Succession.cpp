@@ -191,6 +191,17 @@ bool SeventhTreatedWithinTheBeat(const CVertical& p, const CVertical& c, const C
     return !wrong;
 }
 
+// In real music the chord's interval between two voices that never sounds: one voice comes to
+// its note only within the beat (C5 B4 in the alto, an appoggiatura at the beat) as the other
+// leaves its own (B3 D4 in the tenor at the same half-beat).
+bool NeverSounds(const CVertical& c, int i, int j) {
+    const auto late = [&](int v) { return c.struck[v] >= 0 && c.struck[v] != c.notes[v].midi; };
+    const auto leaves = [&](int v) {
+        return !late(v) && c.within[v][0] >= 0 && c.within[v][0] != c.notes[v].midi;
+    };
+    return (late(i) && leaves(j)) || (late(j) && leaves(i));
+}
+
 CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int interval = -1) {
     CFinding f;
     f.check = check;
@@ -357,7 +368,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
                     continue; // the same octave, one voice leaping over the other
                 if (before == 4 && PassingFifths(s, leaping))
                     continue;
-                if (BrokenUp(pv, cv, i, j, before))
+                if (BrokenUp(pv, cv, i, j, before) || NeverSounds(cv, i, j))
                     continue;
                 found = before;
             }

@@ -337,6 +337,10 @@ const COnceCase kOnceCases[] = {
     // The tenor that reaches its new note early and turns back keeps the octaves (G3 C4 B3 C4
     // under the soprano's G4 C5).
     {"OctavesWithTheNoteReachedEarly", {"G4 C5", "E4 A4", "G3e C4s B3s C4", "C3 F3"}, kOctaves, kT | kS, 1},
+    // The alto's G4 comes after its appoggiatura A4 as the tenor leaves G3 for D4: the octave
+    // G3-G4 of the chord read never sounds.
+    {"OctavesThatNeverSound",      {"C5 B4 C5", "A4 A4e G4e E4", "A3 G3e D4e C4", "F2 G2 C3"}, kOctaves, kT | kA, 0},
+    {"OctavesThatSound",           {"C5 B4 C5", "A4 A4e G4e E4", "A3 G3 C4", "F2 G2 C3"}, kOctaves, kT | kA, 1},
     // A fermata ends the phrase: the next one's first chord makes no octaves with its last.
     {"OctavesAcrossAFermata",      {"C5 B4! C5e B4e C5", "E4 D4! E4 E4", "G3 G3! A3 G3", "C3 G2! A2 C3"}, kOctaves, kB | kT, 0},
     {"OctavesWithoutAFermata",     {"C5 B4 C5e B4e C5", "E4 D4 E4 E4", "G3 G3 A3 G3", "C3 G2 A2 C3"}, kOctaves, kB | kT, 1},
