@@ -354,7 +354,11 @@ void CCheckPanel::Display() {
         const int at = static_cast<int>(i);
         const ERecognition status = r.chords[i].status;
         std::string name;
-        if (status == ERecognition::kOutsideTheCourse) {
+        if (!KeyChangeAt(r, at).empty() && r.work.verticals[i].Complete() &&
+            status != ERecognition::kNoChord && status != ERecognition::kNotInKey) {
+            // Where the music turns to a close key, or back, the key is named before the chord.
+            name = ChordLineSymbol(r, at, ListLanguage());
+        } else if (status == ERecognition::kOutsideTheCourse) {
             name = ChordSymbol(r, at, ListLanguage());
         } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&
                    status != ERecognition::kFaultyChord) {

@@ -5,6 +5,7 @@
 #include "checker/Succession.h"
 #include "generator/StrictRules.h"
 #include "generator/TopicRules.h"
+#include "output/Notation.h"
 
 #include <algorithm>
 #include <memory>
@@ -134,17 +135,94 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
     ReadTonesAgainstHeldNotes(work, r.key);
     r.beatsPerBar = work.beatsPerBar.value_or(2);
     r.strict = options.strict;
+    // Real music is read with its non-chord tones; a student's exercise of one chord a beat
+    // has none.
+    const bool figured =
+        std::any_of(work.findings.begin(), work.findings.end(), [](const CFinding& f) {
+            return f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling;
+        });
+    // Real music, or music in phrases that fermatas close, is read in its keys: the main key
+    // from the closing cadence, the stretches in close keys from their own cadences. An
+    // exercise of one chord a beat, as Varto writes it, stays in its one key.
+    const bool readsKeys = figured || std::any_of(work.verticals.begin(), work.verticals.end(),
+                                                  [](const CVertical& v) { return v.fermata; });
+    if (readsKeys && !options.settings.tonic)
+        if (const auto closing = KeyOfTheClosingCadence(work.verticals, r.key)) {
+            work.findings.push_back(
+                Note(ECheck::kKeyAssumed,
+                     std::string("key taken from the closing cadence: ") + KeyName(*closing) +
+                         " (the signature's: " + KeyName(r.key) + ")",
+                     std::string("тональность взята по заключительной каденции: ") +
+                         KeyName(*closing) + " (по ключевым знакам: " + KeyName(r.key) + ")"));
+            r.key = *closing;
+        }
     r.work = std::move(work);
     const std::vector<CVertical>& verticals = r.work.verticals;
     std::vector<CFinding> found = r.work.findings;
 
-    // Name every chord.
+    // Name every chord in the main key, then the stretches in a close key in theirs.
     r.chords.resize(verticals.size());
+    for (std::size_t i = 0; i < verticals.size(); ++i)
+        if (verticals[i].Complete())
+            r.chords[i] = RecogniseChordWide(verticals[i].notes, r.key, verticals[i].symbol);
+    std::vector<CRecognised> home;                    // every chord as named in the main key
+    std::vector<int> stretchOf(verticals.size(), -1); // the stretch a chord is read in
+    if (readsKeys) {
+        r.stretches = FindKeyStretches(verticals, r.chords, r.key, r.beatsPerBar);
+        if (!r.stretches.empty())
+            home = r.chords;
+        for (std::size_t k = 0; k < r.stretches.size(); ++k) {
+            const CKeyStretch& stretch = r.stretches[k];
+            for (int i = stretch.first; i <= stretch.last; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                stretchOf[at] = static_cast<int>(k);
+                if (verticals[at].Complete())
+                    r.chords[at] =
+                        RecogniseChordWide(verticals[at].notes, stretch.key, verticals[at].symbol);
+            }
+            // One remark for the stretch: the key outside the course, its cadence.
+            const CRecognised& dominant = r.chords[static_cast<std::size_t>(stretch.cadence - 1)];
+            const CRecognised& tonic = r.chords[static_cast<std::size_t>(stretch.cadence)];
+            const std::string cadence = BuildSequenceText(&dominant.chord, 1).text + " → " +
+                                        BuildSequenceText(&tonic.chord, 1).text;
+            const CVertical& at = verticals[static_cast<std::size_t>(stretch.cadence)];
+            CFinding f;
+            f.check = ECheck::kOutsideTheCourse;
+            f.first = stretch.first;
+            f.second = stretch.last;
+            f.text = std::string(stretch.modulation ? "modulation to " : "tonicisation of ") +
+                     KeyName(stretch.key) + " (outside the course), cadence " + cadence +
+                     " at bar " + std::to_string(at.bar) + ", beat " + std::to_string(at.beat);
+            f.textRu = std::string(stretch.modulation ? "модуляция в " : "отклонение в ") +
+                       KeyName(stretch.key) + " (вне курса), каденция " + cadence + " в такте " +
+                       std::to_string(at.bar) + ", доля " + std::to_string(at.beat);
+            found.push_back(f);
+        }
+    }
+    // A chord as the chords around it in a stretch of another key read it: the chord before
+    // the pivot in the pivot's key, the chord after the stretch in the main key.
+    const auto readIn = [&](std::size_t i, int stretch) {
+        if (stretchOf[i] == stretch || !verticals[i].Complete())
+            return r.chords[i];
+        if (stretch < 0)
+            return home[i];
+        CRecognised there = RecogniseChordWide(verticals[i].notes,
+                                               r.stretches[static_cast<std::size_t>(stretch)].key,
+                                               verticals[i].symbol);
+        return there.status == ERecognition::kCourseChord ||
+                       there.status == ERecognition::kFaultyChord
+                   ? there
+                   : r.chords[i];
+    };
+    const auto minorAt = [&](std::size_t i) {
+        return stretchOf[i] < 0 ? r.key.minor
+                                : r.stretches[static_cast<std::size_t>(stretchOf[i])].key.minor;
+    };
+
     for (std::size_t i = 0; i < verticals.size(); ++i) {
         const CVertical& v = verticals[i];
         if (!v.Complete())
             continue;
-        r.chords[i] = RecogniseChordWide(v.notes, r.key, v.symbol);
         const CRecognised& named = r.chords[i];
         if (named.status == ERecognition::kCourseChord)
             continue;
@@ -209,13 +287,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         return f.voices == 0;
     });
 
-    // Real music is read with its non-chord tones; a student's exercise of one chord a beat
-    // has none.
-    const bool figured =
-        std::any_of(r.work.findings.begin(), r.work.findings.end(), [](const CFinding& f) {
-            return f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling;
-        });
-    // Judge every succession of two complete verticals.
+    // Judge every succession of two complete verticals, in the key of the second.
     const int last = static_cast<int>(verticals.size()) - 1;
     for (int i = 1; i <= last; ++i) {
         const auto at = [&](int k) { return static_cast<std::size_t>(k); };
@@ -224,14 +296,17 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         if (!pv.Complete() || !cv.Complete())
             continue;
         const bool hasNext = i < last && verticals[at(i + 1)].Complete();
+        const int key = stretchOf[at(i)];
+        const CRecognised before = readIn(at(i - 1), key);
+        const CRecognised after = hasNext ? readIn(at(i + 1), key) : CRecognised{};
         const CSuccession s{&pv,
                             &cv,
                             hasNext ? &verticals[at(i + 1)] : nullptr,
-                            &r.chords[at(i - 1)],
+                            &before,
                             &r.chords[at(i)],
-                            hasNext ? &r.chords[at(i + 1)] : nullptr,
+                            hasNext ? &after : nullptr,
                             i,
-                            r.key.minor,
+                            minorAt(at(i)),
                             cv.beat == 1,
                             i == last,
                             options.strict,
@@ -310,7 +385,29 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     if (!all)
                         continue;
                     strict.clear();
-                    FindStrictFaults(context, i, strict);
+                    // The rules at a position read the chords before it in its key: across
+                    // the pivot, the chords before as the new key names them.
+                    const auto at = static_cast<std::size_t>(i);
+                    bool across = false;
+                    for (int k = std::max(0, i - 2); k < i; ++k)
+                        across = across || stretchOf[static_cast<std::size_t>(k)] != stretchOf[at];
+                    if (across || minorAt(at) != r.key.minor) {
+                        std::vector<CChord> local = chords;
+                        for (int k = std::max(0, i - 2); k < i; ++k) {
+                            const auto ak = static_cast<std::size_t>(k);
+                            if (stretchOf[ak] == stretchOf[at] || !named[ak])
+                                continue;
+                            const CRecognised there = readIn(ak, stretchOf[at]);
+                            if (Judged(there))
+                                local[ak] = there.chord;
+                        }
+                        const CLeadingContext inKey{local.data(), context.count,
+                                                    minorAt(at) ? 1 : 0, context.meter,
+                                                    context.strongBeats};
+                        FindStrictFaults(inKey, i, strict);
+                    } else {
+                        FindStrictFaults(context, i, strict);
+                    }
                     // The cadence is judged where the final harmony begins.
                     if (end < static_cast<int>(n))
                         std::erase_if(strict, [end](const CStrictFinding& s) {
@@ -331,6 +428,16 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                         const CChord& c = chords.back();
                         if (c.m_root == 0 && c.m_inversion == 0 && c.m_size <= 3 &&
                             IsAuthenticCadenceChord(chords[static_cast<std::size_t>(s.index - 1)]))
+                            voices = 0x08;
+                    }
+                    // A chorale harmonising its melody may open, or close, on another chord
+                    // than the tonic: a modal melody asks for it (its closing note the root of
+                    // the dominant), and the hymn's melody is given. Real music's frame is the
+                    // given melody's.
+                    if (s.rule == EStrictRule::kBeginningAndEnd && voices == 0 && figured) {
+                        const CChord& c = chords[static_cast<std::size_t>(s.index)];
+                        if (s.index == 0 || (s.index == static_cast<int>(n) - 1 &&
+                                             !(c.m_root == 0 && c.m_inversion == 0)))
                             voices = 0x08;
                     }
                     // The tonic that closes a phrase (under a fermata, or the last) may triple
@@ -452,7 +559,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         bool marked = false;
         int named = 0;
         for (std::size_t i = 0; i < r.chords.size(); ++i) {
-            if (r.chords[i].status != ERecognition::kCourseChord)
+            // A stretch in a close key is outside the course, and said so once.
+            if (r.chords[i].status != ERecognition::kCourseChord || stretchOf[i] >= 0)
                 continue;
             ++named;
             const CChord& c = r.chords[i].chord;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "checker/Findings.h"
+#include "checker/LocalKeys.h"
 #include "checker/Recognition.h"
 #include "checker/Work.h"
 
@@ -45,7 +46,9 @@ struct CCheckResult {
     bool strict = false;             // judged by the strict style's rules too
     std::uint8_t given = 0;          // the given voice (bit v: voice v), its line not judged
     std::vector<CRecognised> chords; // by vertical; an incomplete vertical is kNoChord
-    std::vector<CFinding> findings;  // the reading's and the judging's, in the order of the work
+    // Real music: the stretches in a close key, whose chords are named (and judged) in it.
+    std::vector<CKeyStretch> stretches;
+    std::vector<CFinding> findings; // the reading's and the judging's, in the order of the work
     CMark mark;
 };
 

@@ -210,6 +210,38 @@ std::string ChordSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
     return BuildSequenceText(&c.chord, 1).text;
 }
 
+namespace {
+
+// The stretch in a close key the vertical is read in; -1 for the main key.
+int StretchAt(const CCheckResult& r, int vertical) {
+    for (std::size_t k = 0; k < r.stretches.size(); ++k)
+        if (vertical >= r.stretches[k].first && vertical <= r.stretches[k].last)
+            return static_cast<int>(k);
+    return -1;
+}
+
+} // namespace
+
+std::string ChordKey(const CCheckResult& r, int vertical) {
+    const int k = StretchAt(r, vertical);
+    return k < 0 ? std::string() : KeyName(r.stretches[static_cast<std::size_t>(k)].key);
+}
+
+std::string KeyChangeAt(const CCheckResult& r, int vertical) {
+    if (vertical <= 0)
+        return {};
+    const int here = StretchAt(r, vertical);
+    if (here == StretchAt(r, vertical - 1))
+        return {};
+    return here < 0 ? KeyName(r.key) : KeyName(r.stretches[static_cast<std::size_t>(here)].key);
+}
+
+std::string ChordLineSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
+    const std::string key = KeyChangeAt(r, vertical);
+    const std::string symbol = ChordSymbol(r, vertical, l);
+    return key.empty() ? symbol : key + ": " + symbol;
+}
+
 std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     std::string place = FindingPlace(r, f, l);
     std::string s = place;
@@ -264,7 +296,13 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
                 s += (s.empty() ? "" : ": ") + name + (Ru(l) ? " в " : " in ") + what;
                 return s;
             }
-        if (f.voices) {
+        if (f.check == StrictCheck(EStrictRule::kBeginningAndEnd) && f.second < 0 &&
+            f.voices == 0x08) {
+            // The soprano's note decides the chord that opens or closes: the chord under it.
+            s += ", " + Voices(f.voices, l);
+            tail(ChordSymbol(r, f.first, l) + (Ru(l) ? " под " : " under ") +
+                 NotesOf(r, f.first, f.voices, " "));
+        } else if (f.voices) {
             s += ", " + Voices(f.voices, l);
             tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));
         } else {

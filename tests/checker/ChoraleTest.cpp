@@ -74,11 +74,11 @@ const CChoraleCase kChorales[] = {
       "bar 2, beat 4 → bar 3, beat 1, alto–soprano: consecutive fifths D4–A4 → C4–G4"},
      {{"passing note", 17}, {"suspension", 9}, {"neighbour note", 2}}},
     // Moving by the beat and holding its chords longer, read onset by onset: the bass passes
-    // under III held (A B C#, C# D E), the soprano over IV6, the tenor's B is a suspension, and the last IV6/4 is I
-    // with two suspensions tied over its bass. The phrase in A closes on a bare fifth, and the
-    // alto and soprano, in unison, fall together.
+    // under I of A dur held (A B C#, C# D E), the soprano over IV6, the tenor's B is a
+    // suspension, and the last IV6/4 is I with two suspensions tied over its bass. The phrase
+    // in A dur closes on a bare fifth, and the alto and soprano, in unison, fall together.
     {"bwv323.mxl", 34,
-     {"bar 5, beat 1: IIIн: the third C# is missing",
+     {"bar 5, beat 1: I: the third C# is missing",
       "bar 8, beat 1 → 3, alto–soprano: consecutive unisons G#4–G#4 → F#4–F#4"},
      {{"passing note", 3}, {"suspension", 3}}},
     // Writing a teacher signs throughout, with a chorale's licences: tenor and alto overlap,
@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Bach, Chorale, testing::ValuesIn(kChorales), [](const a
 
 // A chorale that moves by the beat and holds its notes longer, read onset by onset: a note
 // held or tied into the next chord that has it too, a passing note in the bass under a held
-// chord and a suspension are no fault; the passing notes' beats are the chord held (III, and
-// III6 over the bass's C#).
+// chord and a suspension are no fault; the passing notes' beats are the chord held (I of A dur,
+// where the music has turned, and I6 over the bass's C#).
 TEST(Chorale, NotesHeldAgainstAMovingVoiceAreNoFault) {
     const CCheckResult r = CheckChorale("bwv323.mxl");
     ASSERT_EQ(r.work.verticals.size(), 34u);
@@ -114,7 +114,7 @@ TEST(Chorale, NotesHeldAgainstAMovingVoiceAreNoFault) {
     for (std::size_t i = 0; i < r.chords.size(); ++i)
         if (r.work.verticals[i].bar == 6)
             bar6.push_back(ChordSymbol(r, static_cast<int>(i)));
-    EXPECT_EQ(bar6, (std::vector<std::string>{"IIIн", "IIIн", "III6н", "III6н"}));
+    EXPECT_EQ(bar6, (std::vector<std::string>{"I", "I", "I6", "I6"}));
 }
 
 // Bach's licences (all voices rising into a chord, the bass overlapping the tenor, a harmony

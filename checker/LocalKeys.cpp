@@ -1,0 +1,230 @@
+#include "checker/LocalKeys.h"
+#include "model/Degrees.h"
+
+#include <algorithm>
+#include <array>
+
+namespace varto {
+
+namespace {
+
+bool SameKey(const CCheckKey& a, const CCheckKey& b) {
+    return a.tonic == b.tonic && a.minor == b.minor;
+}
+
+// The close keys of a key: one accidental away in either mode, and the relative.
+std::vector<CCheckKey> CloseKeys(const CCheckKey& key) {
+    std::vector<CCheckKey> keys;
+    for (int fifths = key.fifths - 1; fifths <= key.fifths + 1; ++fifths)
+        for (const bool minor : {false, true}) {
+            if (fifths < -7 || fifths > 7)
+                continue;
+            const CCheckKey k = KeyFromSignature(fifths, minor);
+            if (!SameKey(k, key))
+                keys.push_back(k);
+        }
+    return keys;
+}
+
+bool Named(const CRecognised& r) {
+    return r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord;
+}
+
+// The tonic triad in root position, its third perhaps left out (a phrase closing on a bare
+// fifth), or in minor with the Picardy third.
+bool IsRootTonic(const CRecognised& r, const CCheckKey& key) {
+    const CChord& c = r.chord;
+    if (r.status == ERecognition::kOutsideTheCourse)
+        return r.outside == CRecognised::EOutside::kPicardyThird && c.m_tonic == key.tonic &&
+               c.m_inversion == 0;
+    return Named(r) && c.m_root == 0 && c.m_size == 3 && c.m_inversion == 0;
+}
+
+// V or V7 (in any position), or VII7, with the key's leading tone sung: the dominant of a
+// cadence. The natural dominant of minor has none.
+bool IsCadenceDominant(const CRecognised& r, const CCheckKey& key, const CVertical& v) {
+    const CChord& c = r.chord;
+    if (r.status != ERecognition::kCourseChord ||
+        !(c.m_root == 4 || (c.m_root == 6 && c.m_size == 4)))
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (c.m_voiceDegree[k] == kDegreeVII && Mod12(v.notes[k].midi) == Mod12(key.tonic - 1))
+            return true;
+    return false;
+}
+
+const CVertical* LastComplete(const std::vector<CVertical>& verticals, int& at) {
+    for (at = static_cast<int>(verticals.size()) - 1; at >= 0; --at)
+        if (verticals[static_cast<std::size_t>(at)].Complete())
+            return &verticals[static_cast<std::size_t>(at)];
+    return nullptr;
+}
+
+bool SamePitchClasses(const CVertical& a, const CVertical& b) {
+    unsigned pa = 0, pb = 0;
+    for (int k = 0; k < 4; ++k) {
+        pa |= 1u << Mod12(a.notes[k].midi);
+        pb |= 1u << Mod12(b.notes[k].midi);
+    }
+    return pa == pb;
+}
+
+} // namespace
+
+bool IsTonicOf(const CRecognised& r, const CCheckKey& key) {
+    const CChord& c = r.chord;
+    if (r.status == ERecognition::kOutsideTheCourse)
+        return r.outside == CRecognised::EOutside::kPicardyThird && c.m_tonic == key.tonic;
+    return Named(r) && c.m_tonic == key.tonic && c.m_root == 0 && c.m_size == 3;
+}
+
+std::optional<CCheckKey> KeyOfTheClosingCadence(const std::vector<CVertical>& verticals,
+                                                const CCheckKey& key) {
+    int last = -1;
+    const CVertical* end = LastComplete(verticals, last);
+    if (!end || IsTonicOf(RecogniseChordWide(end->notes, key, end->symbol), key))
+        return std::nullopt;
+    // A work that opens on the tonic of its signature's key is in that key, whatever its end.
+    for (const CVertical& v : verticals)
+        if (v.Complete()) {
+            if (IsTonicOf(RecogniseChordWide(v.notes, key, v.symbol), key))
+                return std::nullopt;
+            break;
+        }
+    // The chord before the final harmony (struck again or moved within under the fermata).
+    int before = last - 1;
+    while (before >= 0 && verticals[static_cast<std::size_t>(before)].Complete() &&
+           SamePitchClasses(verticals[static_cast<std::size_t>(before)], *end))
+        --before;
+    if (before < 0 || !verticals[static_cast<std::size_t>(before)].Complete())
+        return std::nullopt;
+    const CVertical& dominant = verticals[static_cast<std::size_t>(before)];
+    for (const CCheckKey& k : CloseKeys(key)) {
+        if (Mod12(end->notes[0].midi) != k.tonic)
+            continue;
+        if (IsRootTonic(RecogniseChordWide(end->notes, k, end->symbol), k) &&
+            IsCadenceDominant(RecogniseChord(dominant.notes, k, dominant.symbol), k, dominant))
+            return k;
+    }
+    return std::nullopt;
+}
+
+std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& verticals,
+                                          const std::vector<CRecognised>& home,
+                                          const CCheckKey& key, int beatsPerBar) {
+    std::vector<CKeyStretch> stretches;
+    const int n = static_cast<int>(verticals.size());
+    if (n < 3)
+        return stretches;
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    const auto strong = [&](int i) {
+        const int beat = verticals[at(i)].beat;
+        return beat == 1 || (beatsPerBar == 4 && beat == 3);
+    };
+    const auto homeTonic = [&](int i) { return IsTonicOf(home[at(i)], key); };
+    const auto ofHome = [&](int i) { return home[at(i)].status == ERecognition::kCourseChord; };
+
+    struct CKeyReading {
+        CCheckKey key;
+        std::vector<CRecognised> chords;
+    };
+    std::vector<CKeyReading> readings;
+    for (const CCheckKey& k : CloseKeys(key)) {
+        CKeyReading r{k, std::vector<CRecognised>(at(n))};
+        for (int i = 0; i < n; ++i)
+            if (verticals[at(i)].Complete())
+                r.chords[at(i)] =
+                    RecogniseChord(verticals[at(i)].notes, k, verticals[at(i)].symbol);
+        readings.push_back(std::move(r));
+    }
+
+    int from = 0; // the first vertical a stretch may take: after the stretch before
+    for (int c = 2; c < n - 1; ++c) {
+        const CVertical& tonic = verticals[at(c)];
+        if (!tonic.Complete() || c < from + 2 || !(tonic.fermata || strong(c)))
+            continue;
+        for (const CKeyReading& reading : readings) {
+            const CCheckKey& k = reading.key;
+            const auto& chords = reading.chords;
+            // A chord of the key: of its course, or built wrongly there and no chord of the
+            // course in the main key.
+            const auto fits = [&](int i) {
+                if (!verticals[at(i)].Complete())
+                    return false;
+                const CRecognised& r = chords[at(i)];
+                return r.status == ERecognition::kCourseChord ||
+                       (r.status == ERecognition::kFaultyChord && !ofHome(i));
+            };
+            const int d = c - 1;
+            if (!IsRootTonic(chords[at(c)], k) || !verticals[at(d)].Complete() ||
+                !IsCadenceDominant(chords[at(d)], k, verticals[at(d)]) ||
+                (verticals[at(d)].fermata && !tonic.fermata))
+                continue;
+            // Back to the pivot: within the phrase, and after the main key's tonic. The
+            // dominant may sound over more than one onset.
+            int dominant = d;
+            while (dominant - 1 >= from && verticals[at(dominant - 1)].Complete() &&
+                   !verticals[at(dominant - 1)].fermata &&
+                   SamePitchClasses(verticals[at(dominant - 1)], verticals[at(d)]))
+                --dominant;
+            // The work opens in its main key: a stretch begins at the second chord at the
+            // earliest.
+            int s = dominant;
+            while (s - 1 >= std::max(from, 1) && fits(s - 1) && !homeTonic(s - 1) &&
+                   !verticals[at(s - 1)].fermata)
+                --s;
+            if (s >= dominant)
+                continue; // a secondary dominant and its chord, named as such
+            // Within a phrase, the key must show itself in a chord that is none of the main key.
+            bool foreign = tonic.fermata;
+            for (int i = s; i <= c && !foreign; ++i)
+                foreign = !ofHome(i);
+            if (!foreign)
+                continue;
+            // On while the chords are the key's (or a secondary dominant of the key going to
+            // one of its chords) and the main key's tonic does not return.
+            int e = c;
+            while (e + 1 < n && !homeTonic(e + 1)) {
+                if (fits(e + 1)) {
+                    ++e;
+                    continue;
+                }
+                // A secondary dominant, perhaps over more than one onset, and the chord it
+                // goes to.
+                int x = e + 1;
+                while (x < n && verticals[at(x)].Complete() && !fits(x)) {
+                    const CVertical& v = verticals[at(x)];
+                    const CRecognised wide = RecogniseChordWide(v.notes, k, v.symbol);
+                    if (wide.status != ERecognition::kOutsideTheCourse ||
+                        wide.outside != CRecognised::EOutside::kSecondaryDominant)
+                        break;
+                    ++x;
+                }
+                if (x == e + 1 || x >= n || !fits(x) || homeTonic(x))
+                    break;
+                e = x;
+            }
+            // The stretch ends with the last chord that speaks for the key: its dominant (with
+            // the leading tone), a secondary dominant of it, or, within the cadence's phrase,
+            // its tonic. The chords after it that both keys share lead back into the main key.
+            e = std::min(e, n - 2);
+            int phraseEnd = c;
+            while (phraseEnd < e && !verticals[at(phraseEnd)].fermata)
+                ++phraseEnd;
+            while (e > c) {
+                const CVertical& v = verticals[at(e)];
+                const CRecognised& r = chords[at(e)];
+                if (IsCadenceDominant(r, k, v) || (e <= phraseEnd && IsRootTonic(r, k)) || !fits(e))
+                    break;
+                --e;
+            }
+            stretches.push_back({s, e, c, k, tonic.fermata});
+            from = e + 1;
+            c = e;
+            break;
+        }
+    }
+    return stretches;
+}
+
+} // namespace varto
