@@ -199,24 +199,39 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             found.push_back(f);
         }
     }
-    // A chord as the chords around it in a stretch of another key read it: the chord before
-    // the pivot in the pivot's key, the chord after the stretch in the main key.
+    // A chord as the chords around it read it where they are in another key: the chord before
+    // the pivot in the pivot's key, the chord after a stretch in the main key (-1).
     const auto readIn = [&](std::size_t i, int stretch) {
         if (stretchOf[i] == stretch || !verticals[i].Complete())
             return r.chords[i];
         if (stretch < 0)
             return home[i];
-        CRecognised there = RecogniseChordWide(verticals[i].notes,
-                                               r.stretches[static_cast<std::size_t>(stretch)].key,
-                                               verticals[i].symbol);
-        return there.status == ERecognition::kCourseChord ||
-                       there.status == ERecognition::kFaultyChord
-                   ? there
-                   : r.chords[i];
+        return RecogniseChordWide(verticals[i].notes,
+                                  r.stretches[static_cast<std::size_t>(stretch)].key,
+                                  verticals[i].symbol);
     };
-    const auto minorAt = [&](std::size_t i) {
-        return stretchOf[i] < 0 ? r.key.minor
-                                : r.stretches[static_cast<std::size_t>(stretchOf[i])].key.minor;
+    // The key the chords lo..hi are judged in, where they are in more than one: the key of the
+    // last where every one of them is a chord there, else the key of the one before it (the
+    // dominant of a stretch resolving into a chord of the main key is judged in the stretch's
+    // key); kMixed where neither names them all, and the rules that need the degrees keep out.
+    constexpr int kMixed = -2;
+    const auto keyOf = [&](std::size_t lo, std::size_t hi) {
+        if (std::all_of(stretchOf.begin() + static_cast<std::ptrdiff_t>(lo),
+                        stretchOf.begin() + static_cast<std::ptrdiff_t>(hi) + 1,
+                        [&](int k) { return k == stretchOf[hi]; }))
+            return stretchOf[hi];
+        for (const int key : {stretchOf[hi], stretchOf[hi - 1]}) {
+            bool all = true;
+            for (std::size_t k = lo; k <= hi && all; ++k)
+                all = !verticals[k].Complete() || stretchOf[k] == key || !Judged(r.chords[k]) ||
+                      Judged(readIn(k, key));
+            if (all)
+                return key;
+        }
+        return kMixed;
+    };
+    const auto minorOf = [&](int key) {
+        return key < 0 ? r.key.minor : r.stretches[static_cast<std::size_t>(key)].key.minor;
     };
 
     for (std::size_t i = 0; i < verticals.size(); ++i) {
@@ -296,17 +311,25 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         if (!pv.Complete() || !cv.Complete())
             continue;
         const bool hasNext = i < last && verticals[at(i + 1)].Complete();
-        const int key = stretchOf[at(i)];
-        const CRecognised before = readIn(at(i - 1), key);
-        const CRecognised after = hasNext ? readIn(at(i + 1), key) : CRecognised{};
+        // Across a change of key, both chords as one key names them.
+        const int key = keyOf(at(i - 1), at(i));
+        const auto in = [&](std::size_t k) {
+            if (key == kMixed || stretchOf[k] == key)
+                return r.chords[k];
+            const CRecognised there = readIn(k, key);
+            return Judged(there) ? there : r.chords[k];
+        };
+        const CRecognised before = in(at(i - 1));
+        const CRecognised current = in(at(i));
+        const CRecognised after = hasNext ? in(at(i + 1)) : CRecognised{};
         const CSuccession s{&pv,
                             &cv,
                             hasNext ? &verticals[at(i + 1)] : nullptr,
                             &before,
-                            &r.chords[at(i)],
+                            &current,
                             hasNext ? &after : nullptr,
                             i,
-                            minorAt(at(i)),
+                            minorOf(key == kMixed ? stretchOf[at(i)] : key),
                             cv.beat == 1,
                             i == last,
                             options.strict,
@@ -385,28 +408,33 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     if (!all)
                         continue;
                     strict.clear();
-                    // The rules at a position read the chords before it in its key: across
-                    // the pivot, the chords before as the new key names them.
+                    // The rules at a position read the chords before it in one key: across a
+                    // change of key, as the key that names them all does (in the array, and
+                    // put back after).
                     const auto at = static_cast<std::size_t>(i);
-                    bool across = false;
-                    for (int k = std::max(0, i - 2); k < i; ++k)
-                        across = across || stretchOf[static_cast<std::size_t>(k)] != stretchOf[at];
-                    if (across || minorAt(at) != r.key.minor) {
-                        std::vector<CChord> local = chords;
-                        for (int k = std::max(0, i - 2); k < i; ++k) {
-                            const auto ak = static_cast<std::size_t>(k);
-                            if (stretchOf[ak] == stretchOf[at] || !named[ak])
-                                continue;
-                            const CRecognised there = readIn(ak, stretchOf[at]);
-                            if (Judged(there))
-                                local[ak] = there.chord;
+                    const std::size_t lo = static_cast<std::size_t>(std::max(0, i - 2));
+                    const int key = keyOf(lo, at);
+                    // Chords of two keys that no one key names are left out, as a chord outside
+                    // the course is: the strict rules read degrees.
+                    if (key == kMixed)
+                        continue;
+                    if (key == stretchOf[at] && key == stretchOf[lo] &&
+                        key == stretchOf[at - (at > lo ? 1 : 0)] && minorOf(key) == r.key.minor) {
+                        FindStrictFaults(context, i, strict);
+                    } else {
+                        CChord kept[3];
+                        for (std::size_t k = lo; k <= at; ++k) {
+                            kept[k - lo] = chords[k];
+                            if (named[k] && stretchOf[k] != key)
+                                if (const CRecognised there = readIn(k, key); Judged(there))
+                                    chords[k] = there.chord;
                         }
-                        const CLeadingContext inKey{local.data(), context.count,
-                                                    minorAt(at) ? 1 : 0, context.meter,
+                        const CLeadingContext inKey{chords.data(), context.count,
+                                                    minorOf(key) ? 1 : 0, context.meter,
                                                     context.strongBeats};
                         FindStrictFaults(inKey, i, strict);
-                    } else {
-                        FindStrictFaults(context, i, strict);
+                        for (std::size_t k = lo; k <= at; ++k)
+                            chords[k] = kept[k - lo];
                     }
                     // The cadence is judged where the final harmony begins.
                     if (end < static_cast<int>(n))

@@ -148,10 +148,25 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
             const auto& chords = reading.chords;
             // A chord of the key: of its course, or built wrongly there and no chord of the
             // course in the main key.
+            // A chord of the key: of its course, or built wrongly there and no chord of the
+            // course in the main key. In minor, a chord with the raised sixth belongs to the
+            // key only as the melodic minor rises, to the raised seventh (or on with the
+            // raised sixth): E G C# G going on to D major is no chord of e moll.
+            const auto sounds = [&](int i, int pc) {
+                if (i >= n || !verticals[at(i)].Complete())
+                    return false;
+                for (const CReadNote& note : verticals[at(i)].notes)
+                    if (Mod12(note.midi) == pc)
+                        return true;
+                return false;
+            };
             const auto fits = [&](int i) {
                 if (!verticals[at(i)].Complete())
                     return false;
                 const CRecognised& r = chords[at(i)];
+                if (k.minor && sounds(i, Mod12(k.tonic + 9)) &&
+                    !sounds(i + 1, Mod12(k.tonic + 11)) && !sounds(i + 1, Mod12(k.tonic + 9)))
+                    return false;
                 return r.status == ERecognition::kCourseChord ||
                        (r.status == ERecognition::kFaultyChord && !ofHome(i));
             };
@@ -169,12 +184,24 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
                 --dominant;
             // The work opens in its main key: a stretch begins at the second chord at the
             // earliest.
+            // The main key's tonic may be the pivot (I of c moll as VI of Es dur), and ends the
+            // way back.
             int s = dominant;
-            while (s - 1 >= std::max(from, 1) && fits(s - 1) && !homeTonic(s - 1) &&
-                   !verticals[at(s - 1)].fermata)
+            while (s - 1 >= std::max(from, 1) && fits(s - 1) && !verticals[at(s - 1)].fermata) {
                 --s;
-            if (s >= dominant)
-                continue; // a secondary dominant and its chord, named as such
+                if (homeTonic(s))
+                    break;
+            }
+            // A cadence comes from the subdominant's side: a chord on II, IV or VI of the key
+            // before its dominant. Without one, the dominant and its chord are a secondary
+            // dominant and its chord, named as such (V6/VI - VI).
+            bool subdominant = false;
+            for (int i = s; i < dominant && !subdominant; ++i) {
+                const std::int16_t root = chords[at(i)].chord.m_root;
+                subdominant = root == 1 || root == 3 || root == 5;
+            }
+            if (!subdominant)
+                continue;
             // Within a phrase, the key must show itself in a chord that is none of the main key.
             bool foreign = tonic.fermata;
             for (int i = s; i <= c && !foreign; ++i)
