@@ -195,13 +195,20 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
             // A cadence comes from the subdominant's side: a chord on II, IV or VI of the key
             // before its dominant. Without one, the dominant and its chord are a secondary
             // dominant and its chord, named as such (V6/VI - VI).
-            bool subdominant = false;
-            for (int i = s; i < dominant && !subdominant; ++i) {
-                const std::int16_t root = chords[at(i)].chord.m_root;
-                subdominant = root == 1 || root == 3 || root == 5;
-            }
-            if (!subdominant)
+            const auto subdominantFrom = [&](int first) {
+                for (int i = first; i < dominant; ++i) {
+                    const std::int16_t root = chords[at(i)].chord.m_root;
+                    if (root == 1 || root == 3 || root == 5)
+                        return true;
+                }
+                return false;
+            };
+            if (!subdominantFrom(s))
                 continue;
+            // The main key's tonic is the pivot only where no chord after it is (fis moll: I
+            // - IV6/5 = A dur: II6/5 - V - I turns at IV6/5).
+            if (homeTonic(s) && subdominantFrom(s + 1))
+                ++s;
             // Within a phrase, the key must show itself in a chord that is none of the main key.
             bool foreign = tonic.fermata;
             for (int i = s; i <= c && !foreign; ++i)
