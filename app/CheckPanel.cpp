@@ -354,15 +354,14 @@ void CCheckPanel::Display() {
         const int at = static_cast<int>(i);
         const ERecognition status = r.chords[i].status;
         std::string name;
-        if (!KeyChangeAt(r, at).empty() && r.work.verticals[i].Complete() &&
-            status != ERecognition::kNoChord && status != ERecognition::kNotInKey) {
-            // Where the music turns to a close key, or back, the key is named before the chord.
-            name = ChordLineSymbol(r, at, ListLanguage());
-        } else if (status == ERecognition::kOutsideTheCourse) {
-            name = ChordSymbol(r, at, ListLanguage());
+        // Where the music turns to a close key, or back, the key is named before the chord.
+        if (const std::string key = KeyChangeAt(r, at); !key.empty())
+            name = key + ": ";
+        if (status == ERecognition::kOutsideTheCourse) {
+            name += ChordSymbol(r, at, ListLanguage());
         } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&
                    status != ERecognition::kFaultyChord) {
-            name = "?(";
+            name += "?(";
             for (int v = 0; v < 4; ++v) {
                 if (v)
                     name += ' ';

@@ -231,6 +231,24 @@ private Q_SLOTS:
         QVERIFY(!dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText().contains(QLatin1Char('?')));
     }
 
+    // A chorale turning to a close key names the key in the sequence box where its chords
+    // begin to be read there, and where they are read in the main key again; the chord's own
+    // symbol keeps its figures.
+    void aModulationNamesItsKeyInTheSequenceBox() {
+        CTestDlg& dlg = Open();
+        Answer(dlg, QStringLiteral(VARTO_CHORALES "/bwv323.mxl"));
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList());
+        const QString nbsp(QChar(0x202F));
+        const QString text = dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral(" - I - A") + nbsp + QStringLiteral("dur:") + nbsp +
+                               QStringLiteral("II6/5 - II7 - V - I - ")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("V6/5/V - fis") + nbsp + QStringLiteral("moll:") +
+                               nbsp + QStringLiteral("VIIн - IV6")),
+                 qPrintable(text));
+    }
+
     // The work is judged in the style the "Строгий стиль" box composes in.
     void theStrictBoxChoosesTheStyle() {
         CTestDlg& dlg = Open();
