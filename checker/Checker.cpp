@@ -268,6 +268,9 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             f.text = named.faultText;
             f.textRu = named.faultTextRu;
         } else if (named.status == ERecognition::kOutsideTheCourse) {
+            // A secondary dominant within a stretch in a close key is said with the stretch.
+            if (stretchOf[i] >= 0 && named.outside == CRecognised::EOutside::kSecondaryDominant)
+                continue;
             f.check = ECheck::kOutsideTheCourse;
         } else {
             f.check = ECheck::kNotACourseChord;

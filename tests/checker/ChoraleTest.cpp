@@ -350,7 +350,8 @@ CCheckResult CheckChoraleStrict(const std::string& name) {
 // bwv323 turns from fis moll to A dur in bar 4 and cadences there under the fermata of bar 5:
 // from the pivot (IV6/5 of fis moll, II6/5 of A dur) its chords are named in A dur, and the
 // rules that read degrees judge them there (the bare fifth closing the phrase is I without its
-// third, not III). The stretch is one remark; back in fis moll at the E major chord, VII.
+// third, not III). The stretch is one remark, its secondary dominants with it; back in fis moll
+// at the E major chord, VII.
 TEST(ChoraleKeys, AModulationIsReadInItsKeyAndRemarkedOnce) {
     for (const bool strict : {false, true}) {
         const CCheckResult r =
@@ -365,9 +366,10 @@ TEST(ChoraleKeys, AModulationIsReadInItsKeyAndRemarkedOnce) {
                                                   "fis moll: VIIн", "IV6"}));
         EXPECT_EQ(ChordKey(r, 13), "A dur");
         EXPECT_EQ(ChordKey(r, 22), "");
+        // One remark: its secondary dominants (V6/5/V) are said with it.
         std::vector<std::string> stretches;
         for (const CFinding& f : r.findings)
-            if (f.check == ECheck::kOutsideTheCourse && f.second >= 0)
+            if (f.check == ECheck::kOutsideTheCourse && f.first >= 10 && f.first <= 21)
                 stretches.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
         EXPECT_EQ(stretches, (std::vector<std::string>{
                                  "bar 4, beat 1 → bar 7, beat 4: modulation to A dur (outside the "
