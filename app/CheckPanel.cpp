@@ -355,8 +355,10 @@ void CCheckPanel::Display() {
         const ERecognition status = r.chords[i].status;
         std::string name;
         // Where the music turns to a close key, or back, the key is named before the chord.
-        if (const std::string key = KeyChangeAt(r, at); !key.empty())
-            name = key + ": ";
+        if (const std::string key = KeyChangeAt(r, at); !key.empty()) {
+            const std::string pivot = PivotAt(r, at);
+            name = (pivot.empty() ? std::string() : pivot + " = ") + key + ": ";
+        }
         if (status == ERecognition::kOutsideTheCourse) {
             name += ChordSymbol(r, at, ListLanguage());
         } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&

@@ -180,6 +180,16 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     r.chords[at] =
                         RecogniseChordWide(verticals[at].notes, stretch.key, verticals[at].symbol);
             }
+            // The pivots, named in both keys.
+            const auto courseSymbol = [](const CRecognised& c) {
+                return c.status == ERecognition::kCourseChord ? BuildSequenceText(&c.chord, 1).text
+                                                              : std::string();
+            };
+            r.stretches[k].pivotIn = courseSymbol(home[static_cast<std::size_t>(stretch.first)]);
+            if (const auto after = static_cast<std::size_t>(stretch.last + 1);
+                after < verticals.size() && verticals[after].Complete())
+                r.stretches[k].pivotOut = courseSymbol(
+                    RecogniseChord(verticals[after].notes, stretch.key, verticals[after].symbol));
             // One remark for the stretch: the key outside the course, its cadence.
             const CRecognised& dominant = r.chords[static_cast<std::size_t>(stretch.cadence - 1)];
             const CRecognised& tonic = r.chords[static_cast<std::size_t>(stretch.cadence)];

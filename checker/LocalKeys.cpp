@@ -252,7 +252,7 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
                     break;
                 --e;
             }
-            stretches.push_back({s, e, c, k, tonic.fermata});
+            stretches.push_back({s, e, c, k, tonic.fermata, {}, {}});
             from = e + 1;
             c = e;
             break;

@@ -8,6 +8,7 @@
 #include "checker/Work.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace varto {
@@ -22,6 +23,10 @@ struct CKeyStretch {
     // The cadence closes a phrase (under a fermata): a modulation; else, on a strong beat
     // within the phrase, a tonicisation.
     bool modulation = false;
+    // The pivots, a chord of both keys: the first chord as the key before names it ("IV6/5"),
+    // and the chord after the stretch as the stretch's key names it; empty where that key does
+    // not name it as a chord of the course.
+    std::string pivotIn, pivotOut;
 };
 
 // The key a work closes in, where its last chord is no tonic of `key` (the key its signature

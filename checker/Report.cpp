@@ -236,10 +236,28 @@ std::string KeyChangeAt(const CCheckResult& r, int vertical) {
     return here < 0 ? KeyName(r.key) : KeyName(r.stretches[static_cast<std::size_t>(here)].key);
 }
 
+std::string PivotAt(const CCheckResult& r, int vertical) {
+    if (vertical <= 0)
+        return {};
+    const int here = StretchAt(r, vertical);
+    const int before = StretchAt(r, vertical - 1);
+    if (here == before)
+        return {};
+    // Into a stretch at its first chord, or out of one at the chord after its last.
+    if (here >= 0 && r.stretches[static_cast<std::size_t>(here)].first == vertical)
+        return r.stretches[static_cast<std::size_t>(here)].pivotIn;
+    if (before >= 0 && r.stretches[static_cast<std::size_t>(before)].last == vertical - 1)
+        return r.stretches[static_cast<std::size_t>(before)].pivotOut;
+    return {};
+}
+
 std::string ChordLineSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
     const std::string key = KeyChangeAt(r, vertical);
     const std::string symbol = ChordSymbol(r, vertical, l);
-    return key.empty() ? symbol : key + ": " + symbol;
+    if (key.empty())
+        return symbol;
+    const std::string pivot = PivotAt(r, vertical);
+    return (pivot.empty() ? std::string() : pivot + " = ") + key + ": " + symbol;
 }
 
 std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {

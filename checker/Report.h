@@ -37,8 +37,11 @@ std::string ChordSymbol(const CCheckResult& result, int vertical,
 std::string KeyChangeAt(const CCheckResult& result, int vertical);
 // The chord's key where it is not the main key; empty for the main key's chords.
 std::string ChordKey(const CCheckResult& result, int vertical);
-// The chord as the chord line shows it: its symbol, after the key where the key changes
-// ("A dur: II6/5").
+// The pivot where the key changes: the chord as the key before names it, where it names it
+// as a chord of the course ("IV6/5" at bwv323's turn to A dur); empty elsewhere.
+std::string PivotAt(const CCheckResult& result, int vertical);
+// The chord as the chord line shows it: its symbol, after the key where the key changes, and
+// the pivot's meaning in the key before ("IV6/5 = A dur: II6/5").
 std::string ChordLineSymbol(const CCheckResult& result, int vertical,
                             ECheckLanguage language = ECheckLanguage::kEnglish);
 

@@ -232,8 +232,8 @@ private Q_SLOTS:
     }
 
     // A chorale turning to a close key names the key in the sequence box where its chords
-    // begin to be read there, and where they are read in the main key again; the chord's own
-    // symbol keeps its figures.
+    // begin to be read there, after the pivot's meaning in the key before, and where they are
+    // read in the main key again; the chord's own symbol keeps its figures.
     void aModulationNamesItsKeyInTheSequenceBox() {
         CTestDlg& dlg = Open();
         Answer(dlg, QStringLiteral(VARTO_CHORALES "/bwv323.mxl"));
@@ -241,7 +241,8 @@ private Q_SLOTS:
         QCOMPARE(dlg.messages, QStringList());
         const QString nbsp(QChar(0x202F));
         const QString text = dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText();
-        QVERIFY2(text.contains(QStringLiteral(" - I - A") + nbsp + QStringLiteral("dur:") + nbsp +
+        QVERIFY2(text.contains(QStringLiteral(" - I - IV6/5") + nbsp + QStringLiteral("=") + nbsp +
+                               QStringLiteral("A") + nbsp + QStringLiteral("dur:") + nbsp +
                                QStringLiteral("II6/5 - II7 - V - I - ")),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("V6/5/V - fis") + nbsp + QStringLiteral("moll:") +

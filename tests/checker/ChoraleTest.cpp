@@ -348,7 +348,8 @@ CCheckResult CheckChoraleStrict(const std::string& name) {
 }
 
 // bwv323 turns from fis moll to A dur in bar 4 and cadences there under the fermata of bar 5:
-// from the pivot (IV6/5 of fis moll, II6/5 of A dur) its chords are named in A dur, and the
+// from the pivot (IV6/5 of fis moll, II6/5 of A dur, the chord line says both) its chords are
+// named in A dur, and the
 // rules that read degrees judge them there (the bare fifth closing the phrase is I without its
 // third, not III). The stretch is one remark, its secondary dominants with it; back in fis moll
 // at the E major chord, VII.
@@ -361,8 +362,8 @@ TEST(ChoraleKeys, AModulationIsReadInItsKeyAndRemarkedOnce) {
         std::vector<std::string> line;
         for (int i = 9; i <= 23; ++i)
             line.push_back(ChordLineSymbol(r, i));
-        EXPECT_EQ(line, (std::vector<std::string>{"I", "A dur: II6/5", "II7", "V", "I", "I", "I",
-                                                  "I6", "I6", "V", "V", "V6/5/V", "V6/5/V",
+        EXPECT_EQ(line, (std::vector<std::string>{"I", "IV6/5 = A dur: II6/5", "II7", "V", "I", "I",
+                                                  "I", "I6", "I6", "V", "V", "V6/5/V", "V6/5/V",
                                                   "fis moll: VIIн", "IV6"}));
         EXPECT_EQ(ChordKey(r, 13), "A dur");
         EXPECT_EQ(ChordKey(r, 22), "");
