@@ -141,11 +141,14 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         std::any_of(work.findings.begin(), work.findings.end(), [](const CFinding& f) {
             return f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling;
         });
-    // Real music, or music in phrases that fermatas close, is read in its keys: the main key
-    // from the closing cadence, the stretches in close keys from their own cadences. An
-    // exercise of one chord a beat, as Varto writes it, stays in its one key.
-    const bool readsKeys = figured || std::any_of(work.verticals.begin(), work.verticals.end(),
-                                                  [](const CVertical& v) { return v.fermata; });
+    // Real music, or music in phrases that fermatas close (a fermata with another phrase after
+    // it), is read in its keys: the main key from the closing cadence, the stretches in close
+    // keys from their own cadences. An exercise of one chord a beat, as Varto writes it (a
+    // fermata on its last chord at most), stays in its one key.
+    bool phrased = false;
+    for (std::size_t i = 0; i + 1 < work.verticals.size() && !phrased; ++i)
+        phrased = work.verticals[i].fermata && !work.verticals[i + 1].fermata;
+    const bool readsKeys = figured || phrased;
     if (readsKeys && !options.settings.tonic)
         if (const auto closing = KeyOfTheClosingCadence(work.verticals, r.key)) {
             work.findings.push_back(
