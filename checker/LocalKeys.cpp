@@ -124,17 +124,62 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
     const auto homeTonic = [&](int i) { return IsTonicOf(home[at(i)], key); };
     const auto ofHome = [&](int i) { return home[at(i)].status == ERecognition::kCourseChord; };
 
+    // Within a phrase, a key must show itself in a chord that is none of the main key's:
+    // how many there are before each vertical.
+    std::vector<int> foreignBefore(at(n) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        foreignBefore[at(i) + 1] = foreignBefore[at(i)] + (ofHome(i) ? 0 : 1);
+    const auto sounds = [&](int i, int pc) {
+        if (i >= n || !verticals[at(i)].Complete())
+            return false;
+        for (const CReadNote& note : verticals[at(i)].notes)
+            if (Mod12(note.midi) == pc)
+                return true;
+        return false;
+    };
+
+    // Every vertical read in each close key, with what the search asks of it there, each once.
     struct CKeyReading {
         CCheckKey key;
         std::vector<CRecognised> chords;
+        // A chord of the key: of its course, or built wrongly there and no chord of the course
+        // in the main key. In minor, a chord with the raised sixth belongs to the key only as
+        // the melodic minor rises, to the raised seventh (or on with the raised sixth): E G C#
+        // G going on to D major is no chord of e moll.
+        std::vector<bool> fits;
+        // Where the way back to a pivot from the vertical ends: over the chords of the key
+        // within the phrase (a fermata ends the phrase before), the work's first chord left to
+        // the main key, and the main key's tonic the last chord it takes (I of c moll as VI of
+        // Es dur).
+        std::vector<int> pivot;
+        // How many chords on II, IV or VI of the key come before each vertical: a cadence comes
+        // from the subdominant's side.
+        std::vector<int> subdominantsBefore;
     };
     std::vector<CKeyReading> readings;
     for (const CCheckKey& k : CloseKeys(key)) {
-        CKeyReading r{k, std::vector<CRecognised>(at(n))};
+        CKeyReading r{k, std::vector<CRecognised>(at(n)), std::vector<bool>(at(n), false),
+                      std::vector<int>(at(n), 0), std::vector<int>(at(n) + 1, 0)};
         for (int i = 0; i < n; ++i)
             if (verticals[at(i)].Complete())
                 r.chords[at(i)] =
                     RecogniseChord(verticals[at(i)].notes, k, verticals[at(i)].symbol);
+        for (int i = 0; i < n; ++i) {
+            const CRecognised& c = r.chords[at(i)];
+            const bool raisedSixth = k.minor && sounds(i, Mod12(k.tonic + 9)) &&
+                                     !sounds(i + 1, Mod12(k.tonic + 11)) &&
+                                     !sounds(i + 1, Mod12(k.tonic + 9));
+            r.fits[at(i)] = verticals[at(i)].Complete() && !raisedSixth &&
+                            (c.status == ERecognition::kCourseChord ||
+                             (c.status == ERecognition::kFaultyChord && !ofHome(i)));
+            const std::int16_t root = c.chord.m_root;
+            r.subdominantsBefore[at(i) + 1] =
+                r.subdominantsBefore[at(i)] + (Named(c) && (root == 1 || root == 3 || root == 5));
+            const int before = i - 1;
+            r.pivot[at(i)] = before >= 1 && r.fits[at(before)] && !verticals[at(before)].fermata
+                                 ? (homeTonic(before) ? before : r.pivot[at(before)])
+                                 : i;
+        }
         readings.push_back(std::move(r));
     }
 
@@ -146,62 +191,25 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
         for (const CKeyReading& reading : readings) {
             const CCheckKey& k = reading.key;
             const auto& chords = reading.chords;
-            // A chord of the key: of its course, or built wrongly there and no chord of the
-            // course in the main key.
-            // A chord of the key: of its course, or built wrongly there and no chord of the
-            // course in the main key. In minor, a chord with the raised sixth belongs to the
-            // key only as the melodic minor rises, to the raised seventh (or on with the
-            // raised sixth): E G C# G going on to D major is no chord of e moll.
-            const auto sounds = [&](int i, int pc) {
-                if (i >= n || !verticals[at(i)].Complete())
-                    return false;
-                for (const CReadNote& note : verticals[at(i)].notes)
-                    if (Mod12(note.midi) == pc)
-                        return true;
-                return false;
-            };
-            const auto fits = [&](int i) {
-                if (!verticals[at(i)].Complete())
-                    return false;
-                const CRecognised& r = chords[at(i)];
-                if (k.minor && sounds(i, Mod12(k.tonic + 9)) &&
-                    !sounds(i + 1, Mod12(k.tonic + 11)) && !sounds(i + 1, Mod12(k.tonic + 9)))
-                    return false;
-                return r.status == ERecognition::kCourseChord ||
-                       (r.status == ERecognition::kFaultyChord && !ofHome(i));
-            };
+            const auto fits = [&](int i) { return reading.fits[at(i)]; };
             const int d = c - 1;
             if (!IsRootTonic(chords[at(c)], k) || !verticals[at(d)].Complete() ||
                 !IsCadenceDominant(chords[at(d)], k, verticals[at(d)]) ||
                 (verticals[at(d)].fermata && !tonic.fermata))
                 continue;
-            // Back to the pivot: within the phrase, and after the main key's tonic. The
-            // dominant may sound over more than one onset.
+            // Back to the pivot. The dominant may sound over more than one onset.
             int dominant = d;
             while (dominant - 1 >= from && verticals[at(dominant - 1)].Complete() &&
                    !verticals[at(dominant - 1)].fermata &&
                    SamePitchClasses(verticals[at(dominant - 1)], verticals[at(d)]))
                 --dominant;
-            // The work opens in its main key: a stretch begins at the second chord at the
-            // earliest.
-            // The main key's tonic may be the pivot (I of c moll as VI of Es dur), and ends the
-            // way back.
-            int s = dominant;
-            while (s - 1 >= std::max(from, 1) && fits(s - 1) && !verticals[at(s - 1)].fermata) {
-                --s;
-                if (homeTonic(s))
-                    break;
-            }
-            // A cadence comes from the subdominant's side: a chord on II, IV or VI of the key
-            // before its dominant. Without one, the dominant and its chord are a secondary
-            // dominant and its chord, named as such (V6/VI - VI).
+            int s = std::max(reading.pivot[at(dominant)], from);
+            // A chord on II, IV or VI of the key before its dominant. Without one, the
+            // dominant and its chord are a secondary dominant and its chord, named as such
+            // (V6/VI - VI).
             const auto subdominantFrom = [&](int first) {
-                for (int i = first; i < dominant; ++i) {
-                    const std::int16_t root = chords[at(i)].chord.m_root;
-                    if (root == 1 || root == 3 || root == 5)
-                        return true;
-                }
-                return false;
+                return first < dominant && reading.subdominantsBefore[at(dominant)] >
+                                               reading.subdominantsBefore[at(first)];
             };
             if (!subdominantFrom(s))
                 continue;
@@ -210,10 +218,7 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
             if (homeTonic(s) && subdominantFrom(s + 1))
                 ++s;
             // Within a phrase, the key must show itself in a chord that is none of the main key.
-            bool foreign = tonic.fermata;
-            for (int i = s; i <= c && !foreign; ++i)
-                foreign = !ofHome(i);
-            if (!foreign)
+            if (!tonic.fermata && foreignBefore[at(c) + 1] == foreignBefore[at(s)])
                 continue;
             // On while the chords are the key's (or a secondary dominant of the key going to
             // one of its chords) and the main key's tonic does not return.
