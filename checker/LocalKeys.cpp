@@ -183,8 +183,16 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
         readings.push_back(std::move(r));
     }
 
+    // The work's closing cadence is the main key's: the final harmony (struck again or moved
+    // within) and the chord before it are in no stretch.
+    int limit = n - 1;
+    while (limit > 0 && verticals[at(limit - 1)].Complete() && verticals[at(n - 1)].Complete() &&
+           SamePitchClasses(verticals[at(limit - 1)], verticals[at(n - 1)]))
+        --limit;
+    limit -= 2; // the last vertical a stretch may take
+
     int from = 0; // the first vertical a stretch may take: after the stretch before
-    for (int c = 2; c < n - 1; ++c) {
+    for (int c = 2; c <= limit; ++c) {
         const CVertical& tonic = verticals[at(c)];
         if (!tonic.Complete() || c < from + 2 || !(tonic.fermata || strong(c)))
             continue;
@@ -246,7 +254,7 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
             // The stretch ends with the last chord that speaks for the key: its dominant (with
             // the leading tone), a secondary dominant of it, or, within the cadence's phrase,
             // its tonic. The chords after it that both keys share lead back into the main key.
-            e = std::min(e, n - 2);
+            e = std::min(e, limit);
             int phraseEnd = c;
             while (phraseEnd < e && !verticals[at(phraseEnd)].fermata)
                 ++phraseEnd;
@@ -257,7 +265,15 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
                     break;
                 --e;
             }
-            stretches.push_back({s, e, c, k, tonic.fermata, {}, {}});
+            // A stretch going on in the same key after the main key's tonic sounded in it (as IV
+            // of the dominant's key: G - C - D7 - G in C dur) is one stretch.
+            if (!stretches.empty() && stretches.back().last + 1 == s &&
+                SameKey(stretches.back().key, k)) {
+                stretches.back().last = e;
+                stretches.back().modulation = stretches.back().modulation || tonic.fermata;
+            } else {
+                stretches.push_back({s, e, c, k, tonic.fermata, {}, {}});
+            }
             from = e + 1;
             c = e;
             break;
