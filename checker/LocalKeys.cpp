@@ -85,12 +85,14 @@ std::optional<CCheckKey> KeyOfTheClosingCadence(const std::vector<CVertical>& ve
     if (!end || IsTonicOf(RecogniseChordWide(end->notes, key, end->symbol), key))
         return std::nullopt;
     // A work that opens on the tonic of its signature's key is in that key, whatever its end.
+    const CVertical* start = nullptr;
     for (const CVertical& v : verticals)
         if (v.Complete()) {
-            if (IsTonicOf(RecogniseChordWide(v.notes, key, v.symbol), key))
-                return std::nullopt;
+            start = &v;
             break;
         }
+    if (IsTonicOf(RecogniseChordWide(start->notes, key, start->symbol), key))
+        return std::nullopt;
     // The chord before the final harmony (struck again or moved within under the fermata).
     int before = last - 1;
     while (before >= 0 && verticals[static_cast<std::size_t>(before)].Complete() &&
@@ -99,11 +101,25 @@ std::optional<CCheckKey> KeyOfTheClosingCadence(const std::vector<CVertical>& ve
     if (before < 0 || !verticals[static_cast<std::size_t>(before)].Complete())
         return std::nullopt;
     const CVertical& dominant = verticals[static_cast<std::size_t>(before)];
+    // How many verticals are chords of the course in a key.
+    const auto named = [&](const CCheckKey& k) {
+        int count = 0;
+        for (const CVertical& v : verticals)
+            count += v.Complete() &&
+                     RecogniseChord(v.notes, k, v.symbol).status == ERecognition::kCourseChord;
+        return count;
+    };
     for (const CCheckKey& k : CloseKeys(key)) {
-        if (Mod12(end->notes[0].midi) != k.tonic)
+        if (Mod12(end->notes[0].midi) != k.tonic ||
+            !IsRootTonic(RecogniseChordWide(end->notes, k, end->symbol), k))
             continue;
-        if (IsRootTonic(RecogniseChordWide(end->notes, k, end->symbol), k) &&
-            IsCadenceDominant(RecogniseChord(dominant.notes, k, dominant.symbol), k, dominant))
+        // Its dominant leads to the last chord; or the work opens on the key's tonic too (a
+        // plagal close) and the key names its chords as well as the signature's does: a MIDI
+        // file's fis moll that says nothing of its mode and closes IV - I under the Picardy
+        // third, not A dur.
+        if (IsCadenceDominant(RecogniseChord(dominant.notes, k, dominant.symbol), k, dominant) ||
+            (IsTonicOf(RecogniseChordWide(start->notes, k, start->symbol), k) &&
+             named(k) >= named(key)))
             return k;
     }
     return std::nullopt;

@@ -32,9 +32,11 @@ struct CKeyStretch {
 // The key a work closes in, where its last chord is no tonic of `key` (the key its signature
 // names) but the tonic of a close key (one accidental away, or the relative), reached from that
 // key's dominant with its leading tone: a modal chorale whose signature says C dur and whose
-// harmony closes D - G reads in G dur. Nothing where the work opens or closes on the tonic of
-// `key`, or closes on a chord that no dominant leads to (a half close, a plagal close of a
-// modal melody).
+// harmony closes D - G reads in G dur. Or the work opens on that key's tonic too, closing
+// plagally, and that key names as many of its chords as chords of the course as `key` does.
+// Nothing where the work opens or closes on the tonic of `key`, or closes on a chord that no
+// dominant leads to and the key fits no better (a half close, a plagal close of a modal melody:
+// bwv370 closes C - G and stays in C dur).
 std::optional<CCheckKey> KeyOfTheClosingCadence(const std::vector<CVertical>& verticals,
                                                 const CCheckKey& key);
 

@@ -110,10 +110,17 @@ std::string VerticalNoteName(const CCheckResult& r, int vertical, int voice) {
         return NoteName({n.letter, n.alter, (n.midi - n.alter - kLetterPitch[n.letter]) / 12 - 1});
     const CChord& c = r.chords[static_cast<std::size_t>(vertical)].chord;
     const int degree = c.m_voiceDegree[voice];
-    const CKeySpelling& spelling = SpellKey(r.key.tonic, r.key.minor);
-    CKeySpelling key = spelling;
-    key.tonicLetter = r.key.tonicLetter;
-    key.fifths = r.key.fifths;
+    // The degree is the chord's key's: the main key's, a close key's the music turns to, or
+    // the key a chord outside the course is described in (V7/V in the key of V).
+    CCheckKey local = r.key;
+    for (const CKeyStretch& stretch : r.stretches)
+        if (vertical >= stretch.first && vertical <= stretch.last)
+            local = stretch.key;
+    if (degree >= 0 && (c.m_tonic != local.tonic || (c.m_minor != 0) != local.minor))
+        local = KeyFromTonic(c.m_tonic, c.m_minor != 0);
+    CKeySpelling key = SpellKey(local.tonic, local.minor);
+    key.tonicLetter = local.tonicLetter;
+    key.fifths = local.fifths;
     if (degree >= 0)
         return NoteName(SpellDegree(key, degree, n.midi));
     CChord bare;

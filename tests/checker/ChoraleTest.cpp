@@ -457,3 +457,27 @@ TEST(ChoraleKeys, ASecondaryDominantAloneIsNamedAsSuch) {
 
 } // namespace
 } // namespace varto
+
+namespace varto {
+namespace {
+
+// bwv323 as MuseScore plays it into a MIDI file: its key signature says three sharps and
+// nothing of the mode, and it closes IV - I under the Picardy third. Opening and closing on the
+// tonic of fis moll, whose course names its chords better than A dur's, it is read in fis moll,
+// and chord by chord and note by note as the MusicXML is, its turn to A dur too.
+TEST(ChoraleKeys, FromMidiTheKeyIsTheOpeningAndClosingTonics) {
+    const CCheckResult midi = CheckChorale("bwv323.mid");
+    const CCheckResult xml = CheckChorale("bwv323.mxl");
+    EXPECT_STREQ(KeyName(midi.key), "fis moll");
+    ASSERT_EQ(midi.chords.size(), xml.chords.size());
+    for (std::size_t i = 0; i < xml.chords.size(); ++i) {
+        const int at = static_cast<int>(i);
+        EXPECT_EQ(ChordLineSymbol(midi, at), ChordLineSymbol(xml, at)) << i;
+        // Spelled by the chord's key: D# in V6/5/V of A dur, E# in V7 of fis moll.
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(VerticalNoteName(midi, at, v), VerticalNoteName(xml, at, v)) << i << " " << v;
+    }
+}
+
+} // namespace
+} // namespace varto
