@@ -615,6 +615,9 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                 CFinding f;
                 f.check = ECheck::kFirstChordNotTonic;
                 f.first = 0;
+                // Real music's opening is its given melody's, as in the strict style.
+                if (figured)
+                    f.voices = 0x08;
                 found.push_back(f);
             }
             if (!IsAllowedInTopic(heard, topic)) {
@@ -640,6 +643,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                                         : figured ? 0x08
                                                   : 0);
     const auto ofTheLine = [](ECheck check) {
+        if (check == ECheck::kFirstChordNotTonic)
+            return true;
         for (const EStrictRule rule :
              {EStrictRule::kVoiceRanges, EStrictRule::kBeginningAndEnd, EStrictRule::kMelody,
               EStrictRule::kSopranoLine, EStrictRule::kBassOverBarLine, EStrictRule::kLeadingTone,

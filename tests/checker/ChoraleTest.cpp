@@ -481,3 +481,31 @@ TEST(ChoraleKeys, FromMidiTheKeyIsTheOpeningAndClosingTonics) {
 
 } // namespace
 } // namespace varto
+
+namespace varto {
+namespace {
+
+// A topic's first chord that is not the tonic, in real music under its given melody, is the
+// melody's remark too (bwv370 opens on V).
+TEST(ChoraleKeys, TheTopicsFirstChordIsTheGivenMelodys) {
+    for (const int given : {CCheckOptions::kGivenByTheWork, 0}) {
+        CReadWork work;
+        std::string error;
+        ASSERT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/bwv370.mxl", work, error));
+        CCheckOptions options;
+        options.topic = 11;
+        options.given = given;
+        const CCheckResult r = CheckWork(std::move(work), options);
+        int errors = 0, remarks = 0;
+        for (const CFinding& f : r.findings) {
+            errors += f.check == ECheck::kFirstChordNotTonic;
+            remarks +=
+                f.check == ECheck::kGivenVoiceLine && f.standsFor == ECheck::kFirstChordNotTonic;
+        }
+        EXPECT_EQ(errors, given == 0 ? 1 : 0);
+        EXPECT_EQ(remarks, given == 0 ? 0 : 1);
+    }
+}
+
+} // namespace
+} // namespace varto
