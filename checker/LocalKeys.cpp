@@ -2,7 +2,6 @@
 #include "model/Degrees.h"
 
 #include <algorithm>
-#include <array>
 
 namespace varto {
 
