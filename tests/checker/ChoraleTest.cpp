@@ -1,6 +1,8 @@
-// Real four-part music: six Bach chorales as they are written (passing and neighbour notes,
+// Real four-part music: Bach chorales as they are written (passing and neighbour notes,
 // suspensions, a pickup, fermatas), reduced to one chord a beat, every chord named, the
-// non-chord tones named, and the errors those a teacher marks in a student's exercise.
+// non-chord tones named, and the errors those a teacher marks in a student's exercise; read
+// in their keys, the main key from the closing cadence and the phrases that turn to a close key
+// in that key.
 #include "checker/Checker.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
