@@ -329,21 +329,19 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         const bool hasNext = i < last && verticals[at(i + 1)].Complete();
         // Across a change of key, both chords as one key names them.
         const int key = keyOf(at(i - 1), at(i));
-        const auto in = [&](std::size_t k) {
+        CRecognised readings[3];
+        const auto in = [&](std::size_t k, CRecognised& reading) -> const CRecognised* {
             if (key == kMixed || stretchOf[k] == key)
-                return r.chords[k];
-            const CRecognised there = readIn(k, key);
-            return Judged(there) ? there : r.chords[k];
+                return &r.chords[k];
+            reading = readIn(k, key);
+            return Judged(reading) ? &reading : &r.chords[k];
         };
-        const CRecognised before = in(at(i - 1));
-        const CRecognised current = in(at(i));
-        const CRecognised after = hasNext ? in(at(i + 1)) : CRecognised{};
         const CSuccession s{&pv,
                             &cv,
                             hasNext ? &verticals[at(i + 1)] : nullptr,
-                            &before,
-                            &current,
-                            hasNext ? &after : nullptr,
+                            in(at(i - 1), readings[0]),
+                            in(at(i), readings[1]),
+                            hasNext ? in(at(i + 1), readings[2]) : nullptr,
                             i,
                             minorOf(key == kMixed ? stretchOf[at(i)] : key),
                             cv.beat == 1,
