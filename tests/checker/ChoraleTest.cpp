@@ -235,8 +235,9 @@ TEST(Chorale, StrictStyleNearMissesGiveNoError) {
 TEST(Chorale, RussianReportHasNoEnglishWords) {
     const std::regex word("[A-Za-z]+");
     const std::regex allowed("[A-Ha-h](is|es|s|b|bb|isis|eses)?|I|II|III|IV|V|VI|VII|N|dur|moll");
-    for (const char* file : {"bwv262.mxl", "bwv262.mid", "bwv308.mxl", "bwv308-reduced.musicxml",
-                             "bwv293.mxl", "bwv323.mxl", "bwv370.mxl", "bwv414.mxl", "bwv85.6.mxl"})
+    for (const char* file :
+         {"bwv262.mxl", "bwv262.mid", "bwv308.mxl", "bwv308-reduced.musicxml", "bwv293.mxl",
+          "bwv323.mxl", "bwv323.mid", "bwv370.mxl", "bwv414.mxl", "bwv85.6.mxl"})
         for (const bool strict : {false, true}) {
             CReadWork work;
             std::string error;
