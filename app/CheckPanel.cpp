@@ -309,7 +309,7 @@ void CCheckPanel::ShowCorrections(bool corrected) {
         m_pCorrections->setChecked(corrected);
     }
     if (corrected && !m_mended)
-        m_mended = MendAll(*m_result, m_options);
+        m_mended = MendAll(*m_result, m_options, KeptVoices(*m_result));
     Display();
 }
 
