@@ -369,6 +369,11 @@ private Q_SLOTS:
             for (const CChordChange& chord : c.chords)
                 for (const CNoteChange& n : chord.notes)
                     QVERIFY(n.voice != 0);
+        // II's soprano is mended twice, the second time from where the first one put it.
+        QListWidget* list = Panel(dlg).FindingsList();
+        QCOMPARE(list->item(0)->text(),
+                 QStringLiteral("Исправление: аккорд 2: тенор A3 → F3, сопрано D5 → F5"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Исправление: аккорд 2: сопрано F5 → A4"));
 
         // The window's exercise realised from its bass, exported and checked: the file says
         // that its bass was given. A progression composed anew says nothing.
