@@ -176,10 +176,13 @@ constexpr int kSecondaryInverted = 8;
 constexpr int kAltered = 3;
 // II7 and VII7 are the secondary seventh chords of the course (2 more than their triads); I7,
 // III7, IV7 and VI7 a textbook writes only in a sequence, and a ninth chord or an added tone
-// is a colour of its own.
+// is a colour of its own, written where the line asks for it (V with the sixth falling to V7
+// is dearer than the cadential six-four before V7).
 constexpr int kRareSeventh = 8;
 constexpr int kLeadingToneSeventh = 5;
-constexpr int kNinthOrAdded = 5;
+constexpr int kNinthOrAdded = 7;
+// V without its third: the ninth chord with the sixth and the seventh chord with the fourth.
+constexpr int kDominantWithoutLeadingTone = 4;
 
 // The chord's own cost; `last`: it ends the progression.
 void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
@@ -207,6 +210,10 @@ void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
     } else if (c.m_size == 4 && c.m_extra == -1 && count[4] == 0) {
         add(ECost::kIncomplete, 1); // the dominant seventh chord without its fifth
     }
+    // A dominant without its third, the leading tone (the ninth chord with the sixth, V7 with
+    // the fourth): no dominant of a textbook's cadence.
+    if (c.m_root == 4 && count[2] == 0)
+        add(ECost::kIncomplete, kDominantWithoutLeadingTone);
     for (int v = 1; v < 3; ++v)
         if (c.GetNote(static_cast<i16>(v)) == c.GetNote(static_cast<i16>(v + 1)))
             add(ECost::kUnison, 4);
@@ -246,6 +253,24 @@ constexpr int ResolutionCost(int rootBefore, int size, int inversion, int root) 
                : 0;
 }
 
+// The strict style lets the outer voices reach a fifth or an octave in similar motion where the
+// soprano steps into it (StrictRules.h). The textbook takes that licence between the principal
+// chords (I, IV, V: the horn fifths of I6 - V, IV - I under 6 - 5); elsewhere a teacher accepts
+// it but writes without it where the line allows (I - VI with the bass leaping a sixth into
+// the octave). A bass that leaps an octave, or one harmony in a new position, takes none.
+constexpr int kHiddenLicence = 5;
+constexpr bool IsPrincipalRoot(int root) {
+    return root == 0 || root == 3 || root == 4;
+}
+constexpr int HiddenLicenceCost(int bassMove, int sopranoMove, int outerSteps, int rootBefore,
+                                int root) {
+    return bassMove != 0 && (bassMove > 0) == (sopranoMove > 0) && sopranoMove != 0 &&
+                   (outerSteps == 0 || outerSteps == 4) && bassMove % 12 != 0 &&
+                   rootBefore != root && !(IsPrincipalRoot(rootBefore) && IsPrincipalRoot(root))
+               ? kHiddenLicence
+               : 0;
+}
+
 void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount>& parts) {
     const auto add = [&](ECost k, int n) { parts[static_cast<std::size_t>(k)] += n; };
     int notesP[4], notesC[4];
@@ -279,6 +304,10 @@ void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount
         p.m_extra == c.m_extra)
         add(ECost::kRepeat, 4);
     add(ECost::kResolution, ResolutionCost(p.m_root, p.m_size, p.m_inversion, c.m_root));
+    add(ECost::kHiddenLicence,
+        HiddenLicenceCost(notesC[0] - notesP[0], notesC[3] - notesP[3],
+                          Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]), p.m_root,
+                          c.m_root));
 }
 
 int Sum(const std::array<int, kCostCount>& parts) {
@@ -566,7 +595,8 @@ static_assert(AugmentedByFormula());
 // where the passing fifths or the cadential six-four's approach may apply, those rules are not
 // screened. A succession refused
 // quickly is refused by the rules in either style (the strict style lifts only the six-four
-// chord's beat), so the walk of the rules is not needed for it.
+// chord's beat and the hidden intervals that the screen leaves to them), so the walk of the
+// rules is not needed for it.
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
@@ -626,6 +656,8 @@ public:
         // the fifths that may pass into I6 on a weak beat are no quick refusal
         const V passing = all(c.fifthsInto && !strongBeat ? 0x3F : 0);
         const V hidden = mask(c.outer == 4 || (c.outer == 0 && !last));
+        const V hiddenCost = all(c.outer == 4 || c.outer == 0 ? kHiddenLicence : 0);
+        const V principal = mask(IsPrincipalRoot(c.root));
         const V always = mask(!last && c.closingTonic);
         const V strong = mask(strongBeat);
         const V root = all(c.root);
@@ -705,23 +737,44 @@ public:
             const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
                             (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
                             (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
-            const V kept = (Load(m_low, b) & low) |
-                           (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
+            // the strict style: only pairs that both move keep an interval in parallel
+            V pairsMoving = strict ? zero : Splat(0xFFF);
+            if (strict)
+                for (std::size_t p = 0; p < kVoicePairs.size(); ++p) {
+                    const auto [i, j] = kVoicePairs[p];
+                    pairsMoving |=
+                        (move[i] != zero) & (move[j] != zero) & Splat(static_cast<int>(0x41u << p));
+                }
+            const V kept = ((Load(m_low, b) & low) |
+                            (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing))) &
+                           pairsMoving;
             const V bassMotion = (semitones[kBass] > Splat(12)) |
                                  ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
             const V cadential = cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
             const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
             const V sixFourOut = Load(m_sixFour, b) & anyLeap;
-            refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
-                       bassMotion | sixFourIn | sixFourOut |
-                       (Load(m_loweredSixth, b) & naturalSixth) |
+            // the strict style's hidden fifths and octaves: none where the soprano steps, the
+            // bass leaps an octave or the harmony stays
+            const V hiddenExempt =
+                strictRules &
+                (((abs(steps[kSoprano]) == Splat(1)) & (semitones[kSoprano] < Splat(12))) |
+                 ((semitones[kBass] == Splat(12)) | (semitones[kBass] == Splat(24))) |
+                 (rootB == root));
+            refused |= oneWay | cross | (kept != zero) |
+                       (hidden & (dir[kBass] == dir[kSoprano]) & ~hiddenExempt) | bassMotion |
+                       sixFourIn | sixFourOut | (Load(m_loweredSixth, b) & naturalSixth) |
                        (Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
             const V leaps =
                 beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
             const V repeat = (Load(m_symbol, b) == symbol) & four;
             const V unresolved = Load(m_leaning, b) & goesOn & ~(rootB == root);
+            const V licence =
+                hiddenCost & (dir[kBass] == dir[kSoprano]) & (dir[kBass] != zero) &
+                (semitones[kBass] != Splat(12)) & (semitones[kBass] != Splat(24)) &
+                ~(rootB == root) &
+                ~(principal & ((rootB == zero) | (rootB == Splat(3)) | (rootB == Splat(4))));
             const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
-                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved;
+                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved + licence;
             Store(m_refused, b, refused);
             Store(m_step, b, step);
             // within the limit, as far as 16 bits tell (the caller checks the survivors
@@ -834,17 +887,19 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
         cost += 3;
     cost += p.symbol == c.symbol ? 4 : 0;
     cost += c.root != 0 && c.root != p.root ? p.leaning : 0;
+    cost += HiddenLicenceCost(c.notes[0] - p.notes[0], c.notes[3] - p.notes[3], c.outer, p.root,
+                              c.root);
     return cost;
 }
 
 // The rulebook as the chosen style reads it: the strict style writes the cadential six-four on
 // the strong beat, where the rulebook keeps no six-four chord (the strict rules say how).
 bool RulebookAccepts(const CLeadingContext& leading, int index, bool strict) {
-    return strict ? RulebookAcceptsInStrictStyle(leading, index)
+    return strict ? RulebookAcceptsInStrictStyle(leading, index, EStrictReading::kLicences)
                   : CheckVoiceLeading(leading, index);
 }
 CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict) {
-    return strict ? FindRulebookFaultsInStrictStyle(leading, index)
+    return strict ? FindRulebookFaultsInStrictStyle(leading, index, EStrictReading::kLicences)
                   : FindAllVoiceLeadingFaults(leading, index);
 }
 
@@ -993,6 +1048,8 @@ const char* CostName(ECost cost) {
         return "doubled fifth";
     case ECost::kResolution:
         return "dominant not resolved";
+    case ECost::kHiddenLicence:
+        return "hidden fifths or octaves";
     case ECost::kCount:
         break;
     }
@@ -1025,6 +1082,8 @@ const char* CostId(ECost cost) {
         return "doubled-fifth";
     case ECost::kResolution:
         return "resolution";
+    case ECost::kHiddenLicence:
+        return "hidden-interval";
     case ECost::kCount:
         break;
     }
