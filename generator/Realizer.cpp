@@ -597,6 +597,16 @@ static_assert(AugmentedByFormula());
 // quickly is refused by the rules in either style (the strict style lifts only the six-four
 // chord's beat and the hidden intervals that the screen leaves to them), so the walk of the
 // rules is not needed for it.
+// The bits of CVoicingView::intervals (in either half of twelve) of the pairs a voice is in.
+constexpr std::array<int, 4> PairsOfVoice() {
+    std::array<int, 4> out{};
+    for (std::size_t p = 0; p < kVoicePairs.size(); ++p)
+        for (const int v : {kVoicePairs[p].first, kVoicePairs[p].second})
+            out[static_cast<std::size_t>(v)] |= 0x41 << p;
+    return out;
+}
+constexpr std::array<int, 4> kPairsOfVoice = PairsOfVoice();
+
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
@@ -617,6 +627,7 @@ public:
             m_high[b] = static_cast<i16>(v.intervals >> 12 & 0xFFFu);
             m_root[b] = static_cast<i16>(v.root);
             m_fifthsFrom[b] = flag(v.fifthsFrom);
+            m_principal[b] = flag(IsPrincipalRoot(v.root));
             m_sixFour[b] = flag(v.sixFour);
             m_loweredSixth[b] = flag(v.loweredSixth);
             m_dominant[b] = flag(v.dominant);
@@ -655,8 +666,10 @@ public:
         const V high = all(static_cast<int>(c.intervals >> 12 & 0xFFFu));
         // the fifths that may pass into I6 on a weak beat are no quick refusal
         const V passing = all(c.fifthsInto && !strongBeat ? 0x3F : 0);
-        const V hidden = mask(c.outer == 4 || (c.outer == 0 && !last));
-        const V hiddenCost = all(c.outer == 4 || c.outer == 0 ? kHiddenLicence : 0);
+        // the outer voices a fifth or octave apart here (the octave into the last chord is
+        // allowed, but takes the strict style's licence as any other)
+        const bool hiddenHere = c.outer == 4 || c.outer == 0;
+        const V hiddenRefused = mask(c.outer == 4 || (c.outer == 0 && !last));
         const V principal = mask(IsPrincipalRoot(c.root));
         const V always = mask(!last && c.closingTonic);
         const V strong = mask(strongBeat);
@@ -737,42 +750,44 @@ public:
             const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
                             (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
                             (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
-            // the strict style: only pairs that both move keep an interval in parallel
-            V pairsMoving = strict ? zero : Splat(0xFFF);
-            if (strict)
-                for (std::size_t p = 0; p < kVoicePairs.size(); ++p) {
-                    const auto [i, j] = kVoicePairs[p];
-                    pairsMoving |=
-                        (move[i] != zero) & (move[j] != zero) & Splat(static_cast<int>(0x41u << p));
-                }
-            const V kept = ((Load(m_low, b) & low) |
-                            (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing))) &
-                           pairsMoving;
+            V kept = (Load(m_low, b) & low) |
+                     (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
+            // the strict style: a pair with a voice that holds keeps its interval obliquely
+            if (strict && Any(kept))
+                kept &= ~(((move[0] == zero) & Splat(kPairsOfVoice[0])) |
+                          ((move[1] == zero) & Splat(kPairsOfVoice[1])) |
+                          ((move[2] == zero) & Splat(kPairsOfVoice[2])) |
+                          ((move[3] == zero) & Splat(kPairsOfVoice[3])));
             const V bassMotion = (semitones[kBass] > Splat(12)) |
                                  ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
             const V cadential = cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
             const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
             const V sixFourOut = Load(m_sixFour, b) & anyLeap;
-            // the strict style's hidden fifths and octaves: none where the soprano steps, the
-            // bass leaps an octave or the harmony stays
-            const V hiddenExempt =
-                strictRules &
-                (((abs(steps[kSoprano]) == Splat(1)) & (semitones[kSoprano] < Splat(12))) |
-                 ((semitones[kBass] == Splat(12)) | (semitones[kBass] == Splat(24))) |
-                 (rootB == root));
-            refused |= oneWay | cross | (kept != zero) |
-                       (hidden & (dir[kBass] == dir[kSoprano]) & ~hiddenExempt) | bassMotion |
+            // Hidden fifths and octaves; in the strict style none where the soprano steps, the
+            // bass leaps an octave or the harmony stays, and the licence costs outside the
+            // principal chords.
+            V hiddenWay = zero, licence = zero;
+            if (hiddenHere) {
+                hiddenWay = (dir[kBass] == dir[kSoprano]);
+                if (strict) {
+                    const V bassOctave =
+                        (semitones[kBass] == Splat(12)) | (semitones[kBass] == Splat(24));
+                    const V sameRoot = rootB == root;
+                    const V sopranoSteps =
+                        (abs(steps[kSoprano]) == Splat(1)) & (semitones[kSoprano] < Splat(12));
+                    const V free = bassOctave | sameRoot;
+                    licence = hiddenWay & (dir[kBass] != zero) & ~free &
+                              ~(Load(m_principal, b) & principal) & Splat(kHiddenLicence);
+                    hiddenWay &= ~(free | sopranoSteps);
+                }
+            }
+            refused |= oneWay | cross | (kept != zero) | (hiddenWay & hiddenRefused) | bassMotion |
                        sixFourIn | sixFourOut | (Load(m_loweredSixth, b) & naturalSixth) |
                        (Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
             const V leaps =
                 beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
             const V repeat = (Load(m_symbol, b) == symbol) & four;
             const V unresolved = Load(m_leaning, b) & goesOn & ~(rootB == root);
-            const V licence =
-                hiddenCost & (dir[kBass] == dir[kSoprano]) & (dir[kBass] != zero) &
-                (semitones[kBass] != Splat(12)) & (semitones[kBass] != Splat(24)) &
-                ~(rootB == root) &
-                ~(principal & ((rootB == zero) | (rootB == Splat(3)) | (rootB == Splat(4))));
             const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
                            leaps + beyond(semitones[kBass], 7) + repeat + unresolved + licence;
             Store(m_refused, b, refused);
@@ -824,15 +839,23 @@ private:
         std::memcpy(&v, column.data() + at, sizeof v);
         return v;
     }
+    // Whether any lane is not zero.
+    static bool Any(V v) {
+        static_assert(sizeof(V) == 2 * sizeof(std::uint64_t));
+        std::uint64_t half[2];
+        std::memcpy(half, &v, sizeof half);
+        return (half[0] | half[1]) != 0;
+    }
     static void Store(std::vector<i16>& column, std::size_t at, V v) {
         std::memcpy(column.data() + at, &v, sizeof v);
     }
-    std::array<std::vector<i16>*, 25> Columns() {
-        return {&m_symbol,    &m_low,          &m_high,      &m_root,      &m_fifthsFrom,
-                &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,      &m_step,
-                &m_refused,   &m_ok,           &m_n[0],      &m_n[1],      &m_n[2],
-                &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2], &m_degree[3],
-                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3], &m_leaning};
+    std::array<std::vector<i16>*, 26> Columns() {
+        return {&m_principal,  &m_symbol,    &m_low,          &m_high,      &m_root,
+                &m_fifthsFrom, &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,
+                &m_step,       &m_refused,   &m_ok,           &m_n[0],      &m_n[1],
+                &m_n[2],       &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2],
+                &m_degree[3],  &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3],
+                &m_leaning};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
@@ -841,7 +864,7 @@ private:
     int m_base = 0; // the cheapest way before, from which m_best counts
     std::vector<i16> m_n[4], m_degree[4], m_offset[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
-        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok;
+        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok, m_principal;
 };
 
 // The bits set among the twelve of a set of pitch classes.

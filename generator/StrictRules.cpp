@@ -570,6 +570,14 @@ bool HiddenIntervalExempt(const CChord& before, const CChord& c) {
 // that keeps such an interval from chord to chord has a voice that holds, so that the rulebook's
 // refusal is lifted. Passing fifths into I6 are left to the rulebook.
 bool KeptIntervalsOnlyHeld(const CChord& before, const CChord& c, bool last) {
+    bool holds[4], any = false;
+    for (int v = 0; v < 4; ++v) {
+        holds[v] =
+            before.GetNote(static_cast<std::int16_t>(v)) == c.GetNote(static_cast<std::int16_t>(v));
+        any = any || holds[v];
+    }
+    if (!any)
+        return false;
     bool held = false;
     for (const auto& [i, j] : kVoicePairs) {
         const int p = Mod7(before.m_voiceDegree[j] - before.m_voiceDegree[i]);
@@ -577,7 +585,7 @@ bool KeptIntervalsOnlyHeld(const CChord& before, const CChord& c, bool last) {
         if (p != q || (p != 0 && p != 1 && p != 4 && p != 6) ||
             (p == 0 && last && i == kBass && j == kSoprano))
             continue;
-        if (Motion(before, c, i).move != 0 && Motion(before, c, j).move != 0)
+        if (!holds[i] && !holds[j])
             return false;
         held = true;
     }
@@ -616,20 +624,31 @@ CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int in
 
 bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index,
                                   EStrictReading reading) {
-    if (CheckVoiceLeading(context, index))
+    const EVoiceRule first = QuickVoiceLeadingFault(context, index);
+    if (first == EVoiceRule::kNone)
         return true;
-    // Only the approach to the cadential six-four, the exempt hidden intervals and intervals
-    // kept by a held voice lift a refusal: the list of every fault is worked out only where one
-    // of them may (most successions refused are none).
-    if (index < 1)
+    // A refusal is lifted only by the approach to the cadential six-four and, with the
+    // licences, the exempt hidden intervals and intervals kept by a held voice: the other rules
+    // are walked again only where one of them applies (most successions refused are none).
+    const CRuleMask liftable =
+        RuleBit(EVoiceRule::kSixFourApproachAndBeat) |
+        (reading == EStrictReading::kLicences ? RuleBit(EVoiceRule::kHiddenFifthsAndOctaves) |
+                                                    RuleBit(EVoiceRule::kConsecutiveIntervals)
+                                              : 0);
+    if (index < 1 || !(liftable & RuleBit(first)))
         return false;
     const CChord& before = context.chords[index - 1];
     const CChord& c = context.chords[index];
-    const bool licences = reading == EStrictReading::kLicences;
-    return (ApproachesCadentialSixFour(before, c, StrongBeatAt(context, index)) ||
-            (licences && (HiddenIntervalExempt(before, c) ||
-                          KeptIntervalsOnlyHeld(before, c, index == context.count - 1)))) &&
-           FindRulebookFaultsInStrictStyle(context, index, reading) == 0;
+    CRuleMask lifted = 0;
+    if (ApproachesCadentialSixFour(before, c, StrongBeatAt(context, index)))
+        lifted |= RuleBit(EVoiceRule::kSixFourApproachAndBeat);
+    if (reading == EStrictReading::kLicences) {
+        if (HiddenIntervalExempt(before, c))
+            lifted |= RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
+        if (KeptIntervalsOnlyHeld(before, c, index == context.count - 1))
+            lifted |= RuleBit(EVoiceRule::kConsecutiveIntervals);
+    }
+    return lifted != 0 && CheckVoiceLeadingExcept(context, index, lifted);
 }
 
 bool NeedsPreparedSeventh(const CChord& c) {
