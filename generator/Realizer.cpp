@@ -169,7 +169,7 @@ constexpr int kRangeFree = 5;
 
 // A secondary triad (III, VI) inverted: III6 and VI6 stand in a textbook only where no principal
 // chord fits the line.
-constexpr int kSecondaryInverted = 8;
+constexpr int kSecondaryInverted = 10;
 // An altered chord (the lowered sixth in major, the raised sixth or the natural seventh in
 // minor): a little more than the semitone it may spare a voice (II6/5 with A rather than A flat
 // between G and G), so that it is written where the line asks for it.
@@ -255,20 +255,22 @@ constexpr int ResolutionCost(int rootBefore, int size, int inversion, int root) 
 
 // The strict style lets the outer voices reach a fifth or an octave in similar motion where the
 // soprano steps into it (StrictRules.h). The textbook takes that licence between the principal
-// chords (I, IV, V: the horn fifths of I6 - V, IV - I under 6 - 5); elsewhere a teacher accepts
-// it but writes without it where the line allows (I - VI with the bass leaping a sixth into
-// the octave). A bass that leaps an octave, or one harmony in a new position, takes none.
+// chords (I, IV, V: the horn fifths of I6 - V, IV - I under 6 - 5), if a little less gladly
+// than a way without it (the cadential six-four before V); elsewhere a teacher accepts it but
+// writes without it where the line allows (I - VI with the bass leaping a sixth into the
+// octave). A bass that leaps an octave, or one harmony in a new position, takes none.
 constexpr int kHiddenLicence = 5;
+constexpr int kHiddenLicencePrincipal = 1;
 constexpr bool IsPrincipalRoot(int root) {
     return root == 0 || root == 3 || root == 4;
 }
 constexpr int HiddenLicenceCost(int bassMove, int sopranoMove, int outerSteps, int rootBefore,
                                 int root) {
-    return bassMove != 0 && (bassMove > 0) == (sopranoMove > 0) && sopranoMove != 0 &&
-                   (outerSteps == 0 || outerSteps == 4) && bassMove % 12 != 0 &&
-                   rootBefore != root && !(IsPrincipalRoot(rootBefore) && IsPrincipalRoot(root))
-               ? kHiddenLicence
-               : 0;
+    if (bassMove == 0 || (bassMove > 0) != (sopranoMove > 0) || sopranoMove == 0 ||
+        (outerSteps != 0 && outerSteps != 4) || bassMove % 12 == 0 || rootBefore == root)
+        return 0;
+    return IsPrincipalRoot(rootBefore) && IsPrincipalRoot(root) ? kHiddenLicencePrincipal
+                                                                : kHiddenLicence;
 }
 
 void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount>& parts) {
@@ -769,17 +771,15 @@ public:
             V hiddenWay = zero, licence = zero;
             if (hiddenHere) {
                 hiddenWay = (dir[kBass] == dir[kSoprano]);
-                if (strict) {
-                    const V bassOctave =
-                        (semitones[kBass] == Splat(12)) | (semitones[kBass] == Splat(24));
-                    const V sameRoot = rootB == root;
-                    const V sopranoSteps =
-                        (abs(steps[kSoprano]) == Splat(1)) & (semitones[kSoprano] < Splat(12));
-                    const V free = bassOctave | sameRoot;
-                    licence = hiddenWay & (dir[kBass] != zero) & ~free &
-                              ~(Load(m_principal, b) & principal) & Splat(kHiddenLicence);
-                    hiddenWay &= ~(free | sopranoSteps);
-                }
+                const V free = (semitones[kBass] == Splat(12)) | (semitones[kBass] == Splat(24)) |
+                               (rootB == root);
+                const V both = Load(m_principal, b) & principal;
+                licence =
+                    hiddenWay & (dir[kBass] != zero) & ~free &
+                    ((both & Splat(kHiddenLicencePrincipal)) | (~both & Splat(kHiddenLicence)));
+                if (strict)
+                    hiddenWay &= ~(free | ((abs(steps[kSoprano]) == Splat(1)) &
+                                           (semitones[kSoprano] < Splat(12))));
             }
             refused |= oneWay | cross | (kept != zero) | (hiddenWay & hiddenRefused) | bassMotion |
                        sixFourIn | sixFourOut | (Load(m_loweredSixth, b) & naturalSixth) |
