@@ -337,8 +337,13 @@ TEST(Realizer, TextbookHarmonisations) {
         // cadence from IV6 (not VI6 and III again).
         {0, 0, 3, {72, 71, 69, 67, 69, 71, 72}, "I - III - IV - I - IV6 - V7 - I", 2},
         // a: A4 B4 C5 B4 A4 in principal chords, not II6 - V96 - VII7: a dominant without its
-        // leading tone is no cadence chord.
-        {9, 1, 3, {69, 71, 72, 71, 69}, "I - V6 - I - V - I | I - V - I - V - I"},
+        // leading tone is no cadence chord; V6 under B4 rather than V with the horn fifths.
+        {9, 1, 3, {69, 71, 72, 71, 69}, "I - V6 - I - V - I"},
+        // a: the scale up to E5 and down: the cadential six-four before V, not I - V.
+        {9, 1, 3, {69, 71, 72, 74, 76, 74, 72, 71, 69}, "I - V6 - I - IV - I6 - IV - I6/4 - V - I"},
+        // In 3/4 E5 falls on the weak third beat, where no cadential six-four stands: IV6/4
+        // over the tonic's bass, not II6 - VI6 - VII7.
+        {0, 0, 3, {79, 77, 76, 74, 72}, "I - IV6/4 - I - V - I", 1}, // G5 F5 E5 D5 C5
     };
     for (const CCase& c : cases) {
         CRealizeRequest r;
