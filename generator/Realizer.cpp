@@ -581,6 +581,16 @@ constexpr bool AugmentedByFormula() {
 }
 static_assert(AugmentedByFormula());
 
+// The bits of CVoicingView::intervals (in either half of twelve) of the pairs a voice is in.
+constexpr std::array<int, 4> PairsOfVoice() {
+    std::array<int, 4> out{};
+    for (std::size_t p = 0; p < kVoicePairs.size(); ++p)
+        for (const int v : {kVoicePairs[p].first, kVoicePairs[p].second})
+            out[static_cast<std::size_t>(v)] |= 0x41 << p;
+    return out;
+}
+constexpr std::array<int, 4> kPairsOfVoice = PairsOfVoice();
+
 // The voicings of the position before, one array a field, so that a voicing here is screened
 // against all of them at once in the lanes of the processor's vector unit: the connection cost
 // but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
@@ -599,16 +609,6 @@ static_assert(AugmentedByFormula());
 // quickly is refused by the rules in either style (the strict style lifts only the six-four
 // chord's beat and the hidden intervals that the screen leaves to them), so the walk of the
 // rules is not needed for it.
-// The bits of CVoicingView::intervals (in either half of twelve) of the pairs a voice is in.
-constexpr std::array<int, 4> PairsOfVoice() {
-    std::array<int, 4> out{};
-    for (std::size_t p = 0; p < kVoicePairs.size(); ++p)
-        for (const int v : {kVoicePairs[p].first, kVoicePairs[p].second})
-            out[static_cast<std::size_t>(v)] |= 0x41 << p;
-    return out;
-}
-constexpr std::array<int, 4> kPairsOfVoice = PairsOfVoice();
-
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
@@ -766,8 +766,8 @@ public:
             const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
             const V sixFourOut = Load(m_sixFour, b) & anyLeap;
             // Hidden fifths and octaves; in the strict style none where the soprano steps, the
-            // bass leaps an octave or the harmony stays, and the licence costs outside the
-            // principal chords.
+            // bass leaps an octave or the harmony stays. The licence taken costs as
+            // HiddenLicenceCost counts it (little between the principal chords).
             V hiddenWay = zero, licence = zero;
             if (hiddenHere) {
                 hiddenWay = (dir[kBass] == dir[kSoprano]);
