@@ -264,10 +264,11 @@ constexpr int kHiddenLicencePrincipal = 1;
 constexpr bool IsPrincipalRoot(int root) {
     return root == 0 || root == 3 || root == 4;
 }
+// `sameHarmony`: the root and the kind of chord stay.
 constexpr int HiddenLicenceCost(int bassMove, int sopranoMove, int outerSteps, int rootBefore,
-                                int root) {
+                                int root, bool sameHarmony) {
     if (bassMove == 0 || (bassMove > 0) != (sopranoMove > 0) || sopranoMove == 0 ||
-        (outerSteps != 0 && outerSteps != 4) || bassMove % 12 == 0 || rootBefore == root)
+        (outerSteps != 0 && outerSteps != 4) || bassMove % 12 == 0 || sameHarmony)
         return 0;
     return IsPrincipalRoot(rootBefore) && IsPrincipalRoot(root) ? kHiddenLicencePrincipal
                                                                 : kHiddenLicence;
@@ -309,7 +310,7 @@ void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount
     add(ECost::kHiddenLicence,
         HiddenLicenceCost(notesC[0] - notesP[0], notesC[3] - notesP[3],
                           Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]), p.m_root,
-                          c.m_root));
+                          c.m_root, p.m_root == c.m_root && p.m_size == c.m_size));
 }
 
 int Sum(const std::array<int, kCostCount>& parts) {
@@ -771,8 +772,10 @@ public:
             V hiddenWay = zero, licence = zero;
             if (hiddenHere) {
                 hiddenWay = (dir[kBass] == dir[kSoprano]);
+                // a bass leaping an octave, or the same root and kind of chord (the symbol's
+                // low byte)
                 const V free = (semitones[kBass] == Splat(12)) | (semitones[kBass] == Splat(24)) |
-                               (rootB == root);
+                               ((Load(m_symbol, b) & Splat(0xFF)) == (symbol & Splat(0xFF)));
                 const V both = Load(m_principal, b) & principal;
                 licence =
                     hiddenWay & (dir[kBass] != zero) & ~free &
@@ -911,7 +914,7 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
     cost += p.symbol == c.symbol ? 4 : 0;
     cost += c.root != 0 && c.root != p.root ? p.leaning : 0;
     cost += HiddenLicenceCost(c.notes[0] - p.notes[0], c.notes[3] - p.notes[3], c.outer, p.root,
-                              c.root);
+                              c.root, (p.symbol & 0xFF) == (c.symbol & 0xFF));
     return cost;
 }
 
