@@ -309,7 +309,7 @@ void CCheckPanel::ShowCorrections(bool corrected) {
         m_pCorrections->setChecked(corrected);
     }
     if (corrected && !m_mended)
-        m_mended = MendAll(*m_result, m_options);
+        m_mended = MendAll(*m_result, m_options, KeptVoices(*m_result));
     Display();
 }
 
@@ -394,10 +394,14 @@ void CCheckPanel::Display() {
 
     m_pList->clear();
     if (corrected) {
-        // The changes first, in the order they were made, each named as check --fix names it.
-        for (const CCorrection& c : m_mended->corrections)
-            m_pList->addItem(Tr(kCorrectionText) +
-                             Utf8(CorrectionText(*m_result, c, ListLanguage())));
+        // The changes first, in the order they were made, each named as check --fix names it,
+        // from the notes it found (an earlier correction may have moved them already).
+        CCheckResult step = *m_result;
+        for (const CCorrection& c : m_mended->corrections) {
+            m_pList->addItem(Tr(kCorrectionText) + Utf8(CorrectionText(step, c, ListLanguage())));
+            if (&c != &m_mended->corrections.back())
+                step = CheckWork(CorrectedWork(step.work, c), m_options);
+        }
         if (m_mended->corrections.empty())
             m_pList->addItem(Tr(kNoCorrectionText));
     }

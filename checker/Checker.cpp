@@ -638,8 +638,11 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
     // it) is a remark.
     r.given = static_cast<std::uint8_t>(options.given != CCheckOptions::kGivenByTheWork
                                             ? options.given & 0x0F
-                                        : figured ? 0x08
-                                                  : 0);
+                                        : r.work.given ? *r.work.given & 0x0F
+                                        : figured      ? 0x08
+                                                       : 0);
+    r.givenSaid =
+        options.given != CCheckOptions::kGivenByTheWork || r.work.given.has_value() || figured;
     const auto ofTheLine = [](ECheck check) {
         if (check == ECheck::kFirstChordNotTonic)
             return true;

@@ -216,7 +216,7 @@ void Run(const CCheckCommand& c) {
         found = found || r.mark.findings > 0;
         std::vector<CCorrection> fixes;
         if (c.fix) {
-            const std::uint8_t fixed = r.given;
+            const CKeptVoices fixed = KeptVoices(r);
             for (std::size_t i = 0; i < r.findings.size(); ++i)
                 fixes.push_back(IsMendable(r.findings[i])
                                     ? MendFinding(r, options, static_cast<int>(i), fixed)
