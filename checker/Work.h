@@ -54,6 +54,10 @@ struct CReadWork {
     std::optional<int> fifths;
     std::optional<bool> minor;
     std::optional<int> beatsPerBar;
+    // The voice the exercise gave, when the file says it (bit v: voice v; 0 none): a MusicXML
+    // identification field `given` (bass, soprano or none), as Varto writes a realisation of a
+    // given line, or a part named for the given voice ("Bass (given)", "Сопрано (задано)").
+    std::optional<std::uint8_t> given;
     std::vector<CVertical> verticals;
     std::vector<CFinding> findings; // what the reading found, by vertical
 };

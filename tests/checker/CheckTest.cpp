@@ -760,3 +760,72 @@ TEST(CheckRows, TheSolversRuleNamesAreTheFindingsNames) {
 
 } // namespace
 } // namespace varto
+
+namespace varto {
+namespace {
+
+// A phrase that closes in G dur under a fermata, another phrase after it: the chords from the
+// pivot are read in G dur (VI = II, V7, I) and back in C dur at the next tonic. An exercise of
+// one chord a beat with a fermata on its last chord at most stays in its one key: V7/V - V.
+// A stretch that goes on in its key after the main key's tonic (IV of G dur) and cadences again
+// is one stretch; the closing cadence stays the main key's.
+TEST(Check, AStretchGoingOnAfterTheMainTonicIsOne) {
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText("C3 G3 E4 C5 | A2 A3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4 | "
+                             "C3 G3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4 | C3 G3 E4 C5 | "
+                             "G2 B3 F4 D5 | C3 C4 E4 C5",
+                             2, work, error))
+        << error;
+    work.verticals[3].fermata = true;
+    work.fifths = 0;
+    work.minor = false;
+    CCheckOptions options;
+    options.strict = true;
+    const CCheckResult r = CheckWork(std::move(work), options);
+    std::vector<std::string> line;
+    for (std::size_t i = 0; i < r.chords.size(); ++i)
+        line.push_back(ChordLineSymbol(r, static_cast<int>(i)));
+    EXPECT_EQ(line, (std::vector<std::string>{"I", "VI = G dur: II", "V7", "I", "IV", "V7", "I",
+                                              "IV = C dur: I", "V7", "I"}));
+    int remarks = 0;
+    for (const CFinding& f : r.findings) {
+        remarks += f.check == ECheck::kOutsideTheCourse;
+        EXPECT_NE(f.check, StrictCheck(EStrictRule::kBeginningAndEnd))
+            << FindingText(r, f, ECheckLanguage::kEnglish);
+    }
+    EXPECT_EQ(remarks, 1);
+}
+
+TEST(Check, APhraseClosingInACloseKeyIsReadThereAndAnExerciseIsNot) {
+    struct CCase {
+        int fermata; // the vertical under a fermata
+        std::vector<std::string> line;
+    };
+    const CCase cases[] = {
+        {3, {"I", "VI = G dur: II", "V7", "I", "IV = C dur: I", "V", "I"}},
+        {6, {"I", "VI", "V7/V", "V", "I", "V", "I"}},
+        {-1, {"I", "VI", "V7/V", "V", "I", "V", "I"}},
+    };
+    for (const CCase& c : cases) {
+        CReadWork work;
+        std::string error;
+        ASSERT_TRUE(ReadNoteText("C3 G3 E4 C5 | A2 A3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4 | "
+                                 "C3 G3 E4 C5 | G2 D4 G4 B4 | C3 C4 E4 C5",
+                                 2, work, error))
+            << error;
+        if (c.fermata >= 0)
+            work.verticals[static_cast<std::size_t>(c.fermata)].fermata = true;
+        work.fifths = 0;
+        work.minor = false;
+        const CCheckResult r = CheckWork(std::move(work), {});
+        std::vector<std::string> line;
+        for (std::size_t i = 0; i < r.chords.size(); ++i)
+            line.push_back(ChordLineSymbol(r, static_cast<int>(i)));
+        EXPECT_EQ(line, c.line) << "fermata at " << c.fermata;
+        EXPECT_EQ(r.stretches.size(), c.fermata == 3 ? 1u : 0u);
+    }
+}
+
+} // namespace
+} // namespace varto
