@@ -173,17 +173,20 @@ constexpr int kRangeFree = 5;
 
 // A secondary triad (III, VI) inverted: III6 and VI6 stand in a textbook only where no principal
 // chord fits the line.
-constexpr int kSecondaryInverted = 8;
+constexpr int kSecondaryInverted = 10;
 // An altered chord (the lowered sixth in major, the raised sixth or the natural seventh in
 // minor): a little more than the semitone it may spare a voice (II6/5 with A rather than A flat
 // between G and G), so that it is written where the line asks for it.
 constexpr int kAltered = 3;
 // II7 and VII7 are the secondary seventh chords of the course (2 more than their triads); I7,
 // III7, IV7 and VI7 a textbook writes only in a sequence, and a ninth chord or an added tone
-// is a colour of its own.
+// is a colour of its own, written where the line asks for it (V with the sixth falling to V7
+// is dearer than the cadential six-four before V7).
 constexpr int kRareSeventh = 8;
 constexpr int kLeadingToneSeventh = 5;
-constexpr int kNinthOrAdded = 5;
+constexpr int kNinthOrAdded = 7;
+// V without its third: the ninth chord with the sixth and the seventh chord with the fourth.
+constexpr int kDominantWithoutLeadingTone = 4;
 
 // The chord's own cost; `last`: it ends the progression.
 void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
@@ -211,6 +214,10 @@ void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
     } else if (c.m_size == 4 && c.m_extra == -1 && count[4] == 0) {
         add(ECost::kIncomplete, 1); // the dominant seventh chord without its fifth
     }
+    // A dominant without its third, the leading tone (the ninth chord with the sixth, V7 with
+    // the fourth): no dominant of a textbook's cadence.
+    if (c.m_root == 4 && count[2] == 0)
+        add(ECost::kIncomplete, kDominantWithoutLeadingTone);
     for (int v = 1; v < 3; ++v)
         if (c.GetNote(static_cast<i16>(v)) == c.GetNote(static_cast<i16>(v + 1)))
             add(ECost::kUnison, 4);
@@ -250,6 +257,27 @@ constexpr int ResolutionCost(int rootBefore, int size, int inversion, int root) 
                : 0;
 }
 
+// The strict style lets the outer voices reach a fifth or an octave in similar motion where the
+// soprano steps into it (StrictRules.h). The textbook takes that licence between the principal
+// chords (I, IV, V: the horn fifths of I6 - V, IV - I under 6 - 5), if a little less gladly
+// than a way without it (the cadential six-four before V); elsewhere a teacher accepts it but
+// writes without it where the line allows (I - VI with the bass leaping a sixth into the
+// octave). A bass that leaps an octave, or one harmony in a new position, takes none.
+constexpr int kHiddenLicence = 5;
+constexpr int kHiddenLicencePrincipal = 1;
+constexpr bool IsPrincipalRoot(int root) {
+    return root == 0 || root == 3 || root == 4;
+}
+// `sameHarmony`: the root and the kind of chord stay.
+constexpr int HiddenLicenceCost(int bassMove, int sopranoMove, int outerSteps, int rootBefore,
+                                int root, bool sameHarmony) {
+    if (bassMove == 0 || (bassMove > 0) != (sopranoMove > 0) || sopranoMove == 0 ||
+        (outerSteps != 0 && outerSteps != 4) || bassMove % 12 == 0 || sameHarmony)
+        return 0;
+    return IsPrincipalRoot(rootBefore) && IsPrincipalRoot(root) ? kHiddenLicencePrincipal
+                                                                : kHiddenLicence;
+}
+
 void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount>& parts) {
     const auto add = [&](ECost k, int n) { parts[static_cast<std::size_t>(k)] += n; };
     int notesP[4], notesC[4];
@@ -283,6 +311,10 @@ void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount
         p.m_extra == c.m_extra)
         add(ECost::kRepeat, 4);
     add(ECost::kResolution, ResolutionCost(p.m_root, p.m_size, p.m_inversion, c.m_root));
+    add(ECost::kHiddenLicence,
+        HiddenLicenceCost(notesC[0] - notesP[0], notesC[3] - notesP[3],
+                          Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]), p.m_root,
+                          c.m_root, p.m_root == c.m_root && p.m_size == c.m_size));
 }
 
 int Sum(const std::array<int, kCostCount>& parts) {
@@ -589,6 +621,16 @@ constexpr bool AugmentedByFormula() {
 }
 static_assert(AugmentedByFormula());
 
+// The bits of CVoicingView::intervals (in either half of twelve) of the pairs a voice is in.
+constexpr std::array<int, 4> PairsOfVoice() {
+    std::array<int, 4> out{};
+    for (std::size_t p = 0; p < kVoicePairs.size(); ++p)
+        for (const int v : {kVoicePairs[p].first, kVoicePairs[p].second})
+            out[static_cast<std::size_t>(v)] |= 0x41 << p;
+    return out;
+}
+constexpr std::array<int, 4> kPairsOfVoice = PairsOfVoice();
+
 // The voicings of the position before, one array a field, so that a voicing here is screened
 // against all of them at once in the lanes of the processor's vector unit: the connection cost
 // but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
@@ -597,19 +639,22 @@ static_assert(AugmentedByFormula());
 // the strict style reads it), read off the notes, degrees and intervals of two voicings: all
 // voices one way, crossing or overlapping voices, the bass's motion, an augmented melodic
 // interval, a false relation, consecutive intervals (but the fifths passing from V6/4 or V4/3
-// into I6 on a weak beat without a leap), hidden fifths and octaves in the outer voices, the
-// treatment of sevenths, the six-four chord's approach, beat and departure (the strict style
-// writing the cadential six-four, entered without a leap after II or IV, on the strong beat),
-// the harmony held into the strong beat, II to IV, the lowered sixth raised back, the closing
-// tonic before the end, and what refuses the chord alone (an augmented triad, a minor second in
-// a seventh chord). A succession they let pass is one the rulebook accepts, so the search asks
-// the rulebook nothing more. So too the strict style's own rules of two chords
-// (StrictPairAccepts in generator/StrictRules.cpp), when it is chosen, each as the rule says it:
-// the leading tone, the resolution of a seventh, a ninth or an added fourth, dominant to
-// subdominant, the raised seventh in minor, melodic leaps, the six-four chord's use, the bass
-// repeated over the bar line, the smooth connection, the altered sixth, the prepared seventh;
-// all but the close, which reads the last chord and the one before whole and is asked of them.
-// The rules that look two chords back are asked way by way.
+// into I6 on a weak beat without a leap and, in the strict style, intervals that a voice holding
+// its note keeps obliquely), hidden fifths and octaves in the outer voices (in the strict style
+// none where the soprano steps, the bass leaps an octave or one harmony takes a new position:
+// the licence costs as HiddenLicenceCost counts it), the treatment of sevenths, the six-four
+// chord's approach, beat and departure (the strict style writing the cadential six-four,
+// entered without a leap after II or IV, on the strong beat), the harmony held into the strong
+// beat, II to IV, the lowered sixth raised back, the closing tonic before the end, and what
+// refuses the chord alone (an augmented triad, a minor second in a seventh chord). A
+// succession they let pass is one the rulebook accepts, so the search asks the rulebook
+// nothing more. So too the strict style's own rules of two chords (StrictPairAccepts in
+// generator/StrictRules.cpp), when it is chosen, each as the rule says it: the leading tone,
+// the resolution of a seventh, a ninth or an added fourth, dominant to subdominant, the raised
+// seventh in minor, melodic leaps, the six-four chord's use, the bass repeated over the bar
+// line, the smooth connection, the altered sixth, the prepared seventh; all but the close,
+// which reads the last chord and the one before whole and is asked of them. The rules that
+// look two chords back are asked way by way.
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
@@ -631,6 +676,7 @@ public:
             m_high[b] = static_cast<i16>(v.intervals >> 12 & 0xFFFu);
             m_root[b] = static_cast<i16>(v.root);
             m_fifthsFrom[b] = flag(v.fifthsFrom);
+            m_principal[b] = flag(IsPrincipalRoot(v.root));
             m_sixFour[b] = flag(v.sixFour);
             m_loweredSixth[b] = flag(v.loweredSixth);
             m_dominant[b] = flag(v.dominant);
@@ -686,7 +732,11 @@ private:
         const V high = L::Splat(static_cast<int>(c.intervals >> 12 & 0xFFFu));
         // the fifths that may pass into I6 on a weak beat (without a leap: the second step)
         const V passing = L::Splat(c.fifthsInto && !strongBeat ? 0x3F : 0);
-        const V hidden = L::Mask(c.outer == 4 || (c.outer == 0 && !last));
+        // the outer voices a fifth or octave apart here (the octave into the last chord is
+        // allowed, but takes the strict style's licence as any other)
+        const bool hiddenHere = c.outer == 4 || c.outer == 0;
+        const V hiddenRefused = L::Mask(c.outer == 4 || (c.outer == 0 && !last));
+        const V principal = L::Mask(IsPrincipalRoot(c.root));
         // (and in the strict style a six-four chord that is none of the textbook's three, or
         // ends the line)
         const V always = L::Mask(
@@ -736,12 +786,39 @@ private:
             const V cross = (cn[0] > L::Load(m_n[1], b)) | (L::Load(m_n[0], b) > cn[1]) |
                             (cn[1] > L::Load(m_n[2], b)) | (L::Load(m_n[1], b) > cn[2]) |
                             (cn[2] > L::Load(m_n[3], b)) | (L::Load(m_n[2], b) > cn[3]);
-            const V kept = (L::Load(m_low, b) & low) |
-                           (L::Load(m_high, b) & high & ~(L::Load(m_fifthsFrom, b) & passing));
+            // consecutive intervals (the fifths that may pass into I6 left to the second step);
+            // in the strict style a pair with a voice that holds keeps its interval obliquely
+            const V keptAll = (L::Load(m_low, b) & low) | (L::Load(m_high, b) & high);
+            const V keptLenient =
+                (L::Load(m_low, b) & low) |
+                (L::Load(m_high, b) & high & ~(L::Load(m_fifthsFrom, b) & passing));
+            V heldPairs = zero;
+            if (strict)
+                for (int v = 0; v < 4; ++v)
+                    heldPairs |= (move[v] == zero) & L::Splat(kPairsOfVoice[v]);
+            const V kept = keptLenient & ~heldPairs;
             const V bassMotion = (semitones[kBass] > L::Splat(12)) |
                                  ((move[kBass] >= L::Splat(-11)) & (move[kBass] <= L::Splat(-10)));
-            refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
-                       bassMotion | (L::Load(m_loweredSixth, b) & naturalSixth) |
+            // Hidden fifths and octaves; in the strict style none where the soprano steps (on
+            // the second step), the bass leaps an octave or the harmony stays. The licence taken
+            // costs as HiddenLicenceCost counts it (little between the principal chords).
+            V hiddenWay = zero, licence = zero, hiddenFree = zero;
+            if (hiddenHere) {
+                hiddenWay = dir[kBass] == dir[kSoprano];
+                // a bass leaping an octave, or the same root and kind of chord (the symbol's
+                // low byte)
+                hiddenFree = (semitones[kBass] == L::Splat(12)) |
+                             (semitones[kBass] == L::Splat(24)) |
+                             ((L::Load(m_symbol, b) & L::Splat(0xFF)) == (symbol & L::Splat(0xFF)));
+                const V both = L::Load(m_principal, b) & principal;
+                licence = hiddenWay & (dir[kBass] != zero) & ~hiddenFree &
+                          ((both & L::Splat(kHiddenLicencePrincipal)) |
+                           (~both & L::Splat(kHiddenLicence)));
+                if (!strict)
+                    refused |= hiddenWay & hiddenRefused;
+            }
+            refused |= oneWay | cross | (kept != zero) | bassMotion |
+                       (L::Load(m_loweredSixth, b) & naturalSixth) |
                        (L::Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
             // Strict: no leap beyond an octave, the inner voices at most a fifth.
             refused |= strictRules &
@@ -763,7 +840,7 @@ private:
             const V repeat = (L::Load(m_symbol, b) == symbol) & four;
             const V unresolved = L::Load(m_leaning, b) & goesOn & ~(rootB == root);
             const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
-                           leaps + L::Beyond(semitones[kBass], 7) + repeat + unresolved;
+                           leaps + L::Beyond(semitones[kBass], 7) + repeat + unresolved + licence;
             L::Store(m_step, b, step);
             // within the limit, as far as 16 bits tell (the caller checks the survivors
             // exactly)
@@ -775,7 +852,7 @@ private:
                 continue;
             }
             // Then the degrees: step distances, augmented intervals, sevenths, leaps.
-            V anyLeap = zero;
+            V anyLeap = zero, sopranoDistance = zero;
             for (int v = 0; v < 4; ++v) {
                 // The step distance as the rules take it: the degrees' difference the way the
                 // voice moved, within an octave.
@@ -787,6 +864,8 @@ private:
                 const V reduced = turned + ((turned < zero) & seven);
                 const V steps = (reduced & up) | (-reduced & down) | (r & ~(up | down));
                 const V distance = L::Abs(steps);
+                if (v == kSoprano)
+                    sopranoDistance = distance;
                 anyLeap |= (distance >= L::Splat(3)) & (semitones[v] >= L::Splat(5));
                 if (v == kBass)
                     anyLeap |= (distance >= L::Splat(2)) & (semitones[v] >= L::Splat(3));
@@ -831,10 +910,19 @@ private:
             const V sixFourOut = L::Load(m_sixFour, b) & anyLeap;
             refused |= sixFourIn | sixFourOut;
             if (passingCase) {
-                // consecutive fifths from V6/4 (V4/3) into I6 pass only without a leap
-                const V fifths = (L::Load(m_high, b) & high & L::Splat(0x3F)) != zero;
-                refused |= fifths & L::Load(m_fifthsFrom, b) & anyLeap;
+                // consecutive fifths from V6/4 (V4/3) into I6 pass only without a leap (and, in
+                // the strict style, every pair keeping its interval must have a voice that holds
+                // for the intervals kept to pass)
+                const V fifths = L::Load(m_high, b) & high & L::Splat(0x3F) &
+                                 (L::Load(m_fifthsFrom, b) & anyLeap);
+                refused |= strict
+                               ? ((keptLenient | fifths) != zero) & ((keptAll & ~heldPairs) != zero)
+                               : fifths != zero;
             }
+            if (strict && hiddenHere)
+                refused |= hiddenWay & hiddenRefused &
+                           ~(hiddenFree | ((sopranoDistance == L::Splat(1)) &
+                                           (semitones[kSoprano] < L::Splat(12))));
             // A false relation: a degree one voice sang comes back altered in another (unless
             // the two voices share a pitch in either chord).
             V pcB[4], degreeB[4];
@@ -971,7 +1059,7 @@ private:
             std::memcpy(column.data() + at, &v, sizeof v);
         }
     };
-    std::array<std::vector<i16>*, 35> Columns() {
+    std::array<std::vector<i16>*, 36> Columns() {
         return {&m_symbol,         &m_low,           &m_high,
                 &m_root,           &m_fifthsFrom,    &m_sixFour,
                 &m_loweredSixth,   &m_dominant,      &m_best,
@@ -983,7 +1071,7 @@ private:
                 &m_leaning,        &m_pc[0],         &m_pc[1],
                 &m_pc[2],          &m_pc[3],         &m_leadingVoices,
                 &m_raisedVoices,   &m_loweredVoices, &m_dissonantVoices,
-                &m_naturalSeventh, &m_rootPositionV};
+                &m_naturalSeventh, &m_rootPositionV, &m_principal};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
@@ -993,7 +1081,7 @@ private:
     std::vector<i16> m_n[4], m_degree[4], m_offset[4], m_pc[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
         m_dominant, m_leaning, m_best, m_step, m_refused, m_ok, m_leadingVoices, m_raisedVoices,
-        m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV;
+        m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
 };
 
 // The bits set among the twelve of a set of pitch classes.
@@ -1070,17 +1158,19 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
         cost += 3;
     cost += p.symbol == c.symbol ? 4 : 0;
     cost += c.root != 0 && c.root != p.root ? p.leaning : 0;
+    cost += HiddenLicenceCost(c.notes[0] - p.notes[0], c.notes[3] - p.notes[3], c.outer, p.root,
+                              c.root, (p.symbol & 0xFF) == (c.symbol & 0xFF));
     return cost;
 }
 
 // The rulebook as the chosen style reads it: the strict style writes the cadential six-four on
 // the strong beat, where the rulebook keeps no six-four chord (the strict rules say how).
 bool RulebookAccepts(const CLeadingContext& leading, int index, bool strict) {
-    return strict ? RulebookAcceptsInStrictStyle(leading, index)
+    return strict ? RulebookAcceptsInStrictStyle(leading, index, EStrictReading::kLicences)
                   : CheckVoiceLeading(leading, index);
 }
 CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict) {
-    return strict ? FindRulebookFaultsInStrictStyle(leading, index)
+    return strict ? FindRulebookFaultsInStrictStyle(leading, index, EStrictReading::kLicences)
                   : FindAllVoiceLeadingFaults(leading, index);
 }
 
@@ -1226,6 +1316,8 @@ const char* CostName(ECost cost) {
         return "doubled fifth";
     case ECost::kResolution:
         return "dominant not resolved";
+    case ECost::kHiddenLicence:
+        return "hidden fifths or octaves";
     case ECost::kCount:
         break;
     }
@@ -1258,6 +1350,8 @@ const char* CostId(ECost cost) {
         return "doubled-fifth";
     case ECost::kResolution:
         return "resolution";
+    case ECost::kHiddenLicence:
+        return "hidden-interval";
     case ECost::kCount:
         break;
     }
