@@ -697,7 +697,10 @@ public:
     // filled), eight lanes at a time with SSE2, sixteen where the processor has AVX2.
     void Run(const CVoicingView& c, int alone, bool strongBeat, bool last, int mode, bool strict,
              std::size_t count, int limit = kInfinite) {
-        static const bool avx2 = __builtin_cpu_supports("avx2");
+        static const bool avx2 = [] {
+            __builtin_cpu_init(); // (should a search run before the processor's features are read)
+            return __builtin_cpu_supports("avx2") != 0;
+        }();
         if (avx2)
             RunAvx2(c, alone, strongBeat, last, mode, strict, count, limit);
         else
