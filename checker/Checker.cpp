@@ -219,6 +219,9 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         r.work = std::move(again);
         name();
     }
+    // The work checked is read as it is when it is checked again (a correction of one of its
+    // chords, --fix): its beats are not reduced anew from the voices.
+    r.work.reduction.reset();
     std::vector<CFinding> found = r.work.findings;
 
     std::vector<CRecognised> home;                    // every chord as named in the main key

@@ -758,7 +758,10 @@ bool ReduceToBeats(CTimeline& timeline, CReadWork& work) {
 CReadWork ReduceAgain(const CReadWork& reduced,
                       const std::vector<std::optional<CCheckKey>>& keyOfBeat) {
     const CReduction& reduction = *reduced.reduction;
+    // The work as read, with what its caller said of it since (its name, its given voice).
     CReadWork work = reduction.read;
+    work.source = reduced.source;
+    work.given = reduced.given;
     CReducer r{reduction.timeline, work, reduction.voices, 1, 4, {}};
     r.keyOfBeat = &keyOfBeat;
     r.Run();

@@ -4,6 +4,7 @@
 // in their keys, the main key from the closing cadence and the phrases that turn to a close key
 // in that key.
 #include "checker/Checker.h"
+#include "checker/Mend.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
 
@@ -515,6 +516,27 @@ TEST(ChoraleKeys, ABeatIsReducedToItsChordInItsOwnKey) {
         EXPECT_EQ(tones, c.tones);
         EXPECT_EQ(errors, std::vector<std::string>{});
     }
+}
+
+// A work whose beats were reduced again in their keys is checked again, corrected (--fix), as
+// the correction leaves it: the corrected chord is not reduced anew from the voices as written,
+// which would undo the correction and find none.
+TEST(ChoraleKeys, ACorrectionOfAWorkReducedInItsKeysIsCheckedAsCorrected) {
+    const CCheckResult r = CheckChoraleStrict("bwv339.mxl");
+    ASSERT_FALSE(r.stretches.empty());
+    CCheckOptions options;
+    options.strict = true;
+    int mended = 0;
+    for (std::size_t i = 0; i < r.findings.size(); ++i) {
+        const CFinding& f = r.findings[i];
+        const CVertical& at = r.work.verticals[static_cast<std::size_t>(std::max(f.first, 0))];
+        if (!IsMendable(f) || at.bar != 6 || at.beat != 4)
+            continue;
+        ++mended;
+        EXPECT_TRUE(MendFinding(r, options, static_cast<int>(i), KeptVoices(r)).found)
+            << FindingText(r, f, ECheckLanguage::kEnglish);
+    }
+    EXPECT_GT(mended, 0);
 }
 
 } // namespace
