@@ -1,4 +1,5 @@
 // MusicXML, plain and compressed, as notation programs write it.
+#include "checker/MusicXmlScore.h"
 #include "checker/MxlModule.h"
 #include "checker/Readers.h"
 #include "checker/Reduction.h"
@@ -112,14 +113,8 @@ struct CLineKey {
 
 } // namespace
 
-bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-    if (!parsed) {
-        error = std::string("not readable as XML: ") + parsed.description() + " at byte " +
-                std::to_string(parsed.offset);
-        return false;
-    }
+bool MusicXmlTimeline(const pugi::xml_document& doc, CTimeline& timeline, CReadWork& work,
+                      std::string& error) {
     const pugi::xml_node score = doc.child("score-partwise");
     if (!score) {
         error = doc.child("score-timewise") ? "a timewise MusicXML score: save it partwise"
@@ -133,11 +128,9 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
         error = "too large to check: longer than " + std::to_string(kMaxWorkBeats) + " beats";
         return false;
     };
-    CTimeline timeline;
     timeline.ticksPerBeat = kTicksPerQuarter;
     int beatType = 4;
     bool timeSeen = false, keySeen = false;
-    std::map<CLineKey, std::vector<std::size_t>> lineNotes, lineRests; // indexes, line unknown yet
     std::vector<CLineKey> noteLine, restLine;
     // A score with instruments beside the choir (horns, trumpets, timpani over a chorale):
     // the four parts named for the voices are the work, the others are left out.
@@ -312,7 +305,19 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
         timeline.rests[i].line = it == lines.end() ? -1 : it->second;
     }
     timeline.beatsPerBar = work.beatsPerBar.value_or(2);
-    if (!TimelineWithinLimits(timeline, "voices", error))
+    return TimelineWithinLimits(timeline, "voices", error);
+}
+
+bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        error = std::string("not readable as XML: ") + parsed.description() + " at byte " +
+                std::to_string(parsed.offset);
+        return false;
+    }
+    CTimeline timeline;
+    if (!MusicXmlTimeline(doc, timeline, work, error))
         return false;
     if (!ReduceToBeats(timeline, work))
         AssembleVerticals(timeline, work);
