@@ -183,6 +183,24 @@ void BM_CheckTextureXml999(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckTextureXml999)->Unit(benchmark::kMillisecond);
 
+// The same texture judged in a key its signature does not name (c moll, the user says): every
+// beat is reduced again in that key once it is known, as the beats of real music in a close
+// key are; the most the second reading costs.
+void BM_CheckTextureXml999ReducedAgain(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = true;
+    for (auto _ : state) {
+        CReadWork work;
+        std::string error;
+        ReadMusicXmlText(xml, work, error);
+        const CCheckResult r = CheckWork(std::move(work), options);
+        benchmark::DoNotOptimize(r.mark.points);
+    }
+}
+BENCHMARK(BM_CheckTextureXml999ReducedAgain)->Unit(benchmark::kMillisecond);
+
 // Read and judge the whole score, topic and all.
 void BM_CheckMusicXml999(benchmark::State& state) {
     const std::string xml = BuildMusicXml(LongProgression(), Settings());
