@@ -1,8 +1,10 @@
 // Reading and checking a long piece of writing (999 chords of MusicXML, as Varto exports them and
 // as a class's homework comes in), and naming one vertical.
 #include "checker/Checker.h"
+#include "checker/MusicXmlScore.h"
 #include "checker/Readers.h"
 #include "checker/Recognition.h"
+#include "checker/Reduction.h"
 #include "generator/HarmonyCore.h"
 #include "model/Random.h"
 #include "output/MidiFile.h"
@@ -110,6 +112,44 @@ void BM_ParseTextureXml999(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(xml.size());
 }
 BENCHMARK(BM_ParseTextureXml999)->Unit(benchmark::kMillisecond);
+
+// The reader's walk over the parsed document alone: the notes, rests and bars on one clock, by
+// line, before any is made into a chord.
+void BM_WalkTextureXml999(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    pugi::xml_document doc;
+    doc.load_buffer(xml.data(), xml.size());
+    std::size_t notes = 0;
+    for (auto _ : state) {
+        CTimeline timeline;
+        CReadWork work;
+        std::string error;
+        benchmark::DoNotOptimize(MusicXmlTimeline(doc, timeline, work, error));
+        notes = timeline.notes.size();
+    }
+    state.counters["notes"] = static_cast<double>(notes);
+}
+BENCHMARK(BM_WalkTextureXml999)->Unit(benchmark::kMillisecond);
+
+// The reduction of the walked timeline to one chord a beat, its non-chord tones named.
+void BM_ReduceTextureXml999(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    pugi::xml_document doc;
+    doc.load_buffer(xml.data(), xml.size());
+    CTimeline walked;
+    CReadWork read;
+    std::string error;
+    MusicXmlTimeline(doc, walked, read, error);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CTimeline timeline = walked;
+        CReadWork work = read;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ReduceToBeats(timeline, work));
+        benchmark::DoNotOptimize(work.verticals.size());
+    }
+}
+BENCHMARK(BM_ReduceTextureXml999)->Unit(benchmark::kMillisecond);
 
 // Reading it: the parse, the walk and the reduction to one chord a beat.
 void BM_ReadTextureXml999(benchmark::State& state) {

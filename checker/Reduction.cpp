@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace varto {
 
@@ -366,6 +367,9 @@ void CReducer::Run() {
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
+        // The notes of a choice of voices (a mask) are the same at every reading: each is named
+        // once in the course alone and once outside it too, however many readings try it.
+        std::array<std::array<std::optional<CRecognised>, 2>, 16> named;
         // The readings in turn (kReadings); a chord with an added tone comes after the one
         // without, since the added fourth or sixth of V is mostly a suspension or an
         // appoggiatura that resolves within the beat.
@@ -388,7 +392,11 @@ void CReducer::Run() {
                 if (!possible || late != (pass >= 4))
                     continue;
                 const bool wide = pass == 2 || pass == 3 || pass == 5;
-                chord = Recognise(notes, wide);
+                std::optional<CRecognised>& known =
+                    named[static_cast<std::size_t>(mask)][wide ? 1 : 0];
+                if (!known)
+                    known = Recognise(notes, wide);
+                chord = *known;
                 if (plain && chord.chord.m_extra >= 0)
                     continue;
                 // The bass at the beat is the chord's where the note it passes to turns back to
