@@ -1706,13 +1706,21 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         // dearer chord is then the way on.
         rank.assign(here.size(), 0);
         if (window != kInfinite) {
-            // (the cheapest first, then in the order here)
+            // (the cheapest first, then in the order here; only the voicings beyond the window
+            // need their rank, and every voicing within it comes before them: a voicing that
+            // nothing reaches is dropped whatever its rank)
             byCost.clear();
-            for (std::size_t x = 0; x < here.size(); ++x)
-                byCost.emplace_back(here[x].ways.empty() ? kInfinite : here[x].ways.front().cost,
-                                    x);
-            std::sort(byCost.begin(), byCost.end());
             seen.assign(symbols.size(), 0);
+            for (std::size_t x = 0; x < here.size(); ++x) {
+                if (here[x].ways.empty())
+                    continue;
+                const int cost = here[x].ways.front().cost;
+                if (cost - lowest <= window)
+                    ++seen[static_cast<std::size_t>(here[x].slot)];
+                else
+                    byCost.emplace_back(cost, x);
+            }
+            std::sort(byCost.begin(), byCost.end());
             for (const auto& [cost, x] : byCost)
                 rank[x] = seen[static_cast<std::size_t>(here[x].slot)]++;
         }
