@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -238,6 +239,9 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
     m_chart = new QChart();
     m_chart->setTitle(tr("Точность по темам"));
     m_chartView = new QChartView(m_chart, this);
+    // The chart is some hundred items (lines, labels, grid, ticks): found at a hover by going
+    // through them all, with no spatial index to build as they are added and removed.
+    m_chartView->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumSize(560, 280);
     layout->addWidget(m_chartView, 1);
