@@ -309,7 +309,7 @@ void CCheckPanel::ShowCorrections(bool corrected) {
         m_pCorrections->setChecked(corrected);
     }
     if (corrected && !m_mended)
-        m_mended = MendAll(*m_result, m_options);
+        m_mended = MendAll(*m_result, m_options, KeptVoices(*m_result));
     Display();
 }
 
@@ -354,11 +354,16 @@ void CCheckPanel::Display() {
         const int at = static_cast<int>(i);
         const ERecognition status = r.chords[i].status;
         std::string name;
+        // Where the music turns to a close key, or back, the key is named before the chord.
+        if (const std::string key = KeyChangeAt(r, at); !key.empty()) {
+            const std::string pivot = PivotAt(r, at);
+            name = (pivot.empty() ? std::string() : pivot + " = ") + key + ": ";
+        }
         if (status == ERecognition::kOutsideTheCourse) {
-            name = ChordSymbol(r, at, ListLanguage());
+            name += ChordSymbol(r, at, ListLanguage());
         } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&
                    status != ERecognition::kFaultyChord) {
-            name = "?(";
+            name += "?(";
             for (int v = 0; v < 4; ++v) {
                 if (v)
                     name += ' ';
@@ -389,10 +394,14 @@ void CCheckPanel::Display() {
 
     m_pList->clear();
     if (corrected) {
-        // The changes first, in the order they were made, each named as check --fix names it.
-        for (const CCorrection& c : m_mended->corrections)
-            m_pList->addItem(Tr(kCorrectionText) +
-                             Utf8(CorrectionText(*m_result, c, ListLanguage())));
+        // The changes first, in the order they were made, each named as check --fix names it,
+        // from the notes it found (an earlier correction may have moved them already).
+        CCheckResult step = *m_result;
+        for (const CCorrection& c : m_mended->corrections) {
+            m_pList->addItem(Tr(kCorrectionText) + Utf8(CorrectionText(step, c, ListLanguage())));
+            if (&c != &m_mended->corrections.back())
+                step = CheckWork(CorrectedWork(step.work, c), m_options);
+        }
         if (m_mended->corrections.empty())
             m_pList->addItem(Tr(kNoCorrectionText));
     }

@@ -608,11 +608,16 @@ CSequenceText NamedSequenceText(const std::vector<CChord>& chords,
     for (std::size_t i = 0; i < chords.size(); ++i) {
         if (i > 0)
             out.text += " - ";
-        const auto shift = static_cast<std::int16_t>(CharacterCount(out.text));
-        if (!names[i].empty()) {
+        // A name that ends in a narrow no-break space is the key the music turns to, named
+        // before the chord's own symbol ("A dur: II6/5").
+        static constexpr std::string_view kPrefixEnd = "\u202f";
+        const bool prefix = names[i].ends_with(kPrefixEnd);
+        if (!names[i].empty() && !prefix) {
             out.text += names[i];
             continue;
         }
+        out.text += names[i];
+        const auto shift = static_cast<std::int16_t>(CharacterCount(out.text));
         const CSequenceText one = BuildSequenceText(&chords[i], 1);
         out.text += one.text;
         for (std::int16_t q : one.figurePositions)

@@ -43,6 +43,14 @@ public:
         connect(&dialog, &CMainDlg::sequenceShown, this, [this] { Apply(); });
     }
 
+    static CSolveMarks* Find(const CMainDlg& dialog) {
+        return dialog.findChild<CSolveMarks*>(QStringLiteral("solveMarks"),
+                                              Qt::FindDirectChildrenOnly);
+    }
+
+    // The given voice, while the dialog shows the realisation.
+    int Voice() const { return SameNotes(m_dialog.Progression(), m_chords) ? m_voice : -1; }
+
     static CSolveMarks& Of(CMainDlg& dialog) {
         auto* marks = dialog.findChild<CSolveMarks*>(QStringLiteral("solveMarks"),
                                                      Qt::FindDirectChildrenOnly);
@@ -118,6 +126,11 @@ void Solve(CMainDlg& dialog, int voice) {
 }
 
 } // namespace
+
+int RealisedFromVoice(const CMainDlg& dialog) {
+    const CSolveMarks* marks = CSolveMarks::Find(dialog);
+    return marks ? marks->Voice() : -1;
+}
 
 QColor SolverNoteColour(const QPalette& palette) {
     // The link colour, a quarter of the way to the ink: a blue that reads as a note, not a

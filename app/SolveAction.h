@@ -24,6 +24,10 @@ void AddSolveActions(CMainDlg& dialog, QMenu& menu);
 // the realisation; false, the reason in the status line, when there is none.
 bool SolveGivenLine(CMainDlg& dialog, int voice, const std::vector<int>& notes);
 
+// The voice that the progression on screen was realised from (0 bass, 3 soprano); -1 when it
+// is no realisation (composed, checked, or changed since).
+int RealisedFromVoice(const CMainDlg& dialog);
+
 // The colour of the notes the solver (or a correction) wrote beside the given ones.
 QColor SolverNoteColour(const QPalette& palette);
 

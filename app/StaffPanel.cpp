@@ -6,6 +6,7 @@
 
 #include "DialogTemplate.h"
 #include "MainDlg.h"
+#include "SolveAction.h"
 #include "StaffView.h"
 #include "engrave/Worksheet.h"
 #include "generator/TopicRules.h"
@@ -280,6 +281,9 @@ CExportSettings CStaffPanel::ExportSettings() const {
     settings.topicName = TopicName(with.topic, settings.language);
     settings.meter = with.meter;
     settings.voices = d.VoiceSettings().Clamped();
+    // A realisation of the exercise's bass or soprano says which voice was given, so that the
+    // checker never corrects it.
+    settings.givenVoice = RealisedFromVoice(d);
     return settings;
 }
 

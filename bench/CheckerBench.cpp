@@ -126,7 +126,7 @@ BENCHMARK(BM_ReadTextureXml999)->Unit(benchmark::kMillisecond);
 // Reading and judging it, the non-chord tones named.
 void BM_CheckTextureXml999(benchmark::State& state) {
     const std::string xml = TextureMusicXml(LongProgressionInC());
-    std::size_t tones = 0;
+    std::size_t tones = 0, stretches = 0;
     for (auto _ : state) {
         CReadWork work;
         std::string error;
@@ -134,9 +134,12 @@ void BM_CheckTextureXml999(benchmark::State& state) {
         const CCheckResult r = CheckWork(std::move(work), {});
         tones = static_cast<std::size_t>(
             r.mark.counts[static_cast<std::size_t>(ECheck::kNonChordTone)]);
+        stretches = r.stretches.size();
         benchmark::DoNotOptimize(r.mark.points);
     }
     state.counters["non-chord tones"] = static_cast<double>(tones);
+    // Real music is read in its keys; a progression composed in one key turns to none.
+    state.counters["stretches in a close key"] = static_cast<double>(stretches);
 }
 BENCHMARK(BM_CheckTextureXml999)->Unit(benchmark::kMillisecond);
 

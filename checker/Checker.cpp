@@ -5,6 +5,7 @@
 #include "checker/Succession.h"
 #include "generator/StrictRules.h"
 #include "generator/TopicRules.h"
+#include "output/Notation.h"
 
 #include <algorithm>
 #include <memory>
@@ -33,6 +34,16 @@ bool SoundsPitchClass(const CVertical& v, int pc) {
         if (Mod12(n.midi) == pc)
             return true;
     return false;
+}
+
+// The vertical sounds the very notes of the one before: a chord held on, or struck again.
+bool SameAsBefore(const std::vector<CVertical>& verticals, std::size_t i) {
+    if (i == 0 || !verticals[i].Complete() || !verticals[i - 1].Complete())
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (verticals[i - 1].notes[k].midi != verticals[i].notes[k].midi)
+            return false;
+    return true;
 }
 
 // The strict style judges the chords of the course and those built wrongly, which are named.
@@ -134,29 +145,129 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
     ReadTonesAgainstHeldNotes(work, r.key);
     r.beatsPerBar = work.beatsPerBar.value_or(2);
     r.strict = options.strict;
+    // Real music is read with its non-chord tones; a student's exercise of one chord a beat
+    // has none.
+    const bool figured =
+        std::any_of(work.findings.begin(), work.findings.end(), [](const CFinding& f) {
+            return f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling;
+        });
+    // Real music, or music in phrases that fermatas close (a fermata with another phrase after
+    // it), is read in its keys: the main key from the closing cadence, the stretches in close
+    // keys from their own cadences. An exercise of one chord a beat, as Varto writes it (a
+    // fermata on its last chord at most), stays in its one key.
+    bool phrased = false;
+    for (std::size_t i = 0; i + 1 < work.verticals.size() && !phrased; ++i)
+        phrased = work.verticals[i].fermata && !work.verticals[i + 1].fermata;
+    const bool readsKeys = figured || phrased;
+    if (readsKeys && !options.settings.tonic)
+        if (const auto closing = KeyOfTheClosingCadence(work.verticals, r.key)) {
+            work.findings.push_back(
+                Note(ECheck::kKeyAssumed,
+                     std::string("key taken from the closing cadence: ") + KeyName(*closing) +
+                         " (the signature's: " + KeyName(r.key) + ")",
+                     std::string("тональность взята по заключительной каденции: ") +
+                         KeyName(*closing) + " (по ключевым знакам: " + KeyName(r.key) + ")"));
+            r.key = *closing;
+        }
     r.work = std::move(work);
     const std::vector<CVertical>& verticals = r.work.verticals;
     std::vector<CFinding> found = r.work.findings;
 
-    // Name every chord.
+    // Name every chord in the main key, then the stretches in a close key in theirs.
     r.chords.resize(verticals.size());
+    for (std::size_t i = 0; i < verticals.size(); ++i)
+        if (verticals[i].Complete())
+            r.chords[i] = RecogniseChordWide(verticals[i].notes, r.key, verticals[i].symbol);
+    std::vector<CRecognised> home;                    // every chord as named in the main key
+    std::vector<int> stretchOf(verticals.size(), -1); // the stretch a chord is read in
+    if (readsKeys) {
+        r.stretches = FindKeyStretches(verticals, r.chords, r.key, r.beatsPerBar);
+        if (!r.stretches.empty())
+            home = r.chords;
+        for (std::size_t k = 0; k < r.stretches.size(); ++k) {
+            const CKeyStretch& stretch = r.stretches[k];
+            for (int i = stretch.first; i <= stretch.last; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                stretchOf[at] = static_cast<int>(k);
+                if (verticals[at].Complete())
+                    r.chords[at] =
+                        RecogniseChordWide(verticals[at].notes, stretch.key, verticals[at].symbol);
+            }
+            // The pivots, named in both keys.
+            const auto courseSymbol = [](const CRecognised& c) {
+                return c.status == ERecognition::kCourseChord ? BuildSequenceText(&c.chord, 1).text
+                                                              : std::string();
+            };
+            r.stretches[k].pivotIn = courseSymbol(home[static_cast<std::size_t>(stretch.first)]);
+            if (const auto after = static_cast<std::size_t>(stretch.last + 1);
+                after < verticals.size() && verticals[after].Complete())
+                r.stretches[k].pivotOut = courseSymbol(
+                    RecogniseChord(verticals[after].notes, stretch.key, verticals[after].symbol));
+            // One remark for the stretch: the key outside the course, its cadence.
+            const CRecognised& dominant = r.chords[static_cast<std::size_t>(stretch.cadence - 1)];
+            const CRecognised& tonic = r.chords[static_cast<std::size_t>(stretch.cadence)];
+            const std::string cadence = BuildSequenceText(&dominant.chord, 1).text + " → " +
+                                        BuildSequenceText(&tonic.chord, 1).text;
+            const CVertical& at = verticals[static_cast<std::size_t>(stretch.cadence)];
+            CFinding f;
+            f.check = ECheck::kOutsideTheCourse;
+            f.first = stretch.first;
+            f.second = stretch.last;
+            f.text = std::string(stretch.modulation ? "modulation to " : "tonicisation of ") +
+                     KeyName(stretch.key) + " (outside the course), cadence " + cadence +
+                     " at bar " + std::to_string(at.bar) + ", beat " + std::to_string(at.beat);
+            f.textRu = std::string(stretch.modulation ? "модуляция в " : "отклонение в ") +
+                       KeyName(stretch.key) + " (вне курса), каденция " + cadence + " в такте " +
+                       std::to_string(at.bar) + ", доля " + std::to_string(at.beat);
+            found.push_back(f);
+        }
+    }
+    // A chord as the chords around it read it where they are in another key: the chord before
+    // the pivot in the pivot's key, the chord after a stretch in the main key (-1).
+    const auto readIn = [&](std::size_t i, int stretch) {
+        if (stretchOf[i] == stretch || !verticals[i].Complete())
+            return r.chords[i];
+        if (stretch < 0)
+            return home[i];
+        return RecogniseChordWide(verticals[i].notes,
+                                  r.stretches[static_cast<std::size_t>(stretch)].key,
+                                  verticals[i].symbol);
+    };
+    // The key the chords lo..hi are judged in, where they are in more than one: the key of the
+    // last where every one of them is a chord there, else the key of the one before it (the
+    // dominant of a stretch resolving into a chord of the main key is judged in the stretch's
+    // key); kMixed where neither names them all, and the rules that need the degrees keep out.
+    constexpr int kMixed = -2;
+    const auto keyOf = [&](std::size_t lo, std::size_t hi) {
+        if (std::all_of(stretchOf.begin() + static_cast<std::ptrdiff_t>(lo),
+                        stretchOf.begin() + static_cast<std::ptrdiff_t>(hi) + 1,
+                        [&](int k) { return k == stretchOf[hi]; }))
+            return stretchOf[hi];
+        for (const int key : {stretchOf[hi], stretchOf[hi - 1]}) {
+            bool all = true;
+            for (std::size_t k = lo; k <= hi && all; ++k)
+                all = !verticals[k].Complete() || stretchOf[k] == key || !Judged(r.chords[k]) ||
+                      Judged(readIn(k, key));
+            if (all)
+                return key;
+        }
+        return kMixed;
+    };
+    const auto minorOf = [&](int key) {
+        return key < 0 ? r.key.minor : r.stretches[static_cast<std::size_t>(key)].key.minor;
+    };
+
     for (std::size_t i = 0; i < verticals.size(); ++i) {
         const CVertical& v = verticals[i];
         if (!v.Complete())
             continue;
-        r.chords[i] = RecogniseChordWide(v.notes, r.key, v.symbol);
         const CRecognised& named = r.chords[i];
         if (named.status == ERecognition::kCourseChord)
             continue;
-        // A chord held on over the beats is said once, where it is struck.
-        if (i > 0 && verticals[i - 1].Complete() && v.held[0] && v.held[1] && v.held[2] &&
-            v.held[3]) {
-            bool same = true;
-            for (int k = 0; k < 4; ++k)
-                same = same && verticals[i - 1].notes[k].midi == v.notes[k].midi;
-            if (same)
-                continue;
-        }
+        // A chord held on over the beats, or struck again with the same notes, is said once,
+        // where it is first struck.
+        if (SameAsBefore(verticals, i))
+            continue;
         // The bass moving to another tone of the chord under the upper voices held: one
         // harmony, whose tones the bass has sung in turn (IV6/5 - IV7 with the third in the
         // bass before), not a chord built wrongly.
@@ -175,6 +286,9 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             f.text = named.faultText;
             f.textRu = named.faultTextRu;
         } else if (named.status == ERecognition::kOutsideTheCourse) {
+            // A secondary dominant within a stretch in a close key is said with the stretch.
+            if (stretchOf[i] >= 0 && named.outside == CRecognised::EOutside::kSecondaryDominant)
+                continue;
             f.check = ECheck::kOutsideTheCourse;
         } else {
             f.check = ECheck::kNotACourseChord;
@@ -209,13 +323,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         return f.voices == 0;
     });
 
-    // Real music is read with its non-chord tones; a student's exercise of one chord a beat
-    // has none.
-    const bool figured =
-        std::any_of(r.work.findings.begin(), r.work.findings.end(), [](const CFinding& f) {
-            return f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling;
-        });
-    // Judge every succession of two complete verticals.
+    // Judge every succession of two complete verticals, in the key of the second.
     const int last = static_cast<int>(verticals.size()) - 1;
     for (int i = 1; i <= last; ++i) {
         const auto at = [&](int k) { return static_cast<std::size_t>(k); };
@@ -224,18 +332,28 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         if (!pv.Complete() || !cv.Complete())
             continue;
         const bool hasNext = i < last && verticals[at(i + 1)].Complete();
+        // Across a change of key, both chords as one key names them.
+        const int key = keyOf(at(i - 1), at(i));
+        CRecognised readings[3];
+        const auto in = [&](std::size_t k, CRecognised& reading) -> const CRecognised* {
+            if (key == kMixed || stretchOf[k] == key)
+                return &r.chords[k];
+            reading = readIn(k, key);
+            return Judged(reading) ? &reading : &r.chords[k];
+        };
         const CSuccession s{&pv,
                             &cv,
                             hasNext ? &verticals[at(i + 1)] : nullptr,
-                            &r.chords[at(i - 1)],
-                            &r.chords[at(i)],
-                            hasNext ? &r.chords[at(i + 1)] : nullptr,
+                            in(at(i - 1), readings[0]),
+                            in(at(i), readings[1]),
+                            hasNext ? in(at(i + 1), readings[2]) : nullptr,
                             i,
-                            r.key.minor,
+                            minorOf(key == kMixed ? stretchOf[at(i)] : key),
                             cv.beat == 1,
                             i == last,
                             options.strict,
-                            figured && !options.strict};
+                            figured && !options.strict,
+                            i == 1 || (i >= 2 && PhraseBreak(verticals[at(i - 2)], pv))};
         JudgeSuccession(s, found);
     }
 
@@ -310,7 +428,34 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     if (!all)
                         continue;
                     strict.clear();
-                    FindStrictFaults(context, i, strict);
+                    // The rules at a position read the chords before it in one key: across a
+                    // change of key, as the key that names them all does (in the array, and
+                    // put back after).
+                    const auto at = static_cast<std::size_t>(i);
+                    const std::size_t lo = static_cast<std::size_t>(std::max(0, i - 2));
+                    const int key = keyOf(lo, at);
+                    // Chords of two keys that no one key names are left out, as a chord outside
+                    // the course is: the strict rules read degrees.
+                    if (key == kMixed)
+                        continue;
+                    if (key == stretchOf[at] && key == stretchOf[lo] &&
+                        key == stretchOf[at - (at > lo ? 1 : 0)] && minorOf(key) == r.key.minor) {
+                        FindStrictFaults(context, i, strict);
+                    } else {
+                        CChord kept[3];
+                        for (std::size_t k = lo; k <= at; ++k) {
+                            kept[k - lo] = chords[k];
+                            if (named[k] && stretchOf[k] != key)
+                                if (const CRecognised there = readIn(k, key); Judged(there))
+                                    chords[k] = there.chord;
+                        }
+                        const CLeadingContext inKey{chords.data(), context.count,
+                                                    minorOf(key) ? 1 : 0, context.meter,
+                                                    context.strongBeats};
+                        FindStrictFaults(inKey, i, strict);
+                        for (std::size_t k = lo; k <= at; ++k)
+                            chords[k] = kept[k - lo];
+                    }
                     // The cadence is judged where the final harmony begins.
                     if (end < static_cast<int>(n))
                         std::erase_if(strict, [end](const CStrictFinding& s) {
@@ -333,14 +478,33 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             IsAuthenticCadenceChord(chords[static_cast<std::size_t>(s.index - 1)]))
                             voices = 0x08;
                     }
+                    // A chorale harmonising its melody may open, or close, on another chord
+                    // than the tonic: a modal melody asks for it (its closing note the root of
+                    // the dominant), and the hymn's melody is given. Real music's frame is the
+                    // given melody's.
+                    if (s.rule == EStrictRule::kBeginningAndEnd && voices == 0 && figured) {
+                        const CChord& c = chords[static_cast<std::size_t>(s.index)];
+                        if (s.index == 0 || (s.index == static_cast<int>(n) - 1 &&
+                                             !(c.m_root == 0 && c.m_inversion == 0)))
+                            voices = 0x08;
+                    }
                     // The tonic that closes a phrase (under a fermata, or the last) may triple
-                    // its root and leave out its fifth, as the closing tonic does.
+                    // its root and leave out its fifth, as the closing tonic does; and I and V
+                    // anywhere may, as the incomplete triads of the course (the root tripled
+                    // beside the third).
                     if (s.rule == EStrictRule::kDoubling && voices == 0) {
                         const CChord& c = chords[static_cast<std::size_t>(s.index)];
                         bool fifth = false;
-                        for (int v = 0; v < 4; ++v)
+                        int roots = 0;
+                        for (int v = 0; v < 4; ++v) {
                             fifth = fifth || (c.m_voiceDegree[v] >= 0 &&
                                               Mod7(c.m_voiceDegree[v] - c.m_root) == 4);
+                            roots +=
+                                c.m_voiceDegree[v] >= 0 && Mod7(c.m_voiceDegree[v] - c.m_root) == 0;
+                        }
+                        if ((c.m_root == 0 || c.m_root == 4) && c.m_inversion == 0 &&
+                            c.m_size <= 3 && roots == 3 && !fifth)
+                            continue;
                         bool closes = false;
                         for (std::size_t k = static_cast<std::size_t>(s.index);
                              k < n && oneHarmony(chords[k], c) && !closes; ++k)
@@ -366,6 +530,26 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                         if (voices == 0)
                             continue;
                     }
+                    // In real music a voice's melody runs through its notes within the beat:
+                    // a leap from beat to beat that the voice fills (C#4 A3 D3 in the bass) is
+                    // judged from the note it sounds last before the chord.
+                    if (s.rule == EStrictRule::kMelody && s.index > 0 && voices != 0) {
+                        const CVertical& p = verticals[static_cast<std::size_t>(s.index - 1)];
+                        const CVertical& c = verticals[static_cast<std::size_t>(s.index)];
+                        const auto bad = [](int v, int semitones) {
+                            semitones = std::abs(semitones);
+                            return semitones > 12 || semitones == 10 || semitones == 11 ||
+                                   ((v == 1 || v == 2) && semitones > 7);
+                        };
+                        for (int v = 0; v < 4; ++v)
+                            if ((voices & (1u << v)) && p.lastMidi[v] >= 0 &&
+                                p.lastMidi[v] != p.notes[v].midi &&
+                                bad(v, c.notes[v].midi - p.notes[v].midi) &&
+                                !bad(v, c.notes[v].midi - p.lastMidi[v]))
+                                voices = static_cast<std::uint8_t>(voices & ~(1u << v));
+                        if (voices == 0)
+                            continue;
+                    }
                     // The natural dominant of minor (Vн, and VIIн, the dominant of III) has no
                     // leading tone to resolve: it may go on to a subdominant chord, as the
                     // descending melodic minor does.
@@ -378,10 +562,78 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                         if (natural && sung)
                             continue;
                     }
-                    // The opening upbeat brings its harmony to the first strong beat, its bass
-                    // too.
-                    if (s.rule == EStrictRule::kBassOverBarLine && s.index == 1 &&
-                        oneHarmony(chords[0], chords[1]) && verticals[0].bar != verticals[1].bar)
+                    // The upbeat that opens the work or a phrase brings its harmony to the
+                    // first strong beat, its bass too.
+                    if (s.rule == EStrictRule::kBassOverBarLine &&
+                        (s.index == 1 ||
+                         (s.index >= 2 &&
+                          PhraseBreak(verticals[static_cast<std::size_t>(s.index - 2)],
+                                      verticals[static_cast<std::size_t>(s.index - 1)]))) &&
+                        oneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
+                                   chords[static_cast<std::size_t>(s.index)]) &&
+                        verticals[static_cast<std::size_t>(s.index - 1)].bar !=
+                            verticals[static_cast<std::size_t>(s.index)].bar)
+                        continue;
+                    // What is wrong with a chord alone is said once for a chord held on or
+                    // struck again with the same notes.
+                    if ((s.rule == EStrictRule::kVoiceRanges || s.rule == EStrictRule::kSpacing ||
+                         s.rule == EStrictRule::kCompleteChord ||
+                         s.rule == EStrictRule::kDoubling) &&
+                        SameAsBefore(verticals, static_cast<std::size_t>(s.index)))
+                        continue;
+                    // A fermata ends a phrase and the next begins afresh: the way from the
+                    // chord that closed it (V under the fermata, the next phrase opening on II)
+                    // is no succession of one phrase.
+                    if (s.index > 0 &&
+                        PhraseBreak(verticals[static_cast<std::size_t>(s.index - 1)],
+                                    verticals[static_cast<std::size_t>(s.index)]) &&
+                        (s.rule == EStrictRule::kLeadingTone ||
+                         s.rule == EStrictRule::kFunctionalOrder ||
+                         s.rule == EStrictRule::kRaisedSeventhInMinor ||
+                         s.rule == EStrictRule::kMelody ||
+                         s.rule == EStrictRule::kBassOverBarLine ||
+                         s.rule == EStrictRule::kSmoothConnection ||
+                         s.rule == EStrictRule::kAlteredSixth ||
+                         s.rule == EStrictRule::kSopranoLine))
+                        continue;
+                    // The soprano standing on one note is one fault however long it stands:
+                    // found at its third chord, not again at every one after.
+                    if (s.rule == EStrictRule::kSopranoLine && s.index >= 3) {
+                        const auto soprano = [&](int k) {
+                            return verticals[static_cast<std::size_t>(k)].notes[3].midi;
+                        };
+                        if (soprano(s.index - 3) == soprano(s.index))
+                            continue;
+                    }
+                    // A seventh the voice reaches within the beat before and holds into the
+                    // chord (E3 A3 in the tenor over I6, then II6/5) is prepared there.
+                    if (s.rule == EStrictRule::kPreparedSeventh && s.index > 0 && voices != 0) {
+                        const CVertical& p = verticals[static_cast<std::size_t>(s.index - 1)];
+                        const CVertical& c = verticals[static_cast<std::size_t>(s.index)];
+                        for (int v = 0; v < 4; ++v)
+                            if (p.lastMidi[v] == c.notes[v].midi &&
+                                p.notes[v].midi != c.notes[v].midi)
+                                voices = static_cast<std::uint8_t>(voices & ~(1u << v));
+                        if (voices == 0)
+                            continue;
+                    }
+                    // A seventh that falls a step within its beat is resolved there.
+                    if (s.rule == EStrictRule::kSeventhResolution && s.index > 0 && voices != 0) {
+                        for (int v = 0; v < 4; ++v)
+                            if (FallsAStepWithinTheBeat(
+                                    verticals[static_cast<std::size_t>(s.index - 1)],
+                                    verticals[static_cast<std::size_t>(s.index)], v))
+                                voices = static_cast<std::uint8_t>(voices & ~(1u << v));
+                        if (voices == 0)
+                            continue;
+                    }
+                    // A six-four chord off its strong beat that carries its bass over the bar
+                    // line into the dominant (I6/4 on beat 4, V on the downbeat) is one fault,
+                    // the six-four's.
+                    if (s.rule == EStrictRule::kBassOverBarLine &&
+                        std::any_of(strict.begin(), strict.end(), [&](const CStrictFinding& o) {
+                            return o.rule == EStrictRule::kSixFourUse && o.index == s.index - 1;
+                        }))
                         continue;
                     // The outer voices' octaves or fifths into the last chord are the
                     // consecutive intervals found above.
@@ -421,13 +673,28 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         }
     }
 
+    // A seventh the rulebook finds mistreated (reached by a rising third, left otherwise than
+    // by falling a step or holding) is the strict style's unprepared or unresolved seventh in
+    // that voice too: one fault, said once, with the rulebook's advice.
+    if (options.strict)
+        std::erase_if(found, [&](const CFinding& f) {
+            if (f.check != StrictCheck(EStrictRule::kSeventhResolution) &&
+                f.check != StrictCheck(EStrictRule::kPreparedSeventh))
+                return false;
+            return std::any_of(found.begin(), found.end(), [&](const CFinding& o) {
+                return o.check == RulebookCheck(EVoiceRule::kSevenths) && o.second == f.first &&
+                       (o.voices & f.voices) != 0;
+            });
+        });
+
     // The strict style accepts a root-position triad that doubles its fifth, with a remark:
     // the root is the better tone to double.
     if (options.strict)
         for (std::size_t i = 0; i < r.chords.size(); ++i) {
             const CRecognised& named = r.chords[i];
             const CChord& c = named.chord;
-            if (named.status != ERecognition::kCourseChord || c.m_size != 3 || c.m_inversion != 0)
+            if (named.status != ERecognition::kCourseChord || c.m_size != 3 || c.m_inversion != 0 ||
+                SameAsBefore(verticals, i))
                 continue;
             int count[7] = {};
             std::uint8_t fifths = 0;
@@ -452,7 +719,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         bool marked = false;
         int named = 0;
         for (std::size_t i = 0; i < r.chords.size(); ++i) {
-            if (r.chords[i].status != ERecognition::kCourseChord)
+            // A stretch in a close key is outside the course, and said so once.
+            if (r.chords[i].status != ERecognition::kCourseChord || stretchOf[i] >= 0)
                 continue;
             ++named;
             const CChord& c = r.chords[i].chord;
@@ -463,6 +731,9 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                 CFinding f;
                 f.check = ECheck::kFirstChordNotTonic;
                 f.first = 0;
+                // Real music's opening is its given melody's, as in the strict style.
+                if (figured)
+                    f.voices = 0x08;
                 found.push_back(f);
             }
             if (!IsAllowedInTopic(heard, topic)) {
@@ -485,9 +756,14 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
     // it) is a remark.
     r.given = static_cast<std::uint8_t>(options.given != CCheckOptions::kGivenByTheWork
                                             ? options.given & 0x0F
-                                        : figured ? 0x08
-                                                  : 0);
+                                        : r.work.given ? *r.work.given & 0x0F
+                                        : figured      ? 0x08
+                                                       : 0);
+    r.givenSaid =
+        options.given != CCheckOptions::kGivenByTheWork || r.work.given.has_value() || figured;
     const auto ofTheLine = [](ECheck check) {
+        if (check == ECheck::kFirstChordNotTonic)
+            return true;
         for (const EStrictRule rule :
              {EStrictRule::kVoiceRanges, EStrictRule::kBeginningAndEnd, EStrictRule::kMelody,
               EStrictRule::kSopranoLine, EStrictRule::kBassOverBarLine, EStrictRule::kLeadingTone,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "checker/Findings.h"
+#include "checker/LocalKeys.h"
 #include "checker/Recognition.h"
 #include "checker/Work.h"
 
@@ -19,8 +20,9 @@ struct CCheckOptions {
     // The voice the exercise gave (bit v: voice v, 0 bass .. 3 soprano; 0 none), whose own line
     // the student did not write: the faults of that line alone (its range, its leaps, its
     // repeated notes, its leading tone and altered degrees, the bass over the bar line) are
-    // remarks. By the work: real music read with its non-chord tones (a chorale, the hymn's
-    // melody in the soprano) gives its soprano, an exercise of one chord a beat nothing.
+    // remarks. By the work: what the file says (CReadWork::given), else real music read with
+    // its non-chord tones (a chorale, the hymn's melody in the soprano) gives its soprano, an
+    // exercise of one chord a beat nothing.
     static constexpr int kGivenByTheWork = -1;
     int given = kGivenByTheWork;
 };
@@ -42,10 +44,15 @@ struct CCheckResult {
     CReadWork work;
     CCheckKey key;
     int beatsPerBar = 2;
-    bool strict = false;             // judged by the strict style's rules too
-    std::uint8_t given = 0;          // the given voice (bit v: voice v), its line not judged
+    bool strict = false;    // judged by the strict style's rules too
+    std::uint8_t given = 0; // the given voice (bit v: voice v), its line not judged
+    // Whether the command, the file or the music said which voice was given (none included):
+    // an exercise of one chord a beat that says nothing may have given either outer voice.
+    bool givenSaid = false;
     std::vector<CRecognised> chords; // by vertical; an incomplete vertical is kNoChord
-    std::vector<CFinding> findings;  // the reading's and the judging's, in the order of the work
+    // Real music: the stretches in a close key, whose chords are named (and judged) in it.
+    std::vector<CKeyStretch> stretches;
+    std::vector<CFinding> findings; // the reading's and the judging's, in the order of the work
     CMark mark;
 };
 

@@ -222,6 +222,44 @@ CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options
     return correction;
 }
 
+CKeptVoices KeptVoices(const CCheckResult& result) {
+    CKeptVoices keep;
+    keep.fixed = result.given;
+    if (!result.givenSaid)
+        keep.kept = 0x09;
+    return keep;
+}
+
+CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options, int finding,
+                        CKeptVoices keep) {
+    CCorrection free = MendFinding(result, options, finding, keep.fixed);
+    const std::uint8_t keeping = keep.fixed | keep.kept;
+    if (!free.found || keeping == keep.fixed || keeping == 0x0F)
+        return free;
+    // The kept voices stay where the others mend as nearly: as few notes changed, and every
+    // chord's symbol kept.
+    const auto notes = [](const CCorrection& c) {
+        std::size_t n = 0;
+        for (const CChordChange& change : c.chords)
+            n += change.notes.size();
+        return n;
+    };
+    const auto newSymbol = [](const CCorrection& c) {
+        return std::any_of(c.chords.begin(), c.chords.end(),
+                           [](const CChordChange& change) { return change.newSymbol; });
+    };
+    bool touches = false;
+    for (const CChordChange& change : free.chords)
+        for (const CNoteChange& n : change.notes)
+            touches = touches || (keeping & (1u << n.voice));
+    if (!touches)
+        return free;
+    CCorrection kept = MendFinding(result, options, finding, keeping);
+    if (kept.found && notes(kept) <= notes(free) && !newSymbol(kept))
+        return kept;
+    return free;
+}
+
 CReadWork CorrectedWork(const CReadWork& work, const CCorrection& correction) {
     CReadWork copy = work;
     for (const CChordChange& change : correction.chords) {
@@ -251,6 +289,11 @@ int Errors(const CCheckResult& r) {
 
 CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options,
                     std::uint8_t fixedVoices, int rounds) {
+    return MendAll(result, options, CKeptVoices{fixedVoices, 0}, rounds);
+}
+
+CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options, CKeptVoices keep,
+                    int rounds) {
     CMendedWork out;
     out.result = result;
     for (int round = 0; round < rounds && Errors(out.result) > 0; ++round) {
@@ -266,7 +309,7 @@ CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options,
             const CFinding& f = r.findings[i];
             if (!IsMendable(f) || (unnamed && f.check != ECheck::kNotACourseChord))
                 continue;
-            CCorrection c = MendFinding(r, options, static_cast<int>(i), fixedVoices);
+            CCorrection c = MendFinding(r, options, static_cast<int>(i), keep);
             if (!c.found)
                 continue;
             CCheckResult after = CheckWork(CorrectedWork(r.work, c), options);

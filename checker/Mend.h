@@ -39,6 +39,20 @@ bool IsMendable(const CFinding& finding);
 CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options, int finding,
                         std::uint8_t fixedVoices = 0);
 
+// The voices a correction of a checked work keeps. `fixed` it never changes: the voice the
+// exercise gave. `kept` it changes only where the other voices cannot mend as nearly (as few
+// notes changed, every chord's symbol kept): the bass and
+// the soprano of an exercise that does not say which voice it gave, either of which may be the
+// given line, as a teacher mends in an inner voice what an inner voice can mend as well.
+struct CKeptVoices {
+    std::uint8_t fixed = 0;
+    std::uint8_t kept = 0;
+};
+CKeptVoices KeptVoices(const CCheckResult& result);
+
+CCorrection MendFinding(const CCheckResult& result, const CCheckOptions& options, int finding,
+                        CKeptVoices keep);
+
 // The correction's words in the language: "chord 5: tenor G3 → A3, alto C4 → D4", with the new
 // symbol where the chord itself changes ("chord 5, V6 → V: bass B2 → G2"); "аккорд 5: тенор
 // G3 → A3" in Russian.
@@ -57,5 +71,7 @@ struct CMendedWork {
 };
 CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options,
                     std::uint8_t fixedVoices = 0, int rounds = 12);
+CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options, CKeptVoices keep,
+                    int rounds = 12);
 
 } // namespace varto

@@ -12,8 +12,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -63,6 +65,41 @@ bool HasTieStop(const pugi::xml_node& note) {
     return false;
 }
 
+// The voice the exercise gave, as the score says it: Varto's identification field `given`
+// (bass, soprano, none), else a part named for the given voice ("Bass (given)", "Given melody",
+// "Бас (задан)", "Заданное сопрано"). Nothing when the score does not say.
+std::optional<std::uint8_t> GivenVoiceOf(const pugi::xml_node& score) {
+    for (pugi::xml_node f :
+         score.child("identification").child("miscellaneous").children("miscellaneous-field")) {
+        if (std::string_view(f.attribute("name").value()) != "given")
+            continue;
+        const std::string_view value = f.text().get();
+        if (value == "bass")
+            return std::uint8_t{0x01};
+        if (value == "soprano")
+            return std::uint8_t{0x08};
+        if (value == "none")
+            return std::uint8_t{0};
+    }
+    std::optional<std::uint8_t> given;
+    for (pugi::xml_node p : score.child("part-list").children("score-part")) {
+        std::string name = p.child_value("part-name");
+        for (char& ch : name) // the Latin letters; the Cyrillic words are matched as written
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const auto has = [&](std::initializer_list<const char*> words) {
+            return std::any_of(words.begin(), words.end(),
+                               [&](const char* w) { return name.find(w) != std::string::npos; });
+        };
+        if (!has({"given", "задан", "Задан"}))
+            continue;
+        const bool bass = has({"bass", "бас", "Бас"});
+        const bool soprano = has({"soprano", "melody", "сопрано", "Сопрано", "мелоди", "Мелоди"});
+        if (bass != soprano)
+            given = bass ? 0x01 : 0x08;
+    }
+    return given;
+}
+
 // A line of the score: a voice of a staff of a part.
 struct CLineKey {
     int part, staff, voice;
@@ -89,6 +126,8 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                                             : "not a MusicXML score";
         return false;
     }
+
+    work.given = GivenVoiceOf(score);
 
     const auto tooLong = [&] {
         error = "too large to check: longer than " + std::to_string(kMaxWorkBeats) + " beats";

@@ -611,8 +611,11 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
     home.FillScale();
     const int t = key.tonic;
     // The usual notation is the same in both languages, but for the words of the Picardy third.
-    const auto outside = [&](CRecognised local, std::string name, std::string nameRu = {}) {
+    using EOutside = CRecognised::EOutside;
+    const auto outside = [&](CRecognised local, EOutside kind, std::string name,
+                             std::string nameRu = {}) {
         local.status = ERecognition::kOutsideTheCourse;
+        local.outside = kind;
         local.outsideSymbolRu = nameRu.empty() ? name : std::move(nameRu);
         local.outsideSymbol = std::move(name);
         return local;
@@ -621,7 +624,8 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
     if (key.minor && SoundsExactly(notes, {t, Mod12(t + 4), Mod12(t + 7)})) {
         CRecognised local = RecogniseChord(notes, KeyFromTonic(t, false));
         if (local.status == ERecognition::kCourseChord)
-            return outside(local, BuildSequenceText(&local.chord, 1).text + " (Picardy third)",
+            return outside(local, EOutside::kPicardyThird,
+                           BuildSequenceText(&local.chord, 1).text + " (Picardy third)",
                            BuildSequenceText(&local.chord, 1).text + " (пикардийская терция)");
     }
     // The Neapolitan sixth: the triad on the lowered second degree, its third in the bass.
@@ -631,9 +635,10 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
         local.chord.m_root = 1;
         local.chord.m_size = 3;
         local.chord.m_inversion = bass == Mod12(t + 5) ? 1 : bass == Mod12(t + 8) ? 2 : 0;
-        return outside(local, local.chord.m_inversion == 1   ? "N6"
-                              : local.chord.m_inversion == 2 ? "N6/4"
-                                                             : "N");
+        return outside(local, EOutside::kNeapolitan,
+                       local.chord.m_inversion == 1   ? "N6"
+                       : local.chord.m_inversion == 2 ? "N6/4"
+                                                      : "N");
     }
     // A secondary dominant: V or V7 of a degree whose triad is major or minor, else VII7 over
     // its leading tone.
@@ -649,18 +654,23 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
             if (there.status != ERecognition::kCourseChord || c.m_root != root ||
                 (root == 6 && c.m_size < 4) || Mod12(local.tonic - c.m_scale[6]) != 1)
                 continue;
-            return outside(there, BuildSequenceText(&c, 1).text + "/" + kRoman[degree]);
+            return outside(there, EOutside::kSecondaryDominant,
+                           BuildSequenceText(&c, 1).text + "/" + kRoman[degree]);
         }
-    // A chord of a close key: the work modulates.
-    for (int degree = 1; degree < 7; ++degree) {
+    // A chord of a close key: the work modulates. The keys of the home key's mode first (the
+    // minor dominant of G dur is II of C dur rather than IV of a moll).
+    for (int index = 0; index < 12; ++index) {
+        const int degree = 1 + index % 6;
         const int third = Mod12(home.m_scale[Mod7(degree + 2)] - home.m_scale[degree]);
+        if ((index < 6) != ((third == 3) == key.minor))
+            continue;
         const int fifth = Mod12(home.m_scale[Mod7(degree + 4)] - home.m_scale[degree]);
         if (fifth != 7 || (third != 3 && third != 4))
             continue;
         const CCheckKey local = KeyOnDegree(key, home, degree, third == 3);
         CRecognised there = RecogniseChord(notes, local);
         if (there.status == ERecognition::kCourseChord)
-            return outside(there,
+            return outside(there, EOutside::kCloseKey,
                            BuildSequenceText(&there.chord, 1).text + " (" + KeyName(local) + ")");
     }
     return r;

@@ -63,6 +63,15 @@ struct CRecognised {
     bool faultIsRemark = false;         // kFaultyChord: only a triad's fifth is left out
     std::string outsideSymbol;          // kOutsideTheCourse: "V7/V", "N6", "I (Picardy third)"
     std::string outsideSymbolRu; // the same in Russian: "I (пикардийская терция)"
+    // kOutsideTheCourse: which chord outside the course it is.
+    enum class EOutside : std::uint8_t {
+        kNone,
+        kPicardyThird,
+        kNeapolitan,
+        kSecondaryDominant, // V, V7 or VII7 of a degree, described in that degree's key
+        kCloseKey,          // a chord of a close key, described in it
+    };
+    EOutside outside = EOutside::kNone;
 };
 
 // Recognises the vertical (bass first) in the key. `symbol`, when given, is the chord's symbol

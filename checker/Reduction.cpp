@@ -12,6 +12,29 @@ namespace varto {
 
 namespace {
 
+// The readings of a beat tried in turn: the pass (0 a chord of the course with no added tone,
+// 1 with one, 2 and 3 a chord outside the course without and with one, 4 and 5 a chord of the
+// course or outside it with a suspension resolving at the next beat) and how many voices are
+// read as non-chord tones, the fewest first within a pass. Before two voices or more are read
+// as non-chord tones for a chord of the course, the beat's own notes are taken as a chord
+// outside it: V6/5 of V struck on the beat is not VI6/4 with the bass and the alto passing.
+struct CReading {
+    int pass, replaced;
+};
+constexpr auto kReadings = [] {
+    std::array<CReading, 30> r{};
+    std::size_t n = 0;
+    r[n++] = {0, 0};
+    r[n++] = {0, 1};
+    r[n++] = {2, 0};
+    for (int replaced = 2; replaced <= 4; ++replaced)
+        r[n++] = {0, replaced};
+    for (int pass = 1; pass < 6; ++pass)
+        for (int replaced = pass == 2 ? 1 : 0; replaced <= 4; ++replaced)
+            r[n++] = {pass, replaced};
+    return r;
+}();
+
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 
 // A note of one voice, ties joined: one sound from its start to its end.
@@ -288,13 +311,18 @@ void CReducer::Run() {
         // voice's note replaced by the step it moves to within the beat (the resolution of a
         // suspension or an appoggiatura), as few replaced as will do.
         std::array<const CSound*, 4> resolution{};
-        std::array<bool, 4> delayed{}; // the resolution comes at the next beat
+        std::array<bool, 4> delayed{};   // the resolution comes at the next beat
+        std::array<bool, 4> turnsBack{}; // ... a neighbour that returns to the note at the beat
         std::array<bool, 4>
             neighbours{}; // ... after two neighbours, for a chord with no added tone
         for (int v = 0; v < 4; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             const std::size_t next = first[vi] + 1;
             const auto& line = voices[vi];
+            // A neighbour that turns back to the note at the beat (Bb2 A2 Bb2).
+            turnsBack[vi] = next < last[vi] && next + 1 < line.size() &&
+                            Step(line[first[vi]].note, line[next].note) &&
+                            line[next + 1].note.midi == line[first[vi]].note.midi;
             if (next < last[vi] && Step(line[first[vi]].note, line[next].note))
                 resolution[vi] = &line[next];
             // A suspension held through the beat (tied over, or struck again) resolves at the
@@ -320,38 +348,50 @@ void CReducer::Run() {
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
-        // The passes: 0 a chord of the course with no added tone, 1 with one (the added fourth
-        // or sixth of V is mostly a suspension or an appoggiatura that resolves within the
-        // beat), 2 and 3 a chord outside the course, resolving within the beat, without an
-        // added tone and with one; 4 and 5 a chord of the course or outside it with a
-        // suspension that resolves at the next beat.
-        for (int pass = 0; pass < 6 && chosen < 0; ++pass)
-            for (int replaced = 0; replaced <= 4 && chosen < 0; ++replaced)
-                for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
-                    if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
-                        continue;
-                    bool possible = true, late = false, plain = false;
-                    for (int v = 0; v < 4; ++v) {
-                        const auto vi = static_cast<std::size_t>(v);
-                        const bool replace = (mask >> v) & 1;
-                        possible = possible && (!replace || resolution[vi]);
-                        late = late || (replace && delayed[vi]);
-                        plain = plain || (replace && neighbours[vi]);
-                        notes[v] =
-                            replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
-                    }
-                    if (!possible || late != (pass >= 4))
-                        continue;
-                    const bool wide = pass == 2 || pass == 3 || pass == 5;
-                    chord = Recognise(notes, wide);
-                    if (plain && chord.chord.m_extra >= 0)
-                        continue;
-                    if ((chord.status == ERecognition::kCourseChord &&
-                         (pass != 0 || chord.chord.m_extra < 0)) ||
-                        (wide && chord.status == ERecognition::kOutsideTheCourse &&
-                         (pass != 2 || chord.chord.m_extra < 0)))
-                        chosen = mask;
+        // The readings in turn (kReadings); a chord with an added tone comes after the one
+        // without, since the added fourth or sixth of V is mostly a suspension or an
+        // appoggiatura that resolves within the beat.
+        for (const CReading& reading : kReadings) {
+            if (chosen >= 0)
+                break;
+            const int pass = reading.pass, replaced = reading.replaced;
+            for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
+                if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
+                    continue;
+                bool possible = true, late = false, plain = false;
+                for (int v = 0; v < 4; ++v) {
+                    const auto vi = static_cast<std::size_t>(v);
+                    const bool replace = (mask >> v) & 1;
+                    possible = possible && (!replace || resolution[vi]);
+                    late = late || (replace && delayed[vi]);
+                    plain = plain || (replace && neighbours[vi]);
+                    notes[v] = replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
                 }
+                if (!possible || late != (pass >= 4))
+                    continue;
+                const bool wide = pass == 2 || pass == 3 || pass == 5;
+                chord = Recognise(notes, wide);
+                if (plain && chord.chord.m_extra >= 0)
+                    continue;
+                // The bass at the beat is the chord's where the note it passes to turns back to
+                // it: no six-four chord over that neighbour.
+                if ((mask & 1) && turnsBack[0] && chord.chord.m_size == 3 &&
+                    chord.chord.m_inversion == 2)
+                    continue;
+
+                // The augmented triad (III of harmonic minor) is mostly a passing note's
+                // making: it is taken with the chords that have an added tone.
+                const CChord& c = chord.chord;
+                const bool augmented =
+                    chord.status == ERecognition::kCourseChord && c.m_size <= 3 && c.m_extra < 0 &&
+                    Mod12(c.m_scale[Mod7(c.m_root + 4)] - c.m_scale[c.m_root]) == 8;
+                if ((chord.status == ERecognition::kCourseChord &&
+                     (pass != 0 || (c.m_extra < 0 && !augmented))) ||
+                    (wide && chord.status == ERecognition::kOutsideTheCourse &&
+                     (pass != 2 || chord.chord.m_extra < 0)))
+                    chosen = mask;
+            }
+        }
         if (chosen < 0) {
             chosen = 0;
             for (int v = 0; v < 4; ++v)
@@ -366,6 +406,9 @@ void CReducer::Run() {
             const auto vi = static_cast<std::size_t>(v);
             if (last[vi] > first[vi])
                 vertical.lastMidi[v] = voices[vi][last[vi] - 1].note.midi;
+            vertical.struck[v] = onset[vi]->note.midi;
+            for (std::size_t n = first[vi] + 1, w = 0; n < last[vi] && w < 3; ++n, ++w)
+                vertical.within[v][w] = static_cast<std::int8_t>(voices[vi][n].note.midi);
             vertical.notes[v] = notes[v];
             vertical.held[v] =
                 onset[static_cast<std::size_t>(v)]->start < from && !(chosen >> v & 1);
@@ -507,12 +550,21 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
     std::vector<CVertical> sung;
     for (std::size_t i = 1; i + 1 < verticals.size(); ++i) {
         CVertical& v = verticals[i];
-        // Every reading here is of a voice moving against notes held.
-        if (!v.held[0] && !v.held[1] && !v.held[2] && !v.held[3])
-            continue;
         const std::vector<CVertical>& as = sung.empty() ? verticals : sung;
         const CVertical& before = as[i - 1];
         const CVertical& after = as[i + 1];
+        // Every reading here is of a voice moving against notes held. In real music reduced
+        // to one chord a beat a note struck again is held too, and a voice moves from the note
+        // it sounds last in the beat before to the first it strikes after its own (the bass
+        // passing in eighths, C4 B3 A3, under the upper voices of III struck again).
+        const bool figured = v.struck[0] >= 0;
+        std::array<bool, 4> keeps{};
+        for (int k = 0; k < 4; ++k)
+            keeps[static_cast<std::size_t>(k)] =
+                v.held[k] || (figured && before.Complete() && v.Complete() &&
+                              before.notes[k].midi == v.notes[k].midi);
+        if (!keeps[0] && !keeps[1] && !keeps[2] && !keeps[3])
+            continue;
         // A fermata ends a phrase: a tone is read only within one (under a fermata held on
         // over the onsets, the phrase's last chord goes on).
         if (!v.Complete() || !before.Complete() || !after.Complete() ||
@@ -534,7 +586,7 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
         // by passing against the other three held: the chord held, with a passing note.
         int holding = 0;
         for (int k = 0; k < 4; ++k)
-            holding += v.held[k];
+            holding += keeps[static_cast<std::size_t>(k)];
         const bool passingChord =
             holding == 3 && (heard.status == ERecognition::kOutsideTheCourse ||
                              (heard.status == ERecognition::kCourseChord &&
@@ -549,19 +601,26 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
             const CReadNote& p = before.notes[k];
             const CReadNote& c = v.notes[k];
             const CReadNote& q = after.notes[k];
+            // Where the voice goes on within a beat, the notes it steps from and to.
+            CReadNote from = p, to = q;
+            if (figured && before.lastMidi[k] >= 0)
+                from = {before.lastMidi[k], -1, 0};
+            if (figured && v.within[k][0] >= 0)
+                to = {v.within[k][0], -1, 0};
             if (sixFour) {
                 if (v.held[k] && q.midi < c.midi && Step(c, q)) {
                     can[k] = true;
                     stand[k] = q;
                     kind[k] = ETone::kSuspension;
                 }
-            } else if (!v.held[k] && holding > 0 && Step(p, c) && Step(c, q)) {
+            } else if (!keeps[static_cast<std::size_t>(k)] && holding > 0 && Step(from, c) &&
+                       Step(c, to)) {
                 // Stepped into against the held notes and left by step: the chord before goes
                 // on under (or over) a passing or a neighbour note.
                 can[k] = true;
                 stand[k] = p;
-                kind[k] =
-                    (c.midi > p.midi) == (q.midi > c.midi) ? ETone::kPassing : ETone::kNeighbour;
+                kind[k] = (c.midi > from.midi) == (to.midi > c.midi) ? ETone::kPassing
+                                                                     : ETone::kNeighbour;
             } else if (v.held[k] && !after.held[k] && Step(c, q)) {
                 // Held from the chord before, where it was a tone, and resolved by step: a
                 // suspension.
@@ -615,8 +674,10 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
             f.text = std::string(kVoiceEn[k]) + " " + Name(v.notes[k]) + ": " + name.english;
             f.textRu = std::string(kVoiceRu[k]) + " " + Name(v.notes[k]) + ": " + name.russian;
             work.findings.push_back(f);
-            // The voice sounds its own note last: overlapping is judged against it.
-            v.lastMidi[k] = v.notes[k].midi;
+            // The voice sounds its own note last (or the last it strikes in the beat):
+            // overlapping is judged against it.
+            if (v.lastMidi[k] < 0)
+                v.lastMidi[k] = v.notes[k].midi;
             v.notes[k] = notes[k];
         }
     }

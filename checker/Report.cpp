@@ -110,10 +110,17 @@ std::string VerticalNoteName(const CCheckResult& r, int vertical, int voice) {
         return NoteName({n.letter, n.alter, (n.midi - n.alter - kLetterPitch[n.letter]) / 12 - 1});
     const CChord& c = r.chords[static_cast<std::size_t>(vertical)].chord;
     const int degree = c.m_voiceDegree[voice];
-    const CKeySpelling& spelling = SpellKey(r.key.tonic, r.key.minor);
-    CKeySpelling key = spelling;
-    key.tonicLetter = r.key.tonicLetter;
-    key.fifths = r.key.fifths;
+    // The degree is the chord's key's: the main key's, a close key's the music turns to, or
+    // the key a chord outside the course is described in (V7/V in the key of V).
+    CCheckKey local = r.key;
+    for (const CKeyStretch& stretch : r.stretches)
+        if (vertical >= stretch.first && vertical <= stretch.last)
+            local = stretch.key;
+    if (degree >= 0 && (c.m_tonic != local.tonic || (c.m_minor != 0) != local.minor))
+        local = KeyFromTonic(c.m_tonic, c.m_minor != 0);
+    CKeySpelling key = SpellKey(local.tonic, local.minor);
+    key.tonicLetter = local.tonicLetter;
+    key.fifths = local.fifths;
     if (degree >= 0)
         return NoteName(SpellDegree(key, degree, n.midi));
     CChord bare;
@@ -210,6 +217,56 @@ std::string ChordSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
     return BuildSequenceText(&c.chord, 1).text;
 }
 
+namespace {
+
+// The stretch in a close key the vertical is read in; -1 for the main key.
+int StretchAt(const CCheckResult& r, int vertical) {
+    for (std::size_t k = 0; k < r.stretches.size(); ++k)
+        if (vertical >= r.stretches[k].first && vertical <= r.stretches[k].last)
+            return static_cast<int>(k);
+    return -1;
+}
+
+} // namespace
+
+std::string ChordKey(const CCheckResult& r, int vertical) {
+    const int k = StretchAt(r, vertical);
+    return k < 0 ? std::string() : KeyName(r.stretches[static_cast<std::size_t>(k)].key);
+}
+
+std::string KeyChangeAt(const CCheckResult& r, int vertical) {
+    if (vertical <= 0)
+        return {};
+    const int here = StretchAt(r, vertical);
+    if (here == StretchAt(r, vertical - 1))
+        return {};
+    return here < 0 ? KeyName(r.key) : KeyName(r.stretches[static_cast<std::size_t>(here)].key);
+}
+
+std::string PivotAt(const CCheckResult& r, int vertical) {
+    if (vertical <= 0)
+        return {};
+    const int here = StretchAt(r, vertical);
+    const int before = StretchAt(r, vertical - 1);
+    if (here == before)
+        return {};
+    // Into a stretch at its first chord, or out of one at the chord after its last.
+    if (here >= 0 && r.stretches[static_cast<std::size_t>(here)].first == vertical)
+        return r.stretches[static_cast<std::size_t>(here)].pivotIn;
+    if (before >= 0 && r.stretches[static_cast<std::size_t>(before)].last == vertical - 1)
+        return r.stretches[static_cast<std::size_t>(before)].pivotOut;
+    return {};
+}
+
+std::string ChordLineSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
+    const std::string key = KeyChangeAt(r, vertical);
+    const std::string symbol = ChordSymbol(r, vertical, l);
+    if (key.empty())
+        return symbol;
+    const std::string pivot = PivotAt(r, vertical);
+    return (pivot.empty() ? std::string() : pivot + " = ") + key + ": " + symbol;
+}
+
 std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {
     std::string place = FindingPlace(r, f, l);
     std::string s = place;
@@ -264,7 +321,13 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
                 s += (s.empty() ? "" : ": ") + name + (Ru(l) ? " в " : " in ") + what;
                 return s;
             }
-        if (f.voices) {
+        if (f.check == StrictCheck(EStrictRule::kBeginningAndEnd) && f.second < 0 &&
+            f.voices == 0x08) {
+            // The soprano's note decides the chord that opens or closes: the chord under it.
+            s += ", " + Voices(f.voices, l);
+            tail(ChordSymbol(r, f.first, l) + (Ru(l) ? " под " : " under ") +
+                 NotesOf(r, f.first, f.voices, " "));
+        } else if (f.voices) {
             s += ", " + Voices(f.voices, l);
             tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));
         } else {

@@ -31,6 +31,20 @@ std::string FindingText(const CCheckResult& result, const CFinding& finding,
 std::string ChordSymbol(const CCheckResult& result, int vertical,
                         ECheckLanguage language = ECheckLanguage::kEnglish);
 
+// Real music turning to a close key: the key named where the chords begin to be read in
+// another key than the chord's before ("A dur" at a stretch's first chord, the main key at the
+// chord after it); empty elsewhere.
+std::string KeyChangeAt(const CCheckResult& result, int vertical);
+// The chord's key where it is not the main key; empty for the main key's chords.
+std::string ChordKey(const CCheckResult& result, int vertical);
+// The pivot where the key changes: the chord as the key before names it, where it names it
+// as a chord of the course ("IV6/5" at bwv323's turn to A dur); empty elsewhere.
+std::string PivotAt(const CCheckResult& result, int vertical);
+// The chord as the chord line shows it: its symbol, after the key where the key changes, and
+// the pivot's meaning in the key before ("IV6/5 = A dur: II6/5").
+std::string ChordLineSymbol(const CCheckResult& result, int vertical,
+                            ECheckLanguage language = ECheckLanguage::kEnglish);
+
 // "12 chords, 3 errors (consecutive intervals 2, bass motion 1), 1 remark (doubled fifth 1);
 // 75 points, mark 3"; in Russian with the plurals of Russian: "12 аккордов, 3 ошибки (...)".
 // Remarks are said only when there are some.

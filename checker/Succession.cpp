@@ -122,12 +122,84 @@ bool Overlaps(const CVertical& p, const CVertical& c, std::uint8_t voices) {
            last(low) > c.notes[high].midi;
 }
 
+// The two neighbouring voices of the pair sing one note.
+bool InUnison(const CVertical& c, std::uint8_t voices) {
+    int low = 0;
+    while (low < 3 && !(voices & (1u << low)))
+        ++low;
+    return low < 3 && c.notes[low].midi == c.notes[low + 1].midi;
+}
+
 // The two neighbouring voices of the pair stand in the wrong order within the chord.
 bool Crossed(const CVertical& c, std::uint8_t voices) {
     int low = 0;
     while (low < 3 && !(voices & (1u << low)))
         ++low;
     return low < 3 && c.notes[low].midi > c.notes[low + 1].midi;
+}
+
+// The perfect interval a pair of voices makes from beat to beat, broken up within the beat
+// before: one of the two voices leaps to or from a note it strikes between the two chords
+// (E4 B3 C4 over E3 D3 C3: the octave becomes a sixth, then the octave again) and reaches its
+// new note only at the chord, and the pair makes no such interval at its last notes between.
+// A passing or neighbour note that steps, or a voice that reaches its new note early and turns
+// back (G3 C4 B3 C4), keeps the beats' octaves.
+bool BrokenUp(const CVertical& p, const CVertical& c, int i, int j, int interval) {
+    const auto leaps = [&](int v) {
+        int from = p.notes[v].midi;
+        bool leap = false;
+        for (const std::int8_t n : p.within[v]) {
+            if (n < 0)
+                break;
+            if (n == c.notes[v].midi)
+                return false;
+            leap = leap || std::abs(n - from) > 2;
+            from = n;
+        }
+        return from != p.notes[v].midi && (leap || std::abs(c.notes[v].midi - from) > 2);
+    };
+    if (!leaps(i) && !leaps(j))
+        return false;
+    const auto last = [&](int v) {
+        CReadNote n = p.notes[v];
+        if (p.lastMidi[v] >= 0 && p.lastMidi[v] != n.midi) {
+            n.midi = p.lastMidi[v];
+            n.letter = -1; // its spelling is not kept
+        }
+        return n;
+    };
+    return PerfectInterval(last(i), last(j)) != interval;
+}
+
+// In real music a voice moves within the beat, and its seventh is treated there: reached by
+// step from the note it sounds last before the chord (D4 E4 F4 into VII7), or falling a step to
+// the first note it strikes after it (E4 D#4 in II7 going on to V7 within the beat; E4 D4 C#4
+// with the D4 at the next beat read as a passing note).
+bool SeventhTreatedWithinTheBeat(const CVertical& p, const CVertical& c, const CChord& pc,
+                                 const CChord& cc, int v) {
+    const auto seventh = [v](const CChord& x) {
+        return x.m_size >= 4 && x.m_voiceDegree[v] >= 0 && Mod7(x.m_voiceDegree[v] - x.m_root) == 6;
+    };
+    const int move = c.notes[v].midi - p.notes[v].midi;
+    bool wrong = false;
+    if (seventh(cc) && move >= 3 && move <= 4) {
+        const int last = p.lastMidi[v];
+        wrong = !(last >= 0 && last != p.notes[v].midi && std::abs(c.notes[v].midi - last) <= 2);
+    }
+    if (seventh(pc) && move != 0 && !(move < 0 && move >= -2))
+        wrong = wrong || !FallsAStepWithinTheBeat(p, c, v);
+    return !wrong;
+}
+
+// In real music the chord's interval between two voices that never sounds: one voice comes to
+// its note only within the beat (C5 B4 in the alto, an appoggiatura at the beat) as the other
+// leaves its own (B3 D4 in the tenor at the same half-beat).
+bool NeverSounds(const CVertical& c, int i, int j) {
+    const auto late = [&](int v) { return c.struck[v] >= 0 && c.struck[v] != c.notes[v].midi; };
+    const auto leaves = [&](int v) {
+        return !late(v) && c.within[v][0] >= 0 && c.within[v][0] != c.notes[v].midi;
+    };
+    return (late(i) && leaves(j)) || (late(j) && leaves(i));
 }
 
 CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int interval = -1) {
@@ -142,6 +214,13 @@ CFinding Finding(ECheck check, const CSuccession& s, std::uint8_t voices, int in
 
 } // namespace
 
+bool FallsAStepWithinTheBeat(const CVertical& vertical, const CVertical& next, int v) {
+    int first = vertical.within[v][0];
+    if (first < 0)
+        first = next.struck[v] >= 0 ? next.struck[v] : next.notes[v].midi;
+    return vertical.notes[v].midi - first >= 1 && vertical.notes[v].midi - first <= 2;
+}
+
 void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     const CVertical& pv = *s.previous;
     const CVertical& cv = *s.current;
@@ -151,14 +230,23 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     const bool sameKey = pc.m_tonic == cc.m_tonic;
     const bool degrees = sameKey && AllDegrees(pc) && AllDegrees(cc);
 
-    int move[4];
-    std::uint8_t leaping = 0;
+    // Each voice's motion from chord to chord, and as it is sung: from the note it sounds last
+    // within the beat before (in real music the voice may step there through a passing note).
+    // A leap into the chord, or all voices one way, is one both ways.
+    int move[4], sung[4];
+    std::uint8_t leaping = 0, leapingIn = 0;
+    const auto leap = [](int v, int semitones) {
+        semitones = std::abs(semitones);
+        // An octave leap keeps the voice's tone: no leap to the rules of the six-four chord.
+        return (semitones >= 5 || (v == 0 && semitones >= 3)) && semitones % 12 != 0;
+    };
     for (int v = 0; v < 4; ++v) {
         move[v] = cv.notes[v].midi - pv.notes[v].midi;
-        const int semitones = std::abs(move[v]);
-        // An octave leap keeps the voice's tone: no leap to the rules of the six-four chord.
-        if ((semitones >= 5 || (v == 0 && semitones >= 3)) && semitones % 12 != 0)
+        sung[v] = cv.notes[v].midi - (pv.lastMidi[v] >= 0 ? pv.lastMidi[v] : pv.notes[v].midi);
+        if (leap(v, move[v]))
             leaping = static_cast<std::uint8_t>(leaping | Bit(v));
+        if (leap(v, move[v]) && leap(v, sung[v]))
+            leapingIn = static_cast<std::uint8_t>(leapingIn | Bit(v));
     }
 
     // The rulebook, for what it reads as the course does. Its rules see the degrees the voices
@@ -177,10 +265,11 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         std::vector<CVoiceFault> faults;
         ReportVoiceLeadingFaults(place, faults, rules);
         for (const CVoiceFault& fault : faults) {
-            // The opening upbeat may bring its harmony to the first strong beat, and a new
-            // phrase after a fermata begins afresh: its harmony and the voices' places are
-            // not tied to the chord that closed the phrase before.
-            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat && (s.index == 1 || pv.fermata))
+            // The upbeat that opens the work or a phrase may bring its harmony to the first
+            // strong beat, and a new phrase after a fermata begins afresh: its harmony and the
+            // voices' places are not tied to the chord that closed the phrase before.
+            if (fault.rule == EVoiceRule::kNewHarmonyOnStrongBeat &&
+                (s.index == 1 || s.phraseOpening || pv.fermata))
                 continue;
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && pv.fermata &&
                 !(cv.notes[0].midi > cv.notes[1].midi || cv.notes[1].midi > cv.notes[2].midi ||
@@ -203,8 +292,27 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
                 if (kept)
                     continue;
             }
+            if (fault.rule == EVoiceRule::kSevenths && named && sameKey) {
+                std::uint8_t voices = 0;
+                for (int v = 0; v < 4; ++v)
+                    if ((fault.voices & Bit(v)) && !SeventhTreatedWithinTheBeat(pv, cv, pc, cc, v))
+                        voices = static_cast<std::uint8_t>(voices | Bit(v));
+                if (voices == 0)
+                    continue;
+            }
             // Overlapping is judged against the note each voice sounds last before the chord.
             if (fault.rule == EVoiceRule::kCrossingOrOverlapping && !Overlaps(pv, cv, fault.voices))
+                continue;
+            // A crossing is found once, where it begins: two voices that stand crossed already
+            // cross nowhere new as they hold, go on crossed or come back to their order (which
+            // passes the other's last note). The first chord's crossing is found at the next.
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && s.index >= 2 &&
+                Crossed(pv, fault.voices))
+                continue;
+            // Two voices in unison that move on in unison make consecutive unisons, found
+            // below; that one voice passes the other's last note is the same motion.
+            if (fault.rule == EVoiceRule::kCrossingOrOverlapping && InUnison(pv, fault.voices) &&
+                InUnison(cv, fault.voices))
                 continue;
             const CCheckRow* row = RowOfRule(fault.rule);
             if (row && fault.rule == EVoiceRule::kCrossingOrOverlapping && s.licences &&
@@ -220,13 +328,19 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         }
     }
 
-    // All voices one way: every voice moves, and in one direction. A chord held in all four
-    // voices moves in none, and a new position of one harmony over a bass that keeps its tone
-    // is no progression.
+    // All voices one way: every voice moves, and in one direction, from chord to chord and as
+    // it is sung into the chord. A chord held in all four voices moves in none, and a new position
+    // of one harmony over a bass that keeps its tone is no progression.
     const bool newPosition =
         named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size && Mod12(move[0]) == 0;
-    if (move[0] != 0 && Sign(move[0]) == Sign(move[1]) && Sign(move[1]) == Sign(move[2]) &&
-        Sign(move[2]) == Sign(move[3]) && !newPosition)
+    // A fermata ends a phrase, and the next begins afresh: the voices' motion from the chord
+    // that closed it (all one way, into fifths or octaves) joins no two chords of one phrase.
+    const bool newPhrase = PhraseBreak(pv, cv);
+    const auto oneWay = [](const int* m) {
+        return m[0] != 0 && Sign(m[0]) == Sign(m[1]) && Sign(m[1]) == Sign(m[2]) &&
+               Sign(m[2]) == Sign(m[3]);
+    };
+    if (!newPhrase && oneWay(move) && oneWay(sung) && !newPosition)
         out.push_back(Finding(s.licences ? ECheck::kAllVoicesOneWayLicence
                                          : RulebookCheck(EVoiceRule::kAllVoicesOneWay),
                               s, 0x0F));
@@ -239,7 +353,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     bool outerConsecutive = false;
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) {
-            if (move[i] == 0 || move[j] == 0)
+            if (move[i] == 0 || move[j] == 0 || newPhrase)
                 continue;
             // A voice that reached its new note within the beat before holds it into the chord.
             if (pv.lastMidi[i] == cv.notes[i].midi || pv.lastMidi[j] == cv.notes[j].midi)
@@ -253,6 +367,8 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
                 if (before == 0 && Mod12(pv.notes[i].midi - cv.notes[i].midi) == 0)
                     continue; // the same octave, one voice leaping over the other
                 if (before == 4 && PassingFifths(s, leaping))
+                    continue;
+                if (BrokenUp(pv, cv, i, j, before) || NeverSounds(cv, i, j))
                     continue;
                 found = before;
             }
@@ -271,16 +387,19 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
         }
 
     // Hidden fifths and octaves: the outer voices reach a perfect fifth or an octave in similar
-    // motion, the soprano by a leap. A soprano that moves by step makes none.
-    // Nor does a bass that keeps its tone (an octave leap), or a new position of one harmony.
+    // motion, the soprano by a leap, both from chord to chord and as they are sung (a soprano
+    // that steps in from a passing note, or a bass that turns back to the chord, makes none).
+    // A soprano that moves by step makes none. Nor does a bass that keeps its tone (an octave
+    // leap), or a new position of one harmony.
     const bool sameHarmony = named && sameKey && pc.m_root == cc.m_root && pc.m_size == cc.m_size;
-    if (!outerConsecutive && move[0] != 0 && Sign(move[0]) == Sign(move[3]) &&
-        Mod12(move[0]) != 0 && !sameHarmony) {
+    if (!outerConsecutive && !newPhrase && move[0] != 0 && Sign(move[0]) == Sign(move[3]) &&
+        Sign(sung[0]) == Sign(sung[3]) && Mod12(move[0]) != 0 && !sameHarmony) {
         const int after = PerfectInterval(cv.notes[0], cv.notes[3]);
-        bool sopranoLeaps = std::abs(move[3]) > 2;
+        bool sopranoLeaps = std::abs(move[3]) > 2 && std::abs(sung[3]) > 2;
         if (degrees) {
             const int steps = Mod7(cc.m_voiceDegree[3] - pc.m_voiceDegree[3]);
-            sopranoLeaps = !((steps == 1 || steps == 6) && std::abs(move[3]) < 12);
+            sopranoLeaps =
+                !((steps == 1 || steps == 6) && std::abs(move[3]) < 12) && std::abs(sung[3]) > 2;
         }
         // Hidden octaves into the last chord are the rulebook's licence, and a remark. The
         // strict style's cadence takes the outer voices to the last chord's octave or fifth in
@@ -299,7 +418,7 @@ void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out) {
     // cadential six-four, on a weak beat with the bass moving by step or holding.
     if (IsSixFour(*s.currentChord)) {
         const bool cadential = IsCadentialSixFour(s);
-        std::uint8_t voices = static_cast<std::uint8_t>(leaping & (cadential ? 0x0E : 0x0F));
+        std::uint8_t voices = static_cast<std::uint8_t>(leapingIn & (cadential ? 0x0E : 0x0F));
         if (voices != 0 || (!cadential && s.strongBeat))
             out.push_back(Finding(RulebookCheck(EVoiceRule::kSixFourApproachAndBeat), s, voices));
     }

@@ -26,7 +26,14 @@ struct CSuccession {
     // Real music with its non-chord tones, judged by the rulebook: overlapping voices and all
     // voices one way are its licences, remarks rather than errors.
     bool licences = false;
+    // `previous` opens a phrase (the work, or the chord after a fermata): an upbeat.
+    bool phraseOpening = false;
 };
+
+// In real music: voice `v` falls a step from its note in `vertical` to the first note it
+// strikes after it, within the beat or at the beat of `next` (the seventh it sings resolved
+// there, though the note at `next` is read as a passing note).
+bool FallsAStepWithinTheBeat(const CVertical& vertical, const CVertical& next, int v);
 
 // Appends every finding of the succession into `current`: one a rule and a pair of voices.
 void JudgeSuccession(const CSuccession& s, std::vector<CFinding>& out);

@@ -6,6 +6,7 @@
 #include "checker/Findings.h"
 #include "checker/Recognition.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct CVertical {
     // within the beat, after its ornaments (-1: the vertical's own note). A voice that reaches
     // the next chord's note before the beat (an anticipation) holds it into the chord.
     int lastMidi[4] = {-1, -1, -1, -1};
+    // ... and the notes it strikes within the beat after that one, in order (the first three;
+    // -1 past them).
+    // Per voice, in real music reduced to one chord a beat: the note it sounds at the beat
+    // itself, before any is read as a non-chord tone (-1: the vertical's own note).
+    int struck[4] = {-1, -1, -1, -1};
+    std::int8_t within[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
     // The lowest and the highest note sounding, however many (a line given alone, for the
     // solver to realise); midi -1 when none sounds.
     CReadNote lowest, highest;
@@ -35,12 +42,22 @@ struct CVertical {
     bool Complete() const { return count == 4; }
 };
 
+// A phrase ends between the two verticals: the first is under a fermata, the second not (a note
+// held under its fermata over voices that move on is the phrase's last chord, still sounding).
+inline bool PhraseBreak(const CVertical& before, const CVertical& after) {
+    return before.fermata && !after.fermata;
+}
+
 struct CReadWork {
     std::string source; // the file's name, or "--notes"
     // The key signature, the mode and the meter as the file gives them; unset when it does not.
     std::optional<int> fifths;
     std::optional<bool> minor;
     std::optional<int> beatsPerBar;
+    // The voice the exercise gave, when the file says it (bit v: voice v; 0 none): a MusicXML
+    // identification field `given` (bass, soprano or none), as Varto writes a realisation of a
+    // given line, or a part named for the given voice ("Bass (given)", "Сопрано (задано)").
+    std::optional<std::uint8_t> given;
     std::vector<CVertical> verticals;
     std::vector<CFinding> findings; // what the reading found, by vertical
 };

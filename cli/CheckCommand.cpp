@@ -72,7 +72,7 @@ std::string Symbols(const CCheckResult& r, ECheckLanguage l) {
     for (std::size_t i = 0; i < r.chords.size(); ++i) {
         if (i)
             s += " - ";
-        s += ChordSymbol(r, static_cast<int>(i), l);
+        s += ChordLineSymbol(r, static_cast<int>(i), l);
     }
     return s;
 }
@@ -120,10 +120,14 @@ Json ResultJson(const std::string& name, const CCheckResult& r, ECheckLanguage l
         if (v.Complete())
             for (int k = 0; k < 4; ++k)
                 notes.push_back(VerticalNoteName(r, static_cast<int>(i), k));
-        chords.push_back({{"bar", v.bar},
-                          {"beat", v.beat},
-                          {"symbol", ChordSymbol(r, static_cast<int>(i))},
-                          {"notes", notes}});
+        Json chord{{"bar", v.bar},
+                   {"beat", v.beat},
+                   {"symbol", ChordSymbol(r, static_cast<int>(i))},
+                   {"notes", notes}};
+        // A chord read in a close key the music turns to names that key.
+        if (const std::string key = ChordKey(r, static_cast<int>(i)); !key.empty())
+            chord["key"] = key;
+        chords.push_back(std::move(chord));
     }
     Json findings = Json::array();
     for (std::size_t i = 0; i < r.findings.size(); ++i) {
@@ -212,7 +216,7 @@ void Run(const CCheckCommand& c) {
         found = found || r.mark.findings > 0;
         std::vector<CCorrection> fixes;
         if (c.fix) {
-            const std::uint8_t fixed = r.given;
+            const CKeptVoices fixed = KeptVoices(r);
             for (std::size_t i = 0; i < r.findings.size(); ++i)
                 fixes.push_back(IsMendable(r.findings[i])
                                     ? MendFinding(r, options, static_cast<int>(i), fixed)

@@ -169,17 +169,20 @@ constexpr int kRangeFree = 5;
 
 // A secondary triad (III, VI) inverted: III6 and VI6 stand in a textbook only where no principal
 // chord fits the line.
-constexpr int kSecondaryInverted = 8;
+constexpr int kSecondaryInverted = 10;
 // An altered chord (the lowered sixth in major, the raised sixth or the natural seventh in
 // minor): a little more than the semitone it may spare a voice (II6/5 with A rather than A flat
 // between G and G), so that it is written where the line asks for it.
 constexpr int kAltered = 3;
 // II7 and VII7 are the secondary seventh chords of the course (2 more than their triads); I7,
 // III7, IV7 and VI7 a textbook writes only in a sequence, and a ninth chord or an added tone
-// is a colour of its own.
+// is a colour of its own, written where the line asks for it (V with the sixth falling to V7
+// is dearer than the cadential six-four before V7).
 constexpr int kRareSeventh = 8;
 constexpr int kLeadingToneSeventh = 5;
-constexpr int kNinthOrAdded = 5;
+constexpr int kNinthOrAdded = 7;
+// V without its third: the ninth chord with the sixth and the seventh chord with the fourth.
+constexpr int kDominantWithoutLeadingTone = 4;
 
 // The chord's own cost; `last`: it ends the progression.
 void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
@@ -207,6 +210,10 @@ void ChordCost(const CChord& c, bool last, std::array<int, kCostCount>& parts) {
     } else if (c.m_size == 4 && c.m_extra == -1 && count[4] == 0) {
         add(ECost::kIncomplete, 1); // the dominant seventh chord without its fifth
     }
+    // A dominant without its third, the leading tone (the ninth chord with the sixth, V7 with
+    // the fourth): no dominant of a textbook's cadence.
+    if (c.m_root == 4 && count[2] == 0)
+        add(ECost::kIncomplete, kDominantWithoutLeadingTone);
     for (int v = 1; v < 3; ++v)
         if (c.GetNote(static_cast<i16>(v)) == c.GetNote(static_cast<i16>(v + 1)))
             add(ECost::kUnison, 4);
@@ -246,6 +253,27 @@ constexpr int ResolutionCost(int rootBefore, int size, int inversion, int root) 
                : 0;
 }
 
+// The strict style lets the outer voices reach a fifth or an octave in similar motion where the
+// soprano steps into it (StrictRules.h). The textbook takes that licence between the principal
+// chords (I, IV, V: the horn fifths of I6 - V, IV - I under 6 - 5), if a little less gladly
+// than a way without it (the cadential six-four before V); elsewhere a teacher accepts it but
+// writes without it where the line allows (I - VI with the bass leaping a sixth into the
+// octave). A bass that leaps an octave, or one harmony in a new position, takes none.
+constexpr int kHiddenLicence = 5;
+constexpr int kHiddenLicencePrincipal = 1;
+constexpr bool IsPrincipalRoot(int root) {
+    return root == 0 || root == 3 || root == 4;
+}
+// `sameHarmony`: the root and the kind of chord stay.
+constexpr int HiddenLicenceCost(int bassMove, int sopranoMove, int outerSteps, int rootBefore,
+                                int root, bool sameHarmony) {
+    if (bassMove == 0 || (bassMove > 0) != (sopranoMove > 0) || sopranoMove == 0 ||
+        (outerSteps != 0 && outerSteps != 4) || bassMove % 12 == 0 || sameHarmony)
+        return 0;
+    return IsPrincipalRoot(rootBefore) && IsPrincipalRoot(root) ? kHiddenLicencePrincipal
+                                                                : kHiddenLicence;
+}
+
 void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount>& parts) {
     const auto add = [&](ECost k, int n) { parts[static_cast<std::size_t>(k)] += n; };
     int notesP[4], notesC[4];
@@ -279,6 +307,10 @@ void ConnectionCost(const CChord& p, const CChord& c, std::array<int, kCostCount
         p.m_extra == c.m_extra)
         add(ECost::kRepeat, 4);
     add(ECost::kResolution, ResolutionCost(p.m_root, p.m_size, p.m_inversion, c.m_root));
+    add(ECost::kHiddenLicence,
+        HiddenLicenceCost(notesC[0] - notesP[0], notesC[3] - notesP[3],
+                          Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]), p.m_root,
+                          c.m_root, p.m_root == c.m_root && p.m_size == c.m_size));
 }
 
 int Sum(const std::array<int, kCostCount>& parts) {
@@ -550,6 +582,16 @@ constexpr bool AugmentedByFormula() {
 }
 static_assert(AugmentedByFormula());
 
+// The bits of CVoicingView::intervals (in either half of twelve) of the pairs a voice is in.
+constexpr std::array<int, 4> PairsOfVoice() {
+    std::array<int, 4> out{};
+    for (std::size_t p = 0; p < kVoicePairs.size(); ++p)
+        for (const int v : {kVoicePairs[p].first, kVoicePairs[p].second})
+            out[static_cast<std::size_t>(v)] |= 0x41 << p;
+    return out;
+}
+constexpr std::array<int, 4> kPairsOfVoice = PairsOfVoice();
+
 // The voicings of the position before, one array a field, so that a voicing here is screened
 // against all of them at once in the lanes of the processor's vector unit: the connection cost
 // but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
@@ -566,7 +608,8 @@ static_assert(AugmentedByFormula());
 // where the passing fifths or the cadential six-four's approach may apply, those rules are not
 // screened. A succession refused
 // quickly is refused by the rules in either style (the strict style lifts only the six-four
-// chord's beat), so the walk of the rules is not needed for it.
+// chord's beat and the hidden intervals that the screen leaves to them), so the walk of the
+// rules is not needed for it.
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
@@ -587,6 +630,7 @@ public:
             m_high[b] = static_cast<i16>(v.intervals >> 12 & 0xFFFu);
             m_root[b] = static_cast<i16>(v.root);
             m_fifthsFrom[b] = flag(v.fifthsFrom);
+            m_principal[b] = flag(IsPrincipalRoot(v.root));
             m_sixFour[b] = flag(v.sixFour);
             m_loweredSixth[b] = flag(v.loweredSixth);
             m_dominant[b] = flag(v.dominant);
@@ -625,7 +669,11 @@ public:
         const V high = all(static_cast<int>(c.intervals >> 12 & 0xFFFu));
         // the fifths that may pass into I6 on a weak beat are no quick refusal
         const V passing = all(c.fifthsInto && !strongBeat ? 0x3F : 0);
-        const V hidden = mask(c.outer == 4 || (c.outer == 0 && !last));
+        // the outer voices a fifth or octave apart here (the octave into the last chord is
+        // allowed, but takes the strict style's licence as any other)
+        const bool hiddenHere = c.outer == 4 || c.outer == 0;
+        const V hiddenRefused = mask(c.outer == 4 || (c.outer == 0 && !last));
+        const V principal = mask(IsPrincipalRoot(c.root));
         const V always = mask(!last && c.closingTonic);
         const V strong = mask(strongBeat);
         const V root = all(c.root);
@@ -705,23 +753,46 @@ public:
             const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
                             (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
                             (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
-            const V kept = (Load(m_low, b) & low) |
-                           (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
+            V kept = (Load(m_low, b) & low) |
+                     (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
+            // the strict style: a pair with a voice that holds keeps its interval obliquely
+            if (strict && Any(kept))
+                kept &= ~(((move[0] == zero) & Splat(kPairsOfVoice[0])) |
+                          ((move[1] == zero) & Splat(kPairsOfVoice[1])) |
+                          ((move[2] == zero) & Splat(kPairsOfVoice[2])) |
+                          ((move[3] == zero) & Splat(kPairsOfVoice[3])));
             const V bassMotion = (semitones[kBass] > Splat(12)) |
                                  ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
             const V cadential = cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
             const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
             const V sixFourOut = Load(m_sixFour, b) & anyLeap;
-            refused |= oneWay | cross | (kept != zero) | (hidden & (dir[kBass] == dir[kSoprano])) |
-                       bassMotion | sixFourIn | sixFourOut |
-                       (Load(m_loweredSixth, b) & naturalSixth) |
+            // Hidden fifths and octaves; in the strict style none where the soprano steps, the
+            // bass leaps an octave or the harmony stays. The licence taken costs as
+            // HiddenLicenceCost counts it (little between the principal chords).
+            V hiddenWay = zero, licence = zero;
+            if (hiddenHere) {
+                hiddenWay = (dir[kBass] == dir[kSoprano]);
+                // a bass leaping an octave, or the same root and kind of chord (the symbol's
+                // low byte)
+                const V free = (semitones[kBass] == Splat(12)) | (semitones[kBass] == Splat(24)) |
+                               ((Load(m_symbol, b) & Splat(0xFF)) == (symbol & Splat(0xFF)));
+                const V both = Load(m_principal, b) & principal;
+                licence =
+                    hiddenWay & (dir[kBass] != zero) & ~free &
+                    ((both & Splat(kHiddenLicencePrincipal)) | (~both & Splat(kHiddenLicence)));
+                if (strict)
+                    hiddenWay &= ~(free | ((abs(steps[kSoprano]) == Splat(1)) &
+                                           (semitones[kSoprano] < Splat(12))));
+            }
+            refused |= oneWay | cross | (kept != zero) | (hiddenWay & hiddenRefused) | bassMotion |
+                       sixFourIn | sixFourOut | (Load(m_loweredSixth, b) & naturalSixth) |
                        (Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
             const V leaps =
                 beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
             const V repeat = (Load(m_symbol, b) == symbol) & four;
             const V unresolved = Load(m_leaning, b) & goesOn & ~(rootB == root);
             const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
-                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved;
+                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved + licence;
             Store(m_refused, b, refused);
             Store(m_step, b, step);
             // within the limit, as far as 16 bits tell (the caller checks the survivors
@@ -771,15 +842,23 @@ private:
         std::memcpy(&v, column.data() + at, sizeof v);
         return v;
     }
+    // Whether any lane is not zero.
+    static bool Any(V v) {
+        static_assert(sizeof(V) == 2 * sizeof(std::uint64_t));
+        std::uint64_t half[2];
+        std::memcpy(half, &v, sizeof half);
+        return (half[0] | half[1]) != 0;
+    }
     static void Store(std::vector<i16>& column, std::size_t at, V v) {
         std::memcpy(column.data() + at, &v, sizeof v);
     }
-    std::array<std::vector<i16>*, 25> Columns() {
-        return {&m_symbol,    &m_low,          &m_high,      &m_root,      &m_fifthsFrom,
-                &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,      &m_step,
-                &m_refused,   &m_ok,           &m_n[0],      &m_n[1],      &m_n[2],
-                &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2], &m_degree[3],
-                &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3], &m_leaning};
+    std::array<std::vector<i16>*, 26> Columns() {
+        return {&m_principal,  &m_symbol,    &m_low,          &m_high,      &m_root,
+                &m_fifthsFrom, &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,
+                &m_step,       &m_refused,   &m_ok,           &m_n[0],      &m_n[1],
+                &m_n[2],       &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2],
+                &m_degree[3],  &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3],
+                &m_leaning};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
@@ -788,7 +867,7 @@ private:
     int m_base = 0; // the cheapest way before, from which m_best counts
     std::vector<i16> m_n[4], m_degree[4], m_offset[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
-        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok;
+        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok, m_principal;
 };
 
 // The bits set among the twelve of a set of pitch classes.
@@ -834,17 +913,19 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
         cost += 3;
     cost += p.symbol == c.symbol ? 4 : 0;
     cost += c.root != 0 && c.root != p.root ? p.leaning : 0;
+    cost += HiddenLicenceCost(c.notes[0] - p.notes[0], c.notes[3] - p.notes[3], c.outer, p.root,
+                              c.root, (p.symbol & 0xFF) == (c.symbol & 0xFF));
     return cost;
 }
 
 // The rulebook as the chosen style reads it: the strict style writes the cadential six-four on
 // the strong beat, where the rulebook keeps no six-four chord (the strict rules say how).
 bool RulebookAccepts(const CLeadingContext& leading, int index, bool strict) {
-    return strict ? RulebookAcceptsInStrictStyle(leading, index)
+    return strict ? RulebookAcceptsInStrictStyle(leading, index, EStrictReading::kLicences)
                   : CheckVoiceLeading(leading, index);
 }
 CRuleMask RulebookFaults(const CLeadingContext& leading, int index, bool strict) {
-    return strict ? FindRulebookFaultsInStrictStyle(leading, index)
+    return strict ? FindRulebookFaultsInStrictStyle(leading, index, EStrictReading::kLicences)
                   : FindAllVoiceLeadingFaults(leading, index);
 }
 
@@ -993,6 +1074,8 @@ const char* CostName(ECost cost) {
         return "doubled fifth";
     case ECost::kResolution:
         return "dominant not resolved";
+    case ECost::kHiddenLicence:
+        return "hidden fifths or octaves";
     case ECost::kCount:
         break;
     }
@@ -1025,6 +1108,8 @@ const char* CostId(ECost cost) {
         return "doubled-fifth";
     case ECost::kResolution:
         return "resolution";
+    case ECost::kHiddenLicence:
+        return "hidden-interval";
     case ECost::kCount:
         break;
     }

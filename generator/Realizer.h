@@ -71,9 +71,12 @@ enum class ECost : std::uint8_t {
     kRepeat,     // the same chord again
     kColour,     // a chord less plain than the principal ones: II, VI, VII, III, a secondary
                  // seventh, altered, ninth
-    kIncomplete, // a triad without its fifth (not the closing tonic), V7 without its fifth
-    kDoubledFifth, // a triad in root position that doubles its fifth rather than its root
-    kResolution,   // an inverted V or V7, or VII, going on elsewhere than to the tonic
+    kIncomplete, // a triad without its fifth (not the closing tonic), V7 without its fifth, V
+                 // without its leading tone
+    kDoubledFifth,  // a triad in root position that doubles its fifth rather than its root
+    kResolution,    // an inverted V or V7, or VII, going on elsewhere than to the tonic
+    kHiddenLicence, // the outer voices into a fifth or an octave in similar motion, the soprano
+                    // by step (the strict style's licence)
     kCount
 };
 inline constexpr int kCostCount = static_cast<int>(ECost::kCount);

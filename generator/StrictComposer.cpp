@@ -787,10 +787,11 @@ private:
         }
     }
 
-    // The rulebook's judgement of position p, as the strict style reads it (the cadential
-    // six-four stands on the strong beat; MayFollow lets it stand only at its places).
+    // The rulebook's judgement of position p, as the strict style reads it for a model
+    // exercise (the cadential six-four stands on the strong beat; MayFollow lets it stand only
+    // at its places; no licence is taken).
     bool RulebookAccepts(const CLeadingContext& leading, int p) const {
-        return RulebookAcceptsInStrictStyle(leading, p);
+        return RulebookAcceptsInStrictStyle(leading, p, EStrictReading::kModel);
     }
 
     // What the soprano's line makes of a voicing at position p: a repeated note costs a little,

@@ -335,9 +335,10 @@ bool SixFourExplained(const CChord* a, const CChord& x, const CChord& b, bool xO
            std::abs(out.move) <= 2 && in.dir == out.dir && in.dir != 0;
 }
 
-// The six-four chord before, judged between its neighbours.
+// The six-four chord before, judged between its neighbours; one that opens the progression or
+// stands on another degree than I, IV or V is refused at its own position, once.
 bool SixFourBetweenItsNeighboursRefused(const CStrictView& s) {
-    return IsSixFourChord(*s.P) &&
+    return IsSixFourChord(*s.P) && IsPrincipalSixFour(*s.P) && s.index >= 2 &&
            !SixFourExplained(s.PP, *s.P, s.C, StrongBeatAt(s.context, s.index - 1));
 }
 
@@ -551,6 +552,46 @@ bool ApproachesCadentialSixFour(const CChord& before, const CChord& c, bool stro
     }
     return true;
 }
+
+// Hidden fifths and octaves between the outer voices are the strict style's only where the
+// soprano leaps into them: a soprano that moves by step (the horn fifths of V - I, IV - I with
+// the soprano falling 6-5) makes none, nor a bass that leaps an octave, nor a new position of
+// one harmony. The checker reads them so in every style.
+bool HiddenIntervalExempt(const CChord& before, const CChord& c) {
+    const CVoiceMotion soprano = Motion(before, c, kSoprano);
+    const int bass = Motion(before, c, kBass).move;
+    return (std::abs(soprano.step) == 1 && std::abs(soprano.move) < 12) ||
+           (bass != 0 && bass % 12 == 0) ||
+           (before.m_root == c.m_root && before.m_size == c.m_size);
+}
+
+// Consecutive intervals as the strict style reads them: a pair of voices makes consecutive
+// fifths, octaves, seconds or sevenths only by moving both; a voice that holds its note moves
+// obliquely (I - I6 holding C4 and G4 in tenor and alto is no parallel). True where every pair
+// that keeps such an interval from chord to chord has a voice that holds, so that the rulebook's
+// refusal is lifted. Passing fifths into I6 are left to the rulebook.
+bool KeptIntervalsOnlyHeld(const CChord& before, const CChord& c, bool last) {
+    bool holds[4], any = false;
+    for (int v = 0; v < 4; ++v) {
+        holds[v] =
+            before.GetNote(static_cast<std::int16_t>(v)) == c.GetNote(static_cast<std::int16_t>(v));
+        any = any || holds[v];
+    }
+    if (!any)
+        return false;
+    bool held = false;
+    for (const auto& [i, j] : kVoicePairs) {
+        const int p = Mod7(before.m_voiceDegree[j] - before.m_voiceDegree[i]);
+        const int q = Mod7(c.m_voiceDegree[j] - c.m_voiceDegree[i]);
+        if (p != q || (p != 0 && p != 1 && p != 4 && p != 6) ||
+            (p == 0 && last && i == kBass && j == kSoprano))
+            continue;
+        if (!holds[i] && !holds[j])
+            return false;
+        held = true;
+    }
+    return held;
+}
 } // namespace
 
 bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
@@ -560,25 +601,55 @@ bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& aft
            after.m_voices[kBass].m_pitch == c.m_voices[kBass].m_pitch;
 }
 
-CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index) {
+CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index,
+                                          EStrictReading reading) {
     CRuleMask rules = FindAllVoiceLeadingFaults(context, index);
     const CRuleMask beat = RuleBit(EVoiceRule::kSixFourApproachAndBeat);
     if ((rules & beat) && index >= 1 &&
         ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
                                    StrongBeatAt(context, index)))
         rules &= ~beat;
+    if (reading == EStrictReading::kModel)
+        return rules;
+    const CRuleMask hidden = RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
+    if ((rules & hidden) && index >= 1 &&
+        HiddenIntervalExempt(context.chords[index - 1], context.chords[index]))
+        rules &= ~hidden;
+    const CRuleMask consecutive = RuleBit(EVoiceRule::kConsecutiveIntervals);
+    if ((rules & consecutive) && index >= 1 &&
+        KeptIntervalsOnlyHeld(context.chords[index - 1], context.chords[index],
+                              index == context.count - 1))
+        rules &= ~consecutive;
     return rules;
 }
 
-bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index) {
-    if (CheckVoiceLeading(context, index))
+bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index,
+                                  EStrictReading reading) {
+    const EVoiceRule first = QuickVoiceLeadingFault(context, index);
+    if (first == EVoiceRule::kNone)
         return true;
-    // Only the approach to the cadential six-four lifts a refusal: the list of every fault is
-    // worked out only for such an approach (most successions refused are none).
-    return index >= 1 &&
-           ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
-                                      StrongBeatAt(context, index)) &&
-           FindRulebookFaultsInStrictStyle(context, index) == 0;
+    // A refusal is lifted only by the approach to the cadential six-four and, with the
+    // licences, the exempt hidden intervals and intervals kept by a held voice: the other rules
+    // are walked again only where one of them applies (most successions refused are none).
+    const CRuleMask liftable =
+        RuleBit(EVoiceRule::kSixFourApproachAndBeat) |
+        (reading == EStrictReading::kLicences ? RuleBit(EVoiceRule::kHiddenFifthsAndOctaves) |
+                                                    RuleBit(EVoiceRule::kConsecutiveIntervals)
+                                              : 0);
+    if (index < 1 || !(liftable & RuleBit(first)))
+        return false;
+    const CChord& before = context.chords[index - 1];
+    const CChord& c = context.chords[index];
+    CRuleMask lifted = 0;
+    if (ApproachesCadentialSixFour(before, c, StrongBeatAt(context, index)))
+        lifted |= RuleBit(EVoiceRule::kSixFourApproachAndBeat);
+    if (reading == EStrictReading::kLicences) {
+        if (HiddenIntervalExempt(before, c))
+            lifted |= RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
+        if (KeptIntervalsOnlyHeld(before, c, index == context.count - 1))
+            lifted |= RuleBit(EVoiceRule::kConsecutiveIntervals);
+    }
+    return lifted != 0 && CheckVoiceLeadingExcept(context, index, lifted);
 }
 
 bool NeedsPreparedSeventh(const CChord& c) {

@@ -114,12 +114,22 @@ bool IsPrincipalSixFour(const CChord& c);
 bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& after,
                         bool strongBeat);
 
+// How the strict style reads the rulebook. Its model exercises, which the composer writes,
+// take no licence. A line given to the solver, and a student's work that the checker reads and
+// the mending corrects, may take the textbook's licences, as the checker allows them: hidden
+// fifths and octaves in the outer voices where the soprano moves by step, the bass leaps an
+// octave or one harmony takes a new position; and a fifth, octave, second or seventh kept by
+// two voices one of which holds its note (oblique motion, no parallel).
+enum class EStrictReading : std::uint8_t { kModel, kLicences };
+
 // The rulebook as the strict style reads it: every rule of the rulebook that refuses chord
 // `index`, except the beat of an I6/4 on a strong beat entered from a subdominant without a
-// leap (the cadential six-four; rule 10 sees that V or V7 follows over its bass). For the
-// composer, the realiser and the checker of strict work alike.
-CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index);
-bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index);
+// leap (the cadential six-four; rule 10 sees that V or V7 follows over its bass) and, read
+// with the licences, what they allow.
+CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index,
+                                          EStrictReading reading);
+bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index,
+                                  EStrictReading reading);
 // Seventh chords whose seventh is prepared (held from the chord before): all but V7.
 bool NeedsPreparedSeventh(const CChord& c);
 

@@ -281,6 +281,15 @@ template <const auto& Table> EVoiceRule FirstRefusal(const CSuccession& s) {
     return FirstRefusal<Table>(s, std::make_index_sequence<Table.size()>());
 }
 
+// The same walk, passing over the rules of `lifted`.
+template <const auto& Table, std::size_t... I>
+bool AnyRefusal(const CSuccession& s, CRuleMask lifted, std::index_sequence<I...>) {
+    return ((!(lifted & RuleBit(Table[I].rule)) && Table[I].refuses(s)) || ...);
+}
+template <const auto& Table> bool AnyRefusal(const CSuccession& s, CRuleMask lifted) {
+    return AnyRefusal<Table>(s, lifted, std::make_index_sequence<Table.size()>());
+}
+
 } // namespace
 
 EVoiceRule FindVoiceLeadingFault(const CLeadingContext& context, int index) {
@@ -292,13 +301,27 @@ EVoiceRule FindVoiceLeadingFault(const CLeadingContext& context, int index) {
 }
 
 bool CheckVoiceLeading(const CLeadingContext& context, int index) {
+    return QuickVoiceLeadingFault(context, index) == EVoiceRule::kNone;
+}
+
+EVoiceRule QuickVoiceLeadingFault(const CLeadingContext& context, int index) {
+    if (index == 0)
+        return EVoiceRule::kNone;
+    CSuccession s(context, index);
+    if (const EVoiceRule r = FirstRefusal<kQuickRefusals>(s); r != EVoiceRule::kNone)
+        return r;
+    s.CompleteSteps();
+    return FirstRefusal<kStepRefusals>(s);
+}
+
+bool CheckVoiceLeadingExcept(const CLeadingContext& context, int index, CRuleMask lifted) {
     if (index == 0)
         return true;
     CSuccession s(context, index);
-    if (FirstRefusal<kQuickRefusals>(s) != EVoiceRule::kNone)
+    if (AnyRefusal<kQuickRefusals>(s, lifted))
         return false;
     s.CompleteSteps();
-    return FirstRefusal<kStepRefusals>(s) == EVoiceRule::kNone;
+    return !AnyRefusal<kStepRefusals>(s, lifted);
 }
 
 CRuleMask FindAllVoiceLeadingFaults(const CLeadingContext& context, int index) {

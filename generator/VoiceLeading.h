@@ -59,6 +59,9 @@ EVoiceRule FindVoiceLeadingFault(const CLeadingContext& context, int index);
 // True when no rule refuses: FindVoiceLeadingFault(context, index) == EVoiceRule::kNone, found
 // faster (the rules that refuse most often are tried first).
 bool CheckVoiceLeading(const CLeadingContext& context, int index);
+// A rule that refuses, found as fast as CheckVoiceLeading finds one (not always the first by
+// number), or kNone.
+EVoiceRule QuickVoiceLeadingFault(const CLeadingContext& context, int index);
 
 // Every rule that refuses chord `index`, as a set of bits (1 << rule number); 0 when none does.
 // Slower than FindVoiceLeadingFault, which stops at the first: for tests and diagnostics.
@@ -67,5 +70,8 @@ constexpr CRuleMask RuleBit(EVoiceRule rule) {
     return CRuleMask{1} << static_cast<int>(rule);
 }
 CRuleMask FindAllVoiceLeadingFaults(const CLeadingContext& context, int index);
+
+// CheckVoiceLeading with the rules of `lifted` passed over: true when no other rule refuses.
+bool CheckVoiceLeadingExcept(const CLeadingContext& context, int index, CRuleMask lifted);
 
 } // namespace varto

@@ -30,6 +30,9 @@ struct CExportSettings {
     // Instruments, velocities and the tempo, as the playback takes them: one chord lasts
     // ChordTimeMs(voices.tempo).
     CVoiceSettings voices;
+    // The voice an exercise gave (0 bass, 3 soprano) when the chords are a realisation of it;
+    // -1 none. A checker reading the file keeps that voice as given.
+    int givenVoice = -1;
 };
 
 // The texts that name an exercise: "Varto: 12 - Полная диатоника" and "Des dur, 2/4, seed 42".

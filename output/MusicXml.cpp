@@ -93,6 +93,8 @@ void WriteHeader(CXmlWriter& w, const CScore& score, const CExportSettings& s) {
     if (s.seed)
         field("seed", std::to_string(*s.seed));
     field("tempo", std::to_string(s.voices.tempo));
+    if (s.givenVoice == 0 || s.givenVoice == 3)
+        field("given", s.givenVoice == 0 ? "bass" : "soprano");
     w.Line(2, "</miscellaneous>");
     w.Line(1, "</identification>");
 

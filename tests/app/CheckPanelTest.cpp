@@ -10,11 +10,13 @@
 #include "model/Random.h"
 #include "output/MusicXml.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -231,6 +233,25 @@ private Q_SLOTS:
         QVERIFY(!dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText().contains(QLatin1Char('?')));
     }
 
+    // A chorale turning to a close key names the key in the sequence box where its chords
+    // begin to be read there, after the pivot's meaning in the key before, and where they are
+    // read in the main key again; the chord's own symbol keeps its figures.
+    void aModulationNamesItsKeyInTheSequenceBox() {
+        CTestDlg& dlg = Open();
+        Answer(dlg, QStringLiteral(VARTO_CHORALES "/bwv323.mxl"));
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QCOMPARE(dlg.messages, QStringList());
+        const QString nbsp(QChar(0x202F));
+        const QString text = dlg.Item<QTextEdit>(IDC_SEQUENCE)->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral(" - I - IV6/5") + nbsp + QStringLiteral("=") + nbsp +
+                               QStringLiteral("A") + nbsp + QStringLiteral("dur:") + nbsp +
+                               QStringLiteral("II6/5 - II7 - V - I - ")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("V6/5/V - fis") + nbsp + QStringLiteral("moll:") +
+                               nbsp + QStringLiteral("VIIн - IV6")),
+                 qPrintable(text));
+    }
+
     // The work is judged in the style the "Строгий стиль" box composes in.
     void theStrictBoxChoosesTheStyle() {
         CTestDlg& dlg = Open();
@@ -332,6 +353,69 @@ private Q_SLOTS:
                 QCOMPARE(dlg.Progression()[i].GetNote(v), written[i].GetNote(v));
         QVERIFY(canvas->NoteColours().empty());
         QVERIFY(list->item(0)->text().startsWith(QStringLiteral("такт 1")));
+    }
+
+    // A bass exercise: the corrections never move the bass that the exercise gave, whether the
+    // file says so (Varto's `given` field) or the window's own realisation of its bass was
+    // exported and checked back. Unsaid, an outer voice moves only where an inner one cannot
+    // mend as nearly.
+    void aBassExerciseKeepsItsBass() {
+        CTestDlg& dlg = Open();
+        // In the strict style, where the nearest correction of I - II's fifths and octaves
+        // would take II's bass to F2.
+        dlg.m_exercise.style = kStyleStrict;
+        dlg.UpdateData(false);
+        QByteArray score = StudentScore();
+        score.replace("<part-list>", "<identification><miscellaneous><miscellaneous-field "
+                                     "name=\"given\">bass</miscellaneous-field></miscellaneous>"
+                                     "</identification><part-list>");
+        Answer(dlg, Write(QStringLiteral("bass-exercise.musicxml"), score));
+        QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+        QCOMPARE(Panel(dlg).Result()->given, std::uint8_t{0x01});
+        const std::vector<CChord> written = dlg.Progression();
+        Panel(dlg).CorrectionsBox()->click();
+        QVERIFY(!Panel(dlg).Mended()->corrections.empty());
+        QVERIFY(Panel(dlg).Mended()->result.mark.findings < Panel(dlg).Result()->mark.findings);
+        QCOMPARE(dlg.Progression().size(), written.size());
+        int changed = 0;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            QCOMPARE(dlg.Progression()[i].GetNote(0), written[i].GetNote(0));
+            for (std::int16_t v = 1; v < 4; ++v)
+                changed += dlg.Progression()[i].GetNote(v) != written[i].GetNote(v);
+        }
+        QVERIFY(changed > 0);
+        for (const CCorrection& c : Panel(dlg).Mended()->corrections)
+            for (const CChordChange& chord : c.chords)
+                for (const CNoteChange& n : chord.notes)
+                    QVERIFY(n.voice != 0);
+        // II's soprano is mended twice, the second time from where the first one put it.
+        QListWidget* list = Panel(dlg).FindingsList();
+        QCOMPARE(list->item(0)->text(),
+                 QStringLiteral("Исправление: аккорд 2: тенор A3 → F3, сопрано D5 → F5"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Исправление: аккорд 2: сопрано F5 → A4"));
+
+        // The window's exercise realised from its bass, exported and checked: the file says
+        // that its bass was given. A progression composed anew says nothing.
+        dlg.m_exercise.length = 8;
+        dlg.UpdateData(false);
+        const auto exportAndCheck = [&](const QString& name) {
+            const QString path = m_dir->filePath(name);
+            CStaffPanel::Of(dlg)->SetFileChooser(
+                [path](const QStringList&, QString&) { return path; });
+            CStaffPanel::Of(dlg)->OnExportClicked();
+            Answer(dlg, path);
+            QTest::mouseClick(Panel(dlg).CheckButton(), Qt::LeftButton);
+            return Panel(dlg).Result()->given;
+        };
+        Srand(5);
+        dlg.OnOK();
+        QCOMPARE(exportAndCheck(QStringLiteral("composed.musicxml")), std::uint8_t{0});
+        QVERIFY(!Panel(dlg).Result()->givenSaid);
+        dlg.OnOK();
+        std::unique_ptr<QMenu> menu(dlg.CreateContextMenu());
+        menu->findChild<QAction*>(QStringLiteral("solveFromBass"))->trigger();
+        QVERIFY(QString::fromStdString(dlg.m_strStatus).startsWith(QStringLiteral("Решено")));
+        QCOMPARE(exportAndCheck(QStringLiteral("realised.musicxml")), std::uint8_t{0x01});
     }
 
     // "Решить...": a file's one voice realised in the file's key, the given notes in the ink and

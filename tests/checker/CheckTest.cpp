@@ -2,12 +2,14 @@
 // found at its place with its voices, and the near misses that are no fault.
 #include "checker/Checker.h"
 #include "checker/Readers.h"
+#include "checker/Reduction.h"
 #include "checker/Report.h"
 #include "checker/Timeline.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,164 @@ const CNearMiss kNearMisses[] = {
 INSTANTIATE_TEST_SUITE_P(CorrectWriting, NearMisses, testing::ValuesIn(kNearMisses),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// Real music as four lines, soprano first: "C5" a quarter, "C5e" an eighth, "C5s" a sixteenth,
+// "C5h" a half, a trailing "!" a fermata; read as a score is, reduced to one chord a beat where a
+// line moves within one.
+CReadWork Lines(const std::vector<const char*>& lines, int beats) {
+    CTimeline t;
+    t.lines = 4;
+    t.ticksPerBeat = 4;
+    t.beatsPerBar = beats;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        std::istringstream in(lines[line]);
+        std::int64_t at = 0;
+        for (std::string tok; in >> tok;) {
+            CTimedNote n;
+            n.line = static_cast<int>(line);
+            n.fermata = tok.back() == '!';
+            if (n.fermata)
+                tok.pop_back();
+            std::int64_t length = 4;
+            if (const char d = tok.back(); d == 's' || d == 'e' || d == 'h') {
+                length = d == 's' ? 1 : d == 'e' ? 2 : 8;
+                tok.pop_back();
+            }
+            constexpr int kPitch[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+            n.note.letter = (tok[0] - 'A' + 5) % 7;           // C = 0
+            std::size_t i = 1;
+            for (; tok[i] == '#' || tok[i] == 'b'; ++i)
+                n.note.alter += tok[i] == '#' ? 1 : -1;
+            n.note.midi = 12 * (std::stoi(tok.substr(i)) + 1) + kPitch[tok[0] - 'A'] + n.note.alter;
+            n.start = at;
+            n.end = at += length;
+            t.notes.push_back(n);
+        }
+    }
+    CReadWork work;
+    work.beatsPerBar = beats;
+    if (!ReduceToBeats(t, work))
+        AssembleVerticals(t, work);
+    return work;
+}
+
+// One fault, one finding: how often a rule is found in a small piece of real music (or one
+// chord a beat), the fault once where it is and nowhere in the near miss beside it.
+struct COnceCase {
+    const char* name;
+    std::vector<const char*> lines; // soprano, alto, tenor, bass
+    ECheck check;
+    std::uint8_t voices; // the pair's (kB .. kS), 0 any
+    int count;
+    bool strict = false;
+    int beats = 4;
+    bool minor = false; // C minor, else C major
+};
+
+class OneFaultOneFinding : public testing::TestWithParam<COnceCase> {};
+
+TEST_P(OneFaultOneFinding, IsFoundOnceOrNotAtAll) {
+    const COnceCase& c = GetParam();
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = c.minor;
+    options.settings.beatsPerBar = c.beats;
+    options.strict = c.strict;
+    const CCheckResult r = CheckWork(Lines(c.lines, c.beats), options);
+    ASSERT_FALSE(r.work.verticals.empty());
+    const auto count = std::count_if(r.findings.begin(), r.findings.end(), [&](const CFinding& f) {
+        return f.check == c.check && (c.voices == 0 || f.voices == c.voices);
+    });
+    EXPECT_EQ(count, c.count) << Describe(r, r.findings);
+}
+
+const ECheck kOctaves = RulebookCheck(EVoiceRule::kConsecutiveIntervals);
+const ECheck kCrossing = RulebookCheck(EVoiceRule::kCrossingOrOverlapping);
+
+// clang-format off
+const COnceCase kOnceCases[] = {
+    // Octaves from beat to beat, the tenor leaping to another tone of a passing harmony between
+    // them (E4 B3 C4 over E3 D3 C3): broken up, no parallel. Stepping through D4 with the bass
+    // they are three octaves in a row.
+    {"OctavesBrokenUpByALeap",     {"C5e D5e E5", "G4 G4", "E4e B3e C4", "E3e D3e C3"}, kOctaves, kB | kT, 0},
+    {"OctavesThroughPassingNotes", {"C5e D5e E5", "G4 G4", "E4e D4e C4", "E3e D3e C3"}, kOctaves, kB | kT, 1},
+    // The tenor that reaches its new note early and turns back keeps the octaves (G3 C4 B3 C4
+    // under the soprano's G4 C5).
+    {"OctavesWithTheNoteReachedEarly", {"G4 C5", "E4 A4", "G3e C4s B3s C4", "C3 F3"}, kOctaves, kT | kS, 1},
+    // The alto's G4 comes after its appoggiatura A4 as the tenor leaves G3 for D4: the octave
+    // G3-G4 of the chord read never sounds.
+    {"OctavesThatNeverSound",      {"C5 B4 C5", "A4 A4e G4e E4", "A3 G3e D4e C4", "F2 G2 C3"}, kOctaves, kT | kA, 0},
+    {"OctavesThatSound",           {"C5 B4 C5", "A4 A4e G4e E4", "A3 G3 C4", "F2 G2 C3"}, kOctaves, kT | kA, 1},
+    // A fermata ends the phrase: the next one's first chord makes no octaves with its last.
+    {"OctavesAcrossAFermata",      {"C5 B4! C5e B4e C5", "E4 D4! E4 E4", "G3 G3! A3 G3", "C3 G2! A2 C3"}, kOctaves, kB | kT, 0},
+    {"OctavesWithoutAFermata",     {"C5 B4 C5e B4e C5", "E4 D4 E4 E4", "G3 G3 A3 G3", "C3 G2 A2 C3"}, kOctaves, kB | kT, 1},
+    // The upbeat after a fermata opens a phrase, and may bring its harmony to the downbeat over
+    // a bass that moves (I - I6 over the bar line), as the opening upbeat may.
+    {"PhraseUpbeatOverTheBarLine", {"C5 D5 E5! G4 C5 B4 C5", "E4 F4 G4! E4 E4 D4 E4", "G3 A3 C4! C4 G3 G3 G3", "C3 D3 C3! C3 E3 G2 C3"}, RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat), 0, 0},
+    {"HarmonyOverTheBarLine",      {"C5 D5 E5 G4 C5 B4 C5", "E4 F4 G4 E4 E4 D4 E4", "G3 A3 C4 C4 G3 G3 G3", "C3 D3 C3 C3 E3 G2 C3"}, RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat), 0, 1},
+    {"PhraseUpbeatItsBassToo",     {"C5 D5 E5! G4 C5 B4 C5", "E4 F4 G4! E4 E4 D4 E4", "G3 A3 C4! C4 G3 G3 G3", "C3 D3 C3! C3 C3 G2 C3"}, StrictCheck(EStrictRule::kBassOverBarLine), 0, 0, true},
+    // The alto crosses above the soprano and both hold there over the moving bass: one
+    // crossing, where it begins...
+    // A seventh reached by step through a passing note (D4 E4 F4 into V6/5), and one that
+    // falls a step within its beat before it leaps (F4 E4 C4 from V7 into I), are treated as
+    // the rule asks; reached by a leap of a third, or left by a leap, they are not.
+    {"SeventhReachedByStep",       {"G4 G4 G4", "D4e E4e F4 E4", "D4 D4 C4", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0},
+    {"SeventhReachedByALeap",      {"G4 G4 G4", "D4 F4 E4", "D4 D4 C4", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1},
+    {"SeventhFallsWithinItsBeat",  {"B4 C5 C5", "F4e E4e C4 C4", "G3 G3 G3", "G2 C3 C3"}, StrictCheck(EStrictRule::kSeventhResolution), 0, 0, true},
+    {"SeventhFallsWithinItsBeatRulebook", {"B4 C5 C5", "F4e E4e C4 C4", "G3 G3 G3", "G2 C3 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0, true},
+    {"SeventhLeftByALeap",         {"B4 C5 C5", "F4 C4 C4", "G3 G3 G3", "G2 C3 C3"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1, true},
+    // The bass leaps a seventh from beat to beat (E3 to F2), through a C3 between: its
+    // melody is a third and a fifth.
+    {"LeapFilledWithinTheBeat",    {"G4 A4", "C4 C4", "G3 F3", "E3e C3e F2"}, StrictCheck(EStrictRule::kMelody), kB, 0, true, 2},
+    {"LeapOfASeventh",             {"G4 A4", "C4 C4", "G3 F3", "E3 F2"}, StrictCheck(EStrictRule::kMelody), kB, 1, true, 2},
+    // V6/5 of V struck on the beat (F#3 A3 D4 C5), its bass and alto stepping on within it to
+    // make VI6/4: the chord struck is the beat's, a chord outside the course.
+    {"SecondaryDominantStruckOnTheBeat", {"C5 C5 B4", "E4 D4e E4e D4", "G3 A3 G3", "C3 F#3e E3e G2"}, ECheck::kOutsideTheCourse, 0, 1},
+    // V under a fermata closes a phrase; the next opening on IV is no dominant going to the
+    // subdominant.
+    {"NewPhraseAfterTheHalfClose", {"C5 B4! C5 B4 C5", "E4 D4! F4 D4 E4", "G3 G3! A3 G3 G3", "C3 G2! F2 G2 C3"}, StrictCheck(EStrictRule::kFunctionalOrder), 0, 0, true},
+    {"DominantToSubdominant",      {"C5 B4 C5 B4 C5", "E4 D4 F4 D4 E4", "G3 G3 A3 G3 G3", "C3 G2 F2 G2 C3"}, StrictCheck(EStrictRule::kFunctionalOrder), 0, 1, true},
+    // The soprano that leaps from beat to beat (D5 to G4) but steps into the fifth from the
+    // A4 it sounds last makes no hidden fifths with the bass.
+    {"SopranoStepsIntoTheFifth",   {"D5e A4e G4 G4", "F4 E4 D4", "A3 G3 G3", "D3 C3 G2"}, RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS, 0},
+    {"SopranoLeapsIntoTheFifth",   {"D5 G4 G4", "F4 E4 D4", "A3 G3 G3", "D3 C3 G2"}, RulebookCheck(EVoiceRule::kHiddenFifthsAndOctaves), kB | kS, 1},
+    // The seventh of II6/5 (the tenor's C4) struck within the beat before, a tone of I held
+    // into the chord, is prepared.
+    {"SeventhPreparedWithinTheBeat", {"C5 D5 D5 C5", "E4 A4 G4 E4", "G3e C4e C4 B3 C4", "C3 F3 G2 C3"}, StrictCheck(EStrictRule::kPreparedSeventh), kT, 0, true},
+    {"SeventhNotPrepared",         {"C5 D5 D5 C5", "E4 A4 G4 E4", "G3 C4 B3 C4", "C3 F3 G2 C3"}, StrictCheck(EStrictRule::kPreparedSeventh), kT, 1, true},
+    // The augmented triad on III of C minor struck on the beat (B2 G3 Eb4 G4), its Eb passing
+    // on to D within the beat: V6 with a passing note. Held through the beat it is the chord.
+    {"AugmentedTriadOfAPassingNote", {"G4 G4 G4", "F4 Eb4e D4e C4", "D4 G3 G3", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kAugmentedTriad), 0, 0, false, 4, true},
+    {"AugmentedTriad",             {"G4 G4 G4", "F4 Eb4 C4", "D4 G3 G3", "B2 B2 C3"}, RulebookCheck(EVoiceRule::kAugmentedTriad), 0, 1, false, 4, true},
+    // The bass passing down in eighths (C3 B2 A2 G2 F2) under the upper voices of I struck
+    // again: its A2 is a passing note under I, which goes on, and no VI7 whose seventh rises.
+    {"BassPassingUnderAChordStruckAgain", {"E4 E4 F4", "C4 C4 C4", "G3 G3 A3", "C3e B2e A2e G2e F2"}, RulebookCheck(EVoiceRule::kSevenths), 0, 0},
+    {"BassMovingUnderAChordStruckAgain",  {"E4 E4 F4", "C4 C4 C4", "G3 G3 A3", "C3 A2 F2"}, RulebookCheck(EVoiceRule::kSevenths), 0, 1},
+    // II struck twice with the same notes, its bass below the strict range: one chord, one
+    // finding.
+    {"ChordStruckAgainOnce",       {"D5 D5 B4 C5", "F4 F4 D4 E4", "A3 A3 G3 G3", "D2 D2 G2 C3"}, StrictCheck(EStrictRule::kVoiceRanges), kB, 1, true},
+    // The soprano standing on C5 for four chords stands once.
+    {"SopranoStandsOnce",          {"C5 C5 C5 C5 B4 C5", "E4 E4 F4 E4 D4 E4", "G3 A3 A3 G3 G3 G3", "C3 A2 F2 G2 G2 C3"}, StrictCheck(EStrictRule::kSopranoLine), 0, 1, true},
+    // The strict style, one chord a beat: a six-four chord on III is refused once, not again
+    // between its neighbours; a cadential six-four on beat 4 is off its strong beat, and its
+    // bass carried into V is that one fault; a seventh that rises is the rulebook's finding.
+    {"SixFourOnIIIOnce",           {"C5 B4 C5 C5 B4 C5", "E4 E4 E4 F4 D4 E4", "G3 G3 A3 A3 G3 G3", "C3 B2 A2 F2 G2 C3"}, StrictCheck(EStrictRule::kSixFourUse), 0, 1, true},
+    {"CadentialSixFourOnBeatFour", {"C5 C5 C5 C5 B4 C5", "E4 E4 F4 E4 D4 E4", "G3 A3 A3 G3 G3 G3", "C3 A2 F2 G2 G2 C3"}, StrictCheck(EStrictRule::kSixFourUse), 0, 1, true},
+    {"ItsBassOverTheBarLine",      {"C5 C5 C5 C5 B4 C5", "E4 E4 F4 E4 D4 E4", "G3 A3 A3 G3 G3 G3", "C3 A2 F2 G2 G2 C3"}, StrictCheck(EStrictRule::kBassOverBarLine), 0, 0, true},
+    {"SeventhRisesRulebook",       {"C5 B4 C5", "E4 D4 E4", "G3 F3 G3", "C3 G2 C3"}, RulebookCheck(EVoiceRule::kSevenths), kT, 1, true},
+    {"SeventhRisesStrict",         {"C5 B4 C5", "E4 D4 E4", "G3 F3 G3", "C3 G2 C3"}, StrictCheck(EStrictRule::kSeventhResolution), 0, 0, true},
+    {"CrossingHeldOverTheBass",    {"C5 G4 G4 G4", "E4 C5 C5 C5", "G3 E4 E4 E4", "C3 C3 E3e D3e C3"}, kCrossing, kA | kS, 1},
+    // Alto and soprano in unison falling together: consecutive unisons, one finding, and no
+    // overlapping besides.
+    {"UnisonsMovingTogether",      {"C5 B4 C5", "C5 B4 G4", "E4 D4 E4", "C3 G2 C3"}, kCrossing, kA | kS, 0},
+    {"UnisonsMovingTogetherFound", {"C5 B4 C5", "C5 B4 G4", "E4 D4 E4", "C3 G2 C3"}, kOctaves, kA | kS, 1},
+    // ... and going back to their order, which passes the other's last note, is no new fault.
+    {"CrossingLeftAgain",          {"C5 G4 C5", "E4 C5 E4", "G3 G3 G3", "C3 E3 C3"}, kCrossing, kA | kS, 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(RealMusic, OneFaultOneFinding, testing::ValuesIn(kOnceCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // Faults and remarks that only the strict style, or only the end of the work, brings.
 TEST(Judging, TheOuterVoicesIntoTheLastChord) {
     const auto kinds = [](const char* notes, bool strict) {
@@ -304,6 +464,9 @@ TEST(Judging, DoublingInTheStrictStyle) {
     EXPECT_EQ(doubling("F3 A3 C4 A4 | C3 G3 E4 C5"),
               std::vector<ECheck>{StrictCheck(EStrictRule::kDoubling)});
     EXPECT_EQ(doubling("D3 F3 A3 F4 | G2 G3 B3 D4"), std::vector<ECheck>{});
+    // V (and I) may triple its root beside the third and leave out its fifth, anywhere: the
+    // course's incomplete triad.
+    EXPECT_EQ(doubling("G2 G3 B3 G4 | C3 G3 E4 C5"), std::vector<ECheck>{});
     // A six-four chord doubles its bass, the fifth, and the finding says so.
     CReadWork work;
     std::string error;
@@ -593,6 +756,75 @@ TEST(CheckRows, TheSolversRuleNamesAreTheFindingsNames) {
             EXPECT_STREQ(RuleName(row->rule), row->english) << r;
             EXPECT_STREQ(RuleNameRu(row->rule), row->russian) << r;
         }
+}
+
+} // namespace
+} // namespace varto
+
+namespace varto {
+namespace {
+
+// A phrase that closes in G dur under a fermata, another phrase after it: the chords from the
+// pivot are read in G dur (VI = II, V7, I) and back in C dur at the next tonic. An exercise of
+// one chord a beat with a fermata on its last chord at most stays in its one key: V7/V - V.
+// A stretch that goes on in its key after the main key's tonic (IV of G dur) and cadences again
+// is one stretch; the closing cadence stays the main key's.
+TEST(Check, AStretchGoingOnAfterTheMainTonicIsOne) {
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadNoteText("C3 G3 E4 C5 | A2 A3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4 | "
+                             "C3 G3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4 | C3 G3 E4 C5 | "
+                             "G2 B3 F4 D5 | C3 C4 E4 C5",
+                             2, work, error))
+        << error;
+    work.verticals[3].fermata = true;
+    work.fifths = 0;
+    work.minor = false;
+    CCheckOptions options;
+    options.strict = true;
+    const CCheckResult r = CheckWork(std::move(work), options);
+    std::vector<std::string> line;
+    for (std::size_t i = 0; i < r.chords.size(); ++i)
+        line.push_back(ChordLineSymbol(r, static_cast<int>(i)));
+    EXPECT_EQ(line, (std::vector<std::string>{"I", "VI = G dur: II", "V7", "I", "IV", "V7", "I",
+                                              "IV = C dur: I", "V7", "I"}));
+    int remarks = 0;
+    for (const CFinding& f : r.findings) {
+        remarks += f.check == ECheck::kOutsideTheCourse;
+        EXPECT_NE(f.check, StrictCheck(EStrictRule::kBeginningAndEnd))
+            << FindingText(r, f, ECheckLanguage::kEnglish);
+    }
+    EXPECT_EQ(remarks, 1);
+}
+
+TEST(Check, APhraseClosingInACloseKeyIsReadThereAndAnExerciseIsNot) {
+    struct CCase {
+        int fermata; // the vertical under a fermata
+        std::vector<std::string> line;
+    };
+    const CCase cases[] = {
+        {3, {"I", "VI = G dur: II", "V7", "I", "IV = C dur: I", "V", "I"}},
+        {6, {"I", "VI", "V7/V", "V", "I", "V", "I"}},
+        {-1, {"I", "VI", "V7/V", "V", "I", "V", "I"}},
+    };
+    for (const CCase& c : cases) {
+        CReadWork work;
+        std::string error;
+        ASSERT_TRUE(ReadNoteText("C3 G3 E4 C5 | A2 A3 E4 C5 | D3 A3 F#4 C5 | G2 B3 D4 G4 | "
+                                 "C3 G3 E4 C5 | G2 D4 G4 B4 | C3 C4 E4 C5",
+                                 2, work, error))
+            << error;
+        if (c.fermata >= 0)
+            work.verticals[static_cast<std::size_t>(c.fermata)].fermata = true;
+        work.fifths = 0;
+        work.minor = false;
+        const CCheckResult r = CheckWork(std::move(work), {});
+        std::vector<std::string> line;
+        for (std::size_t i = 0; i < r.chords.size(); ++i)
+            line.push_back(ChordLineSymbol(r, static_cast<int>(i)));
+        EXPECT_EQ(line, c.line) << "fermata at " << c.fermata;
+        EXPECT_EQ(r.stretches.size(), c.fermata == 3 ? 1u : 0u);
+    }
 }
 
 } // namespace

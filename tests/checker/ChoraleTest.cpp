@@ -1,12 +1,15 @@
-// Real four-part music: six Bach chorales as they are written (passing and neighbour notes,
+// Real four-part music: Bach chorales as they are written (passing and neighbour notes,
 // suspensions, a pickup, fermatas), reduced to one chord a beat, every chord named, the
-// non-chord tones named, and the errors those a teacher marks in a student's exercise.
+// non-chord tones named, and the errors those a teacher marks in a student's exercise; read
+// in their keys, the main key from the closing cadence and the phrases that turn to a close key
+// in that key.
 #include "checker/Checker.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -57,14 +60,16 @@ const CChoraleCase kChorales[] = {
     // Writing a teacher signs throughout: the bass that leaves its unison with the tenor leaps
     // down the octave first, so that nothing overlaps.
     {"bwv262.mxl", 48, {},
-     {{"passing note", 19}, {"suspension", 4}, {"anticipation", 2}}},
-    // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano), and the
-    // seventh of a passing chord leaps. All voices rise into a new chord, and the bass leaves
-    // the unison with the tenor by overlapping: licences of real music, remarks.
+     {{"passing note", 20}, {"suspension", 4}, {"anticipation", 2}}},
+    // The seventh of V7 rises to the fifth of I (its resolution taken by the soprano). V/V
+    // struck on beat 4 (C3 G3 E4 G4, its notes passing on within the beat) comes by fifths in
+    // contrary motion between bass and tenor. The bass leaves the unison with the tenor by
+    // overlapping: a licence of real music, a remark. The upper voices rising over the bass's
+    // Bb3, reached within the beat before and held, are not all voices one way.
     {"bwv308.mxl", 40,
      {"bar 2, beat 1 → 2, alto: treatment of sevenths Eb4 → F4",
-      "bar 5, beat 3 → 4, alto: treatment of sevenths F4 → D4"},
-     {{"passing note", 14}, {"suspension", 7}, {"neighbour note", 7}}},
+      "bar 5, beat 3 → 4, bass–tenor: consecutive fifths by contrary motion G2–D4 → C3–G3"},
+     {{"passing note", 17}, {"suspension", 7}, {"neighbour note", 7}}},
     // The tenor's C, struck as the seventh of a passing V6/5 of V within the beat and tied
     // into V as its fourth, is a suspension prepared by that harmony. Alto and soprano fall in
     // fifths into I6 through the alto's suspension, twice: the suspension delays the fifths and
@@ -74,11 +79,11 @@ const CChoraleCase kChorales[] = {
       "bar 2, beat 4 → bar 3, beat 1, alto–soprano: consecutive fifths D4–A4 → C4–G4"},
      {{"passing note", 17}, {"suspension", 9}, {"neighbour note", 2}}},
     // Moving by the beat and holding its chords longer, read onset by onset: the bass passes
-    // under III held (A B C#, C# D E), the soprano over IV6, the tenor's B is a suspension, and the last IV6/4 is I
-    // with two suspensions tied over its bass. The phrase in A closes on a bare fifth, and the
-    // alto and soprano, in unison, fall together.
+    // under I of A dur held (A B C#, C# D E), the soprano over IV6, the tenor's B is a
+    // suspension, and the last IV6/4 is I with two suspensions tied over its bass. The phrase
+    // in A dur closes on a bare fifth, and the alto and soprano, in unison, fall together.
     {"bwv323.mxl", 34,
-     {"bar 5, beat 1: IIIн: the third C# is missing",
+     {"bar 5, beat 1: I: the third C# is missing",
       "bar 8, beat 1 → 3, alto–soprano: consecutive unisons G#4–G#4 → F#4–F#4"},
      {{"passing note", 3}, {"suspension", 3}}},
     // Writing a teacher signs throughout, with a chorale's licences: tenor and alto overlap,
@@ -102,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Bach, Chorale, testing::ValuesIn(kChorales), [](const a
 
 // A chorale that moves by the beat and holds its notes longer, read onset by onset: a note
 // held or tied into the next chord that has it too, a passing note in the bass under a held
-// chord and a suspension are no fault; the passing notes' beats are the chord held (III, and
-// III6 over the bass's C#).
+// chord and a suspension are no fault; the passing notes' beats are the chord held (I of A dur,
+// where the music has turned, and I6 over the bass's C#).
 TEST(Chorale, NotesHeldAgainstAMovingVoiceAreNoFault) {
     const CCheckResult r = CheckChorale("bwv323.mxl");
     ASSERT_EQ(r.work.verticals.size(), 34u);
@@ -114,7 +119,7 @@ TEST(Chorale, NotesHeldAgainstAMovingVoiceAreNoFault) {
     for (std::size_t i = 0; i < r.chords.size(); ++i)
         if (r.work.verticals[i].bar == 6)
             bar6.push_back(ChordSymbol(r, static_cast<int>(i)));
-    EXPECT_EQ(bar6, (std::vector<std::string>{"IIIн", "IIIн", "III6н", "III6н"}));
+    EXPECT_EQ(bar6, (std::vector<std::string>{"I", "I", "I6", "I6"}));
 }
 
 // Bach's licences (all voices rising into a chord, the bass overlapping the tenor, a harmony
@@ -134,16 +139,17 @@ TEST(Chorale, LicencesAreRemarksByTheRulebookAndErrorsInTheStrictStyle) {
     };
     auto book = kinds("bwv308.mxl", false);
     auto strict = kinds("bwv308.mxl", true);
-    EXPECT_EQ(book[ECheck::kAllVoicesOneWayLicence], 1);
     EXPECT_EQ(book[ECheck::kOverlappingLicence], 1);
-    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kAllVoicesOneWay)] +
-                  book[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)],
-              0);
-    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 1);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)], 0);
     EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kCrossingOrOverlapping)], 1);
-    EXPECT_EQ(strict[ECheck::kAllVoicesOneWayLicence] + strict[ECheck::kOverlappingLicence], 0);
+    EXPECT_EQ(strict[ECheck::kOverlappingLicence], 0);
+    // All voices fall into the cadence's tonic, twice.
     book = kinds("bwv414.mxl", false);
     strict = kinds("bwv414.mxl", true);
+    EXPECT_EQ(book[ECheck::kAllVoicesOneWayLicence], 2);
+    EXPECT_EQ(book[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 0);
+    EXPECT_EQ(strict[RulebookCheck(EVoiceRule::kAllVoicesOneWay)], 2);
+    EXPECT_EQ(strict[ECheck::kAllVoicesOneWayLicence], 0);
     EXPECT_EQ(book[ECheck::kHarmonyOverBarLineLicence], 1);
     EXPECT_EQ(book[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 0);
     EXPECT_GE(strict[RulebookCheck(EVoiceRule::kNewHarmonyOnStrongBeat)], 1);
@@ -232,8 +238,9 @@ TEST(Chorale, StrictStyleNearMissesGiveNoError) {
 TEST(Chorale, RussianReportHasNoEnglishWords) {
     const std::regex word("[A-Za-z]+");
     const std::regex allowed("[A-Ha-h](is|es|s|b|bb|isis|eses)?|I|II|III|IV|V|VI|VII|N|dur|moll");
-    for (const char* file : {"bwv262.mxl", "bwv262.mid", "bwv308.mxl", "bwv308-reduced.musicxml",
-                             "bwv293.mxl", "bwv323.mxl", "bwv370.mxl", "bwv414.mxl"})
+    for (const char* file :
+         {"bwv262.mxl", "bwv262.mid", "bwv308.mxl", "bwv308-reduced.musicxml", "bwv293.mxl",
+          "bwv323.mxl", "bwv323.mid", "bwv370.mxl", "bwv414.mxl", "bwv85.6.mxl"})
         for (const bool strict : {false, true}) {
             CReadWork work;
             std::string error;
@@ -329,6 +336,181 @@ TEST(Chorale, WithInstrumentsReadsTheChoir) {
     EXPECT_TRUE(work.verticals[0].Complete());
     EXPECT_EQ(work.verticals[0].notes[3].midi, 72);
     EXPECT_EQ(work.fifths, 0); // the choir's key, not the horn's
+}
+
+} // namespace
+} // namespace varto
+
+namespace varto {
+namespace {
+
+CCheckResult CheckChoraleStrict(const std::string& name) {
+    CReadWork work;
+    std::string error;
+    EXPECT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/" + name, work, error)) << error;
+    CCheckOptions options;
+    options.strict = true;
+    return CheckWork(std::move(work), options);
+}
+
+// bwv323 turns from fis moll to A dur in bar 4 and cadences there under the fermata of bar 5:
+// from the pivot (IV6/5 of fis moll, II6/5 of A dur, the chord line says both) its chords are
+// named in A dur, and the
+// rules that read degrees judge them there (the bare fifth closing the phrase is I without its
+// third, not III). The stretch is one remark, its secondary dominants with it; back in fis moll
+// at the E major chord, VII.
+TEST(ChoraleKeys, AModulationIsReadInItsKeyAndRemarkedOnce) {
+    for (const bool strict : {false, true}) {
+        const CCheckResult r =
+            strict ? CheckChoraleStrict("bwv323.mxl") : CheckChorale("bwv323.mxl");
+        ASSERT_EQ(r.stretches.size(), 1u);
+        EXPECT_STREQ(KeyName(r.stretches[0].key), "A dur");
+        std::vector<std::string> line;
+        for (int i = 9; i <= 23; ++i)
+            line.push_back(ChordLineSymbol(r, i));
+        EXPECT_EQ(line, (std::vector<std::string>{"I", "IV6/5 = A dur: II6/5", "II7", "V", "I", "I",
+                                                  "I", "I6", "I6", "V", "V", "V6/5/V", "V6/5/V",
+                                                  "fis moll: VIIн", "IV6"}));
+        EXPECT_EQ(ChordKey(r, 13), "A dur");
+        EXPECT_EQ(ChordKey(r, 22), "");
+        // One remark: its secondary dominants (V6/5/V) are said with it.
+        std::vector<std::string> stretches;
+        for (const CFinding& f : r.findings)
+            if (f.check == ECheck::kOutsideTheCourse && f.first >= 10 && f.first <= 21)
+                stretches.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
+        EXPECT_EQ(stretches, (std::vector<std::string>{
+                                 "bar 4, beat 1 → bar 7, beat 4: modulation to A dur (outside the "
+                                 "course), cadence V → I at bar 5, beat 1"}));
+        // The strict style judges the cadence in A dur: VII - III of fis moll would be no
+        // cadence at all; V - I into the phrase's end is none of its faults.
+        for (const CFinding& f : r.findings)
+            EXPECT_FALSE(IsError(CheckRow(f.check).severity) && f.first >= 10 && f.first <= 13 &&
+                         f.check != ECheck::kFaultyChord)
+                << FindingText(r, f, ECheckLanguage::kEnglish);
+    }
+}
+
+// The main key and the frame of chorales on modal melodies. bwv293's signature says C dur and
+// its phrases close D - G: it is in G dur. bwv85.6 is written with two flats and closes G - C
+// under its Picardy third: c moll, opening on its tonic. bwv370 closes C - G, plagally in G or
+// on V of C, and opens and closes its phrases in C dur: it stays in C dur. A chorale that
+// opens or closes on another chord than the tonic, its melody given, is no student's fault: a
+// remark of the given melody, and an error only when nothing is given.
+struct CModalCase {
+    const char* file;
+    const char* key;
+    int frameRemarks; // opening or closing off the tonic, the given melody's
+};
+
+class ModalChorale : public testing::TestWithParam<CModalCase> {};
+
+TEST_P(ModalChorale, IsReadInTheKeyOfItsCadencesAndItsFrameIsTheMelodys) {
+    const CModalCase& c = GetParam();
+    const CCheckResult r = CheckChoraleStrict(c.file);
+    EXPECT_STREQ(KeyName(r.key), c.key);
+    const ECheck frame = StrictCheck(EStrictRule::kBeginningAndEnd);
+    int remarks = 0;
+    for (const CFinding& f : r.findings) {
+        EXPECT_FALSE(f.check == frame && f.second < 0 && f.voices == 0)
+            << FindingText(r, f, ECheckLanguage::kEnglish);
+        remarks += f.check == ECheck::kGivenVoiceLine && f.standsFor == frame && f.second < 0;
+    }
+    EXPECT_EQ(remarks, c.frameRemarks);
+
+    CReadWork work;
+    std::string error;
+    ASSERT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/" + c.file, work, error));
+    CCheckOptions options;
+    options.strict = true;
+    options.given = 0;
+    int errors = 0;
+    const CCheckResult nothingGiven = CheckWork(std::move(work), options);
+    for (const CFinding& f : nothingGiven.findings)
+        errors += f.check == frame && f.second < 0 && f.voices == 0x08;
+    EXPECT_EQ(errors, c.frameRemarks);
+}
+
+// clang-format off
+const CModalCase kModalChorales[] = {
+    // Opens on the minor dominant, D F A, which G dur names outside the course.
+    {"bwv293.mxl", "G dur", 0},
+    {"bwv85.6.mxl", "c moll", 0},
+    // Opens on V and closes on V.
+    {"bwv370.mxl", "C dur", 2},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Bach, ModalChorale, testing::ValuesIn(kModalChorales), [](const auto& c) {
+    std::string name = c.param.file;
+    name = name.substr(0, name.rfind('.'));
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
+
+// A secondary dominant and its chord within a phrase (V6/VI - VI) are not a key: no chord on
+// the subdominant's side comes before. And a phrase in e moll whose raised sixth goes on to
+// the natural seventh (E G C# G - D) is no e moll there.
+TEST(ChoraleKeys, ASecondaryDominantAloneIsNamedAsSuch) {
+    const CCheckResult r = CheckChorale("bwv414.mxl");
+    std::vector<std::string> bar6;
+    for (std::size_t i = 0; i < r.chords.size(); ++i)
+        if (r.work.verticals[i].bar == 6)
+            bar6.push_back(ChordLineSymbol(r, static_cast<int>(i)));
+    EXPECT_EQ(bar6, (std::vector<std::string>{"V", "V6/VI", "VI", "V/V"}));
+    ASSERT_EQ(r.stretches.size(), 1u); // the first phrase's close in C dur
+    EXPECT_STREQ(KeyName(r.stretches[0].key), "C dur");
+}
+
+} // namespace
+} // namespace varto
+
+namespace varto {
+namespace {
+
+// bwv323 as MuseScore plays it into a MIDI file: its key signature says three sharps and
+// nothing of the mode, and it closes IV - I under the Picardy third. Opening and closing on the
+// tonic of fis moll, whose course names its chords better than A dur's, it is read in fis moll,
+// and chord by chord and note by note as the MusicXML is, its turn to A dur too.
+TEST(ChoraleKeys, FromMidiTheKeyIsTheOpeningAndClosingTonics) {
+    const CCheckResult midi = CheckChorale("bwv323.mid");
+    const CCheckResult xml = CheckChorale("bwv323.mxl");
+    EXPECT_STREQ(KeyName(midi.key), "fis moll");
+    ASSERT_EQ(midi.chords.size(), xml.chords.size());
+    for (std::size_t i = 0; i < xml.chords.size(); ++i) {
+        const int at = static_cast<int>(i);
+        EXPECT_EQ(ChordLineSymbol(midi, at), ChordLineSymbol(xml, at)) << i;
+        // Spelled by the chord's key: D# in V6/5/V of A dur, E# in V7 of fis moll.
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(VerticalNoteName(midi, at, v), VerticalNoteName(xml, at, v)) << i << " " << v;
+    }
+}
+
+} // namespace
+} // namespace varto
+
+namespace varto {
+namespace {
+
+// A topic's first chord that is not the tonic, in real music under its given melody, is the
+// melody's remark too (bwv370 opens on V).
+TEST(ChoraleKeys, TheTopicsFirstChordIsTheGivenMelodys) {
+    for (const int given : {CCheckOptions::kGivenByTheWork, 0}) {
+        CReadWork work;
+        std::string error;
+        ASSERT_TRUE(ReadWorkFile(std::string(VARTO_CHORALES) + "/bwv370.mxl", work, error));
+        CCheckOptions options;
+        options.topic = 11;
+        options.given = given;
+        const CCheckResult r = CheckWork(std::move(work), options);
+        int errors = 0, remarks = 0;
+        for (const CFinding& f : r.findings) {
+            errors += f.check == ECheck::kFirstChordNotTonic;
+            remarks +=
+                f.check == ECheck::kGivenVoiceLine && f.standsFor == ECheck::kFirstChordNotTonic;
+        }
+        EXPECT_EQ(errors, given == 0 ? 1 : 0);
+        EXPECT_EQ(remarks, given == 0 ? 0 : 1);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace varto {
 namespace {
@@ -94,6 +95,25 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExportedWork,
                                          CExportCase{"StrictMusicXml", false, true},
                                          CExportCase{"StrictMidi", true, true}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// A realisation of a given line, exported as MusicXML, says which voice was given, so that its
+// check keeps that voice as the exercise's; a composed progression says nothing.
+TEST(ExportedWork, SaysWhichVoiceWasGiven) {
+    CHarmonyCore core;
+    core.m_nLength = 6;
+    Srand(7);
+    core.ComposeProgression();
+    for (const auto& [voice, given] : {std::pair{0, 0x01}, std::pair{3, 0x08}, std::pair{-1, -1}}) {
+        SCOPED_TRACE(voice);
+        CExportSettings settings;
+        settings.givenVoice = voice;
+        CReadWork work;
+        std::string error;
+        ASSERT_TRUE(ReadMusicXmlText(BuildMusicXml(core.m_progression, settings), work, error))
+            << error;
+        EXPECT_EQ(work.given ? int(*work.given) : -1, given);
+    }
+}
 
 } // namespace
 } // namespace varto

@@ -264,5 +264,59 @@ TEST(Mend, GivenVoiceIsNeverChanged) {
     EXPECT_GT(checked, 10);
 }
 
+// An exercise that does not say which voice it gave may have given either outer voice: its
+// corrections keep the bass and the soprano while the inner voices alone can mend, and move
+// them only where nothing else does; said to give none (`--given none`), the nearest
+// correction is free to move them. The file's own word (Varto's `given` field, a part named
+// for the given voice) is the given voice.
+TEST(Mend, AnExerciseThatDoesNotSayKeepsItsOuterVoices) {
+    struct CCase {
+        const char* notes;
+        ECheck check;
+        const char* unsaid; // the correction where the work says nothing
+        const char* none;   // ... where it says that no voice was given
+    };
+    const CCase cases[] = {
+        // VI with its tenor on C3 in fifths with the soprano into I6: the tenor takes E3 again,
+        // or the next soprano leaves G4.
+        {"C3 E3 G3 C4 | E2 E3 G3 C4 | A2 C3 A3 C4 | E2 G3 C4 G4 | G2 G3 B3 D4 | C3 E3 G3 C4",
+         RulebookCheck(EVoiceRule::kConsecutiveIntervals), "chord 3: tenor C3 → E3",
+         "chord 4: soprano G4 → E4"},
+        // V7 with its seventh doubled and no fifth: the tenor takes the fifth, or the soprano
+        // leaves the seventh.
+        {"C3 G3 C4 E4 | F2 A3 D4 F4 | G2 F3 B3 F4 | E2 E3 C4 G4 | G2 F3 B3 D4 | C3 E3 G3 C4",
+         ECheck::kFaultyChord, "chord 3: tenor F3 → D3", "chord 3, V7 → V76: soprano F4 → E4"},
+        // Octaves between the outer voices: only an outer voice can mend them.
+        {"C3 G3 E4 C5 | F3 A3 C4 F4 | G3 B3 D4 G4 | C3 G3 E4 C5",
+         RulebookCheck(EVoiceRule::kConsecutiveIntervals), "chord 2: alto C4 → F4, soprano F4 → C5",
+         "chord 2: alto C4 → F4, soprano F4 → C5"},
+    };
+    for (const CCase& k : cases) {
+        SCOPED_TRACE(k.notes);
+        for (const bool said : {false, true}) {
+            CReadWork work;
+            std::string error;
+            ASSERT_TRUE(ReadNoteText(k.notes, 2, work, error)) << error;
+            CCheckOptions options;
+            options.settings.tonic = 0;
+            options.settings.minor = false;
+            options.settings.beatsPerBar = 2;
+            options.strict = true;
+            if (said)
+                options.given = 0;
+            const CCheckResult r = CheckWork(std::move(work), options);
+            EXPECT_EQ(r.givenSaid, said);
+            EXPECT_EQ(r.given, 0);
+            const auto f = std::find_if(r.findings.begin(), r.findings.end(),
+                                        [&](const CFinding& x) { return x.check == k.check; });
+            ASSERT_NE(f, r.findings.end());
+            const CCorrection c =
+                MendFinding(r, options, static_cast<int>(f - r.findings.begin()), KeptVoices(r));
+            ASSERT_TRUE(c.found);
+            EXPECT_EQ(CorrectionText(r, c, ECheckLanguage::kEnglish), said ? k.none : k.unsaid);
+        }
+    }
+}
+
 } // namespace
 } // namespace varto

@@ -225,6 +225,46 @@ TEST(Readers, TheStrictStyleReadsTheScoresBeats) {
             << FindingText(r, f, ECheckLanguage::kEnglish);
 }
 
+// The voice the exercise gave, as the file says it: Varto's identification field (as it
+// writes a realisation of a given line), or a part named for the given voice; a score that says
+// nothing gives nothing, and the checker then knows it was not said.
+TEST(Readers, TheGivenVoiceAsTheFileSaysIt) {
+    struct CCase {
+        const char* identification; // written before the part list
+        const char* bassPartName;   // the fourth part's name
+        int given;                  // -1: not said
+    };
+    const CCase cases[] = {
+        {"", "V", -1},
+        {"<miscellaneous-field name=\"given\">bass</miscellaneous-field>", "V", 0x01},
+        {"<miscellaneous-field name=\"given\">soprano</miscellaneous-field>", "V", 0x08},
+        {"<miscellaneous-field name=\"given\">none</miscellaneous-field>", "V", 0},
+        {"<miscellaneous-field name=\"topic\">1</miscellaneous-field>", "V", -1},
+        {"", "Bass (given)", 0x01},
+        {"", "Бас (задан)", 0x01},
+        {"", "Заданная мелодия", 0x08},
+        {"", "Bass", -1},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.identification) + " / " + c.bassPartName);
+        std::string xml = Score({{0, 1, 1, kS}, {1, 1, 1, kA}, {2, 1, 1, kT}, {3, 1, 1, kB}});
+        if (*c.identification)
+            xml.replace(xml.find("<part-list>"), 0,
+                        std::string("<identification><miscellaneous>") + c.identification +
+                            "</miscellaneous></identification>");
+        const std::string bass = R"(<score-part id="P3"><part-name>V)";
+        xml.replace(xml.find(bass), bass.size(),
+                    std::string(R"(<score-part id="P3"><part-name>)") + c.bassPartName);
+        CReadWork work;
+        std::string error;
+        ASSERT_TRUE(ReadMusicXmlText(xml, work, error)) << error;
+        EXPECT_EQ(work.given ? int(*work.given) : -1, c.given);
+        const CCheckResult r = CheckWork(std::move(work), {});
+        EXPECT_EQ(r.givenSaid, c.given >= 0);
+        EXPECT_EQ(int(r.given), std::max(c.given, 0));
+    }
+}
+
 // --- MIDI fixtures ------------------------------------------------------------------------------
 
 std::string Quantity(std::uint32_t v) {

@@ -181,6 +181,26 @@ class CheckCommand(unittest.TestCase):
         self.assertEqual((fifths[0]["bar"], fifths[0]["beat"]), (1, 1))
         self.assertEqual(report["summary"]["counts"]["consecutive-intervals"], 2)
 
+    def test_a_chorale_in_its_keys(self):
+        # bwv323 turns to A dur in bar 4: the chord line names the key and the pivot, JSON
+        # each chord's key where it is not the main key, and the modulation is one remark.
+        text = run("check", "chorales/bwv323.mxl").stdout
+        self.assertIn(" - I - IV6/5 = A dur: II6/5 - II7 - V - I - ", text)
+        self.assertIn(" - V6/5/V - fis moll: VIIн - ", text)
+        report = json.loads(run("check", "chorales/bwv323.mxl", "--format", "json").stdout)
+        self.assertEqual(report["key"], "fis moll")
+        keys = {(c["bar"], c["beat"]): c.get("key") for c in report["chords"]}
+        self.assertEqual((keys[(3, 4)], keys[(4, 1)], keys[(7, 4)], keys[(8, 1)]),
+                         (None, "A dur", "A dur", None))
+        modulations = [f for f in report["findings"] if f["rule"] == "outside-the-course"
+                       and (f["bar"], f["beat"]) == (4, 1)]
+        self.assertEqual([(f["kind"], f["chords"]) for f in modulations], [("remark", [11, 22])])
+        # A modal chorale read in the key of its closing cadence, said in a note.
+        report = json.loads(run("check", "chorales/bwv293.mxl", "--format", "json").stdout)
+        self.assertEqual(report["key"], "G dur")
+        self.assertIn("key taken from the closing cadence: G dur (the signature's: C dur)",
+                      [f["text"] for f in report["findings"] if f["kind"] == "note"])
+
     def test_russian_findings(self):
         result = run("check", "--notes", FAULTY, "--key", "C", "--mode", "dur",
                      "--language", "ru")

@@ -295,11 +295,13 @@ TEST(Realizer, TextbookHarmonisations) {
         int key, mode;
         int voice; // 0 bass, 3 soprano
         std::vector<int> notes;
-        const char* symbols;
+        const char* symbols; // the answer; "A | B": either, as a teacher accepts both
+        int meter = 0;       // 0 2/4, 1 3/4, 2 4/4
     };
     const std::vector<CCase> cases = {
-        {0, 0, 3, {76, 77, 74, 72}, "I - IV - V - I"},              // E5 F5 D5 C5
-        {0, 0, 3, {67, 69, 71, 72}, "I - II6 - V7 - I"},            // G4 A4 B4 C5
+        {0, 0, 3, {76, 77, 74, 72}, "I - IV - V - I"}, // E5 F5 D5 C5
+        // G4 A4 B4 C5: IV6 reached by the octave licence between principal chords, or II6
+        {0, 0, 3, {67, 69, 71, 72}, "I - II6 - V7 - I | I - IV6 - V7 - I"},
         {0, 0, 3, {72, 74, 71, 72}, "I - II6 - V - I"},             // C5 D5 B4 C5
         {0, 0, 3, {72, 69, 71, 72}, "I - II - V7 - I"},             // C5 A4 B4 C5
         {0, 0, 3, {64, 65, 62, 60}, "I - IV - V - I"},              // E4 F4 D4 C4
@@ -312,17 +314,42 @@ TEST(Realizer, TextbookHarmonisations) {
         {9, 1, 0, {45, 50, 52, 45}, "I - II6/5 - V - I"}, // a: A2 D3 E3 A2
         // The inversions of V go to the tonic, VII does not go on to V, and the tonic (its
         // sixth chord too) stands where it fits rather than III or VI.
-        {0, 0, 0, {48, 47, 48, 41, 43, 48}, "I - V6 - I - II6/5 - V - I"}, // C3 B2 C3 F2 G2 C3
-        {0, 0, 0, {48, 45, 50, 43, 48}, "I - IV6 - II - V7 - I"},          // C3 A2 D3 G2 C3
-        {0, 0, 3, {79, 77, 76, 74, 72}, "I - IV - I6/4 - V - I"},          // G5 F5 E5 D5 C5
+        // C3 B2 C3 F2 G2 C3
+        {0,
+         0,
+         0,
+         {48, 47, 48, 41, 43, 48},
+         "I - V6 - I - II6/5 - V - I | I - V6 - I - II6 - V7 - I"},
+        // C3 A2 D3 G2 C3: IV6 or the falling fifths from VI
+        {0, 0, 0, {48, 45, 50, 43, 48}, "I - IV6 - II - V7 - I | I - VI - II - V7 - I"},
+        // G5 F5 E5 D5 C5: the cadential six-four, or V4/3 between tonics and the horn fifth
+        // into V
+        {0, 0, 3, {79, 77, 76, 74, 72}, "I - IV - I6/4 - V - I | I - V4/3 - I - V - I"},
         {0, 0, 3, {72, 74, 76, 77, 76, 74, 72}, "I - V6 - I - V4/3 - I - V - I"},
         {7, 0, 3, {71, 71, 69, 67}, "I - I6 - V - I"}, // G: B4 B4 A4 G4
         {9, 1, 3, {72, 72, 71, 69}, "I - I6 - V - I"}, // a: C5 C5 B4 A4
+        // The strict style's licences: a fifth or octave held by one voice while another moves
+        // is no parallel (I - I6 holding C4 and G4), the outer voices may reach a fifth in
+        // similar motion where the soprano steps (I6 - V under 3 - 2), as the checker reads
+        // them; no III where I6 fits.
+        {0, 0, 3, {76, 76, 74, 72}, "I - I6 - V - I"}, // E5 E5 D5 C5
+        // 8 - 7 - 6 falling: I - III - IV, as the textbook writes III; then the tonic, and the
+        // cadence from IV6 (not VI6 and III again).
+        {0, 0, 3, {72, 71, 69, 67, 69, 71, 72}, "I - III - IV - I - IV6 - V7 - I", 2},
+        // a: A4 B4 C5 B4 A4 in principal chords, not II6 - V96 - VII7: a dominant without its
+        // leading tone is no cadence chord; V6 under B4 rather than V with the horn fifths.
+        {9, 1, 3, {69, 71, 72, 71, 69}, "I - V6 - I - V - I"},
+        // a: the scale up to E5 and down: the cadential six-four before V, not I - V.
+        {9, 1, 3, {69, 71, 72, 74, 76, 74, 72, 71, 69}, "I - V6 - I - IV - I6 - IV - I6/4 - V - I"},
+        // In 3/4 E5 falls on the weak third beat, where no cadential six-four stands: IV6/4
+        // over the tonic's bass, not II6 - VI6 - VII7.
+        {0, 0, 3, {79, 77, 76, 74, 72}, "I - IV6/4 - I - V - I", 1}, // G5 F5 E5 D5 C5
     };
     for (const CCase& c : cases) {
         CRealizeRequest r;
         r.key = c.key;
         r.mode = c.mode;
+        r.meter = c.meter;
         for (int note : c.notes) {
             CGivenChord g;
             g.note[static_cast<std::size_t>(c.voice)] = note;
@@ -333,7 +360,9 @@ TEST(Realizer, TextbookHarmonisations) {
         std::string got;
         for (const CChord& chord : result.solutions.front().chords)
             got += (got.empty() ? "" : " - ") + Symbol(chord);
-        EXPECT_EQ(got, c.symbols);
+        const std::string answers = std::string(" | ") + c.symbols + " | ";
+        EXPECT_NE(answers.find(" | " + got + " | "), std::string::npos)
+            << "got " << got << ", wanted " << c.symbols;
     }
 }
 
@@ -369,8 +398,9 @@ TEST(Realizer, QuickScreenRefusesOnlyWhatTheRulesRefuse) {
             std::vector<CChord> chords(static_cast<std::size_t>(index + (last ? 1 : 2)), a);
             chords[static_cast<std::size_t>(index)] = b;
             const CLeadingContext context{chords.data(), static_cast<int>(chords.size()), mode, 0};
-            const bool rulebook = strict ? RulebookAcceptsInStrictStyle(context, index)
-                                         : CheckVoiceLeading(context, index);
+            const bool rulebook =
+                strict ? RulebookAcceptsInStrictStyle(context, index, EStrictReading::kLicences)
+                       : CheckVoiceLeading(context, index);
             EXPECT_FALSE(rulebook && (!strict || StrictPairAccepts(context, index)))
                 << "mode " << mode << " strong " << strong << " last " << last << " strict "
                 << strict << ": " << a.GetNote(0) << " " << a.GetNote(1) << " " << a.GetNote(2)

@@ -288,6 +288,57 @@ const CSuccessionCase kSuccessionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Strict, StrictSuccessionRule, testing::ValuesIn(kSuccessionCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// The rulebook as the strict style reads a given line or a student's work, as the checker
+// does: a fifth or an octave that two voices keep while one of them holds is oblique motion, no
+// parallel; the outer voices may reach a fifth or an octave in similar motion where the soprano
+// steps (or the bass leaps an octave), not where the soprano leaps. The rulebook itself, and
+// the strict style's model exercises, refuse them all.
+TEST(StrictRules, TheRulebookAsTheStrictStyleReadsIt) {
+    using R = EVoiceRule;
+    struct CCase {
+        const char* name;
+        std::vector<CChord> chords;
+        R rule;      // the rulebook's one refusal
+        bool strict; // accepted in the strict style
+    };
+    const CCase cases[] = {
+        {"FifthHeldInTenorAndAltoIntoI6",
+         {Chord("I", "C3 C4 G4 E5"), Chord("I6", "E3 C4 G4 E5")},
+         R::kConsecutiveIntervals,
+         true},
+        {"FifthsInTenorAndAltoBothMoving",
+         {Chord("I", "C3 C4 G4 E5"), Chord("II6", "F3 D4 A4 D5")},
+         R::kConsecutiveIntervals,
+         false},
+        {"HiddenFifthTheSopranoStepping",
+         {Chord("I6", "E3 C4 G4 E5"), Chord("V", "G2 B3 G4 D5")},
+         R::kHiddenFifthsAndOctaves,
+         true},
+        {"HiddenOctaveTheSopranoStepping",
+         {Chord("I", "C3 C4 E4 G4"), Chord("IV6", "A3 C4 F4 A4")},
+         R::kHiddenFifthsAndOctaves,
+         true},
+        {"HiddenOctaveTheSopranoLeaping",
+         {Chord("II6", "F3 A3 D4 D5"), Chord("V", "G3 B3 D4 G5")},
+         R::kHiddenFifthsAndOctaves,
+         false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CChord> chords = c.chords;
+        chords.resize(4, c.chords.back()); // two more follow: no cadence here
+        const CLeadingContext context{chords.data(), 4, 0, 0};
+        EXPECT_EQ(FindAllVoiceLeadingFaults(context, 1), RuleBit(c.rule));
+        EXPECT_EQ(RulebookAcceptsInStrictStyle(context, 1, EStrictReading::kLicences), c.strict);
+        EXPECT_EQ(FindRulebookFaultsInStrictStyle(context, 1, EStrictReading::kLicences),
+                  c.strict ? 0 : RuleBit(c.rule));
+        // A model exercise takes no licence.
+        EXPECT_FALSE(RulebookAcceptsInStrictStyle(context, 1, EStrictReading::kModel));
+        EXPECT_EQ(FindRulebookFaultsInStrictStyle(context, 1, EStrictReading::kModel),
+                  RuleBit(c.rule));
+    }
+}
+
 // Findings say which voices are at fault, and name the chord that is wrong even when the fault
 // shows only at the chord after it.
 TEST(StrictRules, FindingsNameTheChordAndTheVoices) {
