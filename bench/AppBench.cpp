@@ -225,6 +225,31 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#ifdef VARTO_HAVE_HISTORY
+    // VARTO_BENCH_STATISTICS=FILE: no benchmarks, the statistics window opened five times over
+    // that history, for callgrind (--toggle-collect='*OpenStatisticsOnce*'): the first two
+    // openings, which load fonts and warm the caches, outside OpenStatisticsOnce and so not
+    // counted. VARTO_BENCH_STATISTICS_FIRST=1: the history opened anew before each opening.
+    if (const char* file = std::getenv("VARTO_BENCH_STATISTICS")) {
+        const bool first = qEnvironmentVariableIntValue("VARTO_BENCH_STATISTICS_FIRST") != 0;
+        varto::CHistory::COpened opened = varto::CHistory::Open(file);
+        CStatisticsPhases phases;
+        for (int i = 0; i < 5; ++i) {
+            if (first) {
+                opened.history.reset();
+                opened = varto::CHistory::Open(file);
+            }
+            if (i >= 2) {
+                OpenStatisticsOnce(*opened.history, phases);
+                continue;
+            }
+            varto::CStatisticsDialog warm(*opened.history);
+            warm.show();
+            QApplication::processEvents();
+        }
+        return 0;
+    }
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
