@@ -126,7 +126,6 @@ void CTopicLegend::SetEntries(std::vector<CEntry> entries) {
     m_widths.clear();
     for (const CEntry& entry : m_entries)
         m_widths.push_back(Swatch() + kSwatchGap + metrics.horizontalAdvance(entry.text));
-    m_rects = Place(width());
     update();
 }
 
@@ -136,7 +135,6 @@ int CTopicLegend::Swatch() const {
 }
 
 std::vector<QRect> CTopicLegend::Place(int width) const {
-    constexpr int kSpacing = 14; // between two entries
     const int rowHeight = fontMetrics().height() + 2;
     std::vector<QRect> rects;
     rects.reserve(m_entries.size());
@@ -169,23 +167,24 @@ int CTopicLegend::HeightFor(int width) const {
     return rects.empty() ? 0 : rects.back().bottom() + 1;
 }
 
+// All the entries in one row.
 QSize CTopicLegend::sizeHint() const {
-    const std::vector<QRect> rects = Place(std::numeric_limits<int>::max() / 2);
-    return rects.empty() ? QSize(0, 0) : QSize(rects.back().right() + 1, rects.back().bottom() + 1);
-}
-
-void CTopicLegend::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_rects = Place(width());
+    if (m_widths.empty())
+        return QSize(0, 0);
+    int width = 0;
+    for (const int w : m_widths)
+        width += w + kSpacing;
+    return QSize(width - kSpacing, fontMetrics().height() + 2);
 }
 
 bool CTopicLegend::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
-    for (std::size_t i = 0; i < m_rects.size(); ++i)
-        if (m_rects[i].contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), m_entries[i].tip, this, m_rects[i]);
+    const std::vector<QRect> rects = Place(width());
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_entries[i].tip, this, rects[i]);
             return true;
         }
     QToolTip::hideText();
@@ -197,8 +196,9 @@ void CTopicLegend::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int swatch = Swatch();
     const QColor text = palette().color(QPalette::Text);
-    for (std::size_t i = 0; i < m_rects.size(); ++i) {
-        const QRect& r = m_rects[i];
+    const std::vector<QRect> rects = Place(width());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect& r = rects[i];
         const QRect square(r.left(), r.top() + (r.height() - swatch) / 2, swatch, swatch);
         painter.fillRect(square, m_entries[i].colour);
         painter.setPen(m_entries[i].colour.darker(130));

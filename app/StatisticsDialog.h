@@ -39,7 +39,7 @@ public:
     void SetEntries(std::vector<CEntry> entries);
     const std::vector<CEntry>& Entries() const { return m_entries; }
     // Where each entry is drawn at the widget's present width.
-    const std::vector<QRect>& EntryRects() const { return m_rects; }
+    std::vector<QRect> EntryRects() const { return Place(width()); }
     // The height the entries take at a width.
     int HeightFor(int width) const;
     QSize sizeHint() const override;
@@ -47,7 +47,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The entries' places at a width, in rows.
@@ -55,9 +54,9 @@ private:
     int Swatch() const;
 
     static constexpr int kSwatchGap = 4; // between the square and the number
+    static constexpr int kSpacing = 14;  // between two entries
     std::vector<CEntry> m_entries;
     std::vector<int> m_widths; // each entry's, its square included
-    std::vector<QRect> m_rects;
 };
 
 class CStatisticsDialog : public QDialog {

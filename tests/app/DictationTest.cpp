@@ -755,6 +755,21 @@ private Q_SLOTS:
             QCOMPARE(QToolTip::text(), entry.tip);
             QCOMPARE(entry.tip, QCoreApplication::translate("varto", kTopicNames[t]));
         }
+        // A pixel narrower than its one row, the legend goes on in a second row, every entry
+        // inside its width, the last alone under the others.
+        CTopicLegend narrow(nullptr);
+        narrow.SetEntries(legend->Entries());
+        const QSize row = narrow.sizeHint();
+        QCOMPARE(narrow.HeightFor(row.width()), row.height());
+        QCOMPARE(narrow.HeightFor(row.width() - 1), 2 * row.height());
+        narrow.resize(row.width() - 1, 2 * row.height());
+        QCOMPARE(narrow.EntryRects().back().top(), row.height());
+        QSet<int> tops;
+        for (const QRect& at : narrow.EntryRects()) {
+            QVERIFY(narrow.rect().contains(at));
+            tops.insert(at.top());
+        }
+        QCOMPARE(tops.size(), 2);
         QTableWidget* totals = s.Totals();
         QCOMPARE(totals->item(1, 2)->text(), QStringLiteral("61% (8838210 из 14400000)"));
         for (int r = 0; r < totals->rowCount(); ++r)
