@@ -1,8 +1,10 @@
 // Reading and checking a long piece of writing (999 chords of MusicXML, as Varto exports them and
 // as a class's homework comes in), and naming one vertical.
 #include "checker/Checker.h"
+#include "checker/MusicXmlScore.h"
 #include "checker/Readers.h"
 #include "checker/Recognition.h"
+#include "checker/Reduction.h"
 #include "generator/HarmonyCore.h"
 #include "model/Random.h"
 #include "output/MidiFile.h"
@@ -111,6 +113,44 @@ void BM_ParseTextureXml999(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTextureXml999)->Unit(benchmark::kMillisecond);
 
+// The reader's walk over the parsed document alone: the notes, rests and bars on one clock, by
+// line, before any is made into a chord.
+void BM_WalkTextureXml999(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    pugi::xml_document doc;
+    doc.load_buffer(xml.data(), xml.size());
+    std::size_t notes = 0;
+    for (auto _ : state) {
+        CTimeline timeline;
+        CReadWork work;
+        std::string error;
+        benchmark::DoNotOptimize(MusicXmlTimeline(doc, timeline, work, error));
+        notes = timeline.notes.size();
+    }
+    state.counters["notes"] = static_cast<double>(notes);
+}
+BENCHMARK(BM_WalkTextureXml999)->Unit(benchmark::kMillisecond);
+
+// The reduction of the walked timeline to one chord a beat, its non-chord tones named.
+void BM_ReduceTextureXml999(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    pugi::xml_document doc;
+    doc.load_buffer(xml.data(), xml.size());
+    CTimeline walked;
+    CReadWork read;
+    std::string error;
+    MusicXmlTimeline(doc, walked, read, error);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CTimeline timeline = walked;
+        CReadWork work = read;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ReduceToBeats(timeline, work));
+        benchmark::DoNotOptimize(work.verticals.size());
+    }
+}
+BENCHMARK(BM_ReduceTextureXml999)->Unit(benchmark::kMillisecond);
+
 // Reading it: the parse, the walk and the reduction to one chord a beat.
 void BM_ReadTextureXml999(benchmark::State& state) {
     const std::string xml = TextureMusicXml(LongProgressionInC());
@@ -142,6 +182,24 @@ void BM_CheckTextureXml999(benchmark::State& state) {
     state.counters["stretches in a close key"] = static_cast<double>(stretches);
 }
 BENCHMARK(BM_CheckTextureXml999)->Unit(benchmark::kMillisecond);
+
+// The same texture judged in a key its signature does not name (c moll, the user says): every
+// beat is reduced again in that key once it is known, as the beats of real music in a close
+// key are; the most the second reading costs.
+void BM_CheckTextureXml999ReducedAgain(benchmark::State& state) {
+    const std::string xml = TextureMusicXml(LongProgressionInC());
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = true;
+    for (auto _ : state) {
+        CReadWork work;
+        std::string error;
+        ReadMusicXmlText(xml, work, error);
+        const CCheckResult r = CheckWork(std::move(work), options);
+        benchmark::DoNotOptimize(r.mark.points);
+    }
+}
+BENCHMARK(BM_CheckTextureXml999ReducedAgain)->Unit(benchmark::kMillisecond);
 
 // Read and judge the whole score, topic and all.
 void BM_CheckMusicXml999(benchmark::State& state) {

@@ -141,47 +141,92 @@ CMark MarkFor(const std::vector<CFinding>& findings) {
 
 CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
     CCheckResult r;
-    r.key = SettleKeyAndMeter(work, options.settings);
-    ReadTonesAgainstHeldNotes(work, r.key);
-    r.beatsPerBar = work.beatsPerBar.value_or(2);
     r.strict = options.strict;
-    // Real music is read with its non-chord tones; a student's exercise of one chord a beat
-    // has none.
-    const bool figured =
-        std::any_of(work.findings.begin(), work.findings.end(), [](const CFinding& f) {
+    bool figured = false, readsKeys = false;
+    // The key and the meter settled, the tones against held notes read (each vertical in its
+    // local key where `keyOfVertical` gives them), and the main key.
+    const auto settle = [&](CReadWork& w, const std::vector<CCheckKey>* keyOfVertical) {
+        CCheckKey key = SettleKeyAndMeter(w, options.settings);
+        ReadTonesAgainstHeldNotes(w, key, keyOfVertical);
+        // Real music is read with its non-chord tones; a student's exercise of one chord a
+        // beat has none.
+        figured = std::any_of(w.findings.begin(), w.findings.end(), [](const CFinding& f) {
             return f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling;
         });
-    // Real music, or music in phrases that fermatas close (a fermata with another phrase after
-    // it), is read in its keys: the main key from the closing cadence, the stretches in close
-    // keys from their own cadences. An exercise of one chord a beat, as Varto writes it (a
-    // fermata on its last chord at most), stays in its one key.
-    bool phrased = false;
-    for (std::size_t i = 0; i + 1 < work.verticals.size() && !phrased; ++i)
-        phrased = work.verticals[i].fermata && !work.verticals[i + 1].fermata;
-    const bool readsKeys = figured || phrased;
-    if (readsKeys && !options.settings.tonic)
-        if (const auto closing = KeyOfTheClosingCadence(work.verticals, r.key)) {
-            work.findings.push_back(
-                Note(ECheck::kKeyAssumed,
-                     std::string("key taken from the closing cadence: ") + KeyName(*closing) +
-                         " (the signature's: " + KeyName(r.key) + ")",
-                     std::string("тональность взята по заключительной каденции: ") +
-                         KeyName(*closing) + " (по ключевым знакам: " + KeyName(r.key) + ")"));
-            r.key = *closing;
-        }
+        // Real music, or music in phrases that fermatas close (a fermata with another phrase
+        // after it), is read in its keys: the main key from the closing cadence, the stretches
+        // in close keys from their own cadences. An exercise of one chord a beat, as Varto
+        // writes it (a fermata on its last chord at most), stays in its one key.
+        bool phrased = false;
+        for (std::size_t i = 0; i + 1 < w.verticals.size() && !phrased; ++i)
+            phrased = w.verticals[i].fermata && !w.verticals[i + 1].fermata;
+        readsKeys = figured || phrased;
+        if (readsKeys && !options.settings.tonic)
+            if (const auto closing = KeyOfTheClosingCadence(w.verticals, key)) {
+                w.findings.push_back(
+                    Note(ECheck::kKeyAssumed,
+                         std::string("key taken from the closing cadence: ") + KeyName(*closing) +
+                             " (the signature's: " + KeyName(key) + ")",
+                         std::string("тональность взята по заключительной каденции: ") +
+                             KeyName(*closing) + " (по ключевым знакам: " + KeyName(key) + ")"));
+                key = *closing;
+            }
+        return key;
+    };
+    r.key = settle(work, nullptr);
+    r.beatsPerBar = work.beatsPerBar.value_or(2);
     r.work = std::move(work);
     const std::vector<CVertical>& verticals = r.work.verticals;
+
+    // Name every chord in the main key, and find the stretches in a close key.
+    const auto name = [&] {
+        r.chords.assign(verticals.size(), {});
+        for (std::size_t i = 0; i < verticals.size(); ++i)
+            if (verticals[i].Complete())
+                r.chords[i] = RecogniseChordWide(verticals[i].notes, r.key, verticals[i].symbol);
+        r.stretches.clear();
+        if (readsKeys)
+            r.stretches = FindKeyStretches(verticals, r.chords, r.key, r.beatsPerBar);
+    };
+    name();
+    // Real music was reduced to its chords beat by beat in the keys of its signature, before
+    // its keys were known. Where a stretch is in a close key (or the main key is none of the
+    // signature's), the beats are reduced again, each in its key first: the leading tone of
+    // the close key is a tone of its dominant, not a non-chord tone of a chord of the main key.
+    const auto signatureReads = [&](const CCheckKey& key) {
+        for (const bool minor : {false, true})
+            if (!r.work.minor || *r.work.minor == minor) {
+                const CCheckKey s = KeyFromSignature(r.work.fifths.value_or(0), minor);
+                if (s.tonic == key.tonic && s.minor == key.minor)
+                    return true;
+            }
+        return false;
+    };
+    if (readsKeys && r.work.reduction && (!r.stretches.empty() || !signatureReads(r.key))) {
+        std::vector<CCheckKey> keyOfVertical(verticals.size(), r.key);
+        for (const CKeyStretch& stretch : r.stretches)
+            for (int i = stretch.first; i <= stretch.last; ++i)
+                keyOfVertical[static_cast<std::size_t>(i)] = stretch.key;
+        std::vector<std::optional<CCheckKey>> keyOfBeat;
+        for (std::size_t i = 0; i < verticals.size(); ++i) {
+            const auto beat = static_cast<std::size_t>(std::max(verticals[i].beatIndex, 0));
+            if (beat >= keyOfBeat.size())
+                keyOfBeat.resize(beat + 1);
+            keyOfBeat[beat] = keyOfVertical[i];
+        }
+        CReadWork again = ReduceAgain(r.work, keyOfBeat);
+        r.key = settle(again, &keyOfVertical);
+        r.work = std::move(again);
+        name();
+    }
+    // The work checked is read as it is when it is checked again (a correction of one of its
+    // chords, --fix): its beats are not reduced anew from the voices.
+    r.work.reduction.reset();
     std::vector<CFinding> found = r.work.findings;
 
-    // Name every chord in the main key, then the stretches in a close key in theirs.
-    r.chords.resize(verticals.size());
-    for (std::size_t i = 0; i < verticals.size(); ++i)
-        if (verticals[i].Complete())
-            r.chords[i] = RecogniseChordWide(verticals[i].notes, r.key, verticals[i].symbol);
     std::vector<CRecognised> home;                    // every chord as named in the main key
     std::vector<int> stretchOf(verticals.size(), -1); // the stretch a chord is read in
     if (readsKeys) {
-        r.stretches = FindKeyStretches(verticals, r.chords, r.key, r.beatsPerBar);
         if (!r.stretches.empty())
             home = r.chords;
         for (std::size_t k = 0; k < r.stretches.size(); ++k) {

@@ -1,4 +1,5 @@
 // MusicXML, plain and compressed, as notation programs write it.
+#include "checker/MusicXmlScore.h"
 #include "checker/MxlModule.h"
 #include "checker/Readers.h"
 #include "checker/Reduction.h"
@@ -54,15 +55,96 @@ int Letter(char step) {
     return -1;
 }
 
-bool HasTieStop(const pugi::xml_node& note) {
-    for (pugi::xml_node tie : note.children("tie"))
-        if (std::string_view(tie.attribute("type").value()) == "stop")
-            return true;
-    for (pugi::xml_node notations : note.children("notations"))
-        for (pugi::xml_node tied : notations.children("tied"))
-            if (std::string_view(tied.attribute("type").value()) == "stop")
-                return true;
-    return false;
+// A number as pugixml's as_double reads it (strtod), the plain integers that durations and
+// alterations almost always are read without strtod's general machinery.
+double ToDouble(const pugi::xml_text& text) {
+    const char* p = text.get();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    int value = 0, digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits)
+        value = value * 10 + (*p - '0');
+    if (digits > 0 && *p == '\0')
+        return negative ? -double(value) : double(value);
+    return text.as_double(0);
+}
+
+// An element's name is the word: compared in line, stopping at the first letter that differs
+// (the names of a note's children differ at their first or second).
+template <std::size_t N> bool Named(const char* name, const char (&word)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != word[i])
+            return false;
+    return true;
+}
+
+bool TypeStop(const pugi::xml_node& node) {
+    return Named(node.attribute("type").value(), "stop");
+}
+
+// What a <note> holds, its children looked at once each, in order: a lookup by name for each
+// field would walk them a dozen times over. The first of each element counts, as a lookup by
+// name finds it; a tie stops where any <tie> or <tied> says so.
+struct CNoteParts {
+    pugi::xml_node duration, staff, voice, pitch, notations;
+    const char* lyric = nullptr; // the text of the first lyric that has one
+    bool cue = false, grace = false, chord = false, rest = false, tieStop = false;
+};
+
+CNoteParts NoteParts(const pugi::xml_node& note) {
+    CNoteParts n;
+    for (pugi::xml_node c = note.first_child(); c; c = c.next_sibling()) {
+        const char* name = c.name();
+        switch (name[0]) {
+        case 'c':
+            n.chord = n.chord || Named(name, "chord");
+            n.cue = n.cue || Named(name, "cue");
+            break;
+        case 'd':
+            if (!n.duration && Named(name, "duration"))
+                n.duration = c;
+            break;
+        case 'g':
+            n.grace = n.grace || Named(name, "grace");
+            break;
+        case 'l':
+            if (!n.lyric && Named(name, "lyric"))
+                if (const char* text = c.child("text").text().get(); *text)
+                    n.lyric = text;
+            break;
+        case 'n':
+            if (Named(name, "notations")) {
+                if (!n.notations)
+                    n.notations = c;
+                for (pugi::xml_node tied : c.children("tied"))
+                    n.tieStop = n.tieStop || TypeStop(tied);
+            }
+            break;
+        case 'p':
+            if (!n.pitch && Named(name, "pitch"))
+                n.pitch = c;
+            break;
+        case 'r':
+            n.rest = n.rest || Named(name, "rest");
+            break;
+        case 's':
+            if (!n.staff && Named(name, "staff"))
+                n.staff = c;
+            break;
+        case 't':
+            if (Named(name, "tie"))
+                n.tieStop = n.tieStop || TypeStop(c);
+            break;
+        case 'v':
+            if (!n.voice && Named(name, "voice"))
+                n.voice = c;
+            break;
+        default:
+            break;
+        }
+    }
+    return n;
 }
 
 // The voice the exercise gave, as the score says it: Varto's identification field `given`
@@ -110,16 +192,43 @@ struct CLineKey {
     }
 };
 
+// The lines met in the walk, each given a number as it is first met; the note before's line,
+// which the next note is on almost always, is found without a search.
+class CLinesMet {
+public:
+    int Of(int part, int staff, int voice, std::string_view voiceText) {
+        if (m_last) {
+            const CLineKey& k = m_last->first;
+            if (k.part == part && k.staff == staff && k.voice == voice && k.voiceText == voiceText)
+                return m_last->second;
+        }
+        m_last = &*m_index
+                       .try_emplace(CLineKey{part, staff, voice, std::string(voiceText)},
+                                    static_cast<int>(m_index.size()))
+                       .first;
+        return m_last->second;
+    }
+    // The numbers of the lines in score order (parts, then staves, then voices) counting only
+    // the lines `sounds` says have notes, by the number each was met under; -1 for the others.
+    std::vector<int> InScoreOrder(const std::vector<bool>& sounds, int& count) const {
+        std::vector<int> order(m_index.size(), -1);
+        count = 0;
+        for (const auto& [key, met] : m_index)
+            if (sounds[std::size_t(met)])
+                order[std::size_t(met)] = count++;
+        return order;
+    }
+    std::size_t Size() const { return m_index.size(); }
+
+private:
+    std::map<CLineKey, int> m_index;
+    const std::pair<const CLineKey, int>* m_last = nullptr;
+};
+
 } // namespace
 
-bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-    if (!parsed) {
-        error = std::string("not readable as XML: ") + parsed.description() + " at byte " +
-                std::to_string(parsed.offset);
-        return false;
-    }
+bool MusicXmlTimeline(const pugi::xml_document& doc, CTimeline& timeline, CReadWork& work,
+                      std::string& error) {
     const pugi::xml_node score = doc.child("score-partwise");
     if (!score) {
         error = doc.child("score-timewise") ? "a timewise MusicXML score: save it partwise"
@@ -133,12 +242,10 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
         error = "too large to check: longer than " + std::to_string(kMaxWorkBeats) + " beats";
         return false;
     };
-    CTimeline timeline;
     timeline.ticksPerBeat = kTicksPerQuarter;
     int beatType = 4;
     bool timeSeen = false, keySeen = false;
-    std::map<CLineKey, std::vector<std::size_t>> lineNotes, lineRests; // indexes, line unknown yet
-    std::vector<CLineKey> noteLine, restLine;
+    CLinesMet linesMet; // the notes' and rests' lines hold the numbers met under until the end
     // A score with instruments beside the choir (horns, trumpets, timpani over a chorale):
     // the four parts named for the voices are the work, the others are left out.
     std::set<std::string> choir;
@@ -174,17 +281,90 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                     {measureStart, ToInt(measure.attribute("number").value(), measureIndex)});
             std::int64_t cursor = 0, longest = 0, lastOnset = 0;
             // A duration in ticks: none for what is not a positive number, at most kMaxTick.
-            const auto ticks = [&](const pugi::xml_node& node) {
-                const double d =
-                    node.child("duration").text().as_double(0) * kTicksPerQuarter / divisions;
+            const auto ticks = [&](const pugi::xml_node& duration) {
+                const double d = ToDouble(duration.text()) * kTicksPerQuarter / divisions;
                 if (!(d > 0))
                     return std::int64_t(0);
                 return d >= double(kMaxTick) ? kMaxTick
                                              : static_cast<std::int64_t>(std::llround(d));
             };
             for (pugi::xml_node e : measure.children()) {
-                const std::string_view name = e.name();
-                if (name == "attributes") {
+                const char* name = e.name();
+                // The notes first: a score is mostly notes.
+                if (Named(name, "note")) {
+                    const CNoteParts fields = NoteParts(e);
+                    if (fields.cue)
+                        continue;
+                    if (fields.grace) {
+                        CFinding f;
+                        f.check = ECheck::kGraceNote;
+                        f.bar = ToInt(measure.attribute("number").value(), measureIndex);
+                        f.beat = static_cast<int>(std::min<std::int64_t>(
+                                     cursor / timeline.ticksPerBeat, kMaxWorkBeats)) +
+                                 1;
+                        work.findings.push_back(f);
+                        continue;
+                    }
+                    const bool chord = fields.chord;
+                    const std::int64_t onset = chord ? lastOnset : cursor;
+                    const std::int64_t length = ticks(fields.duration);
+                    if (!chord) {
+                        lastOnset = cursor;
+                        cursor += length;
+                        longest = std::max(longest, cursor);
+                        if (measureStart + cursor > kMaxTick)
+                            return tooLong();
+                    }
+                    if (timeline.notes.size() + timeline.rests.size() >= kMaxWorkNotes) {
+                        error = "too large to check: more than " + std::to_string(kMaxWorkNotes) +
+                                " notes and rests";
+                        return false;
+                    }
+                    const char* voiceText = fields.voice.text().get();
+                    const int line = linesMet.Of(partIndex, ToInt(fields.staff.text().get(), 1),
+                                                 ToInt(voiceText, 1), voiceText);
+                    const std::int64_t start = measureStart + onset;
+                    if (fields.rest) {
+                        timeline.rests.push_back({start, start + length, line});
+                        continue;
+                    }
+                    if (!fields.pitch)
+                        continue; // unpitched
+                    pugi::xml_node step, alterNode, octaveNode;
+                    for (pugi::xml_node c = fields.pitch.first_child(); c; c = c.next_sibling()) {
+                        const char* field = c.name();
+                        if (!step && Named(field, "step"))
+                            step = c;
+                        else if (!alterNode && Named(field, "alter"))
+                            alterNode = c;
+                        else if (!octaveNode && Named(field, "octave"))
+                            octaveNode = c;
+                    }
+                    const int letter = Letter(step.text().get()[0]);
+                    if (letter < 0)
+                        continue;
+                    // Alterations and octaves far out of range only have to stay out of range.
+                    const double alterValue = ToDouble(alterNode.text());
+                    const int alter =
+                        alterValue == alterValue
+                            ? static_cast<int>(std::lround(std::clamp(alterValue, -12.0, 12.0)))
+                            : 0;
+                    const int octave = std::clamp(ToInt(octaveNode.text().get(), 4), -2, 12);
+                    CTimedNote n;
+                    n.start = start;
+                    n.end = start + std::max<std::int64_t>(length, 1);
+                    n.note.midi = 12 * (octave + 1) + kLetterPitch[letter] + alter;
+                    n.note.letter = letter;
+                    n.note.alter = std::clamp(alter, -2, 2);
+                    n.line = line;
+                    n.tiedFromBefore = fields.tieStop;
+                    n.fermata = static_cast<bool>(fields.notations.child("fermata"));
+                    if (n.note.midi < 0 || n.note.midi > 127)
+                        continue;
+                    timeline.notes.push_back(n);
+                    if (fields.lyric)
+                        timeline.symbols.push_back({start, fields.lyric});
+                } else if (Named(name, "attributes")) {
                     if (pugi::xml_node d = e.child("divisions"))
                         divisions = std::max(1, ToInt(d.text().get(), 1));
                     if (pugi::xml_node key = e.child("key"); key && !keySeen) {
@@ -209,81 +389,13 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
                             beatType = 4;
                         timeline.ticksPerBeat = kTicksPerQuarter * 4 / beatType;
                     }
-                } else if (name == "backup") {
-                    cursor = std::max<std::int64_t>(0, cursor - ticks(e));
-                } else if (name == "forward") {
-                    cursor += ticks(e);
+                } else if (Named(name, "backup")) {
+                    cursor = std::max<std::int64_t>(0, cursor - ticks(e.child("duration")));
+                } else if (Named(name, "forward")) {
+                    cursor += ticks(e.child("duration"));
                     longest = std::max(longest, cursor);
                     if (measureStart + cursor > kMaxTick)
                         return tooLong();
-                } else if (name == "note") {
-                    if (e.child("cue"))
-                        continue;
-                    if (e.child("grace")) {
-                        CFinding f;
-                        f.check = ECheck::kGraceNote;
-                        f.bar = ToInt(measure.attribute("number").value(), measureIndex);
-                        f.beat = static_cast<int>(std::min<std::int64_t>(
-                                     cursor / timeline.ticksPerBeat, kMaxWorkBeats)) +
-                                 1;
-                        work.findings.push_back(f);
-                        continue;
-                    }
-                    const bool chord = e.child("chord");
-                    const std::int64_t onset = chord ? lastOnset : cursor;
-                    const std::int64_t length = ticks(e);
-                    if (!chord) {
-                        lastOnset = cursor;
-                        cursor += length;
-                        longest = std::max(longest, cursor);
-                        if (measureStart + cursor > kMaxTick)
-                            return tooLong();
-                    }
-                    if (timeline.notes.size() + timeline.rests.size() >= kMaxWorkNotes) {
-                        error = "too large to check: more than " + std::to_string(kMaxWorkNotes) +
-                                " notes and rests";
-                        return false;
-                    }
-                    CLineKey line{partIndex, ToInt(e.child("staff").text().get(), 1),
-                                  ToInt(e.child("voice").text().get(), 1),
-                                  e.child("voice").text().get()};
-                    const std::int64_t start = measureStart + onset;
-                    if (e.child("rest")) {
-                        timeline.rests.push_back({start, start + length, 0});
-                        restLine.push_back(line);
-                        continue;
-                    }
-                    const pugi::xml_node pitch = e.child("pitch");
-                    if (!pitch)
-                        continue; // unpitched
-                    const int letter = Letter(pitch.child("step").text().get()[0]);
-                    if (letter < 0)
-                        continue;
-                    // Alterations and octaves far out of range only have to stay out of range.
-                    const double alterValue = pitch.child("alter").text().as_double(0);
-                    const int alter =
-                        alterValue == alterValue
-                            ? static_cast<int>(std::lround(std::clamp(alterValue, -12.0, 12.0)))
-                            : 0;
-                    const int octave =
-                        std::clamp(ToInt(pitch.child("octave").text().get(), 4), -2, 12);
-                    CTimedNote n;
-                    n.start = start;
-                    n.end = start + std::max<std::int64_t>(length, 1);
-                    n.note.midi = 12 * (octave + 1) + kLetterPitch[letter] + alter;
-                    n.note.letter = letter;
-                    n.note.alter = std::clamp(alter, -2, 2);
-                    n.tiedFromBefore = HasTieStop(e);
-                    n.fermata = static_cast<bool>(e.child("notations").child("fermata"));
-                    if (n.note.midi < 0 || n.note.midi > 127)
-                        continue;
-                    timeline.notes.push_back(n);
-                    noteLine.push_back(line);
-                    for (pugi::xml_node lyric : e.children("lyric"))
-                        if (const char* text = lyric.child("text").text().get(); *text) {
-                            timeline.symbols.push_back({start, text});
-                            break;
-                        }
                 }
             }
             measureStart += longest;
@@ -297,22 +409,30 @@ bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error)
         return false;
     }
 
-    // Number the lines top to bottom: parts in order, then staves, then voices.
-    std::map<CLineKey, int> lines;
-    for (const CLineKey& k : noteLine)
-        lines.emplace(k, 0);
-    int next = 0;
-    for (auto& [k, id] : lines)
-        id = next++;
-    timeline.lines = next;
-    for (std::size_t i = 0; i < timeline.notes.size(); ++i)
-        timeline.notes[i].line = lines[noteLine[i]];
-    for (std::size_t i = 0; i < timeline.rests.size(); ++i) {
-        const auto it = lines.find(restLine[i]);
-        timeline.rests[i].line = it == lines.end() ? -1 : it->second;
-    }
+    // Number the lines top to bottom: parts in order, then staves, then voices; a line of rests
+    // alone is none.
+    std::vector<bool> sounds(linesMet.Size(), false);
+    for (const CTimedNote& n : timeline.notes)
+        sounds[std::size_t(n.line)] = true;
+    const std::vector<int> order = linesMet.InScoreOrder(sounds, timeline.lines);
+    for (CTimedNote& n : timeline.notes)
+        n.line = order[std::size_t(n.line)];
+    for (CTimedRest& r : timeline.rests)
+        r.line = order[std::size_t(r.line)];
     timeline.beatsPerBar = work.beatsPerBar.value_or(2);
-    if (!TimelineWithinLimits(timeline, "voices", error))
+    return TimelineWithinLimits(timeline, "voices", error);
+}
+
+bool ReadMusicXmlText(std::string_view xml, CReadWork& work, std::string& error) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        error = std::string("not readable as XML: ") + parsed.description() + " at byte " +
+                std::to_string(parsed.offset);
+        return false;
+    }
+    CTimeline timeline;
+    if (!MusicXmlTimeline(doc, timeline, work, error))
         return false;
     if (!ReduceToBeats(timeline, work))
         AssembleVerticals(timeline, work);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace varto {
 
@@ -154,12 +156,15 @@ constexpr CToneName kToneNames[] = {
 static_assert(std::size(kToneNames) == static_cast<std::size_t>(ETone::kUnresolved) + 1);
 
 struct CReducer {
-    CTimeline& t;
+    const CTimeline& t;
     CReadWork& work;
-    std::array<std::vector<CSound>, 4> voices;
+    const std::array<std::vector<CSound>, 4>& voices;
     std::int64_t beat = 1;
     int beatsPerBar = 4;
     std::vector<CCheckKey> keys; // the keys the file's signature may mean
+    // Per beat, the local key its chord is read in first, where it is known (ReduceAgain).
+    const std::vector<std::optional<CCheckKey>>* keyOfBeat = nullptr;
+    const CCheckKey* local = nullptr; // the beat's, as it is reduced
 
     void Place(std::int64_t tick, CVertical& v) const {
         v.beatIndex = static_cast<int>(tick / beat);
@@ -186,12 +191,22 @@ struct CReducer {
     // the course.
     CRecognised Recognise(const CReadNote (&notes)[4], bool wide) const {
         CRecognised best;
+        if (local) {
+            CRecognised r =
+                wide ? RecogniseChordWide(notes, *local) : RecogniseChord(notes, *local);
+            if (r.status == ERecognition::kCourseChord ||
+                r.status == ERecognition::kOutsideTheCourse)
+                return r;
+            best = std::move(r);
+        }
         for (const CCheckKey& key : keys) {
+            if (local && key.tonic == local->tonic && key.minor == local->minor)
+                continue;
             CRecognised r = wide ? RecogniseChordWide(notes, key) : RecogniseChord(notes, key);
             if (r.status == ERecognition::kCourseChord ||
                 r.status == ERecognition::kOutsideTheCourse)
                 return r;
-            if (&key == &keys.front())
+            if (&key == &keys.front() && !local)
                 best = std::move(r);
         }
         return best;
@@ -261,6 +276,10 @@ void CReducer::Run() {
     std::size_t symbol = 0;
     for (std::int64_t k = 0; k < beats; ++k) {
         const std::int64_t from = k * beat, to = from + beat;
+        local = keyOfBeat && static_cast<std::size_t>(k) < keyOfBeat->size() &&
+                        (*keyOfBeat)[static_cast<std::size_t>(k)]
+                    ? &*(*keyOfBeat)[static_cast<std::size_t>(k)]
+                    : nullptr;
         // Each voice's sound at the beat, and those that start within it.
         std::array<const CSound*, 4> onset{};
         std::array<std::size_t, 4> first{}, last{};
@@ -348,6 +367,9 @@ void CReducer::Run() {
         CReadNote notes[4];
         CRecognised chord;
         int chosen = -1;
+        // The notes of a choice of voices (a mask) are the same at every reading: each is named
+        // once in the course alone and once outside it too, however many readings try it.
+        std::array<std::array<std::optional<CRecognised>, 2>, 16> named;
         // The readings in turn (kReadings); a chord with an added tone comes after the one
         // without, since the added fourth or sixth of V is mostly a suspension or an
         // appoggiatura that resolves within the beat.
@@ -370,7 +392,11 @@ void CReducer::Run() {
                 if (!possible || late != (pass >= 4))
                     continue;
                 const bool wide = pass == 2 || pass == 3 || pass == 5;
-                chord = Recognise(notes, wide);
+                std::optional<CRecognised>& known =
+                    named[static_cast<std::size_t>(mask)][wide ? 1 : 0];
+                if (!known)
+                    known = Recognise(notes, wide);
+                chord = *known;
                 if (plain && chord.chord.m_extra >= 0)
                     continue;
                 // The bass at the beat is the chord's where the note it passes to turns back to
@@ -385,6 +411,24 @@ void CReducer::Run() {
                 const bool augmented =
                     chord.status == ERecognition::kCourseChord && c.m_size <= 3 && c.m_extra < 0 &&
                     Mod12(c.m_scale[Mod7(c.m_root + 4)] - c.m_scale[c.m_root]) == 8;
+                // A major seventh that steps up into the root within the beat is a suspension
+                // or an appoggiatura resolving upwards (B4 C5 over C3 G3 Eb4): the chord is the
+                // triad, not I7 with the raised seventh of minor.
+                bool risingSeventh = false;
+                if (c.m_size >= 4 && (chord.status == ERecognition::kCourseChord ||
+                                      chord.status == ERecognition::kOutsideTheCourse)) {
+                    const int seventh = Mod12(c.m_scale[Mod7(c.m_root + 6)]);
+                    if (Mod12(c.m_scale[c.m_root] - seventh) == 1)
+                        for (int v = 0; v < 4; ++v) {
+                            const auto vi = static_cast<std::size_t>(v);
+                            risingSeventh =
+                                risingSeventh || (!((mask >> v) & 1) && resolution[vi] &&
+                                                  !delayed[vi] && Mod12(notes[v].midi) == seventh &&
+                                                  resolution[vi]->note.midi == notes[v].midi + 1);
+                        }
+                }
+                if (risingSeventh)
+                    continue;
                 if ((chord.status == ERecognition::kCourseChord &&
                      (pass != 0 || (c.m_extra < 0 && !augmented))) ||
                     (wide && chord.status == ERecognition::kOutsideTheCourse &&
@@ -518,6 +562,13 @@ void CReducer::Run() {
 
 } // namespace
 
+// The voices of real music as the reduction found them, and the work before it reduced them.
+struct CReduction {
+    CTimeline timeline; // its bars, chord symbols and beat (its notes are the voices')
+    std::array<std::vector<CSound>, 4> voices;
+    CReadWork read;
+};
+
 void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar) {
     const std::int64_t beat = std::max<std::int64_t>(t.ticksPerBeat, 1);
     const int beatsPerBar = std::max(t.beatsPerBar, 1);
@@ -543,13 +594,16 @@ void BarAndBeat(const CTimeline& t, std::int64_t tick, int& bar, int& beatInBar)
     }
 }
 
-void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
+void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& mainKey,
+                               const std::vector<CCheckKey>* keyOfVertical) {
     std::vector<CVertical>& verticals = work.verticals;
     // The notes as the voices sing them, before any is read as a non-chord tone: the
     // verticals themselves until the first is so read.
     std::vector<CVertical> sung;
     for (std::size_t i = 1; i + 1 < verticals.size(); ++i) {
         CVertical& v = verticals[i];
+        const CCheckKey& key =
+            keyOfVertical && i < keyOfVertical->size() ? (*keyOfVertical)[i] : mainKey;
         const std::vector<CVertical>& as = sung.empty() ? verticals : sung;
         const CVertical& before = as[i - 1];
         const CVertical& after = as[i + 1];
@@ -686,18 +740,41 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key) {
 bool ReduceToBeats(CTimeline& timeline, CReadWork& work) {
     if (timeline.lines != 4)
         return false;
-    CReducer r{timeline, work, {}, 1, 4, {}};
-    if (!Voices(timeline, r.voices))
+    auto kept = std::make_shared<CReduction>();
+    if (!Voices(timeline, kept->voices))
         return false;
     const std::int64_t beat = std::max<std::int64_t>(timeline.ticksPerBeat, 1);
     bool moves = false;
-    for (const auto& line : r.voices)
+    for (const auto& line : kept->voices)
         for (const CSound& s : line)
             moves = moves || s.start % beat != 0;
     if (!moves)
         return false;
+    kept->timeline.bars = timeline.bars;
+    kept->timeline.symbols = timeline.symbols;
+    kept->timeline.ticksPerBeat = timeline.ticksPerBeat;
+    kept->timeline.beatsPerBar = timeline.beatsPerBar;
+    kept->timeline.lines = timeline.lines;
+    kept->timeline.tolerance = timeline.tolerance;
+    kept->read = work;
+    CReducer r{kept->timeline, work, kept->voices, 1, 4, {}};
     r.Run();
+    work.reduction = std::move(kept);
     return true;
+}
+
+CReadWork ReduceAgain(const CReadWork& reduced,
+                      const std::vector<std::optional<CCheckKey>>& keyOfBeat) {
+    const CReduction& reduction = *reduced.reduction;
+    // The work as read, with what its caller said of it since (its name, its given voice).
+    CReadWork work = reduction.read;
+    work.source = reduced.source;
+    work.given = reduced.given;
+    CReducer r{reduction.timeline, work, reduction.voices, 1, 4, {}};
+    r.keyOfBeat = &keyOfBeat;
+    r.Run();
+    work.reduction = reduced.reduction;
+    return work;
 }
 
 } // namespace varto

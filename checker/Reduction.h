@@ -5,6 +5,9 @@
 
 #include "checker/Timeline.h"
 
+#include <optional>
+#include <vector>
+
 namespace varto {
 
 // When the timeline is four lines of one voice each and some line moves within a beat: one
@@ -12,7 +15,16 @@ namespace varto {
 // course where they can; the non-chord tones as notes (kNonChordTone) with their kind, the badly
 // handled ones as findings (kNonChordToneHandling); appended to `work`. False, with nothing
 // done, for any other timeline, which is read onset by onset.
+// The voices are kept in `work.reduction` for ReduceAgain.
 bool ReduceToBeats(CTimeline& timeline, CReadWork& work);
+
+// The work as the reader gave it, its beats reduced again, each where `keyOfBeat` (by beat
+// index) gives it a key in that key before the signature's: once the local keys are known, a
+// beat of a stretch in a close key takes the reading that key makes a chord (the leading tone
+// of F# moll in A dur, E# under G# B D, a tone of VII7 and no neighbour note of II7).
+// `reduced` is a work ReduceToBeats reduced (its `reduction` set).
+CReadWork ReduceAgain(const CReadWork& reduced,
+                      const std::vector<std::optional<CCheckKey>>& keyOfBeat);
 
 // Once the key is known: a vertical that names no chord, where a voice moves against notes held
 // from the chord before, read with that voice's non-chord tone in its place. A voice that steps
@@ -20,6 +32,8 @@ bool ReduceToBeats(CTimeline& timeline, CReadWork& work);
 // sounds the chord before's note; a voice that holds its note into the vertical and resolves it
 // by step at the next (a suspension) sounds its resolution. The vertical becomes the chord so
 // made where it is one of the course or outside it; the tone is named (kNonChordTone).
-void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key);
+// `keyOfVertical`, where given, names a vertical's chords in its local key instead.
+void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& key,
+                               const std::vector<CCheckKey>* keyOfVertical = nullptr);
 
 } // namespace varto

@@ -7,6 +7,7 @@
 #include "checker/Recognition.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ inline bool PhraseBreak(const CVertical& before, const CVertical& after) {
     return before.fermata && !after.fermata;
 }
 
+struct CReduction;
+
 struct CReadWork {
     std::string source; // the file's name, or "--notes"
     // The key signature, the mode and the meter as the file gives them; unset when it does not.
@@ -60,6 +63,9 @@ struct CReadWork {
     std::optional<std::uint8_t> given;
     std::vector<CVertical> verticals;
     std::vector<CFinding> findings; // what the reading found, by vertical
+    // Real music reduced to one chord a beat: the voices it was reduced from, to read its beats
+    // again once the local keys are known (Reduction.h); none for one chord a beat.
+    std::shared_ptr<const CReduction> reduction;
 };
 
 // What the user says on the command line, over what the file says.

@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <utility>
 
+// The quick screen's vectors of 32 bytes (CScreen) pass only between functions inlined into one
+// another, so the warning that their passing differs with and without AVX concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace varto {
 
 namespace {
@@ -339,6 +343,7 @@ struct CVoicingView {
     // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
     unsigned intervals = 0;
     int degree[4];     // the degree each voice sings
+    int pc[4];         // each voice's pitch class
     int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
     int outer;         // bass to soprano in scale steps, within an octave
     int root;          // the root's degree
@@ -351,7 +356,17 @@ struct CVoicingView {
     bool dominant;     // on V or VII
     bool subdominant;  // on II or IV
     bool prepared;     // a seventh chord whose seventh is prepared
-    int leaning;       // the resolution cost of going on from it elsewhere than to the tonic
+    // The rulebook refuses the chord itself, whatever comes before: an augmented triad, or a
+    // seventh chord with two voices a minor second (or ninth) apart.
+    bool refusedAlone = false;
+    // What the strict style's succession rules read of it, voice by voice (bit v): the leading
+    // tone, the raised sixth of minor, the lowered sixth of major, a seventh or ninth (bits 0-3)
+    // or an added fourth (bits 4-7) to resolve.
+    unsigned leadingVoices = 0, raisedVoices = 0, loweredVoices = 0, dissonantVoices = 0;
+    int inversion;
+    bool naturalSeventh = false; // (minor) it sings the unraised seventh degree
+    bool rootPositionV;          // V or V7 in root position
+    int leaning; // the resolution cost of going on from it elsewhere than to the tonic
 
     explicit CVoicingView(const CChord& c)
         : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
@@ -366,7 +381,8 @@ struct CVoicingView {
           leaning(LeansOnTonic(c.m_root, c.m_size, c.m_inversion) ? kUnresolvedDominant : 0) {
         for (int v = 0; v < 4; ++v) {
             notes[v] = c.GetNote(static_cast<i16>(v));
-            pitchClass[v] = 1u << Mod12(notes[v]);
+            pc[v] = Mod12(notes[v]);
+            pitchClass[v] = 1u << pc[v];
             pitchClasses |= pitchClass[v];
             degree[v] = c.m_voiceDegree[v];
             offset[v] = VoiceOffset(c, v);
@@ -383,6 +399,27 @@ struct CVoicingView {
                 intervals |= 1u << (6 * group + static_cast<int>(p));
         }
         outer = Mod7(c.m_voiceDegree[kSoprano] - c.m_voiceDegree[kBass]);
+        refusedAlone = FifthSemitones(c) == 8;
+        inversion = c.m_inversion;
+        rootPositionV = c.m_root == 4 && c.m_inversion == 0 && c.m_size <= 4;
+        for (int v = 0; v < 4; ++v) {
+            const unsigned bit = 1u << v;
+            if (c.m_voiceDegree[v] == 6 && c.m_voices[v].m_pitch == (c.m_tonic + 11) % 12)
+                leadingVoices |= bit;
+            if (IsRaisedSixth(c, v))
+                raisedVoices |= bit;
+            if (IsLoweredSixth(c, v))
+                loweredVoices |= bit;
+            if ((c.m_size >= 4 && offset[v] == 6) || (c.m_size == 5 && offset[v] == 1))
+                dissonantVoices |= bit;
+            if (c.m_size >= 4 && c.m_extra == 3 && offset[v] == 3)
+                dissonantVoices |= bit << 4;
+            if (c.m_voiceDegree[v] == 6 && c.m_voices[v].m_pitch == (c.m_tonic + 10) % 12)
+                naturalSeventh = true;
+        }
+        for (int v = 1; v < 4 && c.m_size == 4; ++v)
+            for (int w = 0; w < v; ++w)
+                refusedAlone = refusedAlone || Mod12(notes[v] - notes[w]) == 1;
     }
 };
 
@@ -567,6 +604,8 @@ struct CPath {
     // notes and its root. The ways kept into a voicing differ in it, so that a rule refusing the
     // cheapest way on leaves another.
     int before = -1;
+    // What the look-back rules read of the motion into the voicing from the one before.
+    CLookBackMotion into{};
 };
 
 int BeforeKey(const CChord& c) {
@@ -596,20 +635,26 @@ constexpr std::array<int, 4> kPairsOfVoice = PairsOfVoice();
 // against all of them at once in the lanes of the processor's vector unit: the connection cost
 // but for the common tones (ConnectionTotal less its common tones), and the quick refusals.
 //
-// The quick refusals are a necessary condition of a refusal by the rules, read off the notes,
-// degrees and intervals of two voicings. Of the rulebook (generator/VoiceLeading.cpp): all
+// The quick refusals are the whole rulebook of the chosen style (generator/VoiceLeading.cpp, as
+// the strict style reads it), read off the notes, degrees and intervals of two voicings: all
 // voices one way, crossing or overlapping voices, the bass's motion, an augmented melodic
-// interval, consecutive intervals, hidden fifths and octaves in the outer voices, the treatment
-// of sevenths, the six-four chord's approach, beat and departure, the harmony held into the
-// strong beat, II to IV, the lowered sixth raised back, the closing tonic before the end; of the
-// strict style (generator/StrictRules.cpp), when it is chosen: melodic leaps, the resolution of
-// a seventh, dominant to subdominant, the prepared seventh, the bass repeated over the bar
-// line. Each as the rule says it, leaving out only the exceptions the screen cannot see whole:
-// where the passing fifths or the cadential six-four's approach may apply, those rules are not
-// screened. A succession refused
-// quickly is refused by the rules in either style (the strict style lifts only the six-four
-// chord's beat and the hidden intervals that the screen leaves to them), so the walk of the
-// rules is not needed for it.
+// interval, a false relation, consecutive intervals (but the fifths passing from V6/4 or V4/3
+// into I6 on a weak beat without a leap and, in the strict style, intervals that a voice holding
+// its note keeps obliquely), hidden fifths and octaves in the outer voices (in the strict style
+// none where the soprano steps, the bass leaps an octave or one harmony takes a new position:
+// the licence costs as HiddenLicenceCost counts it), the treatment of sevenths, the six-four
+// chord's approach, beat and departure (the strict style writing the cadential six-four,
+// entered without a leap after II or IV, on the strong beat), the harmony held into the strong
+// beat, II to IV, the lowered sixth raised back, the closing tonic before the end, and what
+// refuses the chord alone (an augmented triad, a minor second in a seventh chord). A
+// succession they let pass is one the rulebook accepts, so the search asks the rulebook
+// nothing more. So too the strict style's own rules of two chords (StrictPairAccepts in
+// generator/StrictRules.cpp), when it is chosen, each as the rule says it: the leading tone,
+// the resolution of a seventh, a ninth or an added fourth, dominant to subdominant, the raised
+// seventh in minor, melodic leaps, the six-four chord's use, the bass repeated over the bar
+// line, the smooth connection, the altered sixth, the prepared seventh; all but the close,
+// which reads the last chord and the one before whole and is asked of them. The rules that
+// look two chords back are asked way by way.
 class CScreen {
 public:
     void Fill(const std::vector<const CVoicingView*>& views) {
@@ -624,6 +669,7 @@ public:
                 m_n[voice][b] = static_cast<i16>(v.notes[voice]);
                 m_degree[voice][b] = static_cast<i16>(v.degree[voice]);
                 m_offset[voice][b] = static_cast<i16>(v.offset[voice]);
+                m_pc[voice][b] = static_cast<i16>(v.pc[voice]);
             }
             m_symbol[b] = static_cast<i16>(v.symbol);
             m_low[b] = static_cast<i16>(v.intervals & 0xFFFu);
@@ -635,172 +681,307 @@ public:
             m_loweredSixth[b] = flag(v.loweredSixth);
             m_dominant[b] = flag(v.dominant);
             m_leaning[b] = static_cast<i16>(v.leaning);
+            m_leadingVoices[b] = static_cast<i16>(v.leadingVoices);
+            m_raisedVoices[b] = static_cast<i16>(v.raisedVoices);
+            m_loweredVoices[b] = static_cast<i16>(v.loweredVoices);
+            m_dissonantVoices[b] = static_cast<i16>(v.dissonantVoices);
+            m_naturalSeventh[b] = flag(v.naturalSeventh);
+            m_rootPositionV[b] = flag(v.rootPositionV);
         }
     }
 
     // For each voicing before: the step's cost less its common tones (`Step`), and whether the
     // quick refusals refuse the succession into c (`Refused`). Mode 0 major, 1 minor.
     // Only the first `count` voicings before are wanted (at least: the last vector is filled).
+    // The screen of c against the first `count` voicings before (at least: the last vector is
+    // filled), eight lanes at a time with SSE2, sixteen where the processor has AVX2.
     void Run(const CVoicingView& c, int alone, bool strongBeat, bool last, int mode, bool strict,
              std::size_t count, int limit = kInfinite) {
-        const V limitHere = Splat(std::clamp(limit - m_base, -1, static_cast<int>(kFar)));
-        // Eight voicings at a time; what depends on the chord here alone is the same in every
-        // lane.
-        const auto all = [](int x) { return Splat(x); };
-        const auto mask = [](bool x) { return Splat(x ? -1 : 0); };
+        static const bool avx2 = [] {
+            __builtin_cpu_init(); // (should a search run before the processor's features are read)
+            return __builtin_cpu_supports("avx2") != 0;
+        }();
+        if (avx2)
+            RunAvx2(c, alone, strongBeat, last, mode, strict, count, limit);
+        else
+            RunLanes<V8>(c, alone, strongBeat, last, mode, strict, count, limit);
+    }
+
+private:
+    __attribute__((target("avx2"))) void RunAvx2(const CVoicingView& c, int alone, bool strongBeat,
+                                                 bool last, int mode, bool strict,
+                                                 std::size_t count, int limit) {
+        RunLanes<V16>(c, alone, strongBeat, last, mode, strict, count, limit);
+    }
+
+    template <typename V>
+    [[gnu::always_inline]] inline void RunLanes(const CVoicingView& c, int alone, bool strongBeat,
+                                                bool last, int mode, bool strict, std::size_t count,
+                                                int limit) {
+        using L = CLanes<V>;
+        constexpr std::size_t kStep = L::kCount;
+        const V limitHere = L::Splat(std::clamp(limit - m_base, -1, static_cast<int>(kFar)));
+        // Eight or sixteen voicings at a time; what depends on the chord here alone is the same in
+        // every lane.
         const V zero = V{};
-        const auto sign = [&](V d) { return (d < zero) - (d > zero); };
-        const auto abs = [&](V d) {
-            const V negative = d < zero;
-            return (d & ~negative) | (-d & negative);
-        };
-        const auto beyond = [&](V m, int by) {
-            const V over = m - Splat(by);
-            return over & (over > zero);
-        };
-        V cn[4], cdegree[4], coffset[4];
+        V cn[4], cdegree[4], cpc[4];
         for (int v = 0; v < 4; ++v) {
-            cn[v] = all(c.notes[v]);
-            cdegree[v] = all(c.degree[v]);
-            coffset[v] = all(c.offset[v]);
+            cn[v] = L::Splat(c.notes[v]);
+            cdegree[v] = L::Splat(c.degree[v]);
+            cpc[v] = L::Splat(c.pc[v]);
         }
         // bass and soprano may go in octaves into the last chord (voice pair 2)
-        const V low = all(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
-        const V high = all(static_cast<int>(c.intervals >> 12 & 0xFFFu));
-        // the fifths that may pass into I6 on a weak beat are no quick refusal
-        const V passing = all(c.fifthsInto && !strongBeat ? 0x3F : 0);
+        const V low = L::Splat(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
+        const V high = L::Splat(static_cast<int>(c.intervals >> 12 & 0xFFFu));
+        // the fifths that may pass into I6 on a weak beat (without a leap: the second step)
+        const V passing = L::Splat(c.fifthsInto && !strongBeat ? 0x3F : 0);
         // the outer voices a fifth or octave apart here (the octave into the last chord is
         // allowed, but takes the strict style's licence as any other)
         const bool hiddenHere = c.outer == 4 || c.outer == 0;
-        const V hiddenRefused = mask(c.outer == 4 || (c.outer == 0 && !last));
-        const V principal = mask(IsPrincipalRoot(c.root));
-        const V always = mask(!last && c.closingTonic);
-        const V strong = mask(strongBeat);
-        const V root = all(c.root);
-        const V alsoHeld = all(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
-        const V iiBefore = all(c.root == 3 ? 1 : -1);                       // II to IV
-        // A six-four chord here: its approach and beat are screened unless it may be the
-        // cadential one (I6/4 on the strong beat after II or IV).
-        const bool cadentialMay = c.root == 0 && strongBeat;
-        const V sixFour = mask(c.sixFour);
-        const V sixFourBeat = mask(c.sixFour && strongBeat);
-        const V naturalSixth = mask(mode == 0 && c.naturalSixth);
-        const V strictRules = mask(strict);
-        const V subdominant = mask(strict && c.subdominant);
-        const V prepared = mask(strict && c.prepared);
-        const V bassHeld = mask(strict && strongBeat); // the bass repeated over the bar line
-        const V symbol = all(c.symbol);
-        const V goesOn = mask(c.root != 0); // not to the tonic: a dominant before is unresolved
-        const V base = all(alone);
-        const V four = Splat(4);
-        const V seven = Splat(7);
-        for (std::size_t b = 0; b < std::min(count, m_count); b += kLanes) {
-            const V rootB = Load(m_root, b);
+        const V hiddenRefused = L::Mask(c.outer == 4 || (c.outer == 0 && !last));
+        const V principal = L::Mask(IsPrincipalRoot(c.root));
+        // (and in the strict style a six-four chord that is none of the textbook's three, or
+        // ends the line)
+        const V always = L::Mask(
+            (!last && c.closingTonic) || c.refusedAlone ||
+            (strict && c.sixFour && (last || !(c.root == 0 || c.root == 3 || c.root == 4))));
+        const V strong = L::Mask(strongBeat);
+        const V root = L::Splat(c.root);
+        const V alsoHeld = L::Splat(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
+        const V iiBefore = L::Splat(c.root == 3 ? 1 : -1);                       // II to IV
+        // A six-four chord here is entered without a leap and stands on a weak beat (but the
+        // cadential one of the strict style, below).
+        const V sixFour = L::Mask(c.sixFour);
+        const V sixFourBeat = L::Mask(c.sixFour && strongBeat);
+        const V naturalSixth = L::Mask(mode == 0 && c.naturalSixth);
+        const V strictRules = L::Mask(strict);
+        const V subdominant = L::Mask(strict && c.subdominant);
+        const V bassHeld = L::Mask(strict && strongBeat); // the bass repeated over the bar line
+        const V symbol = L::Splat(c.symbol);
+        const V goesOn = L::Mask(c.root != 0); // not to the tonic: a dominant before is unresolved
+        const V base = L::Splat(alone);
+        const V four = L::Splat(4);
+        const V seven = L::Splat(7);
+        // What applies to this chord at all, so that the lanes skip the rest: the strict style
+        // writes the cadential six-four (I6/4 after II or IV, entered without a leap) on the
+        // strong beat; a seventh chord whose seventh is prepared; the fifths passing into I6.
+        const bool cadentialCase = strict && strongBeat && c.root == 0 && c.sixFour;
+        const bool preparedCase = strict && c.prepared;
+        const bool passingCase = c.fifthsInto && !strongBeat;
+        // The strict style: the leading tone of a dominant going to I or VI, its natural seventh
+        // in minor; a six-four chord that is none of the textbook's three, or ends.
+        const bool leadingCase = strict && (c.root == 0 || c.root == 5);
+        const V naturalSeventhCase = L::Mask(leadingCase && mode == 1);
+        for (std::size_t b = 0; b < std::min(count, m_count); b += kStep) {
+            // First what the notes alone tell: the motions, the step's cost and the refusals
+            // that read no degree. Most successions are refused here, or cost too much, and
+            // where every lane is, the rest is not worked out.
+            const V rootB = L::Load(m_root, b);
             V refused =
                 always | (strong & ((rootB == root) | (rootB == alsoHeld))) | (rootB == iiBefore);
-            V move[4], semitones[4], steps[4], dir[4];
-            V anyLeap = zero;
+            V move[4], semitones[4], dir[4];
             for (int v = 0; v < 4; ++v) {
-                move[v] = cn[v] - Load(m_n[v], b);
-                dir[v] = sign(move[v]);
-                semitones[v] = abs(move[v]);
+                move[v] = cn[v] - L::Load(m_n[v], b);
+                dir[v] = L::Sign(move[v]);
+                semitones[v] = L::Abs(move[v]);
+            }
+            const V oneWay = (dir[0] == dir[1]) & (dir[1] == dir[2]) & (dir[2] == dir[3]);
+            const V cross = (cn[0] > L::Load(m_n[1], b)) | (L::Load(m_n[0], b) > cn[1]) |
+                            (cn[1] > L::Load(m_n[2], b)) | (L::Load(m_n[1], b) > cn[2]) |
+                            (cn[2] > L::Load(m_n[3], b)) | (L::Load(m_n[2], b) > cn[3]);
+            // consecutive intervals (the fifths that may pass into I6 left to the second step);
+            // in the strict style a pair with a voice that holds keeps its interval obliquely
+            const V keptAll = (L::Load(m_low, b) & low) | (L::Load(m_high, b) & high);
+            const V keptLenient =
+                (L::Load(m_low, b) & low) |
+                (L::Load(m_high, b) & high & ~(L::Load(m_fifthsFrom, b) & passing));
+            V heldPairs = zero;
+            if (strict)
+                for (int v = 0; v < 4; ++v)
+                    heldPairs |= (move[v] == zero) & L::Splat(kPairsOfVoice[v]);
+            const V kept = keptLenient & ~heldPairs;
+            const V bassMotion = (semitones[kBass] > L::Splat(12)) |
+                                 ((move[kBass] >= L::Splat(-11)) & (move[kBass] <= L::Splat(-10)));
+            // Hidden fifths and octaves; in the strict style none where the soprano steps (on
+            // the second step), the bass leaps an octave or the harmony stays. The licence taken
+            // costs as HiddenLicenceCost counts it (little between the principal chords).
+            V hiddenWay = zero, licence = zero, hiddenFree = zero;
+            if (hiddenHere) {
+                hiddenWay = dir[kBass] == dir[kSoprano];
+                // a bass leaping an octave, or the same root and kind of chord (the symbol's
+                // low byte)
+                hiddenFree = (semitones[kBass] == L::Splat(12)) |
+                             (semitones[kBass] == L::Splat(24)) |
+                             ((L::Load(m_symbol, b) & L::Splat(0xFF)) == (symbol & L::Splat(0xFF)));
+                const V both = L::Load(m_principal, b) & principal;
+                licence = hiddenWay & (dir[kBass] != zero) & ~hiddenFree &
+                          ((both & L::Splat(kHiddenLicencePrincipal)) |
+                           (~both & L::Splat(kHiddenLicence)));
+                if (!strict)
+                    refused |= hiddenWay & hiddenRefused;
+            }
+            refused |= oneWay | cross | (kept != zero) | bassMotion |
+                       (L::Load(m_loweredSixth, b) & naturalSixth) |
+                       (L::Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
+            // Strict: no leap beyond an octave, the inner voices at most a fifth.
+            refused |= strictRules &
+                       ((semitones[kTenor] > L::Splat(7)) | (semitones[kAlto] > L::Splat(7)) |
+                        (semitones[kSoprano] > L::Splat(12)));
+            if (preparedCase) {
+                // the prepared seventh: held, or passing down by step from the root of the
+                // same harmony
+                for (int v = 0; v < 4; ++v) {
+                    if (c.offset[v] != 6)
+                        continue;
+                    const V passingSeventh = (rootB == root) & (L::Load(m_offset[v], b) == zero) &
+                                             (move[v] < zero) & (move[v] >= L::Splat(-2));
+                    refused |= (move[v] != zero) & ~passingSeventh;
+                }
+            }
+            const V leaps = L::Beyond(semitones[1], 4) + L::Beyond(semitones[2], 4) +
+                            L::Beyond(semitones[3], 4);
+            const V repeat = (L::Load(m_symbol, b) == symbol) & four;
+            const V unresolved = L::Load(m_leaning, b) & goesOn & ~(rootB == root);
+            const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
+                           leaps + L::Beyond(semitones[kBass], 7) + repeat + unresolved + licence;
+            L::Store(m_step, b, step);
+            // within the limit, as far as 16 bits tell (the caller checks the survivors
+            // exactly)
+            const V open = ~refused & (L::Load(m_best, b) + step <= limitHere);
+            if (!L::Any(open)) {
+                // (m_refused is whole only within the limit, where it is wanted)
+                L::Store(m_refused, b, refused);
+                L::Store(m_ok, b, zero);
+                continue;
+            }
+            // Then the degrees: step distances, augmented intervals, sevenths, leaps.
+            V anyLeap = zero, sopranoDistance = zero;
+            for (int v = 0; v < 4; ++v) {
                 // The step distance as the rules take it: the degrees' difference the way the
                 // voice moved, within an octave.
                 // (the degrees' difference taken up for a rising voice, down for a falling one:
                 // the direction times (direction times the difference) reduced modulo 7)
-                const V r = cdegree[v] - Load(m_degree[v], b);
+                const V r = cdegree[v] - L::Load(m_degree[v], b);
                 const V up = dir[v] > zero, down = dir[v] < zero;
                 const V turned = (r & up) | (-r & down);
                 const V reduced = turned + ((turned < zero) & seven);
-                steps[v] = (reduced & up) | (-reduced & down) | (r & ~(up | down));
-                const V distance = abs(steps[v]);
-                anyLeap |= (distance >= Splat(3)) & (semitones[v] >= Splat(5));
+                const V steps = (reduced & up) | (-reduced & down) | (r & ~(up | down));
+                const V distance = L::Abs(steps);
+                if (v == kSoprano)
+                    sopranoDistance = distance;
+                anyLeap |= (distance >= L::Splat(3)) & (semitones[v] >= L::Splat(5));
                 if (v == kBass)
-                    anyLeap |= (distance >= Splat(2)) & (semitones[v] >= Splat(3));
+                    anyLeap |= (distance >= L::Splat(2)) & (semitones[v] >= L::Splat(3));
                 // kAugmentedSemitones: a second or third a semitone wider than major, 2 * steps
                 // + 1; a fourth to a seventh, 2 * steps
-                const V augmented =
-                    (distance > zero) &
-                    (semitones[v] == distance + distance + ((distance <= Splat(2)) & Splat(1)));
-                const V offsetB = Load(m_offset[v], b);
+                const V augmented = (distance > zero) &
+                                    (semitones[v] == distance + distance +
+                                                         ((distance <= L::Splat(2)) & L::Splat(1)));
+                const V offsetB = L::Load(m_offset[v], b);
                 // the seventh is not reached by a rising third, and leaves by holding its degree
                 // or falling a step
-                const V seventh =
-                    ((coffset[v] == Splat(6)) & (steps[v] == Splat(2))) |
-                    ((offsetB == Splat(6)) & (steps[v] != zero) & (steps[v] != Splat(-1)));
+                const V seventhB = offsetB == L::Splat(6);
+                V seventh = seventhB & (steps != zero) & (steps != L::Splat(-1));
+                if (c.offset[v] == 6)
+                    seventh |= steps == L::Splat(2);
                 refused |= augmented | seventh;
-                // Strict: no leap of a seventh or beyond an octave, the inner voices at most a
-                // fifth, no diminished octave; the seventh held or resolved down by step.
-                V leap = (semitones[v] > Splat(12)) |
-                         ((distance == Splat(6)) & (semitones[v] >= Splat(9)) &
-                          (semitones[v] <= Splat(11))) |
-                         ((distance == zero) & (semitones[v] == Splat(11)));
-                if (v == kTenor || v == kAlto)
-                    leap |= semitones[v] > Splat(7);
-                const V resolves =
-                    (move[v] == zero) | (((move[v] == Splat(-1)) | (move[v] == Splat(-2))) &
-                                         ((r == Splat(-1)) | (r == Splat(6))));
-                const V unresolved = (offsetB == Splat(6)) & ~resolves;
-                // the prepared seventh: held, or passing down by step from the root of the
-                // same harmony
-                const V passingSeventh =
-                    (rootB == root) & (offsetB == zero) & (move[v] < zero) & (move[v] >= Splat(-2));
-                const V unprepared =
-                    prepared & (coffset[v] == Splat(6)) & (move[v] != zero) & ~passingSeventh;
-                refused |= (strictRules & (leap | unresolved)) | unprepared;
+                if (strict) {
+                    // Strict: no leap of a seventh, no diminished octave (and no leap beyond
+                    // an octave, the inner voices at most a fifth, above); a seventh or ninth
+                    // held or resolved down by step, an added fourth resolved down by step.
+                    const V leap = ((distance == L::Splat(6)) & (semitones[v] >= L::Splat(9)) &
+                                    (semitones[v] <= L::Splat(11))) |
+                                   ((distance == zero) & (semitones[v] == L::Splat(11)));
+                    const V stepDown = ((move[v] == L::Splat(-1)) | (move[v] == L::Splat(-2))) &
+                                       ((r == L::Splat(-1)) | (r == L::Splat(6)));
+                    const V dissonantB = L::Load(m_dissonantVoices, b);
+                    const V dissonance = (dissonantB & L::Splat(1 << v)) != zero;
+                    const V fourth = (dissonantB & L::Splat(16 << v)) != zero;
+                    refused |= leap | (dissonance & ~(stepDown | (move[v] == zero))) |
+                               (fourth & ~stepDown);
+                }
             }
-            const V oneWay = (dir[0] == dir[1]) & (dir[1] == dir[2]) & (dir[2] == dir[3]);
-            const V cross = (cn[0] > Load(m_n[1], b)) | (Load(m_n[0], b) > cn[1]) |
-                            (cn[1] > Load(m_n[2], b)) | (Load(m_n[1], b) > cn[2]) |
-                            (cn[2] > Load(m_n[3], b)) | (Load(m_n[2], b) > cn[3]);
-            V kept = (Load(m_low, b) & low) |
-                     (Load(m_high, b) & high & ~(Load(m_fifthsFrom, b) & passing));
-            // the strict style: a pair with a voice that holds keeps its interval obliquely
-            if (strict && Any(kept))
-                kept &= ~(((move[0] == zero) & Splat(kPairsOfVoice[0])) |
-                          ((move[1] == zero) & Splat(kPairsOfVoice[1])) |
-                          ((move[2] == zero) & Splat(kPairsOfVoice[2])) |
-                          ((move[3] == zero) & Splat(kPairsOfVoice[3])));
-            const V bassMotion = (semitones[kBass] > Splat(12)) |
-                                 ((move[kBass] >= Splat(-11)) & (move[kBass] <= Splat(-10)));
-            const V cadential = cadentialMay ? ((rootB == Splat(1)) | (rootB == Splat(3))) : zero;
-            const V sixFourIn = (sixFourBeat | (sixFour & anyLeap)) & ~cadential;
-            const V sixFourOut = Load(m_sixFour, b) & anyLeap;
-            // Hidden fifths and octaves; in the strict style none where the soprano steps, the
-            // bass leaps an octave or the harmony stays. The licence taken costs as
-            // HiddenLicenceCost counts it (little between the principal chords).
-            V hiddenWay = zero, licence = zero;
-            if (hiddenHere) {
-                hiddenWay = (dir[kBass] == dir[kSoprano]);
-                // a bass leaping an octave, or the same root and kind of chord (the symbol's
-                // low byte)
-                const V free = (semitones[kBass] == Splat(12)) | (semitones[kBass] == Splat(24)) |
-                               ((Load(m_symbol, b) & Splat(0xFF)) == (symbol & Splat(0xFF)));
-                const V both = Load(m_principal, b) & principal;
-                licence =
-                    hiddenWay & (dir[kBass] != zero) & ~free &
-                    ((both & Splat(kHiddenLicencePrincipal)) | (~both & Splat(kHiddenLicence)));
-                if (strict)
-                    hiddenWay &= ~(free | ((abs(steps[kSoprano]) == Splat(1)) &
-                                           (semitones[kSoprano] < Splat(12))));
+            V sixFourIn = sixFourBeat | (sixFour & anyLeap);
+            if (cadentialCase) {
+                // (the cadential six-four's approach: an octave is no leap)
+                V noLeap = (rootB == L::Splat(1)) | (rootB == L::Splat(3));
+                for (int v = 0; v < 4; ++v)
+                    noLeap &= (semitones[v] == L::Splat(12)) |
+                              (semitones[v] < L::Splat(v == kBass ? 3 : 5));
+                sixFourIn &= ~noLeap;
             }
-            refused |= oneWay | cross | (kept != zero) | (hiddenWay & hiddenRefused) | bassMotion |
-                       sixFourIn | sixFourOut | (Load(m_loweredSixth, b) & naturalSixth) |
-                       (Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
-            const V leaps =
-                beyond(semitones[1], 4) + beyond(semitones[2], 4) + beyond(semitones[3], 4);
-            const V repeat = (Load(m_symbol, b) == symbol) & four;
-            const V unresolved = Load(m_leaning, b) & goesOn & ~(rootB == root);
-            const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
-                           leaps + beyond(semitones[kBass], 7) + repeat + unresolved + licence;
-            Store(m_refused, b, refused);
-            Store(m_step, b, step);
-            // within the limit, as far as 16 bits tell (the caller checks the survivors
-            // exactly)
-            Store(m_ok, b, ~refused & (Load(m_best, b) + step <= limitHere));
+            const V sixFourOut = L::Load(m_sixFour, b) & anyLeap;
+            refused |= sixFourIn | sixFourOut;
+            if (passingCase) {
+                // consecutive fifths from V6/4 (V4/3) into I6 pass only without a leap (and, in
+                // the strict style, every pair keeping its interval must have a voice that holds
+                // for the intervals kept to pass)
+                const V fifths = L::Load(m_high, b) & high & L::Splat(0x3F) &
+                                 (L::Load(m_fifthsFrom, b) & anyLeap);
+                refused |= strict
+                               ? ((keptLenient | fifths) != zero) & ((keptAll & ~heldPairs) != zero)
+                               : fifths != zero;
+            }
+            if (strict && hiddenHere)
+                refused |= hiddenWay & hiddenRefused &
+                           ~(hiddenFree | ((sopranoDistance == L::Splat(1)) &
+                                           (semitones[kSoprano] < L::Splat(12))));
+            // A false relation: a degree one voice sang comes back altered in another (unless
+            // the two voices share a pitch in either chord).
+            V pcB[4], degreeB[4];
+            for (int v = 0; v < 4; ++v) {
+                pcB[v] = L::Load(m_pc[v], b);
+                degreeB[v] = L::Load(m_degree[v], b);
+            }
+            for (const auto& [x, y] : kVoicePairs) {
+                const V shared = (cpc[x] == cpc[y]) | (pcB[x] == pcB[y]);
+                const V altered = ((cdegree[x] == degreeB[y]) & (cpc[x] != pcB[y])) |
+                                  ((degreeB[x] == cdegree[y]) & (pcB[x] != cpc[y]));
+                refused |= altered & ~shared;
+            }
+            if (strict && L::Any(open & ~refused)) {
+                // Strict: two upper voices leaping by more than a fourth at once into another
+                // harmony; a dominant going to I or VI with its leading tone not rising (but
+                // in an inner voice of V or V7 to I in root position, falling to the fifth) or,
+                // in minor, with the unraised seventh; the altered sixth not going its way.
+                const V upperLeaps = (semitones[kTenor] > L::Splat(5)) +
+                                     (semitones[kAlto] > L::Splat(5)) +
+                                     (semitones[kSoprano] > L::Splat(5));
+                refused |= (rootB != root) & (upperLeaps <= L::Splat(-2));
+                const V dominantB = L::Load(m_dominant, b);
+                refused |= naturalSeventhCase & dominantB & L::Load(m_naturalSeventh, b);
+                if (leadingCase) {
+                    const V leadingB = L::Load(m_leadingVoices, b);
+                    for (int v = 0; v < 4; ++v) {
+                        const V unrisen = dominantB & ((leadingB & L::Splat(1 << v)) != zero) &
+                                          (move[v] != L::Splat(1));
+                        const bool mayFall = c.root == 0 && (v == kTenor || v == kAlto) &&
+                                             c.inversion == 0 && c.offset[v] == 4;
+                        refused |= mayFall
+                                       ? unrisen & ~(L::Load(m_rootPositionV, b) & (move[v] < zero))
+                                       : unrisen;
+                    }
+                }
+                const V raisedB = L::Load(m_raisedVoices, b);
+                const V loweredB = L::Load(m_loweredVoices, b);
+                if (L::Any(raisedB | loweredB)) {
+                    for (int v = 0; v < 4; ++v) {
+                        const V moved = move[v] != zero;
+                        const V raised = (raisedB & L::Splat(1 << v)) != zero;
+                        const V lowered = (loweredB & L::Splat(1 << v)) != zero;
+                        const V toLeading =
+                            L::Mask((c.leadingVoices >> v & 1u) != 0) & (move[v] == L::Splat(2));
+                        const V toFifth = L::Mask(c.degree[v] == 4) & (move[v] == L::Splat(-1));
+                        refused |= moved & ((raised & ~toLeading) | (lowered & ~toFifth));
+                    }
+                }
+            }
+            L::Store(m_refused, b, refused);
+            L::Store(m_ok, b, open & ~refused);
         }
     }
 
+public:
     // The cheapest way into each voicing before, for the limit that Run's `limit` sets.
     void SetBests(const std::vector<int>& bests) {
         m_base = bests.empty() ? 0 : bests.front();
@@ -813,61 +994,97 @@ public:
     std::size_t Survivors(std::size_t count, std::vector<int>& out) const {
         out.resize(count);
         std::size_t n = 0;
-        for (std::size_t b = 0; b < count; ++b) {
-            out[n] = static_cast<int>(b);
-            n += m_ok[b] != 0;
+        // Most vectors let none pass: sixteen lanes are tested at once (the columns are padded
+        // to sixteen).
+        for (std::size_t from = 0; from < count; from += kLanes) {
+            std::uint64_t words[kLanes * sizeof(i16) / 8];
+            std::memcpy(words, m_ok.data() + from, sizeof words);
+            std::uint64_t any = 0;
+            for (std::uint64_t w : words)
+                any |= w;
+            if (any == 0)
+                continue;
+            for (std::size_t b = from; b < std::min(count, from + kLanes); ++b) {
+                out[n] = static_cast<int>(b);
+                n += m_ok[b] != 0;
+            }
         }
         return n;
     }
-    // The quick refusals that c alone decides: the closing tonic before the end, a six-four
-    // chord on the strong beat that cannot be the cadential one (I6/4). Where they refuse every
-    // succession into c, Run is not needed.
-    static bool RefusesAll(const CVoicingView& c, bool strongBeat, bool last) {
-        return (!last && c.closingTonic) || (c.sixFour && strongBeat && c.root != 0);
+    // The quick refusals that c alone decides: the closing tonic before the end, what the
+    // rulebook refuses of the chord itself, a six-four chord on the strong beat that cannot be
+    // the cadential one (I6/4 in the strict style) and, in the strict style, a six-four chord
+    // that is none of the textbook's three or ends. Where they refuse every succession into c,
+    // Run is not needed.
+    static bool RefusesAll(const CVoicingView& c, bool strongBeat, bool last, bool strict) {
+        return (!last && c.closingTonic) || c.refusedAlone ||
+               (c.sixFour && strongBeat && (!strict || c.root != 0)) ||
+               (strict && c.sixFour && (last || !(c.root == 0 || c.root == 3 || c.root == 4)));
     }
 
     int Step(std::size_t b) const { return m_step[b]; }
     bool Refused(std::size_t b) const { return m_refused[b] != 0; }
 
 private:
-    static constexpr std::size_t kLanes = 8;
-    using V = i16 __attribute__((vector_size(2 * kLanes)));
-    static V Splat(int x) {
-        const i16 s = static_cast<i16>(x);
-        static_assert(kLanes == 8);
-        return V{s, s, s, s, s, s, s, s};
-    }
-    static V Load(const std::vector<i16>& column, std::size_t at) {
-        V v;
-        std::memcpy(&v, column.data() + at, sizeof v);
-        return v;
-    }
-    // Whether any lane is not zero.
-    static bool Any(V v) {
-        static_assert(sizeof(V) == 2 * sizeof(std::uint64_t));
-        std::uint64_t half[2];
-        std::memcpy(half, &v, sizeof half);
-        return (half[0] | half[1]) != 0;
-    }
-    static void Store(std::vector<i16>& column, std::size_t at, V v) {
-        std::memcpy(column.data() + at, &v, sizeof v);
-    }
-    std::array<std::vector<i16>*, 26> Columns() {
-        return {&m_principal,  &m_symbol,    &m_low,          &m_high,      &m_root,
-                &m_fifthsFrom, &m_sixFour,   &m_loweredSixth, &m_dominant,  &m_best,
-                &m_step,       &m_refused,   &m_ok,           &m_n[0],      &m_n[1],
-                &m_n[2],       &m_n[3],      &m_degree[0],    &m_degree[1], &m_degree[2],
-                &m_degree[3],  &m_offset[0], &m_offset[1],    &m_offset[2], &m_offset[3],
-                &m_leaning};
+    // The widest vector: the columns are padded to its lanes.
+    static constexpr std::size_t kLanes = 16;
+    using V8 = i16 __attribute__((vector_size(16)));
+    using V16 = i16 __attribute__((vector_size(32)));
+    // The operations on a vector of lanes, always inlined: a vector of 32 bytes passes between
+    // functions compiled with and without AVX in different registers.
+    template <typename V> struct CLanes {
+        static constexpr std::size_t kCount = sizeof(V) / sizeof(i16);
+        [[gnu::always_inline]] static V Splat(int x) { return V{} + static_cast<i16>(x); }
+        [[gnu::always_inline]] static V Mask(bool x) { return Splat(x ? -1 : 0); }
+        [[gnu::always_inline]] static V Sign(V d) { return (d < V{}) - (d > V{}); }
+        [[gnu::always_inline]] static V Abs(V d) {
+            const V negative = d < V{};
+            return (d & ~negative) | (-d & negative);
+        }
+        [[gnu::always_inline]] static V Beyond(V m, int by) {
+            const V over = m - Splat(by);
+            return over & (over > V{});
+        }
+        [[gnu::always_inline]] static bool Any(V v) {
+            std::uint64_t words[sizeof(V) / 8];
+            std::memcpy(words, &v, sizeof v);
+            std::uint64_t any = 0;
+            for (std::uint64_t w : words)
+                any |= w;
+            return any != 0;
+        }
+        [[gnu::always_inline]] static V Load(const std::vector<i16>& column, std::size_t at) {
+            V v;
+            std::memcpy(&v, column.data() + at, sizeof v);
+            return v;
+        }
+        [[gnu::always_inline]] static void Store(std::vector<i16>& column, std::size_t at, V v) {
+            std::memcpy(column.data() + at, &v, sizeof v);
+        }
+    };
+    std::array<std::vector<i16>*, 36> Columns() {
+        return {&m_symbol,         &m_low,           &m_high,
+                &m_root,           &m_fifthsFrom,    &m_sixFour,
+                &m_loweredSixth,   &m_dominant,      &m_best,
+                &m_step,           &m_refused,       &m_ok,
+                &m_n[0],           &m_n[1],          &m_n[2],
+                &m_n[3],           &m_degree[0],     &m_degree[1],
+                &m_degree[2],      &m_degree[3],     &m_offset[0],
+                &m_offset[1],      &m_offset[2],     &m_offset[3],
+                &m_leaning,        &m_pc[0],         &m_pc[1],
+                &m_pc[2],          &m_pc[3],         &m_leadingVoices,
+                &m_raisedVoices,   &m_loweredVoices, &m_dissonantVoices,
+                &m_naturalSeventh, &m_rootPositionV, &m_principal};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
 
     std::size_t m_count = 0;
     int m_base = 0; // the cheapest way before, from which m_best counts
-    std::vector<i16> m_n[4], m_degree[4], m_offset[4];
+    std::vector<i16> m_n[4], m_degree[4], m_offset[4], m_pc[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
-        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok, m_principal;
+        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok, m_leadingVoices, m_raisedVoices,
+        m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
 };
 
 // The bits set among the twelve of a set of pitch classes.
@@ -886,11 +1103,42 @@ int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
     return 3 * BitCount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
+// A voicing's ways, the cheapest first, at most K: K places of its position's pool, so that a
+// position allocates once rather than once a voicing.
+class CWays {
+public:
+    void Attach(CPath* places) { m_data = places; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const CPath& front() const { return m_data[0]; }
+    const CPath& back() const { return m_data[m_size - 1]; }
+    const CPath& operator[](std::size_t at) const { return m_data[at]; }
+    const CPath* begin() const { return m_data; }
+    const CPath* end() const { return m_data + m_size; }
+    void Erase(std::size_t at) {
+        std::copy(m_data + at + 1, m_data + m_size, m_data + at);
+        --m_size;
+    }
+    // Inserts at `at`, the last falling out when all `k` places are taken.
+    void Insert(std::size_t at, const CPath& path, std::size_t k) {
+        for (std::size_t x = std::min(m_size, k - 1); x > at; --x)
+            m_data[x] = m_data[x - 1];
+        m_data[at] = path;
+        m_size = std::min(m_size + 1, k);
+    }
+
+private:
+    CPath* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 struct CState {
     const CChord* chord;
     const CVoicingView* view; // what the search reads of it, kept with the voicings
     int alone;                // the chord's own cost
-    std::vector<CPath> ways;  // the cheapest first, at most K
+    int slot = 0;             // its chord's number among the chords at its position
+    int found = 0;            // its place among the voicings at its position as they were found
+    CWays ways;
 
     CState(const CChord* c, const CVoicingView& v, int cost) : chord(c), view(&v), alone(cost) {}
 };
@@ -985,24 +1233,21 @@ private:
 
 // Keeps the K cheapest ways, the cheapest first, and of those from chords that the rules read
 // alike (CPath::before) at most `alike`.
-void Offer(std::vector<CPath>& ways, std::size_t k, std::size_t alike, const CPath& path) {
+void Offer(CWays& ways, std::size_t k, std::size_t alike, const CPath& path) {
     if (ways.size() == k && path.cost >= ways.back().cost)
         return;
     std::size_t same = 0;
-    for (auto it = ways.begin(); it != ways.end(); ++it)
-        if (it->before == path.before && ++same == alike) {
-            if (it->cost <= path.cost)
+    for (std::size_t x = 0; x < ways.size(); ++x)
+        if (ways[x].before == path.before && ++same == alike) {
+            if (ways[x].cost <= path.cost)
                 return; // as many ways as cheap from chords the rules read alike
-            ways.erase(it);
+            ways.Erase(x);
             break;
         }
-    if (ways.capacity() < k)
-        ways.reserve(k);
-    auto at = std::upper_bound(ways.begin(), ways.end(), path,
-                               [](const CPath& a, const CPath& b) { return a.cost < b.cost; });
-    ways.insert(at, path);
-    if (ways.size() > k)
-        ways.pop_back();
+    const CPath* at =
+        std::upper_bound(ways.begin(), ways.end(), path,
+                         [](const CPath& a, const CPath& b) { return a.cost < b.cost; });
+    ways.Insert(static_cast<std::size_t>(at - ways.begin()), path, k);
 }
 
 // Counts the rules that refuse a sample of the successions tried where nothing fits, to name
@@ -1133,7 +1378,7 @@ bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool
     CScreen screen;
     screen.Fill({&b});
     screen.Run(here, 0, strongBeat, last, mode, strict, 1);
-    return screen.Refused(0) || CScreen::RefusesAll(here, strongBeat, last);
+    return screen.Refused(0) || CScreen::RefusesAll(here, strongBeat, last, strict);
 }
 
 namespace {
@@ -1154,10 +1399,16 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     CVoicingCache& cache = SharedCache(request.topic, request.key, request.mode != 0);
     CJudge judge(n, request.mode, request.meter, request.strict);
     std::vector<std::vector<CState>> states(static_cast<std::size_t>(n));
+    std::vector<std::vector<CPath>> pools(static_cast<std::size_t>(n)); // the states' ways
     CScreen screen;
     std::vector<const CVoicingView*> views;
-    std::vector<int> bests;  // the cheapest way into each voicing before, in the screen's order
-    std::vector<int> passed; // the voicings before that the screen lets pass
+    std::vector<int> bests;      // the cheapest way into each voicing before, in the screen's order
+    std::vector<int> passed;     // the voicings before that the screen lets pass
+    std::vector<int> symbols;    // the chords at a position, each once (CState::slot)
+    std::vector<int> cheapestOf; // the cheapest way found into each of them
+    std::vector<int> seen;       // how many of each chord's voicings are ranked
+    std::vector<std::pair<int, std::size_t>> byCost; // the voicings at a position by their cost
+    std::vector<int> rank; // each voicing's among its chord's, the cheapest 0
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -1197,8 +1448,23 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
 
         // The cheapest voicings first, so that the cheapest way here is found early and the
         // window cuts the search short for the rest.
-        std::stable_sort(here.begin(), here.end(),
-                         [](const CState& a, const CState& b) { return a.alone < b.alone; });
+        // (in the order found where they cost alike: the order of the vocabulary and voicings)
+        for (std::size_t x = 0; x < here.size(); ++x)
+            here[x].found = static_cast<int>(x);
+        std::sort(here.begin(), here.end(), [](const CState& a, const CState& b) {
+            return a.alone != b.alone ? a.alone < b.alone : a.found < b.found;
+        });
+        std::vector<CPath>& pool = pools[static_cast<std::size_t>(i)];
+        pool.resize(here.size() * k);
+        for (std::size_t x = 0; x < here.size(); ++x)
+            here[x].ways.Attach(pool.data() + x * k);
+        symbols.clear();
+        for (CState& s : here) {
+            const auto at = std::find(symbols.begin(), symbols.end(), s.view->symbol);
+            s.slot = static_cast<int>(at - symbols.begin());
+            if (at == symbols.end())
+                symbols.push_back(s.view->symbol);
+        }
         CRefusalTally tally;
         struct CRefused {
             int target, state, way;
@@ -1210,7 +1476,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                 judge.Place(0, *s.chord);
                 ++result.checks;
                 if (judge.Accepts(0)) {
-                    s.ways.push_back(CPath{s.alone, -1, -1});
+                    s.ways.Insert(0, CPath{s.alone, -1, -1}, k);
                 } else {
                     CRuleMask r;
                     CStrictMask sr;
@@ -1263,9 +1529,15 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             const auto connect = [&](bool quick) {
                 // The cheapest way found here so far (kInfinite + kInfinite does not overflow).
                 int cheapest = kInfinite;
-                std::unordered_map<int, int> cheapestOf; // and into each chord's voicings
+                cheapestOf.assign(symbols.size(), kInfinite); // and into each chord's voicings
                 for (CState& t : here) {
-                    judge.Place(i, *t.chord);
+                    // (placed in the judge when a rule is first asked of it)
+                    bool placedHere = false;
+                    const auto placeHere = [&] {
+                        if (!placedHere)
+                            judge.Place(i, *t.chord);
+                        placedHere = true;
+                    };
                     int placedBeforeBefore = -1;
                     int refusedHere = 0; // a few refusals of each voicing go into the sample
                     const auto sample = [&](int state, int way) {
@@ -1280,8 +1552,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     // chord reached is followed without a window.
                     const auto bound = [&] {
                         const int full = t.ways.size() == k ? t.ways.back().cost - 1 : kInfinite;
-                        const auto own = cheapestOf.find(t.view->symbol);
-                        const int mine = own == cheapestOf.end() ? kInfinite : own->second;
+                        const int mine = cheapestOf[static_cast<std::size_t>(t.slot)];
                         const int chord = mine == kInfinite ? kInfinite : mine + window / 2;
                         return std::min(full, std::max(cheapest + window, chord));
                     };
@@ -1294,7 +1565,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                     if (quick) {
                         // the voicings before that could lead here within the limit
                         const std::size_t within =
-                            CScreen::RefusesAll(*t.view, strongBeat, lastChord)
+                            CScreen::RefusesAll(*t.view, strongBeat, lastChord, request.strict)
                                 ? 0
                                 : static_cast<std::size_t>(std::upper_bound(bests.begin(),
                                                                             bests.end(),
@@ -1330,36 +1601,69 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         const int step = b.step;
                         const int si = b.index;
                         const CState& s = before[static_cast<std::size_t>(si)];
-                        // The rulebook judges the two chords alone: one verdict for every way.
-                        judge.Place(i - 1, *s.chord);
-                        ++result.checks;
-                        if (!judge.AcceptsRulebook(i)) {
-                            sample(si, 0);
-                            continue;
+                        // The screen has judged the rulebook; the strict rules that read the
+                        // two chords alone give one verdict for every way, and for the same two
+                        // voicings again.
+                        if (quick) {
+                            // The screen has judged the rulebook and the strict rules that read
+                            // the two chords alone, but for the close (the last chord and the
+                            // one before, read whole).
+                            ++result.checks;
+                            if (lastChord) {
+                                placeHere();
+                                judge.Place(i - 1, *s.chord);
+                                if (!judge.AcceptsStrictPair(i))
+                                    continue;
+                            }
+                        } else {
+                            placeHere();
+                            judge.Place(i - 1, *s.chord);
+                            ++result.checks;
+                            if (!judge.AcceptsRulebook(i)) {
+                                sample(si, 0);
+                                continue;
+                            }
                         }
-                        if (quick && !judge.AcceptsStrictPair(i))
-                            continue;
+                        // The look-back rules read the way into the voicing before: the motion
+                        // into it as its way keeps it, or, after a six-four chord, the chord
+                        // before it whole.
+                        const bool wholeLookBack = !quick || s.view->sixFour;
+                        if (wholeLookBack) {
+                            placeHere();
+                            judge.Place(i - 1, *s.chord);
+                        }
+                        // (and what the next position's look-back reads of this step, once it
+                        // is taken)
+                        CLookBackMotion into;
+                        bool intoKnown = false;
                         for (std::size_t w = 0; w < s.ways.size(); ++w) {
                             const CPath& way = s.ways[w];
                             const int total = way.cost + step;
                             if (total > limit)
                                 break;
-                            if (beforeBefore && placedBeforeBefore != way.previous) {
+                            if (beforeBefore && wholeLookBack &&
+                                placedBeforeBefore != way.previous) {
                                 judge.Place(
                                     i - 2,
                                     *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord);
                                 placedBeforeBefore = way.previous;
                             }
-                            if (quick ? judge.AcceptsStrictLookBack(i) : judge.AcceptsStrict(i)) {
+                            const bool accepted =
+                                !quick          ? judge.AcceptsStrict(i)
+                                : wholeLookBack ? judge.AcceptsStrictLookBack(i)
+                                : !request.strict || !beforeBefore
+                                    ? true
+                                    : StrictLookBackAccepts(way.into, *s.chord, *t.chord);
+                            if (accepted) {
+                                if (!intoKnown)
+                                    into = LookBackMotion(*s.chord, *t.chord);
+                                intoKnown = true;
                                 Offer(t.ways, k, alike,
-                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord)});
+                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord),
+                                            into});
                                 cheapest = std::min(cheapest, total);
-                                {
-                                    auto [it, fresh] =
-                                        cheapestOf.try_emplace(t.view->symbol, total);
-                                    if (!fresh)
-                                        it->second = std::min(it->second, total);
-                                }
+                                int& mine = cheapestOf[static_cast<std::size_t>(t.slot)];
+                                mine = std::min(mine, total);
                                 limit = bound();
                             } else {
                                 sample(si, static_cast<int>(w));
@@ -1400,29 +1704,25 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
         // But the few cheapest voicings of each chord stay, however dear: the cheap chords may
         // all come to a dead end later (a seventh that only a dearer chord prepares), and a
         // dearer chord is then the way on.
-        std::vector<int> rank(here.size(), 0);
+        rank.assign(here.size(), 0);
         if (window != kInfinite) {
-            std::vector<std::size_t> order(here.size());
+            // (the cheapest first, then in the order here)
+            byCost.clear();
             for (std::size_t x = 0; x < here.size(); ++x)
-                order[x] = x;
-            const auto cost = [&](std::size_t x) {
-                return here[x].ways.empty() ? kInfinite : here[x].ways.front().cost;
-            };
-            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                return cost(a) != cost(b) ? cost(a) < cost(b) : a < b;
-            });
-            std::unordered_map<int, int> seen;
-            for (std::size_t x : order)
-                rank[x] = seen[here[x].view->symbol]++;
+                byCost.emplace_back(here[x].ways.empty() ? kInfinite : here[x].ways.front().cost,
+                                    x);
+            std::sort(byCost.begin(), byCost.end());
+            seen.assign(symbols.size(), 0);
+            for (const auto& [cost, x] : byCost)
+                rank[x] = seen[static_cast<std::size_t>(here[x].slot)]++;
         }
-        std::vector<CState> kept;
-        kept.reserve(here.size());
+        std::size_t kept = 0;
         for (std::size_t x = 0; x < here.size(); ++x) {
             const CState& s = here[x];
             if (!s.ways.empty() && (s.ways.front().cost - lowest <= window || rank[x] < 4))
-                kept.push_back(std::move(here[x]));
+                here[kept++] = here[x];
         }
-        here = std::move(kept);
+        here.resize(kept, here.front());
         // And of the rest only the `beam` cheapest.
         if (here.size() > static_cast<std::size_t>(beam)) {
             std::nth_element(here.begin(), here.begin() + beam, here.end(),

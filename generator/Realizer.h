@@ -96,7 +96,8 @@ inline CRealizeCost CostOf(const std::vector<CChord>& chords) {
 
 // The solver's quick screen of a succession (`c` after `before`, on the strong beat or not, the
 // last chord or not, mode 0 major or 1 minor, in the strict style or the rulebook's): true only
-// where the rules of that style refuse it. For the tests.
+// where the rules of that style refuse it, and wherever the rulebook does (and, but into the
+// last chord, the strict rules of two chords). For the tests.
 bool QuicklyRefused(const CChord& before, const CChord& c, bool strongBeat, bool last, int mode,
                     bool strict);
 
@@ -126,7 +127,8 @@ struct CRealizeFailure {
 struct CRealizeResult {
     std::vector<CRealization> solutions; // the cheapest first; empty when there is none
     CRealizeFailure failure;
-    long checks = 0; // successions judged by the rules, for the benchmarks
+    long checks = 0; // successions that reached a verdict (the screen's or the rules'), for the
+                     // benchmarks
 };
 
 CRealizeResult Realize(const CRealizeRequest& request);

@@ -709,8 +709,44 @@ bool StrictLookBackAccepts(const CLeadingContext& context, int index) {
     if (index < 2)
         return true;
     const CStrictView s(context, index);
-    return !SopranoStands(s) && !SopranoLeapNotAnswered(s) && !DiminishedLeapNotTurned(s) &&
+    return StrictLookBackAccepts(LookBackMotion(*s.PP, *s.P), *s.P, s.C) &&
            !SixFourBetweenItsNeighboursRefused(s);
+}
+
+CLookBackMotion LookBackMotion(const CChord& pp, const CChord& p) {
+    CLookBackMotion m;
+    m.sopranoLeap = p.GetNote(kSoprano) - pp.GetNote(kSoprano);
+    for (int v = 0; v < 4; ++v) {
+        const CVoiceMotion leap = Motion(pp, p, v);
+        if (IsDiminishedLeap(leap)) {
+            m.diminished |= VoiceBit(v);
+            if (leap.dir < 0)
+                m.falling |= VoiceBit(v);
+        }
+    }
+    return m;
+}
+
+// The soprano's third equal note (SopranoStands), its turn after a leap
+// (SopranoLeapNotAnswered) and the turn after a diminished leap (DiminishedLeapNotTurned), from
+// the motion into p.
+bool StrictLookBackAccepts(const CLookBackMotion& into, const CChord& p, const CChord& c) {
+    const int next = c.GetNote(kSoprano) - p.GetNote(kSoprano);
+    if (next == 0 && into.sopranoLeap == 0)
+        return false;
+    if (std::abs(into.sopranoLeap) > 5 &&
+        !(Sign(next) == -Sign(into.sopranoLeap) && std::abs(next) <= 2))
+        return false;
+    for (int v = 0; v < 4; ++v) {
+        if (!(into.diminished & VoiceBit(v)))
+            continue;
+        const int dir = into.falling & VoiceBit(v) ? -1 : 1;
+        const int move =
+            c.GetNote(static_cast<std::int16_t>(v)) - p.GetNote(static_cast<std::int16_t>(v));
+        if (!(Sign(move) == -dir && std::abs(move) <= 2))
+            return false;
+    }
+    return true;
 }
 
 CStrictMask FindStrictFaultMask(const CLeadingContext& context, int index) {

@@ -92,6 +92,19 @@ CStrictMask FindStrictFaultMask(const CLeadingContext& context, int index);
 bool StrictPairAccepts(const CLeadingContext& context, int index);
 bool StrictLookBackAccepts(const CLeadingContext& context, int index);
 
+// The look-back rules in the form a search asks them, way by way: what they read of the motion
+// into the chord before (from the one before that), worked out once for each way into it, then
+// judged against each chord that may follow. All but the six-four chord between its neighbours,
+// which reads the chord before that whole: for a chord before that is no six-four chord,
+// StrictLookBackAccepts(LookBackMotion(pp, p), p, c) is StrictLookBackAccepts of pp, p, c.
+struct CLookBackMotion {
+    int sopranoLeap = 0;         // semitones the soprano moved into p (0: it held its note)
+    std::uint8_t diminished = 0; // bit v: voice v leapt into p by a diminished interval
+    std::uint8_t falling = 0;    // bit v: and fell
+};
+CLookBackMotion LookBackMotion(const CChord& pp, const CChord& p);
+bool StrictLookBackAccepts(const CLookBackMotion& into, const CChord& p, const CChord& c);
+
 // The findings at position `index`, with voices, appended to `out`.
 void FindStrictFaults(const CLeadingContext& context, int index, std::vector<CStrictFinding>& out);
 

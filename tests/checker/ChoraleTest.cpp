@@ -4,6 +4,7 @@
 // in their keys, the main key from the closing cadence and the phrases that turn to a close key
 // in that key.
 #include "checker/Checker.h"
+#include "checker/Mend.h"
 #include "checker/Readers.h"
 #include "checker/Report.h"
 
@@ -459,6 +460,83 @@ TEST(ChoraleKeys, ASecondaryDominantAloneIsNamedAsSuch) {
     EXPECT_EQ(bar6, (std::vector<std::string>{"V", "V6/VI", "VI", "V/V"}));
     ASSERT_EQ(r.stretches.size(), 1u); // the first phrase's close in C dur
     EXPECT_STREQ(KeyName(r.stretches[0].key), "C dur");
+}
+
+// A beat is reduced to its chord in its own key once the keys are known. Read in the
+// signature's key, a beat of a phrase in a close key makes no chord of the course until one of
+// its tones is taken for a non-chord tone, and the chord so made is the wrong one. In bwv339's
+// turn to fis moll, bar 6, beat 4 strikes G#3 B3 E#4 D5: the alto's E#4, the leading tone, is
+// the root of VII6/5, which goes to V6 as the three lower voices pass on in eighths; A dur
+// made it II7 (G# B D F#), the E# an accented neighbour and the seventh F# rising, an error.
+// bwv85.6, written with two flats, is in c moll with phrases in Es dur: the soprano's B4 held
+// over C3 G3 Eb4 rises to C5 within the beat, a suspension over I (no I7 with the raised
+// seventh of minor, its seventh leaping away); bar 8, beat 2 is V7 of Es dur, its seventh Ab4
+// falling early to G4, where g moll made III6/5 of Bb D F G.
+TEST(ChoraleKeys, ABeatIsReducedToItsChordInItsOwnKey) {
+    struct CCase {
+        const char* file;
+        int bar, beat;
+        const char* chord;
+        const char* key; // "" the main key
+        std::vector<std::string> tones;
+    };
+    // clang-format off
+    const CCase cases[] = {
+        {"bwv339.mxl", 6, 4, "VII6/5", "fis moll",
+         {"bass F#3: passing note", "tenor A3: passing note", "alto F#4: passing note"}},
+        {"bwv85.6.mxl", 4, 2, "I", "",
+         {"tenor A3: passing note", "alto F#4: neighbour note",
+          "soprano B4: suspension resolving upwards"}},
+        {"bwv85.6.mxl", 10, 2, "I", "",
+         {"tenor A3: passing note", "alto F#4: neighbour note",
+          "soprano B4: suspension resolving upwards"}},
+        {"bwv85.6.mxl", 8, 2, "V7", "Es dur", {"soprano G4: anticipation"}},
+    };
+    // clang-format on
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " bar " + std::to_string(c.bar) + ", beat " +
+                     std::to_string(c.beat));
+        const CCheckResult r = CheckChorale(c.file);
+        int at = -1;
+        for (std::size_t i = 0; i < r.work.verticals.size() && at < 0; ++i)
+            if (r.work.verticals[i].bar == c.bar && r.work.verticals[i].beat == c.beat)
+                at = static_cast<int>(i);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(ChordSymbol(r, at), c.chord);
+        EXPECT_EQ(ChordKey(r, at), c.key);
+        std::vector<std::string> tones, errors;
+        for (const CFinding& f : r.findings) {
+            if (f.first != at)
+                continue;
+            if (f.check == ECheck::kNonChordTone || f.check == ECheck::kNonChordToneHandling)
+                tones.push_back(f.text);
+            else if (IsError(CheckRow(f.check).severity))
+                errors.push_back(FindingText(r, f, ECheckLanguage::kEnglish));
+        }
+        EXPECT_EQ(tones, c.tones);
+        EXPECT_EQ(errors, std::vector<std::string>{});
+    }
+}
+
+// A work whose beats were reduced again in their keys is checked again, corrected (--fix), as
+// the correction leaves it: the corrected chord is not reduced anew from the voices as written,
+// which would undo the correction and find none.
+TEST(ChoraleKeys, ACorrectionOfAWorkReducedInItsKeysIsCheckedAsCorrected) {
+    const CCheckResult r = CheckChoraleStrict("bwv339.mxl");
+    ASSERT_FALSE(r.stretches.empty());
+    CCheckOptions options;
+    options.strict = true;
+    int mended = 0;
+    for (std::size_t i = 0; i < r.findings.size(); ++i) {
+        const CFinding& f = r.findings[i];
+        const CVertical& at = r.work.verticals[static_cast<std::size_t>(std::max(f.first, 0))];
+        if (!IsMendable(f) || at.bar != 6 || at.beat != 4)
+            continue;
+        ++mended;
+        EXPECT_TRUE(MendFinding(r, options, static_cast<int>(i), KeptVoices(r)).found)
+            << FindingText(r, f, ECheckLanguage::kEnglish);
+    }
+    EXPECT_GT(mended, 0);
 }
 
 } // namespace

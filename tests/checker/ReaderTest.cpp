@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -667,6 +668,71 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileNumber, testing::Values(
     }())}), "too large"}),
     [](const auto& c) { return std::string(c.param.name); });
 // clang-format on
+
+// What the reading of a score gives, written out: each vertical's place, notes, held voices and
+// symbol, then the findings' kinds.
+std::string ReadOut(const std::string& xml) {
+    CReadWork work;
+    std::string error;
+    if (!ReadMusicXmlText(xml, work, error))
+        return "error: " + error;
+    std::ostringstream out;
+    for (const CVertical& v : work.verticals) {
+        out << v.bar << "." << v.beat << " [" << v.symbol << "]" << (v.fermata ? " fermata" : "");
+        for (int k = 0; k < 4; ++k)
+            out << " " << v.notes[k].midi << (v.held[k] ? "~" : "");
+        out << "\n";
+    }
+    for (const CFinding& f : work.findings)
+        out << "finding " << static_cast<int>(f.check) << " at " << f.first << "\n";
+    return out.str();
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& pattern,
+                       const std::string& format) {
+    return std::regex_replace(text, std::regex(pattern), format);
+}
+
+// A note's elements are read wherever they stand among its children, the first of each as the
+// one that counts, a tie from either of its spellings in any <notations>, the first lyric with a
+// text as the chord's symbol: each way of writing reads as the plain score does.
+TEST(Readers, ANotesElementsAreReadWhereverTheyStand) {
+    const std::vector<CLine> lines = {
+        {0, 1, 1, kS}, {0, 1, 2, kA}, {0, 2, 3, "G3 A3 G3 ^G3"}, {0, 2, 4, kB}};
+    const std::string plain = Score(lines);
+    const std::string withSymbol = ReplaceFirst(
+        plain, "<staff>2</staff></note>", "<staff>2</staff><lyric><text>I</text></lyric></note>");
+    ASSERT_NE(ReadOut(plain).find("finding"), std::string::npos); // the tie is found
+    struct CCase {
+        const char* name;
+        const std::string& reference;
+        std::string written;
+    };
+    const CCase cases[] = {
+        {"PitchAfterTheOthersOctaveBeforeStep", plain,
+         ReplaceAll(plain,
+                    "<note>(<chord/>)?<pitch><step>(.)</step>(<alter>[^<]*</alter>)?<octave>(.)"
+                    "</octave></pitch>(.*?)</note>",
+                    "<note>$1$5<pitch><octave>$4</octave>$3<step>$2</step></pitch></note>")},
+        {"SecondDurationVoiceAndStaffLeftAside", plain,
+         ReplaceAll(plain, "</staff></note>",
+                    "</staff><duration>3</duration><voice>9</voice><staff>7</staff></note>")},
+        {"TieStopInASecondNotations", plain,
+         ReplaceAll(plain, "<tie type=\"stop\"/>",
+                    "<notations><slur type=\"start\"/></notations><tie type=\"start\"/>"
+                    "<notations><tied type=\"stop\"/></notations>")},
+        {"FirstLyricWithAText", withSymbol,
+         ReplaceFirst(plain, "<staff>2</staff></note>",
+                      "<staff>2</staff><lyric><text></text></lyric><lyric><text>I</text></lyric>"
+                      "<lyric><text>V</text></lyric></note>")},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.written, c.reference);
+        EXPECT_EQ(ReadOut(c.written), ReadOut(c.reference));
+    }
+    EXPECT_NE(ReadOut(withSymbol).find("[I]"), std::string::npos);
+}
 
 // Mutations of a good score and a good MIDI file, seeded: bytes changed, hostile numbers put in
 // at random places, the file cut short. Nothing may crash or meet undefined behaviour.

@@ -366,10 +366,12 @@ TEST(Realizer, TextbookHarmonisations) {
     }
 }
 
-// The solver's quick screen refuses only successions that the rules refuse: pairs of voicings of
-// every harmony in both modes, on strong and weak beats, into the last chord and not, in both
-// styles. And it spares the rules a good share of the work.
-TEST(Realizer, QuickScreenRefusesOnlyWhatTheRulesRefuse) {
+// The solver's quick screen refuses only successions that the rules refuse, and every one that
+// the rulebook of the style refuses, and before the last chord every one that the strict rules
+// of two chords refuse (the search asks those rules nothing more): pairs of
+// voicings of every harmony in both modes, on strong and weak beats, into the last chord and
+// not, in both styles. And it spares the rules a good share of the work.
+TEST(Realizer, QuickScreenRefusesWhatTheRulebookRefusesAndNoMore) {
     long pairs = 0, screened = 0;
     for (int mode = 0; mode < 2; ++mode) {
         const int key = mode == 0 ? 2 : 9;
@@ -384,15 +386,9 @@ TEST(Realizer, QuickScreenRefusesOnlyWhatTheRulesRefuse) {
             voicings.insert(voicings.end(), near.begin(), near.end());
         }
         ASSERT_GT(voicings.size(), 300u);
-        std::mt19937 draw(static_cast<unsigned>(7 + mode));
-        for (int n = 0; n < 40000; ++n) {
-            const CChord& a = voicings[draw() % voicings.size()];
-            const CChord& b = voicings[draw() % voicings.size()];
-            const bool strong = draw() % 2 == 0, last = draw() % 3 == 0, strict = draw() % 4 != 0;
+        const auto judge = [&](const CChord& a, const CChord& b, bool strong, bool last,
+                               bool strict) {
             ++pairs;
-            if (!QuicklyRefused(a, b, strong, last, mode, strict))
-                continue;
-            ++screened;
             // In 2/4 the even positions are strong: b at position 2 or 3, the last or not.
             const int index = strong ? 2 : 3;
             std::vector<CChord> chords(static_cast<std::size_t>(index + (last ? 1 : 2)), a);
@@ -401,13 +397,47 @@ TEST(Realizer, QuickScreenRefusesOnlyWhatTheRulesRefuse) {
             const bool rulebook =
                 strict ? RulebookAcceptsInStrictStyle(context, index, EStrictReading::kLicences)
                        : CheckVoiceLeading(context, index);
+            const bool quickly = QuicklyRefused(a, b, strong, last, mode, strict);
+            const auto succession = [&] {
+                return "mode " + std::to_string(mode) + " strong " + std::to_string(strong) +
+                       " last " + std::to_string(last) + " strict " + std::to_string(strict) +
+                       ": " + std::to_string(a.GetNote(0)) + " " + std::to_string(a.GetNote(1)) +
+                       " " + std::to_string(a.GetNote(2)) + " " + std::to_string(a.GetNote(3)) +
+                       " (root " + std::to_string(a.m_root) + ") -> " +
+                       std::to_string(b.GetNote(0)) + " " + std::to_string(b.GetNote(1)) + " " +
+                       std::to_string(b.GetNote(2)) + " " + std::to_string(b.GetNote(3)) +
+                       " (root " + std::to_string(b.m_root) + ")";
+            };
+            EXPECT_TRUE(quickly || rulebook)
+                << "the rulebook refuses, the screen not: " << succession();
+            EXPECT_TRUE(quickly || !strict || last || StrictPairAccepts(context, index))
+                << "a strict rule refuses, the screen not: " << succession();
+            if (!quickly)
+                return;
+            ++screened;
             EXPECT_FALSE(rulebook && (!strict || StrictPairAccepts(context, index)))
-                << "mode " << mode << " strong " << strong << " last " << last << " strict "
-                << strict << ": " << a.GetNote(0) << " " << a.GetNote(1) << " " << a.GetNote(2)
-                << " " << a.GetNote(3) << " (root " << a.m_root << ") -> " << b.GetNote(0) << " "
-                << b.GetNote(1) << " " << b.GetNote(2) << " " << b.GetNote(3) << " (root "
-                << b.m_root << ")";
+                << succession();
+        };
+        std::mt19937 draw(static_cast<unsigned>(7 + mode));
+        for (int n = 0; n < 40000; ++n) {
+            const CChord& a = voicings[draw() % voicings.size()];
+            const CChord& b = voicings[draw() % voicings.size()];
+            const bool strong = draw() % 2 == 0, last = draw() % 3 == 0, strict = draw() % 4 != 0;
+            judge(a, b, strong, last, strict);
         }
+        // And every pair where an exception of the rulebook may apply: the fifths passing from
+        // V6/4 or V4/3 into I6, the cadential six-four after II or IV.
+        for (const CChord& a : voicings)
+            for (const CChord& b : voicings) {
+                const bool passing = a.m_root == 4 && a.m_inversion == 2 && b.m_root == 0 &&
+                                     b.m_size == 3 && b.m_inversion == 1;
+                const bool cadential = (a.m_root == 1 || a.m_root == 3) && b.m_root == 0 &&
+                                       b.m_size == 3 && b.m_inversion == 2;
+                if (passing || cadential)
+                    for (int strong = 0; strong < 2; ++strong)
+                        for (int strict = 0; strict < 2; ++strict)
+                            judge(a, b, strong != 0, false, strict != 0);
+            }
     }
     EXPECT_GT(screened * 2, pairs) << screened << " of " << pairs;
 }
