@@ -17,12 +17,15 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimeZone>
@@ -31,6 +34,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -73,6 +77,34 @@ QColor TopicColour(int topic) {
     return QColor(kColours[std::clamp(topic, 0, kTopicCount - 1)]);
 }
 
+// A line's points without those that lie on the straight line between their neighbours (within
+// a hundredth of a percentage point, far below a pixel at any size of the window): a flat
+// stretch is drawn, hovered over and laid out as one segment instead of one a week. Points that
+// are marked on the line are all kept.
+QList<QPointF> Straightened(const QList<QPointF>& points) {
+    constexpr qreal kTolerance = 0.01;
+    if (points.size() < 3)
+        return points;
+    QList<QPointF> out;
+    out.reserve(points.size());
+    out.append(points.front());
+    qsizetype from = 0; // the last point kept
+    for (qsizetype to = 2; to < points.size(); ++to) {
+        const QPointF a = points[from], b = points[to];
+        bool straight = true;
+        for (qsizetype k = from + 1; k < to && straight; ++k) {
+            const qreal y = a.y() + (b.y() - a.y()) * (points[k].x() - a.x()) / (b.x() - a.x());
+            straight = std::abs(points[k].y() - y) <= kTolerance;
+        }
+        if (!straight) {
+            from = to - 1;
+            out.append(points[from]);
+        }
+    }
+    out.append(points.back());
+    return out;
+}
+
 QTableWidgetItem* Item(const QString& text, bool number = false) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -82,6 +114,100 @@ QTableWidgetItem* Item(const QString& text, bool number = false) {
 }
 
 } // namespace
+
+CTopicLegend::CTopicLegend(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("topicLegend"));
+}
+
+void CTopicLegend::SetEntries(std::vector<CEntry> entries) {
+    m_entries = std::move(entries);
+    // Each entry's width measured once: the text is shaped anew at every measurement.
+    const QFontMetrics metrics = fontMetrics();
+    m_widths.clear();
+    for (const CEntry& entry : m_entries)
+        m_widths.push_back(Swatch() + kSwatchGap + metrics.horizontalAdvance(entry.text));
+    update();
+}
+
+// The square as high as a digit, as the chart's own legend draws it.
+int CTopicLegend::Swatch() const {
+    return std::max(6, fontMetrics().ascent() * 3 / 4);
+}
+
+std::vector<QRect> CTopicLegend::Place(int width) const {
+    const int rowHeight = fontMetrics().height() + 2;
+    std::vector<QRect> rects;
+    rects.reserve(m_entries.size());
+    std::size_t rowStart = 0;
+    int x = 0, y = 0;
+    // Centres the entries from rowStart to the last one placed in the width.
+    auto centreRow = [&] {
+        if (rowStart == rects.size())
+            return;
+        const int shift = (width - rects.back().right() - 1) / 2;
+        for (std::size_t i = rowStart; i < rects.size(); ++i)
+            rects[i].translate(std::max(0, shift), 0);
+    };
+    for (const int w : m_widths) {
+        if (x > 0 && x + w > width) {
+            centreRow();
+            rowStart = rects.size();
+            x = 0;
+            y += rowHeight;
+        }
+        rects.emplace_back(x, y, w, rowHeight);
+        x += w + kSpacing;
+    }
+    centreRow();
+    return rects;
+}
+
+int CTopicLegend::HeightFor(int width) const {
+    const std::vector<QRect> rects = Place(width);
+    return rects.empty() ? 0 : rects.back().bottom() + 1;
+}
+
+// All the entries in one row.
+QSize CTopicLegend::sizeHint() const {
+    if (m_widths.empty())
+        return QSize(0, 0);
+    int width = 0;
+    for (const int w : m_widths)
+        width += w + kSpacing;
+    return QSize(width - kSpacing, fontMetrics().height() + 2);
+}
+
+bool CTopicLegend::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const std::vector<QRect> rects = Place(width());
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_entries[i].tip, this, rects[i]);
+            return true;
+        }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+void CTopicLegend::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int swatch = Swatch();
+    const QColor text = palette().color(QPalette::Text);
+    const std::vector<QRect> rects = Place(width());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect& r = rects[i];
+        const QRect square(r.left(), r.top() + (r.height() - swatch) / 2, swatch, swatch);
+        painter.fillRect(square, m_entries[i].colour);
+        painter.setPen(m_entries[i].colour.darker(130));
+        painter.drawRect(square.adjusted(0, 0, -1, -1));
+        painter.setPen(text);
+        painter.drawText(r.adjusted(swatch + kSwatchGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         m_entries[i].text);
+    }
+}
 
 CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
     : QDialog(parent), m_history(history) {
@@ -113,9 +239,19 @@ CStatisticsDialog::CStatisticsDialog(CHistory& history, QWidget* parent)
     m_chart = new QChart();
     m_chart->setTitle(tr("Точность по темам"));
     m_chartView = new QChartView(m_chart, this);
+    // The chart is some hundred items (lines, labels, grid, ticks): found at a hover by going
+    // through them all, with no spatial index to build as they are added and removed.
+    m_chartView->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumSize(560, 280);
     layout->addWidget(m_chartView, 1);
+    m_chart->legend()->hide();
+    m_legend = new CTopicLegend(m_chartView);
+    // The legend's numbers in the colour the chart gives its own labels, on the chart's white.
+    QPalette legendColours = m_legend->palette();
+    legendColours.setColor(QPalette::Text, m_chart->legend()->labelColor());
+    m_legend->setPalette(legendColours);
+    m_chartBottomMargin = m_chart->margins().bottom();
 
     auto* filterRow = new QHBoxLayout();
     filterRow->addWidget(new QLabel(tr("Что за что услышано:"), this));
@@ -215,6 +351,7 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis);
+    std::vector<CTopicLegend::CEntry> legend;
     auto* x = new QDateTimeAxis();
     x->setFormat(QStringLiteral("dd.MM"));
     x->setTitleText(tr("День"));
@@ -304,24 +441,24 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
         series->setName(QString::number(topic + 1));
         series->setColor(TopicColour(topic));
         const QString name = Tr(kTopicNames[static_cast<std::size_t>(topic)]);
-        auto tip = [name](bool over) {
+        connect(series, &QLineSeries::hovered, this, [name](const QPointF&, bool over) {
             if (over)
                 QToolTip::showText(QCursor::pos(), name);
             else
                 QToolTip::hideText();
-        };
-        connect(series, &QLineSeries::hovered, this,
-                [tip](const QPointF&, bool over) { tip(over); });
+        });
         // A mark on each day while the days are few; over a long time (and on the weeks) the
         // marks would only thicken the line.
-        series->setPointsVisible(!byWeek && points.size() <= kMarkedDays);
-        series->append(points);
+        const bool marked = !byWeek && points.size() <= kMarkedDays;
+        series->setPointsVisible(marked);
+        series->replace(marked ? points : Straightened(points));
         m_chart->addSeries(series);
         series->attachAxis(x);
         series->attachAxis(y);
-        for (QLegendMarker* marker : m_chart->legend()->markers(series))
-            connect(marker, &QLegendMarker::hovered, this, tip);
+        legend.push_back({series->name(), series->color(), name});
     }
+    m_legend->SetEntries(std::move(legend));
+    PlaceLegend();
     m_status->setText(byTopic.empty() ? tr("В журнале ещё нет упражнений.") : QString());
 }
 
@@ -336,9 +473,32 @@ void CStatisticsDialog::FitDayTicks() {
     m_dayAxis->setTickCount(std::clamp(std::min(m_days + 1, room / labelWidth), 2, m_days + 1));
 }
 
+void CStatisticsDialog::PlaceLegend() {
+    // The chart's background is inset in the view by the chart's layout; its margin below the
+    // day axis grows by the legend's rows, and the legend takes that room, the chart's own
+    // margin staying under it.
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    m_chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    const int inset = static_cast<int>(std::ceil(std::max(left, right))) + 8;
+    const int width = std::max(m_chartView->width(), m_chartView->minimumWidth()) - 2 * inset;
+    const int height = m_legend->Entries().empty() ? 0 : m_legend->HeightFor(width);
+    QMargins margins = m_chart->margins();
+    if (margins.bottom() != m_chartBottomMargin + height) {
+        margins.setBottom(m_chartBottomMargin + height);
+        m_chart->setMargins(margins);
+    }
+    const int viewHeight = std::max(m_chartView->height(), m_chartView->minimumHeight());
+    m_legend->setGeometry(inset,
+                          viewHeight - static_cast<int>(std::ceil(bottom)) - m_chartBottomMargin -
+                              height + m_chartBottomMargin / 2,
+                          width, height);
+    m_legend->setVisible(height > 0);
+}
+
 void CStatisticsDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     FitDayTicks();
+    PlaceLegend();
 }
 
 void CStatisticsDialog::FillConfusions() {

@@ -6,7 +6,8 @@
 // OpenDialog: building and opening the main dialog (without a window system: offscreen).
 // ShowLongProgression: Show for 999 chords, the text laid out and painted.
 // OpenStatistics: the statistics window over an empty history and over 100 000 exercises, their
-// accuracy the same every day or varying from day to day.
+// accuracy the same every day or varying from day to day; the time of each phase (building the
+// window, showing it, painting it, closing it) as counters.
 // PlaybackWait: two chords at tempo 60 (0.96 s each) to a device that drops everything; the
 // CPU column shows what the waiting costs the processor (it sleeps between events).
 #include "MainDlg.h"
@@ -21,6 +22,7 @@
 #include "output/Playback.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -80,12 +82,41 @@ void BM_OpenDialog(benchmark::State& state) {
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
 
 #ifdef VARTO_HAVE_HISTORY
+// The milliseconds of each phase of opening the statistics window, summed over the openings.
+struct CStatisticsPhases {
+    double build = 0, show = 0, paint = 0, close = 0;
+};
+
+// One opening of the statistics window, the window built, shown, painted and closed. A
+// function of its own, so that callgrind can count one opening's instructions alone
+// (--toggle-collect='*OpenStatisticsOnce*'): on a machine shared with other work the count
+// tells a change apart where the clock cannot.
+[[gnu::noinline]] void OpenStatisticsOnce(varto::CHistory& history, CStatisticsPhases& phases) {
+    QElapsedTimer clock;
+    clock.start();
+    auto lap = [&clock](double& phase) {
+        phase += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+    };
+    {
+        varto::CStatisticsDialog dialog(history);
+        lap(phases.build);
+        dialog.show();
+        lap(phases.show);
+        QApplication::processEvents();
+        lap(phases.paint);
+    }
+    lap(phases.close);
+}
+
 // The statistics window opened over a history of `state.range(0)` exercises spread over a
 // year and the twelve topics (the history itself opened once, as the window keeps it): the
 // chart, the totals and the confusion table filled and shown. With `state.range(1)` 0 every day
 // has the same accuracy (flat lines); with 1 the accuracy varies from day to day and topic to
 // topic as a student's does: rising over the year, with good and bad weeks and a scatter of
-// single exercises around them.
+// single exercises around them. With `state.range(2)` 1 the history is opened anew (untimed)
+// before each opening, as at the first opening of the window in a session: the history keeps
+// the day sums it has read, which later openings take from it.
 void BM_OpenStatistics(benchmark::State& state) {
     char pattern[] = "/tmp/varto-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
@@ -124,19 +155,31 @@ void BM_OpenStatistics(benchmark::State& state) {
     std::string error;
     if (!opened.history->Store(records, error))
         state.SkipWithError(error.c_str());
+    const bool first = state.range(2) != 0;
+    CStatisticsPhases phases;
     for (auto _ : state) {
-        varto::CStatisticsDialog dialog(*opened.history);
-        dialog.show();
-        QApplication::processEvents();
+        if (first) {
+            state.PauseTiming();
+            opened.history.reset();
+            opened = varto::CHistory::Open(folder + "/history.sqlite");
+            state.ResumeTiming();
+        }
+        OpenStatisticsOnce(*opened.history, phases);
     }
+    const double openings = static_cast<double>(state.iterations());
+    state.counters["build"] = phases.build / openings;
+    state.counters["show"] = phases.show / openings;
+    state.counters["paint"] = phases.paint / openings;
+    state.counters["close"] = phases.close / openings;
     opened.history.reset();
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_OpenStatistics)
-    ->ArgNames({"results", "varying"})
-    ->Args({0, 0})
-    ->Args({100000, 0})
-    ->Args({100000, 1})
+    ->ArgNames({"results", "varying", "first"})
+    ->Args({0, 0, 0})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 1, 1})
     ->Unit(benchmark::kMillisecond);
 #endif
 
@@ -182,6 +225,31 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#ifdef VARTO_HAVE_HISTORY
+    // VARTO_BENCH_STATISTICS=FILE: no benchmarks, the statistics window opened five times over
+    // that history, for callgrind (--toggle-collect='*OpenStatisticsOnce*'): the first two
+    // openings, which load fonts and warm the caches, outside OpenStatisticsOnce and so not
+    // counted. VARTO_BENCH_STATISTICS_FIRST=1: the history opened anew before each opening.
+    if (const char* file = std::getenv("VARTO_BENCH_STATISTICS")) {
+        const bool first = qEnvironmentVariableIntValue("VARTO_BENCH_STATISTICS_FIRST") != 0;
+        varto::CHistory::COpened opened = varto::CHistory::Open(file);
+        CStatisticsPhases phases;
+        for (int i = 0; i < 5; ++i) {
+            if (first) {
+                opened.history.reset();
+                opened = varto::CHistory::Open(file);
+            }
+            if (i >= 2) {
+                OpenStatisticsOnce(*opened.history, phases);
+                continue;
+            }
+            varto::CStatisticsDialog warm(*opened.history);
+            warm.show();
+            QApplication::processEvents();
+        }
+        return 0;
+    }
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -590,6 +592,7 @@ bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) 
         for (CExerciseRecord& r : records)
             Insert(r);
         t.Commit();
+        CountDays(records);
         return true;
     } catch (const CSqliteError& e) {
         m_insert->Reset();
@@ -661,7 +664,20 @@ void CHistory::ForEachRecord(const std::function<bool(const CExerciseRecord&)>& 
     }
 }
 
+std::int64_t CHistory::DataVersion() {
+    if (!m_dataVersion)
+        m_dataVersion = std::make_unique<CStatement>(*m_db, "PRAGMA data_version");
+    const std::int64_t version = m_dataVersion->Step() ? m_dataVersion->Int(0) : 0;
+    m_dataVersion->Reset();
+    return version;
+}
+
+// A year of practice is some 4 000 rows, whose reading was the larger part of opening the
+// statistics window: the window reads them again at each result stored while it is open.
 std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
+    const std::int64_t version = DataVersion();
+    if (m_days && version == m_daysVersion)
+        return *m_days;
     std::vector<CTopicDay> out;
     CStatement s(*m_db, R"(
         SELECT topic, day, exercises, half_points, max_half_points, right_chords, seconds
@@ -669,7 +685,31 @@ std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
     while (s.Step())
         out.push_back({static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)),
                        static_cast<int>(s.Int(2)), s.Int(3), s.Int(4), s.Int(5), s.Double(6)});
+    m_days = out;
+    m_daysVersion = version;
     return out;
+}
+
+void CHistory::CountDays(const std::vector<CExerciseRecord>& records) {
+    if (!m_days)
+        return;
+    std::vector<CTopicDay>& days = *m_days;
+    for (const CExerciseRecord& r : records) {
+        if (r.attempt != 1)
+            continue;
+        const int day = LocalDay(r.time);
+        auto at = std::lower_bound(days.begin(), days.end(), std::pair{r.topic, day},
+                                   [](const CTopicDay& d, const std::pair<int, int>& key) {
+                                       return std::pair{d.topic, d.day} < key;
+                                   });
+        if (at == days.end() || at->topic != r.topic || at->day != day)
+            at = days.insert(at, CTopicDay{r.topic, day});
+        at->exercises += 1;
+        at->rightChords += r.rightChords;
+        at->halfPoints += r.halfPoints;
+        at->maxHalfPoints += r.maxHalfPoints;
+        at->seconds += r.seconds;
+    }
 }
 
 CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay) {

@@ -17,6 +17,7 @@
 #include <iosfwd>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,9 @@ public:
     // file whose last writer ended uncleanly.
     bool CheckIntegrity(std::string& problem);
     // The statistics count each exercise once, by its first try.
-    // The sums per topic and day, by topic and then day.
+    // The sums per topic and day, by topic and then day. Read from the file once and kept:
+    // this history's own stores bring them up to date, and they are read again after another
+    // program (another window, a quiz) has written the file.
     std::vector<CTopicDay> AccuracyByTopicAndDay();
     // Chords answered as other chords, the most frequent first; `limit` 0 for all.
     std::vector<CConfusion> Confusions(int topic = kAllTopics, std::size_t limit = 0);
@@ -178,11 +181,20 @@ private:
     CHistory(std::unique_ptr<CSqlite> db, std::string path, bool readOnly = false);
     void Prepare();
     void Insert(CExerciseRecord& record);
+    // The stored first tries added to the day sums kept, as the day table's own count adds
+    // them.
+    void CountDays(const std::vector<CExerciseRecord>& records);
+    // SQLite's count of the changes other connections made to the file.
+    std::int64_t DataVersion();
     std::unique_ptr<CSqlite> m_db;
     std::string m_path;
     std::unique_ptr<CStatement> m_insert;
     std::unique_ptr<CStatement> m_countChord;
     std::unique_ptr<CStatement> m_countDay;
+    std::unique_ptr<CStatement> m_dataVersion;
+    // The day table as last read, at the data version then; empty until it is first read.
+    std::optional<std::vector<CTopicDay>> m_days;
+    std::int64_t m_daysVersion = 0;
 };
 
 struct CHistory::COpened {

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolTip>
 
 #include <ctime>
 #include <functional>
@@ -659,6 +661,48 @@ private Q_SLOTS:
         QCOMPARE(static_cast<qint64>(weekly.front().x()), (noon(199) + noon(196)) / 2);
     }
 
+    // A stretch of a line that is straight is one segment: the weeks of full marks before and
+    // after a week and a half of half marks give the line's first and last points and those
+    // beside the dip.
+    void aStraightStretchIsOneSegment() {
+        CHistory::COpened opened =
+            CHistory::Open(m_data->filePath(QStringLiteral("flat.sqlite")).toStdString());
+        QVERIFY(opened.history);
+        std::vector<CExerciseRecord> records;
+        for (int back = 0; back < 200; ++back) {
+            CExerciseRecord r;
+            r.time =
+                QDateTime(QDate::currentDate().addDays(-back), QTime(12, 0)).toSecsSinceEpoch();
+            r.topic = 5;
+            r.length = 4;
+            r.maxHalfPoints = 16;
+            r.halfPoints = back >= 100 && back <= 106 ? 8 : 16;
+            records.push_back(r);
+        }
+        std::string error;
+        QVERIFY2(opened.history->Store(records, error), error.c_str());
+        CStatisticsDialog s(*opened.history);
+        const QList<QAbstractSeries*> series = s.Chart()->series();
+        QCOMPARE(series.size(), 1);
+        const QList<QPointF> points = static_cast<QLineSeries*>(series[0])->points();
+        // The weeks counted back from today: 28 (the first, 4 days), 16, then 15 (two days of
+        // half marks) and 14 (five), 13, and 0 (the last).
+        QList<qreal> accuracies;
+        for (const QPointF& p : points)
+            accuracies.append(p.y());
+        QCOMPARE(accuracies, (QList<qreal>{100, 100, 100.0 * (5 * 16 + 2 * 8) / (7 * 16),
+                                           100.0 * (2 * 16 + 5 * 8) / (7 * 16), 100, 100}));
+        const int today = LocalDay(std::time(nullptr));
+        auto noon = [today](int back) {
+            return QDateTime(QDate(1970, 1, 1).addDays(today - back), QTime(12, 0))
+                .toMSecsSinceEpoch();
+        };
+        QCOMPARE(static_cast<qint64>(points[0].x()), (noon(199) + noon(196)) / 2);
+        QCOMPARE(static_cast<qint64>(points[1].x()), (noon(118) + noon(112)) / 2);
+        QCOMPARE(static_cast<qint64>(points[4].x()), (noon(97) + noon(91)) / 2);
+        QCOMPARE(static_cast<qint64>(points[5].x()), (noon(6) + noon(0)) / 2);
+    }
+
     // At its first size the window shows every topic's number in the legend, in a colour of its
     // own, and each of the totals whole, a year's seven-figure points too.
     void theFirstSizeShowsLegendAndTotalsWhole() {
@@ -690,6 +734,42 @@ private Q_SLOTS:
             colours.insert(line->color().rgb());
         }
         QCOMPARE(colours.size(), kTopicCount);
+        // The legend under the day axis, inside the chart: each topic's number in its line's
+        // colour, each entry whole, the topic's name its tip.
+        const CTopicLegend* legend = s.Legend();
+        QVERIFY(legend->isVisible());
+        QCOMPARE(legend->Entries().size(), std::size_t{kTopicCount});
+        const QRect plot = s.Chart()->plotArea().toAlignedRect();
+        const QRect inView(legend->mapTo(legend->parentWidget(), QPoint(0, 0)), legend->size());
+        QVERIFY2(inView.top() > plot.bottom() + 2 * legend->fontMetrics().height(),
+                 "below the day axis's labels and its title");
+        QVERIFY(legend->parentWidget()->rect().contains(inView));
+        for (int t = 0; t < kTopicCount; ++t) {
+            const CTopicLegend::CEntry& entry = legend->Entries()[static_cast<std::size_t>(t)];
+            QCOMPARE(entry.text, QString::number(t + 1));
+            QCOMPARE(entry.colour, static_cast<QLineSeries*>(series[t])->color());
+            const QRect at = legend->EntryRects()[static_cast<std::size_t>(t)];
+            QVERIFY(legend->rect().contains(at));
+            QHelpEvent help(QEvent::ToolTip, at.center(), legend->mapToGlobal(at.center()));
+            QApplication::sendEvent(const_cast<CTopicLegend*>(legend), &help);
+            QCOMPARE(QToolTip::text(), entry.tip);
+            QCOMPARE(entry.tip, QCoreApplication::translate("varto", kTopicNames[t]));
+        }
+        // A pixel narrower than its one row, the legend goes on in a second row, every entry
+        // inside its width, the last alone under the others.
+        CTopicLegend narrow(nullptr);
+        narrow.SetEntries(legend->Entries());
+        const QSize row = narrow.sizeHint();
+        QCOMPARE(narrow.HeightFor(row.width()), row.height());
+        QCOMPARE(narrow.HeightFor(row.width() - 1), 2 * row.height());
+        narrow.resize(row.width() - 1, 2 * row.height());
+        QCOMPARE(narrow.EntryRects().back().top(), row.height());
+        QSet<int> tops;
+        for (const QRect& at : narrow.EntryRects()) {
+            QVERIFY(narrow.rect().contains(at));
+            tops.insert(at.top());
+        }
+        QCOMPARE(tops.size(), 2);
         QTableWidget* totals = s.Totals();
         QCOMPARE(totals->item(1, 2)->text(), QStringLiteral("61% (8838210 из 14400000)"));
         for (int r = 0; r < totals->rowCount(); ++r)

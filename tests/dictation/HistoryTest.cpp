@@ -207,6 +207,55 @@ TEST_F(HistoryTest, OnlyTheFirstTryCounts) {
     EXPECT_TRUE(records[1].givenUp);
 }
 
+// The day sums are kept between readings: this history's own stores bring them up to date
+// (a new topic and day, a day already there, a second try that is not counted), and a store by
+// another connection to the file is read anew. Each time they are what a fresh reading of the
+// file gives.
+TEST_F(HistoryTest, TheDaySumsKeptFollowEveryWriter) {
+    auto flat = [](const std::vector<CTopicDay>& days) {
+        std::vector<std::vector<double>> out;
+        for (const CTopicDay& d : days)
+            out.push_back({double(d.topic), double(d.day), double(d.exercises),
+                           double(d.halfPoints), double(d.maxHalfPoints), double(d.rightChords),
+                           d.seconds});
+        return out;
+    };
+    auto h = OpenOk();
+    auto fresh = [&] {
+        CHistory::COpened other = CHistory::OpenForReading(m_path);
+        EXPECT_TRUE(other.history) << other.problem;
+        return other.history ? flat(other.history->AccuracyByTopicAndDay())
+                             : std::vector<std::vector<double>>{};
+    };
+    CExerciseRecord first = Record(5, kNow - 3 * kDay, "I - II6 - V - I", "I IV6 V I");
+    Store(*h, first);
+    ASSERT_EQ(h->AccuracyByTopicAndDay().size(), 1u);
+
+    std::vector<CExerciseRecord> more = {
+        Record(5, kNow - 3 * kDay, "I - II6 - V - I", "I II6 V I"), // the same topic and day
+        Record(2, kNow, "I - IV - V - I", "I IV V"),                // a topic before it, today
+        Record(5, kNow, "I - V - I", "I V I"),                      // the topic, another day
+        Record(5, kNow, "I - V - I", "I IV I"),
+    };
+    more.back().attempt = 2; // a second try: not counted
+    more.back().seconds = 1000;
+    std::string error;
+    ASSERT_TRUE(h->Store(more, error)) << error;
+    std::vector<std::vector<double>> kept = flat(h->AccuracyByTopicAndDay());
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept, fresh());
+    EXPECT_EQ(kept[1][2], 2); // two first tries on the day three days back
+
+    {
+        auto other = OpenOk();
+        CExerciseRecord elsewhere = Record(7, kNow, "I - VI - I", "I VI I");
+        Store(*other, elsewhere);
+    }
+    kept = flat(h->AccuracyByTopicAndDay());
+    EXPECT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept, fresh());
+}
+
 // A history written by the first version of the program: exercises only, without the counts of
 // what each chord was heard as. Opening it adds them, worked out from the stored exercises.
 TEST_F(HistoryTest, OlderSchemaIsBroughtUpToDate) {
