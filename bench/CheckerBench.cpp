@@ -151,6 +151,14 @@ void BM_ReduceTextureXml999(benchmark::State& state) {
 }
 BENCHMARK(BM_ReduceTextureXml999)->Unit(benchmark::kMillisecond);
 
+// One reading and judging of a MusicXML text, as `check` does it for a file.
+CCheckResult ReadAndCheckXml(const std::string& xml, const CCheckOptions& options) {
+    CReadWork work;
+    std::string error;
+    ReadMusicXmlText(xml, work, error);
+    return CheckWork(std::move(work), options);
+}
+
 // Reading it: the parse, the walk and the reduction to one chord a beat.
 void BM_ReadTextureXml999(benchmark::State& state) {
     const std::string xml = TextureMusicXml(LongProgressionInC());
@@ -168,10 +176,7 @@ void BM_CheckTextureXml999(benchmark::State& state) {
     const std::string xml = TextureMusicXml(LongProgressionInC());
     std::size_t tones = 0, stretches = 0;
     for (auto _ : state) {
-        CReadWork work;
-        std::string error;
-        ReadMusicXmlText(xml, work, error);
-        const CCheckResult r = CheckWork(std::move(work), {});
+        const CCheckResult r = ReadAndCheckXml(xml, {});
         tones = static_cast<std::size_t>(
             r.mark.counts[static_cast<std::size_t>(ECheck::kNonChordTone)]);
         stretches = r.stretches.size();
@@ -191,13 +196,8 @@ void BM_CheckTextureXml999ReducedAgain(benchmark::State& state) {
     CCheckOptions options;
     options.settings.tonic = 0;
     options.settings.minor = true;
-    for (auto _ : state) {
-        CReadWork work;
-        std::string error;
-        ReadMusicXmlText(xml, work, error);
-        const CCheckResult r = CheckWork(std::move(work), options);
-        benchmark::DoNotOptimize(r.mark.points);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadAndCheckXml(xml, options).mark.points);
 }
 BENCHMARK(BM_CheckTextureXml999ReducedAgain)->Unit(benchmark::kMillisecond);
 
@@ -206,13 +206,8 @@ void BM_CheckMusicXml999(benchmark::State& state) {
     const std::string xml = BuildMusicXml(LongProgression(), Settings());
     CCheckOptions options;
     options.topic = 11;
-    for (auto _ : state) {
-        CReadWork work;
-        std::string error;
-        ReadMusicXmlText(xml, work, error);
-        const CCheckResult r = CheckWork(std::move(work), options);
-        benchmark::DoNotOptimize(r.mark.points);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadAndCheckXml(xml, options).mark.points);
     state.counters["bytes"] = static_cast<double>(xml.size());
 }
 BENCHMARK(BM_CheckMusicXml999)->Unit(benchmark::kMillisecond);

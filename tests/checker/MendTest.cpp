@@ -195,6 +195,16 @@ TEST(Mend, PlantedFaultsAreMendedAndCheckClean) {
               << kinds << "\n";
 }
 
+// A note text's exercise as the cases below write it: C dur, two beats a bar, the strict style.
+CCheckOptions StrictInCTwoBeats() {
+    CCheckOptions options;
+    options.settings.tonic = 0;
+    options.settings.minor = false;
+    options.settings.beatsPerBar = 2;
+    options.strict = true;
+    return options;
+}
+
 // Known corrections, as a teacher writes them: where two notes must change either way, the
 // student's chord stays on its degree (IV re-voiced with its common tone held, not IV turned
 // into II6), and a chord whose notes change within its harmony is not called a new chord.
@@ -219,11 +229,7 @@ TEST(Mend, KnownCorrectionsKeepTheStudentsHarmony) {
         CReadWork work;
         std::string error;
         ASSERT_TRUE(ReadNoteText(k.notes, 2, work, error)) << error;
-        CCheckOptions options;
-        options.settings.tonic = 0;
-        options.settings.minor = false;
-        options.settings.beatsPerBar = 2;
-        options.strict = true;
+        const CCheckOptions options = StrictInCTwoBeats();
         const CCheckResult r = CheckWork(std::move(work), options);
         const auto f = std::find_if(r.findings.begin(), r.findings.end(),
                                     [&](const CFinding& x) { return x.check == k.check; });
@@ -297,11 +303,7 @@ TEST(Mend, AnExerciseThatDoesNotSayKeepsItsOuterVoices) {
             CReadWork work;
             std::string error;
             ASSERT_TRUE(ReadNoteText(k.notes, 2, work, error)) << error;
-            CCheckOptions options;
-            options.settings.tonic = 0;
-            options.settings.minor = false;
-            options.settings.beatsPerBar = 2;
-            options.strict = true;
+            CCheckOptions options = StrictInCTwoBeats();
             if (said)
                 options.given = 0;
             const CCheckResult r = CheckWork(std::move(work), options);
