@@ -48,7 +48,12 @@ bool SameAsBefore(const std::vector<CVertical>& verticals, std::size_t i) {
 
 // The strict style judges the chords of the course and those built wrongly, which are named.
 bool Judged(const CRecognised& r) {
-    return r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord;
+    return IsNamedChord(r);
+}
+
+// Two chords of one harmony: the same root and kind in the same key, whatever their inversion.
+bool OneHarmony(const CChord& a, const CChord& b) {
+    return a.m_tonic == b.m_tonic && a.m_root == b.m_root && a.m_size == b.m_size;
 }
 
 } // namespace
@@ -159,7 +164,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         // writes it (a fermata on its last chord at most), stays in its one key.
         bool phrased = false;
         for (std::size_t i = 0; i + 1 < w.verticals.size() && !phrased; ++i)
-            phrased = w.verticals[i].fermata && !w.verticals[i + 1].fermata;
+            phrased = PhraseBreak(w.verticals[i], w.verticals[i + 1]);
         readsKeys = figured || phrased;
         if (readsKeys && !options.settings.tonic)
             if (const auto closing = KeyOfTheClosingCadence(w.verticals, key)) {
@@ -318,9 +323,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
         // bass before), not a chord built wrongly.
         if (named.status == ERecognition::kFaultyChord && i > 0 && v.held[1] && v.held[2] &&
             v.held[3] && r.chords[i - 1].status == ERecognition::kCourseChord) {
-            const CChord& a = r.chords[i - 1].chord;
-            const CChord& b = named.chord;
-            if (a.m_tonic == b.m_tonic && a.m_root == b.m_root && a.m_size == b.m_size)
+            if (OneHarmony(r.chords[i - 1].chord, named.chord))
                 continue;
         }
         CFinding f;
@@ -356,14 +359,9 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             static_cast<std::size_t>(f.first) >= verticals.size())
             return false;
         const auto i = static_cast<std::size_t>(f.first);
-        const CVertical& pv = verticals[i - 1];
-        const CVertical& cv = verticals[i];
-        if (!pv.Complete() || !cv.Complete())
+        if (!verticals[i - 1].Complete() || !verticals[i].Complete())
             return false;
-        bool same = true;
-        for (int v = 0; v < 4; ++v)
-            same = same && pv.notes[v].midi == cv.notes[v].midi;
-        if (same || (isNamed(i - 1) && isNamed(i)))
+        if (SameAsBefore(verticals, i) || (isNamed(i - 1) && isNamed(i)))
             f.voices = 0;
         return f.voices == 0;
     });
@@ -422,26 +420,19 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
             chords[i] = *stand;
         }
         if (stand) {
-            // The strict rules read the strong beats where the score puts them: the first beat
-            // of a bar, and the third of a bar of four (which falls into two halves), whatever
-            // the chords' lengths and an upbeat.
-            std::unique_ptr<bool[]> strong(new bool[n]);
-            for (std::size_t i = 0; i < n; ++i) {
-                const int beat = verticals[i].beat;
-                strong[i] = beat == 1 || (r.beatsPerBar == 4 && beat == 3);
-            }
+            // The strict rules read the strong beats where the score puts them.
+            const auto strong = std::make_unique<bool[]>(n);
+            for (std::size_t i = 0; i < n; ++i)
+                strong[i] = StrongBeat(verticals[i], r.beatsPerBar);
             const CLeadingContext context{chords.data(), static_cast<int>(n), r.key.minor ? 1 : 0,
                                           std::clamp(r.beatsPerBar - 2, 0, 2), strong.get()};
             // Real music strikes its closing tonic again, or moves a voice over it, under the
             // fermata: the cadence is judged from the chord before the final harmony into the
             // last chord, found at the chord the final harmony begins with.
-            const auto oneHarmony = [](const CChord& a, const CChord& b) {
-                return a.m_tonic == b.m_tonic && a.m_root == b.m_root && a.m_size == b.m_size;
-            };
             int end = static_cast<int>(n);
             while (end > 2 && named[static_cast<std::size_t>(end - 1)] &&
                    named[static_cast<std::size_t>(end - 2)] &&
-                   oneHarmony(chords[static_cast<std::size_t>(end - 1)],
+                   OneHarmony(chords[static_cast<std::size_t>(end - 1)],
                               chords[static_cast<std::size_t>(end - 2)]))
                 --end;
             std::vector<CStrictFinding> closingFaults;
@@ -552,7 +543,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             continue;
                         bool closes = false;
                         for (std::size_t k = static_cast<std::size_t>(s.index);
-                             k < n && oneHarmony(chords[k], c) && !closes; ++k)
+                             k < n && OneHarmony(chords[k], c) && !closes; ++k)
                             closes = verticals[k].fermata || k + 1 == n;
                         if (c.m_root == 0 && c.m_inversion == 0 && c.m_size <= 3 && !fifth &&
                             closes)
@@ -561,7 +552,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                     // A harmony repeated in a new position may take its inner voices by a leap
                     // up to the octave: the leap stays within the chord.
                     if (s.rule == EStrictRule::kMelody && s.index > 0 &&
-                        oneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
+                        OneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
                                    chords[static_cast<std::size_t>(s.index)])) {
                         for (const int v : {1, 2}) {
                             const int move =
@@ -614,7 +605,7 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                          (s.index >= 2 &&
                           PhraseBreak(verticals[static_cast<std::size_t>(s.index - 2)],
                                       verticals[static_cast<std::size_t>(s.index - 1)]))) &&
-                        oneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
+                        OneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
                                    chords[static_cast<std::size_t>(s.index)]) &&
                         verticals[static_cast<std::size_t>(s.index - 1)].bar !=
                             verticals[static_cast<std::size_t>(s.index)].bar)
@@ -691,9 +682,8 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                          s.rule == EStrictRule::kPreparedSeventh) &&
                         s.index > 0) {
                         const CChord& a = chords[static_cast<std::size_t>(s.index - 1)];
-                        const CChord& b = chords[static_cast<std::size_t>(s.index)];
-                        if (a.m_tonic == b.m_tonic && a.m_root == b.m_root &&
-                            a.m_size == b.m_size && a.m_size >= 4)
+                        if (OneHarmony(a, chords[static_cast<std::size_t>(s.index)]) &&
+                            a.m_size >= 4)
                             continue;
                     }
                     // The strict style counts one chord a beat; a work read onset by onset

@@ -26,7 +26,7 @@ std::vector<CCheckKey> CloseKeys(const CCheckKey& key) {
 }
 
 bool Named(const CRecognised& r) {
-    return r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord;
+    return IsNamedChord(r);
 }
 
 // The tonic triad in root position, its third perhaps left out (a phrase closing on a bare
@@ -108,6 +108,7 @@ std::optional<CCheckKey> KeyOfTheClosingCadence(const std::vector<CVertical>& ve
                      RecogniseChord(v.notes, k, v.symbol).status == ERecognition::kCourseChord;
         return count;
     };
+    std::optional<int> namedHome; // named(key), worked out when first asked
     for (const CCheckKey& k : CloseKeys(key)) {
         if (Mod12(end->notes[0].midi) != k.tonic ||
             !IsRootTonic(RecogniseChordWide(end->notes, k, end->symbol), k))
@@ -118,7 +119,7 @@ std::optional<CCheckKey> KeyOfTheClosingCadence(const std::vector<CVertical>& ve
         // third, not A dur.
         if (IsCadenceDominant(RecogniseChord(dominant.notes, k, dominant.symbol), k, dominant) ||
             (IsTonicOf(RecogniseChordWide(start->notes, k, start->symbol), k) &&
-             named(k) >= named(key)))
+             named(k) >= (namedHome ? *namedHome : *(namedHome = named(key)))))
             return k;
     }
     return std::nullopt;
@@ -132,10 +133,7 @@ std::vector<CKeyStretch> FindKeyStretches(const std::vector<CVertical>& vertical
     if (n < 3)
         return stretches;
     const auto at = [](int i) { return static_cast<std::size_t>(i); };
-    const auto strong = [&](int i) {
-        const int beat = verticals[at(i)].beat;
-        return beat == 1 || (beatsPerBar == 4 && beat == 3);
-    };
+    const auto strong = [&](int i) { return StrongBeat(verticals[at(i)], beatsPerBar); };
     const auto homeTonic = [&](int i) { return IsTonicOf(home[at(i)], key); };
     const auto ofHome = [&](int i) { return home[at(i)].status == ERecognition::kCourseChord; };
 

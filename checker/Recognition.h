@@ -74,6 +74,12 @@ struct CRecognised {
     EOutside outside = EOutside::kNone;
 };
 
+// A chord the rules judge: one of the course, or one of the course built wrongly (its root,
+// kind and inversion are known).
+inline bool IsNamedChord(const CRecognised& r) {
+    return r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord;
+}
+
 // Recognises the vertical (bass first) in the key. `symbol`, when given, is the chord's symbol
 // as written under it (for example "V4/3"); where the notes fit more than one chord of the
 // course it says which one is meant. A seventh chord on V whose soprano doubles the bass may

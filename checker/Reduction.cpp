@@ -621,8 +621,8 @@ void ReadTonesAgainstHeldNotes(CReadWork& work, const CCheckKey& mainKey,
             continue;
         // A fermata ends a phrase: a tone is read only within one (under a fermata held on
         // over the onsets, the phrase's last chord goes on).
-        if (!v.Complete() || !before.Complete() || !after.Complete() ||
-            (before.fermata && !v.fermata) || (v.fermata && !after.fermata))
+        if (!v.Complete() || !before.Complete() || !after.Complete() || PhraseBreak(before, v) ||
+            PhraseBreak(v, after))
             continue;
         const auto named = [](const CRecognised& r) {
             return r.status == ERecognition::kCourseChord ||

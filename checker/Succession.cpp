@@ -33,7 +33,7 @@ constexpr CRuleMask kDegreeRules = kNoteRules | RuleBit(EVoiceRule::kAugmentedMe
                                    RuleBit(EVoiceRule::kFalseRelation);
 
 bool Named(const CRecognised& r) {
-    return r.status == ERecognition::kCourseChord || r.status == ERecognition::kFaultyChord;
+    return IsNamedChord(r);
 }
 
 bool AllDegrees(const CChord& c) {

@@ -30,11 +30,11 @@ struct CVertical {
     // within the beat, after its ornaments (-1: the vertical's own note). A voice that reaches
     // the next chord's note before the beat (an anticipation) holds it into the chord.
     int lastMidi[4] = {-1, -1, -1, -1};
-    // ... and the notes it strikes within the beat after that one, in order (the first three;
-    // -1 past them).
     // Per voice, in real music reduced to one chord a beat: the note it sounds at the beat
     // itself, before any is read as a non-chord tone (-1: the vertical's own note).
     int struck[4] = {-1, -1, -1, -1};
+    // ... and the notes it strikes within the beat after that one, in order (the first three;
+    // -1 past them).
     std::int8_t within[4][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
     // The lowest and the highest note sounding, however many (a line given alone, for the
     // solver to realise); midi -1 when none sounds.
@@ -47,6 +47,12 @@ struct CVertical {
 // held under its fermata over voices that move on is the phrase's last chord, still sounding).
 inline bool PhraseBreak(const CVertical& before, const CVertical& after) {
     return before.fermata && !after.fermata;
+}
+
+// The strong beats where the score puts them: the first beat of a bar, and the third of a bar
+// of four (which falls into two halves), whatever the chords' lengths and an upbeat.
+inline bool StrongBeat(const CVertical& v, int beatsPerBar) {
+    return v.beat == 1 || (beatsPerBar == 4 && v.beat == 3);
 }
 
 struct CReduction;
