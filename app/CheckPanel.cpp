@@ -194,8 +194,8 @@ CCheckPanel::CCheckPanel(CMainDlg& dialog) : QObject(&dialog), m_dialog(dialog) 
     });
     connect(&dialog, &CMainDlg::sequenceShown, this, [this] {
         if (m_result && m_pOverlay) {
-            const bool corrected = m_mended && m_pCorrections->isChecked();
-            m_pOverlay->result = corrected ? &m_mended->result : &*m_result;
+            const bool corrected = ShowsCorrections();
+            m_pOverlay->result = &Shown();
             m_pOverlay->update();
             if (corrected)
                 ColourCorrectedNotes();
@@ -292,12 +292,7 @@ bool CCheckPanel::CheckFile(const QString& path) {
 
 void CCheckPanel::Show(CCheckResult result) {
     m_result = std::move(result);
-    m_mended.reset();
-    {
-        const QSignalBlocker quiet(m_pCorrections);
-        m_pCorrections->setChecked(false);
-    }
-    UpdateButtons();
+    DropCorrections();
     Display();
 }
 
@@ -328,8 +323,8 @@ void CCheckPanel::ColourCorrectedNotes() {
 }
 
 void CCheckPanel::Display() {
-    const bool corrected = m_mended && m_pCorrections->isChecked();
-    const CCheckResult& r = corrected ? m_mended->result : *m_result;
+    const bool corrected = ShowsCorrections();
+    const CCheckResult& r = Shown();
 
     // The work takes the place of a composed progression: the chords as named (a vertical that
     // is no chord of the course keeps its notes; one that is not four notes sounds nothing).
@@ -353,12 +348,8 @@ void CCheckPanel::Display() {
     for (std::size_t i = 0; i < r.chords.size(); ++i) {
         const int at = static_cast<int>(i);
         const ERecognition status = r.chords[i].status;
-        std::string name;
         // Where the music turns to a close key, or back, the key is named before the chord.
-        if (const std::string key = KeyChangeAt(r, at); !key.empty()) {
-            const std::string pivot = PivotAt(r, at);
-            name = (pivot.empty() ? std::string() : pivot + " = ") + key + ": ";
-        }
+        std::string name = KeyPrefixAt(r, at);
         if (status == ERecognition::kOutsideTheCourse) {
             name += ChordSymbol(r, at, ListLanguage());
         } else if (r.work.verticals[i].Complete() && status != ERecognition::kCourseChord &&
@@ -396,12 +387,10 @@ void CCheckPanel::Display() {
     if (corrected) {
         // The changes first, in the order they were made, each named as check --fix names it,
         // from the notes it found (an earlier correction may have moved them already).
-        CCheckResult step = *m_result;
-        for (const CCorrection& c : m_mended->corrections) {
-            m_pList->addItem(Tr(kCorrectionText) + Utf8(CorrectionText(step, c, ListLanguage())));
-            if (&c != &m_mended->corrections.back())
-                step = CheckWork(CorrectedWork(step.work, c), m_options);
-        }
+        for (std::size_t k = 0; k < m_mended->corrections.size(); ++k)
+            m_pList->addItem(Tr(kCorrectionText) +
+                             Utf8(CorrectionText(m_mended->before[k], m_mended->corrections[k],
+                                                 ListLanguage())));
         if (m_mended->corrections.empty())
             m_pList->addItem(Tr(kNoCorrectionText));
     }
@@ -422,8 +411,25 @@ void CCheckPanel::Display() {
         ColourCorrectedNotes();
 }
 
+bool CCheckPanel::ShowsCorrections() const {
+    return m_mended && m_pCorrections->isChecked();
+}
+
+const CCheckResult& CCheckPanel::Shown() const {
+    return ShowsCorrections() ? m_mended->result : *m_result;
+}
+
+void CCheckPanel::DropCorrections() {
+    m_mended.reset();
+    {
+        const QSignalBlocker quiet(m_pCorrections);
+        m_pCorrections->setChecked(false);
+    }
+    UpdateButtons();
+}
+
 int CCheckPanel::ListOffset() const {
-    if (!m_mended || !m_pCorrections->isChecked())
+    if (!ShowsCorrections())
         return 0;
     return static_cast<int>(std::max<std::size_t>(m_mended->corrections.size(), 1));
 }
@@ -431,8 +437,7 @@ int CCheckPanel::ListOffset() const {
 void CCheckPanel::SelectFinding(int index) {
     if (!m_result)
         return;
-    const bool corrected = m_mended && m_pCorrections->isChecked();
-    const CCheckResult& r = corrected ? m_mended->result : *m_result;
+    const CCheckResult& r = Shown();
     const int count = static_cast<int>(r.findings.size());
     // The corrections, then "nothing found", before the findings.
     const int offset = ListOffset() + (r.mark.findings == 0 ? 1 : 0);
@@ -451,12 +456,7 @@ void CCheckPanel::SelectFinding(int index) {
 
 void CCheckPanel::Forget() {
     m_result.reset();
-    m_mended.reset();
-    {
-        const QSignalBlocker quiet(m_pCorrections);
-        m_pCorrections->setChecked(false);
-    }
-    UpdateButtons();
+    DropCorrections();
     m_dialog.m_sequenceNames.clear();
     m_pList->clear();
     m_pList->setEnabled(false);

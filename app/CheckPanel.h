@@ -78,6 +78,12 @@ private:
     void ColourCorrectedNotes();
     // The rows above the findings in the list: the corrections, when they are shown.
     int ListOffset() const;
+    // The corrections are shown (made and ticked), and the work as shown: corrected or as
+    // written.
+    bool ShowsCorrections() const;
+    const CCheckResult& Shown() const;
+    // The corrections forgotten and the box unticked, as for a work checked anew.
+    void DropCorrections();
 
     CMainDlg& m_dialog;
     QPushButton* m_pCheck = nullptr;

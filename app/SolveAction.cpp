@@ -52,8 +52,7 @@ public:
     int Voice() const { return SameNotes(m_dialog.Progression(), m_chords) ? m_voice : -1; }
 
     static CSolveMarks& Of(CMainDlg& dialog) {
-        auto* marks = dialog.findChild<CSolveMarks*>(QStringLiteral("solveMarks"),
-                                                     Qt::FindDirectChildrenOnly);
+        CSolveMarks* marks = Find(dialog);
         return marks ? *marks : *new CSolveMarks(dialog);
     }
 

@@ -389,27 +389,24 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
     };
     struct CStretch {
         int topic = -1, stretch = 0, firstDay = 0, lastDay = 0;
-        std::int64_t halfPoints = 0, maxHalfPoints = 0;
+        CTopicDay sum; // its days' points added up
     } run;
     auto flush = [&] {
         if (run.topic < 0)
             return;
         const qint64 at = (noon(run.firstDay) + noon(run.lastDay)) / 2;
-        const double accuracy = run.maxHalfPoints ? static_cast<double>(run.halfPoints) /
-                                                        static_cast<double>(run.maxHalfPoints)
-                                                  : 0.0;
-        byTopic[run.topic].append(QPointF(static_cast<qreal>(at), 100.0 * accuracy));
+        byTopic[run.topic].append(QPointF(static_cast<qreal>(at), 100.0 * run.sum.Accuracy()));
     };
     // The rows come by topic and then day: each topic's days, and so its stretches, in order.
     for (const CTopicDay& d : days) {
         const int stretch = stretchOf(d.day);
         if (d.topic != run.topic || stretch != run.stretch) {
             flush();
-            run = {d.topic, stretch, d.day, d.day, 0, 0};
+            run = {d.topic, stretch, d.day, d.day, {}};
         }
         run.lastDay = d.day;
-        run.halfPoints += d.halfPoints;
-        run.maxHalfPoints += d.maxHalfPoints;
+        run.sum.halfPoints += d.halfPoints;
+        run.sum.maxHalfPoints += d.maxHalfPoints;
         const qint64 at = noon(d.day);
         first = first ? std::min(first, at) : at;
         last = std::max(last, at);
@@ -481,7 +478,7 @@ void CStatisticsDialog::PlaceLegend() {
     m_chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
     const int inset = static_cast<int>(std::ceil(std::max(left, right))) + 8;
     const int width = std::max(m_chartView->width(), m_chartView->minimumWidth()) - 2 * inset;
-    const int height = m_legend->Entries().empty() ? 0 : m_legend->HeightFor(width);
+    const int height = m_legend->HeightFor(width);
     QMargins margins = m_chart->margins();
     if (margins.bottom() != m_chartBottomMargin + height) {
         margins.setBottom(m_chartBottomMargin + height);

@@ -324,6 +324,7 @@ CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options, CK
         if (!best.found)
             break;
         out.corrections.push_back(std::move(best));
+        out.before.push_back(std::move(out.result));
         out.result = std::move(bestResult);
     }
     return out;

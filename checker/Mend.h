@@ -68,6 +68,9 @@ CReadWork CorrectedWork(const CReadWork& work, const CCorrection& correction);
 struct CMendedWork {
     CCheckResult result;
     std::vector<CCorrection> corrections;
+    // Per correction, the work as checked when it was found (the first: the work as written),
+    // to name the notes it changes.
+    std::vector<CCheckResult> before;
 };
 CMendedWork MendAll(const CCheckResult& result, const CCheckOptions& options,
                     std::uint8_t fixedVoices = 0, int rounds = 12);

@@ -94,6 +94,14 @@ std::string DoublingText(const CCheckResult& r, int vertical, ECheckLanguage l) 
     return {};
 }
 
+// The stretch in a close key the vertical is read in; -1 for the main key.
+int StretchAt(const CCheckResult& r, int vertical) {
+    for (std::size_t k = 0; k < r.stretches.size(); ++k)
+        if (vertical >= r.stretches[k].first && vertical <= r.stretches[k].last)
+            return static_cast<int>(k);
+    return -1;
+}
+
 } // namespace
 
 const char* VoiceName(int voice, ECheckLanguage language) {
@@ -113,9 +121,8 @@ std::string VerticalNoteName(const CCheckResult& r, int vertical, int voice) {
     // The degree is the chord's key's: the main key's, a close key's the music turns to, or
     // the key a chord outside the course is described in (V7/V in the key of V).
     CCheckKey local = r.key;
-    for (const CKeyStretch& stretch : r.stretches)
-        if (vertical >= stretch.first && vertical <= stretch.last)
-            local = stretch.key;
+    if (const int k = StretchAt(r, vertical); k >= 0)
+        local = r.stretches[static_cast<std::size_t>(k)].key;
     if (degree >= 0 && (c.m_tonic != local.tonic || (c.m_minor != 0) != local.minor))
         local = KeyFromTonic(c.m_tonic, c.m_minor != 0);
     CKeySpelling key = SpellKey(local.tonic, local.minor);
@@ -217,18 +224,6 @@ std::string ChordSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
     return BuildSequenceText(&c.chord, 1).text;
 }
 
-namespace {
-
-// The stretch in a close key the vertical is read in; -1 for the main key.
-int StretchAt(const CCheckResult& r, int vertical) {
-    for (std::size_t k = 0; k < r.stretches.size(); ++k)
-        if (vertical >= r.stretches[k].first && vertical <= r.stretches[k].last)
-            return static_cast<int>(k);
-    return -1;
-}
-
-} // namespace
-
 std::string ChordKey(const CCheckResult& r, int vertical) {
     const int k = StretchAt(r, vertical);
     return k < 0 ? std::string() : KeyName(r.stretches[static_cast<std::size_t>(k)].key);
@@ -258,13 +253,16 @@ std::string PivotAt(const CCheckResult& r, int vertical) {
     return {};
 }
 
-std::string ChordLineSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
+std::string KeyPrefixAt(const CCheckResult& r, int vertical) {
     const std::string key = KeyChangeAt(r, vertical);
-    const std::string symbol = ChordSymbol(r, vertical, l);
     if (key.empty())
-        return symbol;
+        return {};
     const std::string pivot = PivotAt(r, vertical);
-    return (pivot.empty() ? std::string() : pivot + " = ") + key + ": " + symbol;
+    return (pivot.empty() ? std::string() : pivot + " = ") + key + ": ";
+}
+
+std::string ChordLineSymbol(const CCheckResult& r, int vertical, ECheckLanguage l) {
+    return KeyPrefixAt(r, vertical) + ChordSymbol(r, vertical, l);
 }
 
 std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage l) {

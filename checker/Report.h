@@ -42,6 +42,9 @@ std::string ChordKey(const CCheckResult& result, int vertical);
 std::string PivotAt(const CCheckResult& result, int vertical);
 // The chord as the chord line shows it: its symbol, after the key where the key changes, and
 // the pivot's meaning in the key before ("IV6/5 = A dur: II6/5").
+// "IV6/5 = A dur: " where the music turns to a close key at the vertical, or back: the pivot as
+// the key before names it, and the key; empty elsewhere.
+std::string KeyPrefixAt(const CCheckResult& result, int vertical);
 std::string ChordLineSymbol(const CCheckResult& result, int vertical,
                             ECheckLanguage language = ECheckLanguage::kEnglish);
 
