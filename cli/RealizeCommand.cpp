@@ -211,10 +211,6 @@ bool ParseFigure(std::string figure, int bass, int tonic, bool minor, CGivenChor
     return true;
 }
 
-std::string MidiName(int midi) {
-    return MidiNoteName(midi);
-}
-
 CLI::ValidationError BadToken(const std::string& option, std::size_t index,
                               const std::string& token, const std::string& what) {
     return CLI::ValidationError(option, "chord " + std::to_string(index + 1) + ": \"" + token +
@@ -314,7 +310,7 @@ void ReadGivenLine(CRealizeCommand& c) {
     const CCheckKey& key = line.key;
     std::string text;
     for (const int n : line.notes)
-        text += MidiName(n) + " ";
+        text += MidiNoteName(n) + " ";
     (line.voice == 0 ? c.bass : c.soprano) = text;
     if (!c.keyOption->count()) {
         c.key = KeyName(key.tonic);
@@ -374,10 +370,10 @@ void ReadWorksheetExercise(CRealizeCommand& c) {
         if (c.worksheet == "bass") {
             g.note[0] = chord.GetNote(0);
             GiveSymbol(chord, g);
-            t = {MidiName(g.note[0]) + " " + ChordSymbol(chord).Text(), 0};
+            t = {MidiNoteName(g.note[0]) + " " + ChordSymbol(chord).Text(), 0};
         } else if (c.worksheet == "soprano") {
             g.note[3] = chord.GetNote(3);
-            t = {MidiName(g.note[3]), 3};
+            t = {MidiNoteName(g.note[3]), 3};
         } else {
             GiveSymbol(chord, g);
             t = {ChordSymbol(chord).Text(), -1};

@@ -2,6 +2,7 @@
 
 #include "generator/StrictRules.h"
 #include "generator/VoiceLeading.h"
+#include "model/Degrees.h"
 
 #include <algorithm>
 #include <array>
@@ -66,7 +67,7 @@ std::string Quoted(const std::string& name, bool ru) {
 std::string MidiNoteName(int midi) {
     static constexpr std::array<const char*, 12> kNames = {"C",  "C#", "D",  "Eb", "E",  "F",
                                                            "F#", "G",  "Ab", "A",  "Bb", "B"};
-    return std::string(kNames[static_cast<std::size_t>(((midi % 12) + 12) % 12)]) +
+    return std::string(kNames[static_cast<std::size_t>(Mod12(midi))]) +
            std::to_string(midi / 12 - 1);
 }
 

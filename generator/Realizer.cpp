@@ -6,6 +6,7 @@
 #include "model/Vocabulary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -1087,20 +1088,12 @@ private:
         m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
 };
 
-// The bits set among the twelve of a set of pitch classes.
-int BitCount(unsigned x) {
-    x = x - ((x >> 1) & 0x555u);
-    x = (x & 0x333u) + ((x >> 2) & 0x333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
-}
-
 // The common tones of a connection that no voice holds, as ConnectionTotal counts them.
 int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
     unsigned held = 0;
     for (int v = 0; v < 4; ++v)
         held |= p.notes[v] == c.notes[v] ? c.pitchClass[v] : 0u;
-    return 3 * BitCount(p.pitchClasses & c.pitchClasses & ~held);
+    return 3 * std::popcount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
 // A voicing's ways, the cheapest first, at most K: K places of its position's pool, so that a
@@ -1156,9 +1149,7 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
     }
     const int bass = std::abs(c.notes[0] - p.notes[0]);
     cost += bass > 7 ? bass - 7 : 0;
-    unsigned lost = p.pitchClasses & c.pitchClasses & ~held;
-    for (; lost; lost &= lost - 1)
-        cost += 3;
+    cost += 3 * std::popcount(p.pitchClasses & c.pitchClasses & ~held);
     cost += p.symbol == c.symbol ? 4 : 0;
     cost += c.root != 0 && c.root != p.root ? p.leaning : 0;
     cost += HiddenLicenceCost(c.notes[0] - p.notes[0], c.notes[3] - p.notes[3], c.outer, p.root,
@@ -1601,9 +1592,6 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         const int step = b.step;
                         const int si = b.index;
                         const CState& s = before[static_cast<std::size_t>(si)];
-                        // The screen has judged the rulebook; the strict rules that read the
-                        // two chords alone give one verdict for every way, and for the same two
-                        // voicings again.
                         if (quick) {
                             // The screen has judged the rulebook and the strict rules that read
                             // the two chords alone, but for the close (the last chord and the
@@ -1626,9 +1614,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                         }
                         // The look-back rules read the way into the voicing before: the motion
                         // into it as its way keeps it, or, after a six-four chord, the chord
-                        // before it whole.
+                        // before it whole (placed above already, but for the screen's pass before
+                        // the last chord).
                         const bool wholeLookBack = !quick || s.view->sixFour;
-                        if (wholeLookBack) {
+                        if (wholeLookBack && quick && !lastChord) {
                             placeHere();
                             judge.Place(i - 1, *s.chord);
                         }

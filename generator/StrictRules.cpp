@@ -349,7 +349,7 @@ std::uint8_t SixFourMisused(const CStrictView& s) {
         return kWholeChord;
     // The chord before is judged now that its successor is known (a six-four that opened the
     // progression was refused at its own position).
-    if (s.index >= 2 && s.PP && SixFourBetweenItsNeighboursRefused(s))
+    if (s.PP && SixFourBetweenItsNeighboursRefused(s))
         return kWholeChord;
     return 0;
 }
@@ -601,26 +601,38 @@ bool IsCadentialSixFour(const CChord& before, const CChord& c, const CChord& aft
            after.m_voices[kBass].m_pitch == c.m_voices[kBass].m_pitch;
 }
 
+namespace {
+
+// Which of the rulebook's refusals among `asked` the strict style lifts for the succession into
+// chord `index`: the approach to the cadential six-four and, with the licences, the exempt
+// hidden intervals and intervals kept by a held voice.
+CRuleMask LiftedInStrictStyle(const CLeadingContext& context, int index, EStrictReading reading,
+                              CRuleMask asked) {
+    if (index < 1)
+        return 0;
+    const CChord& before = context.chords[index - 1];
+    const CChord& c = context.chords[index];
+    CRuleMask lifted = 0;
+    const CRuleMask beat = RuleBit(EVoiceRule::kSixFourApproachAndBeat);
+    if ((asked & beat) && ApproachesCadentialSixFour(before, c, StrongBeatAt(context, index)))
+        lifted |= beat;
+    if (reading == EStrictReading::kModel)
+        return lifted;
+    const CRuleMask hidden = RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
+    if ((asked & hidden) && HiddenIntervalExempt(before, c))
+        lifted |= hidden;
+    const CRuleMask consecutive = RuleBit(EVoiceRule::kConsecutiveIntervals);
+    if ((asked & consecutive) && KeptIntervalsOnlyHeld(before, c, index == context.count - 1))
+        lifted |= consecutive;
+    return lifted;
+}
+
+} // namespace
+
 CRuleMask FindRulebookFaultsInStrictStyle(const CLeadingContext& context, int index,
                                           EStrictReading reading) {
-    CRuleMask rules = FindAllVoiceLeadingFaults(context, index);
-    const CRuleMask beat = RuleBit(EVoiceRule::kSixFourApproachAndBeat);
-    if ((rules & beat) && index >= 1 &&
-        ApproachesCadentialSixFour(context.chords[index - 1], context.chords[index],
-                                   StrongBeatAt(context, index)))
-        rules &= ~beat;
-    if (reading == EStrictReading::kModel)
-        return rules;
-    const CRuleMask hidden = RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
-    if ((rules & hidden) && index >= 1 &&
-        HiddenIntervalExempt(context.chords[index - 1], context.chords[index]))
-        rules &= ~hidden;
-    const CRuleMask consecutive = RuleBit(EVoiceRule::kConsecutiveIntervals);
-    if ((rules & consecutive) && index >= 1 &&
-        KeptIntervalsOnlyHeld(context.chords[index - 1], context.chords[index],
-                              index == context.count - 1))
-        rules &= ~consecutive;
-    return rules;
+    const CRuleMask rules = FindAllVoiceLeadingFaults(context, index);
+    return rules & ~LiftedInStrictStyle(context, index, reading, rules);
 }
 
 bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index,
@@ -638,17 +650,7 @@ bool RulebookAcceptsInStrictStyle(const CLeadingContext& context, int index,
                                               : 0);
     if (index < 1 || !(liftable & RuleBit(first)))
         return false;
-    const CChord& before = context.chords[index - 1];
-    const CChord& c = context.chords[index];
-    CRuleMask lifted = 0;
-    if (ApproachesCadentialSixFour(before, c, StrongBeatAt(context, index)))
-        lifted |= RuleBit(EVoiceRule::kSixFourApproachAndBeat);
-    if (reading == EStrictReading::kLicences) {
-        if (HiddenIntervalExempt(before, c))
-            lifted |= RuleBit(EVoiceRule::kHiddenFifthsAndOctaves);
-        if (KeptIntervalsOnlyHeld(before, c, index == context.count - 1))
-            lifted |= RuleBit(EVoiceRule::kConsecutiveIntervals);
-    }
+    const CRuleMask lifted = LiftedInStrictStyle(context, index, reading, liftable);
     return lifted != 0 && CheckVoiceLeadingExcept(context, index, lifted);
 }
 
