@@ -164,10 +164,64 @@ void AddSpelling(CSqlite& db) {
     db.Exec("ALTER TABLE exercises ADD COLUMN spelling INTEGER NOT NULL DEFAULT 0");
 }
 
+// The week a day falls in when the weeks are counted back in sevens from a day whose remainder
+// by 7 is `phase`: the week's last day, the first day from `day` on with that remainder.
+int WeekEnd(int day, int phase) {
+    return day + ((phase - day) % 7 + 7) % 7;
+}
+
+int WeekPhase(int day) {
+    return (day % 7 + 7) % 7;
+}
+
+constexpr std::string_view kCountWeekSql =
+    "INSERT INTO week_stats (phase, topic, week_end, first_day, last_day, exercises, "
+    "right_chords, half_points, max_half_points, seconds) "
+    "VALUES (?1, ?2, ?3, ?4, ?4, 1, ?5, ?6, ?7, ?8) "
+    "ON CONFLICT (phase, topic, week_end) DO UPDATE SET "
+    "first_day = MIN(first_day, excluded.first_day), "
+    "last_day = MAX(last_day, excluded.last_day), exercises = exercises + 1, "
+    "right_chords = right_chords + excluded.right_chords, "
+    "half_points = half_points + excluded.half_points, "
+    "max_half_points = max_half_points + excluded.max_half_points, "
+    "seconds = seconds + excluded.seconds";
+
+// The seventh: the first tries summed per topic and week, so that the statistics window reads
+// a year as some 50 weeks a topic rather than 365 days. The window's weeks are counted back
+// from the last day with results, which moves from day to day: the weeks are kept for each of
+// the seven days of the week they may end on (`phase`, the last day's remainder by 7), and the
+// window reads those of one. A store adds to seven rows; every day's sums are in one week of
+// each phase. The day table's index by day finds the first and the last day with results, and
+// the last days' rows, without reading the rest. Filled from the day sums already stored.
+void AddWeekStats(CSqlite& db) {
+    db.Exec(R"(
+        CREATE TABLE week_stats (
+            phase INTEGER NOT NULL,
+            topic INTEGER NOT NULL,
+            week_end INTEGER NOT NULL,
+            first_day INTEGER NOT NULL,
+            last_day INTEGER NOT NULL,
+            exercises INTEGER NOT NULL,
+            right_chords INTEGER NOT NULL,
+            half_points INTEGER NOT NULL,
+            max_half_points INTEGER NOT NULL,
+            seconds REAL NOT NULL,
+            PRIMARY KEY (phase, topic, week_end)
+        ) WITHOUT ROWID;
+        WITH phases (phase) AS (VALUES (0), (1), (2), (3), (4), (5), (6))
+        INSERT INTO week_stats
+            SELECT phase, topic, day + ((phase - day) % 7 + 7) % 7 AS week_end, MIN(day),
+                   MAX(day), SUM(exercises), SUM(right_chords), SUM(half_points),
+                   SUM(max_half_points), TOTAL(seconds)
+            FROM phases, day_stats GROUP BY phase, topic, week_end;
+        CREATE INDEX day_stats_by_day ON day_stats (day);
+    )");
+}
+
 // Migration i brings a database of version i to version i + 1.
 using Migration = void (*)(CSqlite&);
 constexpr std::array<Migration, CHistory::kSchemaVersion> kMigrations = {
-    CreateExercises, CreateChordStats, AddStyle, AddTries, AddDayStats, AddSpelling,
+    CreateExercises, CreateChordStats, AddStyle, AddTries, AddDayStats, AddSpelling, AddWeekStats,
 };
 
 int UserVersion(CSqlite& db) {
@@ -412,6 +466,7 @@ void CHistory::Prepare() {
                 ?19, ?20, ?21, ?22, ?23, ?24, ?25))");
     m_countChord = std::make_unique<CStatement>(*m_db, kCountChordSql);
     m_countDay = std::make_unique<CStatement>(*m_db, kCountDaySql);
+    m_countWeek = std::make_unique<CStatement>(*m_db, kCountWeekSql);
 }
 
 CHistory::COpened CHistory::Open(const std::string& path) {
@@ -557,13 +612,24 @@ void CHistory::Insert(CExerciseRecord& r) {
     // What was heard for what counts the first try only, as every statistic does.
     if (r.attempt != 1)
         return;
+    const int day = LocalDay(r.time);
     m_countDay->Bind(1, r.topic)
-        .Bind(2, LocalDay(r.time))
+        .Bind(2, day)
         .Bind(3, r.rightChords)
         .Bind(4, r.halfPoints)
         .Bind(5, r.maxHalfPoints)
         .Bind(6, r.seconds)
         .Run();
+    for (int phase = 0; phase < 7; ++phase)
+        m_countWeek->Bind(1, phase)
+            .Bind(2, r.topic)
+            .Bind(3, WeekEnd(day, phase))
+            .Bind(4, day)
+            .Bind(5, r.rightChords)
+            .Bind(6, r.halfPoints)
+            .Bind(7, r.maxHalfPoints)
+            .Bind(8, r.seconds)
+            .Run();
     const std::vector<std::string> right = SplitSymbols(r.rightSymbols);
     const std::vector<std::string> heard = SplitSymbols(r.heardSymbols);
     for (std::size_t i = 0; i < right.size(); ++i)
@@ -593,11 +659,13 @@ bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) 
             Insert(r);
         t.Commit();
         CountDays(records);
+        m_sums.reset();
         return true;
     } catch (const CSqliteError& e) {
         m_insert->Reset();
         m_countChord->Reset();
         m_countDay->Reset();
+        m_countWeek->Reset();
         for (CExerciseRecord& r : records)
             r.id = 0; // rolled back: none of them is stored
         error = e.what();
@@ -712,6 +780,67 @@ void CHistory::CountDays(const std::vector<CExerciseRecord>& records) {
     }
 }
 
+CDaySums CHistory::DaySums(int fromDay, int weeklySpan) {
+    const std::int64_t version = DataVersion();
+    if (m_sums && m_sums->version == version && m_sums->fromDay == fromDay &&
+        m_sums->weeklySpan == weeklySpan)
+        return m_sums->sums;
+    CDaySums out;
+    // The first and the last day from the ends of the index by day.
+    CStatement range(*m_db, "SELECT (SELECT MIN(day) FROM day_stats), "
+                            "(SELECT MAX(day) FROM day_stats), "
+                            "EXISTS (SELECT 1 FROM day_stats)");
+    if (range.Step() && range.Int(2)) {
+        out.firstDay = static_cast<int>(range.Int(0));
+        out.lastDay = static_cast<int>(range.Int(1));
+    }
+    if (out.lastDay - out.firstDay < weeklySpan) {
+        out.days = AccuracyByTopicAndDay();
+    } else {
+        CStatement weeks(*m_db, R"(
+            SELECT topic, week_end, first_day, last_day, exercises, half_points, max_half_points,
+                   right_chords, seconds
+            FROM week_stats WHERE phase = ?1)");
+        weeks.Bind(1, WeekPhase(out.lastDay));
+        while (weeks.Step())
+            out.weeks.push_back({{static_cast<int>(weeks.Int(0)), static_cast<int>(weeks.Int(1)),
+                                  static_cast<int>(weeks.Int(4)), weeks.Int(5), weeks.Int(6),
+                                  weeks.Int(7), weeks.Double(8)},
+                                 static_cast<int>(weeks.Int(2)),
+                                 static_cast<int>(weeks.Int(3))});
+        // The last days through the index (the planner, knowing nothing of the table's size,
+        // would read it all in the order asked for), put in order here.
+        CStatement days(*m_db, R"(
+            SELECT topic, day, exercises, half_points, max_half_points, right_chords, seconds
+            FROM day_stats INDEXED BY day_stats_by_day WHERE day >= ?1)");
+        days.Bind(1, fromDay);
+        while (days.Step())
+            out.days.push_back({static_cast<int>(days.Int(0)), static_cast<int>(days.Int(1)),
+                                static_cast<int>(days.Int(2)), days.Int(3), days.Int(4),
+                                days.Int(5), days.Double(6)});
+        std::sort(out.days.begin(), out.days.end(), [](const CTopicDay& a, const CTopicDay& b) {
+            return std::pair{a.topic, a.day} < std::pair{b.topic, b.day};
+        });
+    }
+    m_sums = CKeptSums{out, version, fromDay, weeklySpan};
+    return out;
+}
+
+CTotals CDaySums::Total() const {
+    if (weeks.empty())
+        return SumDays(days, std::numeric_limits<int>::min());
+    CTotals t;
+    for (const CTopicWeek& w : weeks) {
+        t.exercises += w.sum.exercises;
+        t.rightChords += w.sum.rightChords;
+        t.halfPoints += w.sum.halfPoints;
+        t.maxHalfPoints += w.sum.maxHalfPoints;
+        t.seconds += w.sum.seconds;
+    }
+    t.chords = t.maxHalfPoints / 4; // two points a chord
+    return t;
+}
+
 CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay) {
     CTotals t;
     for (const CTopicDay& d : days) {
@@ -745,7 +874,7 @@ CTotals CHistory::Totals(int firstDay) {
     CStatement s(*m_db, R"(
         SELECT TOTAL(exercises), TOTAL(max_half_points) / 4, TOTAL(right_chords),
                TOTAL(half_points), TOTAL(max_half_points), TOTAL(seconds)
-        FROM day_stats WHERE day >= ?1)");
+        FROM day_stats NOT INDEXED WHERE day >= ?1)");
     s.Bind(1, firstDay);
     CTotals t;
     if (s.Step()) {
