@@ -870,12 +870,16 @@ std::vector<CConfusion> CHistory::Confusions(int topic, std::size_t limit) {
 }
 
 CTotals CHistory::Totals(int firstDay) {
-    // The sums per topic and day: a plain scan of a table of a few thousand rows at most.
-    CStatement s(*m_db, R"(
+    // The sums per topic and day: all of them a plain scan of a table of a few thousand rows
+    // at most, the last days through the index by day (which for all of them would look every
+    // row up again).
+    const bool all = firstDay == std::numeric_limits<int>::min();
+    CStatement s(*m_db, std::string(R"(
         SELECT TOTAL(exercises), TOTAL(max_half_points) / 4, TOTAL(right_chords),
                TOTAL(half_points), TOTAL(max_half_points), TOTAL(seconds)
-        FROM day_stats NOT INDEXED WHERE day >= ?1)");
-    s.Bind(1, firstDay);
+        FROM day_stats)") + (all ? "" : " WHERE day >= ?1"));
+    if (!all)
+        s.Bind(1, firstDay);
     CTotals t;
     if (s.Step()) {
         t.exercises = static_cast<std::int64_t>(s.Double(0));
