@@ -177,10 +177,11 @@ int WeekPhase(int day) {
 constexpr std::string_view kCountWeekSql =
     "INSERT INTO week_stats (phase, topic, week_end, first_day, last_day, exercises, "
     "right_chords, half_points, max_half_points, seconds) "
-    "VALUES (?1, ?2, ?3, ?4, ?4, 1, ?5, ?6, ?7, ?8) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
     "ON CONFLICT (phase, topic, week_end) DO UPDATE SET "
     "first_day = MIN(first_day, excluded.first_day), "
-    "last_day = MAX(last_day, excluded.last_day), exercises = exercises + 1, "
+    "last_day = MAX(last_day, excluded.last_day), "
+    "exercises = exercises + excluded.exercises, "
     "right_chords = right_chords + excluded.right_chords, "
     "half_points = half_points + excluded.half_points, "
     "max_half_points = max_half_points + excluded.max_half_points, "
@@ -612,24 +613,13 @@ void CHistory::Insert(CExerciseRecord& r) {
     // What was heard for what counts the first try only, as every statistic does.
     if (r.attempt != 1)
         return;
-    const int day = LocalDay(r.time);
     m_countDay->Bind(1, r.topic)
-        .Bind(2, day)
+        .Bind(2, LocalDay(r.time))
         .Bind(3, r.rightChords)
         .Bind(4, r.halfPoints)
         .Bind(5, r.maxHalfPoints)
         .Bind(6, r.seconds)
         .Run();
-    for (int phase = 0; phase < 7; ++phase)
-        m_countWeek->Bind(1, phase)
-            .Bind(2, r.topic)
-            .Bind(3, WeekEnd(day, phase))
-            .Bind(4, day)
-            .Bind(5, r.rightChords)
-            .Bind(6, r.halfPoints)
-            .Bind(7, r.maxHalfPoints)
-            .Bind(8, r.seconds)
-            .Run();
     const std::vector<std::string> right = SplitSymbols(r.rightSymbols);
     const std::vector<std::string> heard = SplitSymbols(r.heardSymbols);
     for (std::size_t i = 0; i < right.size(); ++i)
@@ -637,6 +627,43 @@ void CHistory::Insert(CExerciseRecord& r) {
             .Bind(2, right[i])
             .Bind(3, i < heard.size() ? heard[i] : std::string("?"))
             .Bind(4, 1)
+            .Run();
+}
+
+void CHistory::CountWeeks(const std::vector<CExerciseRecord>& records) {
+    // Summed here first: stored at once, a year of results is a few thousand weeks to add to,
+    // not seven rows for each result.
+    std::map<std::tuple<int, int, int>, CTopicWeek> weeks; // by phase, topic, last day
+    for (const CExerciseRecord& r : records) {
+        if (r.attempt != 1)
+            continue;
+        const int day = LocalDay(r.time);
+        for (int phase = 0; phase < 7; ++phase) {
+            const int end = WeekEnd(day, phase);
+            auto [at, isNew] = weeks.try_emplace({phase, r.topic, end});
+            CTopicWeek& w = at->second;
+            if (isNew)
+                w = {{r.topic, end}, day, day};
+            w.firstDay = std::min(w.firstDay, day);
+            w.lastDay = std::max(w.lastDay, day);
+            w.sum.exercises += 1;
+            w.sum.rightChords += r.rightChords;
+            w.sum.halfPoints += r.halfPoints;
+            w.sum.maxHalfPoints += r.maxHalfPoints;
+            w.sum.seconds += r.seconds;
+        }
+    }
+    for (const auto& [key, w] : weeks)
+        m_countWeek->Bind(1, std::get<0>(key))
+            .Bind(2, w.sum.topic)
+            .Bind(3, w.sum.day)
+            .Bind(4, w.firstDay)
+            .Bind(5, w.lastDay)
+            .Bind(6, w.sum.exercises)
+            .Bind(7, w.sum.rightChords)
+            .Bind(8, w.sum.halfPoints)
+            .Bind(9, w.sum.maxHalfPoints)
+            .Bind(10, w.sum.seconds)
             .Run();
 }
 
@@ -657,6 +684,7 @@ bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) 
         CTransaction t(*m_db);
         for (CExerciseRecord& r : records)
             Insert(r);
+        CountWeeks(records);
         t.Commit();
         CountDays(records);
         m_sums.reset();

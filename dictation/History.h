@@ -211,6 +211,8 @@ private:
     // The stored first tries added to the day sums kept, as the day table's own count adds
     // them.
     void CountDays(const std::vector<CExerciseRecord>& records);
+    // The first tries of records being stored added to the week sums in the file.
+    void CountWeeks(const std::vector<CExerciseRecord>& records);
     // SQLite's count of the changes other connections made to the file.
     std::int64_t DataVersion();
     std::unique_ptr<CSqlite> m_db;
