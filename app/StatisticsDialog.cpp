@@ -368,9 +368,6 @@ void CStatisticsDialog::FillChart(const CDaySums& sums) {
     // The points of each topic are gathered first and given to its line at once: a line told
     // of each point alone works its geometry out anew every time.
     std::map<int, QList<QPointF>> byTopic;
-    // A point a day; over a long time a point a week (the history sums the weeks), the week's
-    // accuracy that of its exercises together, its point midway between its first and its
-    // last day with results.
     // Local noon of each day, worked out once a day for all the topics that day.
     std::unordered_map<int, qint64> noonOf;
     auto noon = [&noonOf](int day) {
@@ -379,6 +376,9 @@ void CStatisticsDialog::FillChart(const CDaySums& sums) {
             at->second = DayToMsecs(day);
         return at->second;
     };
+    // A point a day; over a long time a point a week (the history sums the weeks), the week's
+    // accuracy that of its exercises together, its point midway between its first and its
+    // last day with results.
     const bool byWeek = !sums.weeks.empty();
     if (byWeek) {
         for (const CTopicWeek& w : sums.weeks)

@@ -152,7 +152,8 @@ std::vector<varto::CExerciseRecord> BenchRecords(int count, bool varying, std::i
 // varying with `state.range(1)` 1; the history itself opened once, as the window keeps it): the
 // chart, the totals and the confusion table filled and shown. With `state.range(2)` 1 the
 // history is opened anew (untimed) before each opening, as at the first opening of the window in
-// a session: the history keeps the day sums it has read, which later openings take from it.
+// a session: the history keeps the sums it has read (by day or by week), which later openings
+// take from it.
 void BM_OpenStatistics(benchmark::State& state) {
     char pattern[] = "/tmp/varto-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";

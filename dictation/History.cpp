@@ -768,8 +768,8 @@ std::int64_t CHistory::DataVersion() {
     return version;
 }
 
-// A year of practice is some 4 000 rows, whose reading was the larger part of opening the
-// statistics window: the window reads them again at each result stored while it is open.
+// A year of practice is some 4 000 rows: kept, as the statistics window reads them again at
+// each result stored while it is open over a few months of results.
 std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
     const std::int64_t version = DataVersion();
     if (m_days && version == m_daysVersion)
@@ -808,6 +808,8 @@ void CHistory::CountDays(const std::vector<CExerciseRecord>& records) {
     }
 }
 
+// Over a year, some 50 weeks a topic (of the phase of the last day) and the last week's days:
+// the tenth of the rows of every day, read at the window's first opening in a session.
 CDaySums CHistory::DaySums(int fromDay, int weeklySpan) {
     const std::int64_t version = DataVersion();
     if (m_sums && m_sums->version == version && m_sums->fromDay == fromDay &&

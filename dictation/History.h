@@ -109,8 +109,8 @@ struct CTotals {
     }
 };
 
-// The totals of the days from `firstDay` on, summed from the rows of AccuracyByTopicAndDay: the
-// statistics window reads the day table once for its chart and its three totals.
+// The totals of the days from `firstDay` on, summed from the rows of AccuracyByTopicAndDay or
+// of DaySums: the statistics window reads the sums once for its chart and its three totals.
 CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay);
 
 // The first tries of one topic in one week, summed: `sum.day` is the week's last day.
