@@ -373,6 +373,10 @@ const COnceCase kOnceCases[] = {
     {"DiminishedTriadInRootPosition",  {"F4h Eb4 D4", "C4 D4d C4e C4", "Eb3 D3 Eb3e G3e Ab3", "A2 B2 C3 F2"}, ECheck::kOutsideTheCourse, 0, 1, true, 3, true},
     {"ChordSungInTurnUnderASuspension", {"F4h Eb4 D4", "C4 D4d C4e C4", "Eb3 D3 Eb3e G3e Ab3", "A2 B2 C3 F2"}, ECheck::kNotACourseChord, 0, 0, true, 3, true},
     {"LeapToNoToneOfTheChord",          {"F4h Eb4 D4", "C4 D4d C4e C4", "Eb3 D3 Eb3e F#3e Ab3", "A2 B2 C3 F2"}, ECheck::kNotACourseChord, 0, 1, true, 3, true},
+    // The raised sixth of IVм moves to another tone of its harmony (A3 C4 into IV6м): its
+    // tendency is kept where the harmony goes on; falling from IVм into V6 it is lost.
+    {"AlteredSixthWithinItsHarmony", {"C5 C5 C5 G4 C5", "Eb4 F4 F4 D4 Eb4", "G3 A3 C4 G3 G3", "C3 F3 A2 B2 C3"}, StrictCheck(EStrictRule::kAlteredSixth), 0, 0, true, 4, true},
+    {"AlteredSixthFalls",            {"C5 C5 G4 C5", "Eb4 F4 D4 Eb4", "G3 A3 G3 G3", "C3 F3 B2 C3"}, StrictCheck(EStrictRule::kAlteredSixth), kT, 1, true, 4, true},
     // V under a fermata closes a phrase; the next opening on IV is no dominant going to the
     // subdominant.
     {"NewPhraseAfterTheHalfClose", {"C5 B4! C5 B4 C5", "E4 D4! F4 D4 E4", "G3 G3! A3 G3 G3", "C3 G2! F2 G2 C3"}, StrictCheck(EStrictRule::kFunctionalOrder), 0, 0, true},
