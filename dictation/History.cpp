@@ -838,19 +838,23 @@ CDaySums CHistory::DaySums(int fromDay, int weeklySpan) {
                                   weeks.Int(7), weeks.Double(8)},
                                  static_cast<int>(weeks.Int(2)),
                                  static_cast<int>(weeks.Int(3))});
-        // The last days through the index (the planner, knowing nothing of the table's size,
-        // would read it all in the order asked for), put in order here.
+        // The last days of each topic that has weeks, each a stretch of the table's own order.
         CStatement days(*m_db, R"(
-            SELECT topic, day, exercises, half_points, max_half_points, right_chords, seconds
-            FROM day_stats INDEXED BY day_stats_by_day WHERE day >= ?1)");
-        days.Bind(1, fromDay);
-        while (days.Step())
-            out.days.push_back({static_cast<int>(days.Int(0)), static_cast<int>(days.Int(1)),
-                                static_cast<int>(days.Int(2)), days.Int(3), days.Int(4),
-                                days.Int(5), days.Double(6)});
-        std::sort(out.days.begin(), out.days.end(), [](const CTopicDay& a, const CTopicDay& b) {
-            return std::pair{a.topic, a.day} < std::pair{b.topic, b.day};
-        });
+            SELECT day, exercises, half_points, max_half_points, right_chords, seconds
+            FROM day_stats WHERE topic = ?1 AND day >= ?2)");
+        for (std::size_t i = 0; i < out.weeks.size(); ++i) {
+            const int topic = out.weeks[i].sum.topic;
+            if (i + 1 < out.weeks.size() && out.weeks[i + 1].sum.topic == topic)
+                continue; // the topic's last week
+            if (out.weeks[i].lastDay < fromDay)
+                continue;
+            days.Bind(1, topic).Bind(2, fromDay);
+            while (days.Step())
+                out.days.push_back({topic, static_cast<int>(days.Int(0)),
+                                    static_cast<int>(days.Int(1)), days.Int(2), days.Int(3),
+                                    days.Int(4), days.Double(5)});
+            days.Reset();
+        }
     }
     m_sums = CKeptSums{out, version, fromDay, weeklySpan};
     return out;
