@@ -816,11 +816,11 @@ CDaySums CHistory::DaySums(int fromDay, int weeklySpan) {
         m_sums->weeklySpan == weeklySpan)
         return m_sums->sums;
     CDaySums out;
-    // The first and the last day from the ends of the index by day.
+    // The first and the last day from the ends of the index by day; both 0 (NULL) when there
+    // are none.
     CStatement range(*m_db, "SELECT (SELECT MIN(day) FROM day_stats), "
-                            "(SELECT MAX(day) FROM day_stats), "
-                            "EXISTS (SELECT 1 FROM day_stats)");
-    if (range.Step() && range.Int(2)) {
+                            "(SELECT MAX(day) FROM day_stats)");
+    if (range.Step()) {
         out.firstDay = static_cast<int>(range.Int(0));
         out.lastDay = static_cast<int>(range.Int(1));
     }
