@@ -192,8 +192,8 @@ constexpr std::string_view kCountWeekSql =
 // from the last day with results, which moves from day to day: the weeks are kept for each of
 // the seven days of the week they may end on (`phase`, the last day's remainder by 7), and the
 // window reads those of one. A store adds to seven rows; every day's sums are in one week of
-// each phase. The day table's index by day finds the first and the last day with results, and
-// the last days' rows, without reading the rest. Filled from the day sums already stored.
+// each phase. The day table's index by day finds the first and the last day with results
+// without reading the rest. Filled from the day sums already stored.
 void AddWeekStats(CSqlite& db) {
     db.Exec(R"(
         CREATE TABLE week_stats (
@@ -809,7 +809,7 @@ void CHistory::CountDays(const std::vector<CExerciseRecord>& records) {
 }
 
 // Over a year, some 50 weeks a topic (of the phase of the last day) and the last week's days:
-// the tenth of the rows of every day, read at the window's first opening in a session.
+// a sixth of the rows of every day, read at the window's first opening in a session.
 CDaySums CHistory::DaySums(int fromDay, int weeklySpan) {
     const std::int64_t version = DataVersion();
     if (m_sums && m_sums->version == version && m_sums->fromDay == fromDay &&
@@ -845,7 +845,7 @@ CDaySums CHistory::DaySums(int fromDay, int weeklySpan) {
         for (std::size_t i = 0; i < out.weeks.size(); ++i) {
             const int topic = out.weeks[i].sum.topic;
             if (i + 1 < out.weeks.size() && out.weeks[i + 1].sum.topic == topic)
-                continue; // the topic's last week
+                continue; // from the topic's last week only
             if (out.weeks[i].lastDay < fromDay)
                 continue;
             days.Bind(1, topic).Bind(2, fromDay);
