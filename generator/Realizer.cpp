@@ -896,8 +896,8 @@ private:
                     const V stepDown = ((move[v] == L::Splat(-1)) | (move[v] == L::Splat(-2))) &
                                        ((r == L::Splat(-1)) | (r == L::Splat(6)));
                     const V dissonantB = L::Load(m_dissonantVoices, b);
-                    const V dissonance = (dissonantB & L::Splat(1 << v)) != zero;
-                    const V fourth = (dissonantB & L::Splat(16 << v)) != zero;
+                    const V dissonance = L::Bit(dissonantB, v);
+                    const V fourth = L::Bit(dissonantB, 4 + v);
                     refused |= leap | (dissonance & ~(stepDown | (move[v] == zero))) |
                                (fourth & ~stepDown);
                 }
@@ -954,8 +954,8 @@ private:
                 if (leadingCase) {
                     const V leadingB = L::Load(m_leadingVoices, b);
                     for (int v = 0; v < 4; ++v) {
-                        const V unrisen = dominantB & ((leadingB & L::Splat(1 << v)) != zero) &
-                                          (move[v] != L::Splat(1));
+                        const V unrisen =
+                            dominantB & L::Bit(leadingB, v) & (move[v] != L::Splat(1));
                         const bool mayFall = c.root == 0 && (v == kTenor || v == kAlto) &&
                                              c.inversion == 0 && c.offset[v] == 4;
                         refused |= mayFall
@@ -968,8 +968,8 @@ private:
                 if (L::Any(raisedB | loweredB)) {
                     for (int v = 0; v < 4; ++v) {
                         const V moved = move[v] != zero;
-                        const V raised = (raisedB & L::Splat(1 << v)) != zero;
-                        const V lowered = (loweredB & L::Splat(1 << v)) != zero;
+                        const V raised = L::Bit(raisedB, v);
+                        const V lowered = L::Bit(loweredB, v);
                         const V toLeading =
                             L::Mask((c.leadingVoices >> v & 1u) != 0) & (move[v] == L::Splat(2));
                         const V toFifth = L::Mask(c.degree[v] == 4) & (move[v] == L::Splat(-1));
@@ -1035,8 +1035,17 @@ private:
     // functions compiled with and without AVX in different registers.
     template <typename V> struct CLanes {
         static constexpr std::size_t kCount = sizeof(V) / sizeof(i16);
-        [[gnu::always_inline]] static V Splat(int x) { return V{} + static_cast<i16>(x); }
+        // (lane by lane: GCC builds `V{} + x` from sixteen inserts, this with one broadcast)
+        [[gnu::always_inline]] static V Splat(int x) {
+            const i16 lane = static_cast<i16>(x);
+            V v;
+            for (std::size_t i = 0; i < kCount; ++i)
+                v[i] = lane;
+            return v;
+        }
         [[gnu::always_inline]] static V Mask(bool x) { return Splat(x ? -1 : 0); }
+        // The lanes whose bit `bit` (0..14) is set, shifted into the sign: no constant to splat.
+        [[gnu::always_inline]] static V Bit(V v, int bit) { return (v << (15 - bit)) < V{}; }
         [[gnu::always_inline]] static V Sign(V d) { return (d < V{}) - (d > V{}); }
         [[gnu::always_inline]] static V Abs(V d) {
             const V negative = d < V{};
