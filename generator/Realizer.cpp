@@ -995,19 +995,19 @@ public:
     std::size_t Survivors(std::size_t count, std::vector<int>& out) const {
         out.resize(count);
         std::size_t n = 0;
-        // Most vectors let none pass: sixteen lanes are tested at once (the columns are padded
-        // to sixteen).
-        for (std::size_t from = 0; from < count; from += kLanes) {
-            std::uint64_t words[kLanes * sizeof(i16) / 8];
-            std::memcpy(words, m_ok.data() + from, sizeof words);
-            std::uint64_t any = 0;
-            for (std::uint64_t w : words)
-                any |= w;
-            if (any == 0)
-                continue;
-            for (std::size_t b = from; b < std::min(count, from + kLanes); ++b) {
-                out[n] = static_cast<int>(b);
-                n += m_ok[b] != 0;
+        // Most lanes let none pass: four lanes (all ones or none, the screen's masks) are read
+        // as one word, and only the lanes set are visited (the columns are padded to sixteen).
+        constexpr std::size_t kPerWord = 8 / sizeof(i16);
+        for (std::size_t from = 0; from < count; from += kPerWord) {
+            std::uint64_t word;
+            std::memcpy(&word, m_ok.data() + from, sizeof word);
+            while (word != 0) {
+                const int bit = std::countr_zero(word);
+                const std::size_t b = from + static_cast<std::size_t>(bit) / 16;
+                if (b >= count)
+                    return n;
+                out[n++] = static_cast<int>(b);
+                word &= ~(std::uint64_t{0xFFFF} << (bit & ~15));
             }
         }
         return n;
@@ -1097,12 +1097,24 @@ private:
         m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
 };
 
+// How many of the twelve pitch classes a set holds (std::popcount is a library call where the
+// processor's own count is not assumed).
+constexpr std::array<std::uint8_t, 64> kSixBitCounts = [] {
+    std::array<std::uint8_t, 64> out{};
+    for (unsigned x = 0; x < 64; ++x)
+        out[x] = static_cast<std::uint8_t>(std::popcount(x));
+    return out;
+}();
+inline int PitchClassCount(unsigned set) {
+    return kSixBitCounts[set & 63u] + kSixBitCounts[set >> 6 & 63u];
+}
+
 // The common tones of a connection that no voice holds, as ConnectionTotal counts them.
 int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
     unsigned held = 0;
     for (int v = 0; v < 4; ++v)
         held |= p.notes[v] == c.notes[v] ? c.pitchClass[v] : 0u;
-    return 3 * std::popcount(p.pitchClasses & c.pitchClasses & ~held);
+    return 3 * PitchClassCount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
 // A voicing's ways, the cheapest first, at most K: K places of its position's pool, so that a
@@ -1158,7 +1170,7 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
     }
     const int bass = std::abs(c.notes[0] - p.notes[0]);
     cost += bass > 7 ? bass - 7 : 0;
-    cost += 3 * std::popcount(p.pitchClasses & c.pitchClasses & ~held);
+    cost += 3 * PitchClassCount(p.pitchClasses & c.pitchClasses & ~held);
     cost += p.symbol == c.symbol ? 4 : 0;
     cost += c.root != 0 && c.root != p.root ? p.leaning : 0;
     cost += HiddenLicenceCost(c.notes[0] - p.notes[0], c.notes[3] - p.notes[3], c.outer, p.root,
