@@ -336,38 +336,38 @@ int ChordCostTotal(const CChord& c, bool last) {
 // What the connection cost and the quick refusals read of a voicing, worked out once: the
 // notes, the pitch classes sounding, the symbol, and the intervals between its voices.
 struct CVoicingView {
-    int notes[4];
-    unsigned pitchClass[4]; // bit pc of each voice's pitch class
-    unsigned pitchClasses = 0;
-    int symbol;
+    std::int8_t notes[4];
+    std::uint16_t pitchClass[4]; // bit pc of each voice's pitch class
+    std::uint16_t pitchClasses = 0;
+    std::int16_t symbol;
     // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
     // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
     unsigned intervals = 0;
-    int degree[4];     // the degree each voice sings
-    int pc[4];         // each voice's pitch class
-    int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
-    int outer;         // bass to soprano in scale steps, within an octave
-    int root;          // the root's degree
-    bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
-    bool fifthsInto;   // the tonic sixth chord that they may pass into
-    bool closingTonic; // the full close: I in root position, the root in the soprano
-    bool sixFour;      // a triad in second inversion
-    bool loweredSixth; // (major) the lowered sixth degree is a tone of the chord
-    bool naturalSixth; // (major) the natural sixth degree is a tone of the chord
-    bool dominant;     // on V or VII
-    bool subdominant;  // on II or IV
-    bool prepared;     // a seventh chord whose seventh is prepared
+    std::int8_t degree[4]; // the degree each voice sings
+    std::int8_t pc[4];     // each voice's pitch class
+    std::int8_t offset[4]; // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
+    std::int8_t outer;     // bass to soprano in scale steps, within an octave
+    std::int8_t root;      // the root's degree
+    bool fifthsFrom;       // V six-four or four-three: consecutive fifths may pass into I6
+    bool fifthsInto;       // the tonic sixth chord that they may pass into
+    bool closingTonic;     // the full close: I in root position, the root in the soprano
+    bool sixFour;          // a triad in second inversion
+    bool loweredSixth;     // (major) the lowered sixth degree is a tone of the chord
+    bool naturalSixth;     // (major) the natural sixth degree is a tone of the chord
+    bool dominant;         // on V or VII
+    bool subdominant;      // on II or IV
+    bool prepared;         // a seventh chord whose seventh is prepared
     // The rulebook refuses the chord itself, whatever comes before: an augmented triad, or a
     // seventh chord with two voices a minor second (or ninth) apart.
     bool refusedAlone = false;
     // What the strict style's succession rules read of it, voice by voice (bit v): the leading
     // tone, the raised sixth of minor, the lowered sixth of major, a seventh or ninth (bits 0-3)
     // or an added fourth (bits 4-7) to resolve.
-    unsigned leadingVoices = 0, raisedVoices = 0, loweredVoices = 0, dissonantVoices = 0;
-    int inversion;
+    std::uint8_t leadingVoices = 0, raisedVoices = 0, loweredVoices = 0, dissonantVoices = 0;
+    std::int8_t inversion;
     bool naturalSeventh = false; // (minor) it sings the unraised seventh degree
     bool rootPositionV;          // V or V7 in root position
-    int leaning; // the resolution cost of going on from it elsewhere than to the tonic
+    std::int8_t leaning; // the resolution cost of going on from it elsewhere than to the tonic
 
     explicit CVoicingView(const CChord& c)
         : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
