@@ -1151,7 +1151,6 @@ struct CState {
     const CVoicingView* view; // what the search reads of it, kept with the voicings
     int alone;                // the chord's own cost
     int slot = 0;             // its chord's number among the chords at its position
-    int found = 0;            // its place among the voicings at its position as they were found
     CWays ways;
 
     CState(const CChord* c, const CVoicingView& v, int cost) : chord(c), view(&v), alone(cost) {}
@@ -1420,7 +1419,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     std::vector<int> cheapestOf; // the cheapest way found into each of them
     std::vector<int> seen;       // how many of each chord's voicings are ranked
     std::vector<std::pair<int, std::size_t>> byCost; // the voicings at a position by their cost
-    std::vector<int> rank; // each voicing's among its chord's, the cheapest 0
+    std::vector<int> rank;      // each voicing's among its chord's, the cheapest 0
+    std::vector<int> byAlone;   // where the voicings of each own cost begin, for their sorting
+    std::vector<CState> sorted; // and the voicings sorted
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -1460,12 +1461,20 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
 
         // The cheapest voicings first, so that the cheapest way here is found early and the
         // window cuts the search short for the rest.
-        // (in the order found where they cost alike: the order of the vocabulary and voicings)
-        for (std::size_t x = 0; x < here.size(); ++x)
-            here[x].found = static_cast<int>(x);
-        std::sort(here.begin(), here.end(), [](const CState& a, const CState& b) {
-            return a.alone != b.alone ? a.alone < b.alone : a.found < b.found;
-        });
+        // (in the order found where they cost alike, the order of the vocabulary and voicings:
+        // a counting sort on the costs, small whole numbers)
+        int dearest = 0;
+        for (const CState& s : here)
+            dearest = std::max(dearest, s.alone);
+        byAlone.assign(static_cast<std::size_t>(dearest) + 2, 0);
+        for (const CState& s : here)
+            ++byAlone[static_cast<std::size_t>(s.alone) + 1];
+        for (std::size_t c = 1; c < byAlone.size(); ++c)
+            byAlone[c] += byAlone[c - 1];
+        sorted.assign(here.size(), here.front());
+        for (const CState& s : here)
+            sorted[static_cast<std::size_t>(byAlone[static_cast<std::size_t>(s.alone)]++)] = s;
+        here.swap(sorted);
         std::vector<CPath>& pool = pools[static_cast<std::size_t>(i)];
         pool.resize(here.size() * k);
         for (std::size_t x = 0; x < here.size(); ++x)
