@@ -1047,13 +1047,11 @@ private:
         // The lanes whose bit `bit` (0..14) is set, shifted into the sign: no constant to splat.
         [[gnu::always_inline]] static V Bit(V v, int bit) { return (v << (15 - bit)) < V{}; }
         [[gnu::always_inline]] static V Sign(V d) { return (d < V{}) - (d > V{}); }
-        [[gnu::always_inline]] static V Abs(V d) {
-            const V negative = d < V{};
-            return (d & ~negative) | (-d & negative);
-        }
+        // (as selections, which GCC writes as the processor's absolute value and maximum)
+        [[gnu::always_inline]] static V Abs(V d) { return d < V{} ? -d : d; }
         [[gnu::always_inline]] static V Beyond(V m, int by) {
             const V over = m - Splat(by);
-            return over & (over > V{});
+            return over > V{} ? over : V{};
         }
         [[gnu::always_inline]] static bool Any(V v) {
             std::uint64_t words[sizeof(V) / 8];
