@@ -1111,7 +1111,8 @@ inline int PitchClassCount(unsigned set) {
 int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
     unsigned held = 0;
     for (int v = 0; v < 4; ++v)
-        held |= p.notes[v] == c.notes[v] ? c.pitchClass[v] : 0u;
+        held |=
+            c.pitchClass[v] & (0u - static_cast<unsigned>(p.notes[v] == c.notes[v])); // (no branch)
     return 3 * PitchClassCount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
