@@ -686,6 +686,12 @@ CCheckResult CheckWork(CReadWork work, const CCheckOptions& options) {
                             a.m_size >= 4)
                             continue;
                     }
+                    // The altered sixth keeps its tendency when its harmony goes on: within
+                    // one harmony (IV6м - IVм) it may move to another of its tones.
+                    if (s.rule == EStrictRule::kAlteredSixth && s.index > 0 &&
+                        OneHarmony(chords[static_cast<std::size_t>(s.index - 1)],
+                                   chords[static_cast<std::size_t>(s.index)]))
+                        continue;
                     // The strict style counts one chord a beat; a work read onset by onset
                     // says where its bar lines are.
                     if (s.rule == EStrictRule::kBassOverBarLine &&

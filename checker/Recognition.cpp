@@ -640,6 +640,28 @@ CRecognised RecogniseChordWide(const CReadNote (&notes)[4], const CCheckKey& key
                        : local.chord.m_inversion == 2 ? "N6/4"
                                                       : "N");
     }
+    // A diminished triad in root position (VII; II, and VI with the raised sixth, of minor): the
+    // course writes it as a sixth chord, but it is a chord of the key, and in real music a
+    // dominant seventh without its root (F# A C in g moll under the seventh held from IV6/5).
+    struct CDiminished {
+        int degree, above; // the root's degree and its semitones above the tonic
+        bool minor;
+        const char* name;
+    };
+    static constexpr CDiminished kDiminished[] = {
+        {6, 11, false, "VII"}, {6, 11, true, "VII"}, {1, 2, true, "II"}, {5, 9, true, "VIм"}};
+    for (const CDiminished& d : kDiminished) {
+        const int root = Mod12(t + d.above);
+        if (d.minor != key.minor || Mod12(notes[0].midi) != root ||
+            !SoundsExactly(notes, {root, Mod12(root + 3), Mod12(root + 6)}))
+            continue;
+        CRecognised local = r;
+        local.chord.m_root = static_cast<std::int16_t>(d.degree);
+        local.chord.m_size = 3;
+        local.chord.m_inversion = 0;
+        local.chord.m_extra = -1;
+        return outside(local, EOutside::kDiminishedTriad, d.name);
+    }
     // A secondary dominant: V or V7 of a degree whose triad is major or minor, else VII7 over
     // its leading tone.
     for (int root : {4, 6})

@@ -70,6 +70,8 @@ struct CRecognised {
         kNeapolitan,
         kSecondaryDominant, // V, V7 or VII7 of a degree, described in that degree's key
         kCloseKey,          // a chord of a close key, described in it
+        kDiminishedTriad,   // VII (or II of minor) in root position, which the course writes
+                            // only as a sixth chord
     };
     EOutside outside = EOutside::kNone;
 };

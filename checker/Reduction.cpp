@@ -16,15 +16,17 @@ namespace {
 
 // The readings of a beat tried in turn: the pass (0 a chord of the course with no added tone,
 // 1 with one, 2 and 3 a chord outside the course without and with one, 4 and 5 a chord of the
-// course or outside it with a suspension resolving at the next beat) and how many voices are
-// read as non-chord tones, the fewest first within a pass. Before two voices or more are read
-// as non-chord tones for a chord of the course, the beat's own notes are taken as a chord
-// outside it: V6/5 of V struck on the beat is not VI6/4 with the bass and the alto passing.
+// course or outside it with a suspension resolving at the next beat, 6 and 7 a chord of the
+// course or outside it whose tones a voice sings in turn within the beat) and how many voices
+// are read as non-chord tones or by their later tone, the fewest first within a pass. Before two
+// voices or more are read as non-chord tones for a chord of the course, the beat's own notes are
+// taken as a chord outside it: V6/5 of V struck on the beat is not VI6/4 with the bass and the alto
+// passing.
 struct CReading {
     int pass, replaced;
 };
 constexpr auto kReadings = [] {
-    std::array<CReading, 30> r{};
+    std::array<CReading, 38> r{};
     std::size_t n = 0;
     r[n++] = {0, 0};
     r[n++] = {0, 1};
@@ -33,6 +35,9 @@ constexpr auto kReadings = [] {
         r[n++] = {0, replaced};
     for (int pass = 1; pass < 6; ++pass)
         for (int replaced = pass == 2 ? 1 : 0; replaced <= 4; ++replaced)
+            r[n++] = {pass, replaced};
+    for (int pass = 6; pass < 8; ++pass)
+        for (int replaced = 1; replaced <= 4; ++replaced)
             r[n++] = {pass, replaced};
     return r;
 }();
@@ -334,10 +339,17 @@ void CReducer::Run() {
         std::array<bool, 4> turnsBack{}; // ... a neighbour that returns to the note at the beat
         std::array<bool, 4>
             neighbours{}; // ... after two neighbours, for a chord with no added tone
+        // A voice leaping within the beat to another tone of the beat's harmony (Bb3 D4 under
+        // G3 G4 Bb4): its later tone, where the notes at the onset make no chord.
+        std::array<const CSound*, 4> arpeggio{};
         for (int v = 0; v < 4; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             const std::size_t next = first[vi] + 1;
             const auto& line = voices[vi];
+            if (next < last[vi] && !Step(line[first[vi]].note, line[next].note) &&
+                line[next].note.midi != line[first[vi]].note.midi &&
+                std::abs(line[next].note.midi - line[first[vi]].note.midi) <= 12)
+                arpeggio[vi] = &line[next];
             // A neighbour that turns back to the note at the beat (Bb2 A2 Bb2).
             turnsBack[vi] = next < last[vi] && next + 1 < line.size() &&
                             Step(line[first[vi]].note, line[next].note) &&
@@ -369,7 +381,7 @@ void CReducer::Run() {
         int chosen = -1;
         // The notes of a choice of voices (a mask) are the same at every reading: each is named
         // once in the course alone and once outside it too, however many readings try it.
-        std::array<std::array<std::optional<CRecognised>, 2>, 16> named;
+        std::array<std::array<std::optional<CRecognised>, 4>, 16> named;
         // The readings in turn (kReadings); a chord with an added tone comes after the one
         // without, since the added fourth or sixth of V is mostly a suspension or an
         // appoggiatura that resolves within the beat.
@@ -377,26 +389,58 @@ void CReducer::Run() {
             if (chosen >= 0)
                 break;
             const int pass = reading.pass, replaced = reading.replaced;
+            // A voice's later tone is read for the beat only where its notes at the onset name
+            // no chord at all, not even one built wrongly, which is judged as it stands.
+            if (pass >= 6) {
+                std::optional<CRecognised>& struck = named[0][1];
+                if (!struck) {
+                    for (int v = 0; v < 4; ++v)
+                        notes[v] = onset[static_cast<std::size_t>(v)]->note;
+                    struck = Recognise(notes, true);
+                }
+                if (struck->status == ERecognition::kCourseChord ||
+                    struck->status == ERecognition::kOutsideTheCourse ||
+                    struck->status == ERecognition::kFaultyChord)
+                    break;
+            }
             for (int mask = 0; mask < 16 && chosen < 0; ++mask) {
                 if (__builtin_popcount(static_cast<unsigned>(mask)) != replaced)
                     continue;
-                bool possible = true, late = false, plain = false;
+                const bool arpeggiated = pass >= 6;
+                bool possible = true, late = false, plain = false, leaps = false;
                 for (int v = 0; v < 4; ++v) {
                     const auto vi = static_cast<std::size_t>(v);
                     const bool replace = (mask >> v) & 1;
-                    possible = possible && (!replace || resolution[vi]);
-                    late = late || (replace && delayed[vi]);
+                    // The later tone where the voice leaps, its step within the beat else.
+                    const CSound* by = arpeggiated && arpeggio[vi]  ? arpeggio[vi]
+                                       : delayed[vi] && arpeggiated ? nullptr
+                                                                    : resolution[vi];
+                    possible = possible && (!replace || by);
+                    late = late || (replace && delayed[vi] && !arpeggiated);
                     plain = plain || (replace && neighbours[vi]);
-                    notes[v] = replace && resolution[vi] ? resolution[vi]->note : onset[vi]->note;
+                    leaps = leaps || (replace && by == arpeggio[vi]);
+                    notes[v] = replace && by ? by->note : onset[vi]->note;
                 }
-                if (!possible || late != (pass >= 4))
+                if (!possible || late != (pass == 4 || pass == 5) || (arpeggiated && !leaps))
                     continue;
-                const bool wide = pass == 2 || pass == 3 || pass == 5;
+                const bool wide = pass == 2 || pass == 3 || pass == 5 || pass == 7;
                 std::optional<CRecognised>& known =
-                    named[static_cast<std::size_t>(mask)][wide ? 1 : 0];
+                    named[static_cast<std::size_t>(mask)][(wide ? 1 : 0) + (arpeggiated ? 2 : 0)];
                 if (!known)
                     known = Recognise(notes, wide);
                 chord = *known;
+                // A voice sings two tones of the harmony: the one it leaves is a tone too.
+                if (arpeggiated) {
+                    const std::array<bool, 12> tones = ChordTones(chord, notes);
+                    bool both = chord.status == ERecognition::kCourseChord ||
+                                chord.status == ERecognition::kOutsideTheCourse;
+                    for (int v = 0; v < 4; ++v)
+                        if ((mask >> v) & 1 && arpeggio[static_cast<std::size_t>(v)])
+                            both = both && tones[static_cast<std::size_t>(Mod12(
+                                               onset[static_cast<std::size_t>(v)]->note.midi))];
+                    if (!both)
+                        continue;
+                }
                 if (plain && chord.chord.m_extra >= 0)
                     continue;
                 // The bass at the beat is the chord's where the note it passes to turns back to

@@ -325,6 +325,20 @@ std::string FindingText(const CCheckResult& r, const CFinding& f, ECheckLanguage
             s += ", " + Voices(f.voices, l);
             tail(ChordSymbol(r, f.first, l) + (Ru(l) ? " под " : " under ") +
                  NotesOf(r, f.first, f.voices, " "));
+        } else if (f.voices == 0x01 || f.voices == 0x02 || f.voices == 0x04 || f.voices == 0x08) {
+            // A rule of one voice's way into the chord names the note it comes from as well:
+            // the leading tone F#3 that falls to E3, not E3 alone.
+            s += ", " + Voices(f.voices, l);
+            const bool motion =
+                f.first > 0 && (f.check == StrictCheck(EStrictRule::kLeadingTone) ||
+                                f.check == StrictCheck(EStrictRule::kSeventhResolution) ||
+                                f.check == StrictCheck(EStrictRule::kPreparedSeventh) ||
+                                f.check == StrictCheck(EStrictRule::kRaisedSeventhInMinor) ||
+                                f.check == StrictCheck(EStrictRule::kAlteredSixth));
+            tail((motion && r.work.verticals[static_cast<std::size_t>(f.first - 1)].Complete()
+                      ? NotesOf(r, f.first - 1, f.voices, " ") + " → "
+                      : std::string()) +
+                 NotesOf(r, f.first, f.voices, " "));
         } else if (f.voices) {
             s += ", " + Voices(f.voices, l);
             tail(NotesOf(r, f.first, f.voices, __builtin_popcount(f.voices) == 2 ? "–" : " "));

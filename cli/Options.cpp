@@ -98,10 +98,15 @@ CLI::Range RangeOf(const CSettingRange& range) {
     return CLI::Range(range.low, range.high);
 }
 
-void AddGenerateOptions(CLI::App& command, CGenerateOptions& o) {
+std::vector<std::string> KeyNames() {
     std::vector<std::string> keys;
     for (const auto& k : kKeyNames)
         keys.emplace_back(k.first);
+    return keys;
+}
+
+void AddGenerateOptions(CLI::App& command, CGenerateOptions& o) {
+    const std::vector<std::string> keys = KeyNames();
     command.add_option("--topic", o.topic, "Topic as the topic list numbers it")
         ->check(CLI::Range(kTopicSetting.low + 1, kTopicSetting.high + 1))
         ->capture_default_str();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varto::cli {
 
@@ -48,6 +49,7 @@ std::optional<std::string> NormalizeDecimal(const std::string& text);
 void RequireDecimalNumbers(CLI::App& app);
 
 // The tonic names of the key list, and their pitch classes.
+std::vector<std::string> KeyNames();        // in the order of their pitch classes
 int KeyPitchClass(const std::string& name); // -1 for an unknown name
 std::string KeyName(int pitchClass);        // the first name of the pitch class
 

@@ -36,24 +36,18 @@ struct CRealizeCommand {
     CLI::Option* keyOption = nullptr;
     CLI::Option* modeOption = nullptr;
     CLI::Option* meterOption = nullptr;
-    int topic = kTopicSetting.initial + 1;
-    std::string key = "C";
-    std::string mode = "dur";
-    std::string meter = "2/4";
-    std::string style = StyleName(kStyleStrict);
+    // The exercise's topic, key, mode, meter and style; for a worksheet's exercise also the
+    // sheet's length, draw and seed.
+    CGenerateOptions options;
     int solutions = 1;
     std::string format = "text";
     std::string output;
     int tempo = kTempoSetting.initial;
     std::string language;
-    // An exercise of a worksheet: the sheet's kind, its options (as `worksheet` took them:
-    // the topic, key, mode, meter and style above, and these) and the exercise's number.
+    // An exercise of a worksheet: the sheet's kind (its options, as `worksheet` took them, are
+    // those above) and the exercise's number.
     std::string worksheet;
-    std::uint32_t seed = 0;
-    bool seedGiven = false;
     int exercise = 1;
-    int length = kLengthSetting.initial;
-    bool random = false;
     std::vector<CGivenChord> sheetGiven; // what the sheet gives, once composed
     std::vector<CGivenText> sheetTexts;
 };
@@ -250,12 +244,12 @@ void WriteJson(std::ostream& out, const CRealization& r, const CRealizeCommand& 
     w.BeginObject();
     w.Key("settings");
     w.BeginObject();
-    w.Member("topic", c.topic);
-    w.Member("key", c.key);
-    w.Member("mode", c.mode);
-    w.Member("meter", c.meter);
+    w.Member("topic", c.options.topic);
+    w.Member("key", c.options.key);
+    w.Member("mode", c.options.mode);
+    w.Member("meter", c.options.meter);
     w.Member("length", static_cast<int>(r.chords.size()));
-    w.Member("style", c.style);
+    w.Member("style", c.options.style);
     w.EndObject();
     w.Member("text", BuildSequenceText(r.chords).text);
     w.Key("cost");
@@ -294,11 +288,11 @@ void WriteJson(std::ostream& out, const CRealization& r, const CRealizeCommand& 
 void ReadGivenLine(CRealizeCommand& c) {
     CWorkSettings settings;
     if (c.keyOption->count())
-        settings.tonic = KeyPitchClass(c.key);
+        settings.tonic = KeyPitchClass(c.options.key);
     if (c.modeOption->count())
-        settings.minor = c.mode == "moll";
+        settings.minor = c.options.mode == "moll";
     if (c.meterOption->count())
-        settings.beatsPerBar = c.meter == "4/4" ? 4 : c.meter == "3/4" ? 3 : 2;
+        settings.beatsPerBar = c.options.meter == "4/4" ? 4 : c.options.meter == "3/4" ? 3 : 2;
     CGivenLine line;
     std::string error;
     if (!ReadGivenLine(c.file, settings,
@@ -313,7 +307,7 @@ void ReadGivenLine(CRealizeCommand& c) {
         text += MidiNoteName(n) + " ";
     (line.voice == 0 ? c.bass : c.soprano) = text;
     if (!c.keyOption->count()) {
-        c.key = KeyName(key.tonic);
+        c.options.key = KeyName(key.tonic);
         if (const char* name = varto::KeyName(key)) {
             // The key as the file writes it (Ges, not Fis), where it is one of the key list.
             std::string tonic(name);
@@ -321,13 +315,13 @@ void ReadGivenLine(CRealizeCommand& c) {
             if (!tonic.empty())
                 tonic[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(tonic[0])));
             if (KeyPitchClass(tonic) == key.tonic)
-                c.key = tonic;
+                c.options.key = tonic;
         }
     }
     if (!c.modeOption->count())
-        c.mode = key.minor ? "moll" : "dur";
+        c.options.mode = key.minor ? "moll" : "dur";
     if (!c.meterOption->count())
-        c.meter = MeterName(line.beatsPerBar - 2);
+        c.options.meter = MeterName(line.beatsPerBar - 2);
 }
 #endif
 
@@ -344,26 +338,17 @@ void GiveSymbol(const CChord& chord, CGivenChord& g) {
 // seed + i - 1), and takes what its kind gives the student: the bass with its symbols, the
 // melody, or the symbols. The key, mode, meter and topic become the exercise's.
 void ReadWorksheetExercise(CRealizeCommand& c) {
-    if (!c.seedGiven)
+    if (!c.options.seedGiven)
         throw CLI::ValidationError("--seed", "--worksheet needs the sheet's --seed (the answer "
                                              "key prints each exercise's seed)");
-    CGenerateOptions o;
-    o.topic = c.topic;
-    o.key = c.key;
-    o.mode = c.mode;
-    o.meter = c.meter;
-    o.length = c.length;
-    o.random = c.random;
-    o.style = c.style;
-    o.seed = c.seed;
-    o.seedGiven = true;
-    const CComposition composed = Compose(o, c.seed + static_cast<std::uint32_t>(c.exercise - 1));
+    const CComposition composed =
+        Compose(c.options, c.options.seed + static_cast<std::uint32_t>(c.exercise - 1));
     const std::vector<CChord>& chords = composed.core.m_progression;
     if (composed.result.aborted || chords.empty() || chords.front().m_tonic < 0)
         throw CLI::Error("ComposeError", "the exercise could not be composed", 2);
-    c.key = composed.keyName;
-    c.mode = composed.core.m_nMode ? "moll" : "dur";
-    c.meter = MeterName(composed.core.m_nMeter);
+    c.options.key = composed.keyName;
+    c.options.mode = composed.core.m_nMode ? "moll" : "dur";
+    c.options.meter = MeterName(composed.core.m_nMeter);
     for (const CChord& chord : chords) {
         CGivenChord g;
         CGivenText t;
@@ -413,11 +398,11 @@ void Run(CRealizeCommand& c) {
                                    "-o FILE goes with --format midi, musicxml, png or svg");
 
     CRealizeRequest request;
-    request.key = KeyPitchClass(c.key);
-    request.mode = c.mode == "moll" ? 1 : 0;
-    request.meter = c.meter == "4/4" ? 2 : c.meter == "3/4" ? 1 : 0;
-    request.topic = c.topic - 1;
-    request.strict = StyleNamed(c.style) == kStyleStrict;
+    request.key = KeyPitchClass(c.options.key);
+    request.mode = c.options.mode == "moll" ? 1 : 0;
+    request.meter = c.options.meter == "4/4" ? 2 : c.options.meter == "3/4" ? 1 : 0;
+    request.topic = c.options.topic - 1;
+    request.strict = StyleNamed(c.options.style) == kStyleStrict;
     request.solutions = score ? 1 : c.solutions;
     std::vector<CGivenText> given;
 
@@ -494,7 +479,7 @@ void Run(CRealizeCommand& c) {
     if (request.given.empty())
         throw CLI::ValidationError("--degrees", "the line is empty");
 
-    const CKeySpelling* named = KeyNamed(c.key, request.mode != 0);
+    const CKeySpelling* named = KeyNamed(c.options.key, request.mode != 0);
     const CKeySpelling& key = named ? *named : SpellKey(request.key, request.mode != 0);
     const CRealizeResult result = Realize(request);
     if (result.solutions.empty()) {
@@ -502,7 +487,7 @@ void Run(CRealizeCommand& c) {
         for (const CChord& chord : result.failure.tried)
             tried.push_back(ChordSymbol(chord).Text());
         std::cerr << "varto-cli: "
-                  << RealizeFailureText(result.failure, tried, given, request, c.key,
+                  << RealizeFailureText(result.failure, tried, given, request, c.options.key,
                                         ChosenLanguage(c.language))
                   << '\n';
         throw CExitStatus{kExitFindings};
@@ -551,31 +536,26 @@ void AddRealizeCommand(CLI::App& app) {
                     "\"C3 A2:6 F2 G2:7 C3\" (6, 6/4, 7, 6/5, 4/3, 2, 9; #, b, #6); once one note "
                     "has a figure, a note without one is a five-three chord");
     cmd->add_option("--soprano", state->soprano, "Melody notes: \"E5 F5 D5 C5\"");
-    std::vector<std::string> keys;
-    for (int pc = 0; pc < 12; ++pc)
-        for (const char* name : {"C", "Cis", "Des", "D", "Dis", "Es", "E", "F", "Fis", "Ges", "G",
-                                 "Gis", "As", "A", "Ais", "B", "H"})
-            if (KeyPitchClass(name) == pc)
-                keys.emplace_back(name);
     cmd->add_option("file", state->file,
                     "A MusicXML or MIDI file that gives one voice (the others empty), or a "
                     "finished work whose --given voice is realised again");
     cmd->add_option("--given", state->given,
                     "The voice the file gives: bass or soprano (default: by its register)")
         ->check(CLI::IsMember({"bass", "soprano"}));
-    state->keyOption = cmd->add_option("--key", state->key, "Tonic (default: the file's, or C)")
-                           ->check(CLI::IsMember(keys))
-                           ->capture_default_str();
-    state->modeOption = cmd->add_option("--mode", state->mode, "Mode")
+    state->keyOption =
+        cmd->add_option("--key", state->options.key, "Tonic (default: the file's, or C)")
+            ->check(CLI::IsMember(KeyNames()))
+            ->capture_default_str();
+    state->modeOption = cmd->add_option("--mode", state->options.mode, "Mode")
                             ->check(CLI::IsMember({"dur", "moll"}))
                             ->capture_default_str();
-    state->meterOption = cmd->add_option("--meter", state->meter, "Meter")
+    state->meterOption = cmd->add_option("--meter", state->options.meter, "Meter")
                              ->check(CLI::IsMember({"2/4", "3/4", "4/4"}))
                              ->capture_default_str();
-    cmd->add_option("--topic", state->topic, "Topic 1..12: only the chords it admits")
+    cmd->add_option("--topic", state->options.topic, "Topic 1..12: only the chords it admits")
         ->check(CLI::Range(kTopicSetting.low + 1, kTopicSetting.high + 1))
         ->capture_default_str();
-    cmd->add_option("--style", state->style,
+    cmd->add_option("--style", state->options.style,
                     "Rules: strict (the strict style and the rulebook) or rulebook")
         ->check(CLI::IsMember({StyleName(kStyleRulebook), StyleName(kStyleStrict)}))
         ->capture_default_str();
@@ -597,17 +577,17 @@ void AddRealizeCommand(CLI::App& app) {
                     "with its symbols, soprano: the melody, degrees or dictation: the symbols), "
                     "with the sheet's --seed and options and --exercise N")
         ->check(CLI::IsMember({"bass", "soprano", "degrees", "dictation"}));
-    cmd->add_option("--seed", state->seed, "The worksheet's --seed (its first exercise's)")
+    cmd->add_option("--seed", state->options.seed, "The worksheet's --seed (its first exercise's)")
         ->check(CLI::Range(std::uint32_t{0}, UINT32_MAX))
-        ->each([s = state.get()](const std::string&) { s->seedGiven = true; });
+        ->each([s = state.get()](const std::string&) { s->options.seedGiven = true; });
     cmd->add_option("--exercise", state->exercise,
                     "The exercise's number on the worksheet (it used seed + N - 1)")
         ->check(CLI::Range(1, 100000))
         ->capture_default_str();
-    cmd->add_option("--length", state->length, "The worksheet's --length")
+    cmd->add_option("--length", state->options.length, "The worksheet's --length")
         ->check(RangeOf(kLengthSetting))
         ->capture_default_str();
-    cmd->add_flag("--random", state->random, "The worksheet was made with --random");
+    cmd->add_flag("--random", state->options.random, "The worksheet was made with --random");
     AddLanguageOption(*cmd, state->language, "Language of the reason when there is no realisation");
     cmd->callback([state] { Run(*state); });
 }

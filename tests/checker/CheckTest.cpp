@@ -272,8 +272,8 @@ CReadWork Lines(const std::vector<const char*>& lines, int beats) {
             if (n.fermata)
                 tok.pop_back();
             std::int64_t length = 4;
-            if (const char d = tok.back(); d == 's' || d == 'e' || d == 'h') {
-                length = d == 's' ? 1 : d == 'e' ? 2 : 8;
+            if (const char d = tok.back(); d == 's' || d == 'e' || d == 'd' || d == 'h') {
+                length = d == 's' ? 1 : d == 'e' ? 2 : d == 'd' ? 6 : 8; // d: a dotted quarter
                 tok.pop_back();
             }
             constexpr int kPitch[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
@@ -366,6 +366,17 @@ const COnceCase kOnceCases[] = {
     // V6/5 of V struck on the beat (F#3 A3 D4 C5), its bass and alto stepping on within it to
     // make VI6/4: the chord struck is the beat's, a chord outside the course.
     {"SecondaryDominantStruckOnTheBeat", {"C5 C5 B4", "E4 D4e E4e D4", "G3 A3 G3", "C3 F#3e E3e G2"}, ECheck::kOutsideTheCourse, 0, 1},
+    // IV6/5 - VII - I in minor with the seventh held (bwv356, bar 3): VII in root position is
+    // a chord outside the course, not the bass passing over II6/4; the I after it sounds
+    // complete only once the tenor leaps from its third to its fifth (Eb3 G3) and the alto's
+    // suspension falls, and is read so. A tenor leaping out of the key (Eb3 F#3) leaves it unread.
+    {"DiminishedTriadInRootPosition",  {"F4h Eb4 D4", "C4 D4d C4e C4", "Eb3 D3 Eb3e G3e Ab3", "A2 B2 C3 F2"}, ECheck::kOutsideTheCourse, 0, 1, true, 3, true},
+    {"ChordSungInTurnUnderASuspension", {"F4h Eb4 D4", "C4 D4d C4e C4", "Eb3 D3 Eb3e G3e Ab3", "A2 B2 C3 F2"}, ECheck::kNotACourseChord, 0, 0, true, 3, true},
+    {"LeapToNoToneOfTheChord",          {"F4h Eb4 D4", "C4 D4d C4e C4", "Eb3 D3 Eb3e F#3e Ab3", "A2 B2 C3 F2"}, ECheck::kNotACourseChord, 0, 1, true, 3, true},
+    // The raised sixth of IVм moves to another tone of its harmony (A3 C4 into IV6м): its
+    // tendency is kept where the harmony goes on; falling from IVм into V6 it is lost.
+    {"AlteredSixthWithinItsHarmony", {"C5 C5 C5 G4 C5", "Eb4 F4 F4 D4 Eb4", "G3 A3 C4 G3 G3", "C3 F3 A2 B2 C3"}, StrictCheck(EStrictRule::kAlteredSixth), 0, 0, true, 4, true},
+    {"AlteredSixthFalls",            {"C5 C5 G4 C5", "Eb4 F4 D4 Eb4", "G3 A3 G3 G3", "C3 F3 B2 C3"}, StrictCheck(EStrictRule::kAlteredSixth), kT, 1, true, 4, true},
     // V under a fermata closes a phrase; the next opening on IV is no dominant going to the
     // subdominant.
     {"NewPhraseAfterTheHalfClose", {"C5 B4! C5 B4 C5", "E4 D4! F4 D4 E4", "G3 G3! A3 G3 G3", "C3 G2! F2 G2 C3"}, StrictCheck(EStrictRule::kFunctionalOrder), 0, 0, true},

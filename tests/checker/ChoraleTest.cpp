@@ -178,11 +178,12 @@ TEST(Chorale, TheMelodyIsGiven) {
     const CCheckResult byTheWork = check(CCheckOptions::kGivenByTheWork);
     EXPECT_EQ(byTheWork.given, 0x08);
     EXPECT_EQ(find(byTheWork, ECheck::kGivenVoiceLine, 0x08),
-              "bar 1, beat 3, soprano: leading tone F4 (in the given melody)");
+              "bar 1, beat 3, soprano: leading tone A4 → F4 (in the given melody)");
     EXPECT_EQ(find(byTheWork, leadingTone, 0x08), "");
     EXPECT_NE(find(byTheWork, leadingTone, 0x02), ""); // the tenor's is the harmoniser's
     const CCheckResult nothingGiven = check(0);
-    EXPECT_EQ(find(nothingGiven, leadingTone, 0x08), "bar 1, beat 3, soprano: leading tone F4");
+    EXPECT_EQ(find(nothingGiven, leadingTone, 0x08),
+              "bar 1, beat 3, soprano: leading tone A4 → F4");
     EXPECT_EQ(find(nothingGiven, ECheck::kGivenVoiceLine, 0x08), "");
 }
 
