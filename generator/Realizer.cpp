@@ -863,10 +863,9 @@ private:
                 // (the degrees' difference taken up for a rising voice, down for a falling one:
                 // the direction times (direction times the difference) reduced modulo 7)
                 const V r = cdegree[v] - L::Load(m_degree[v], b);
-                const V up = dir[v] > zero, down = dir[v] < zero;
-                const V turned = (r & up) | (-r & down);
-                const V reduced = turned + ((turned < zero) & seven);
-                const V steps = (reduced & up) | (-reduced & down) | (r & ~(up | down));
+                const V turned = r * dir[v];
+                const V reduced = turned < zero ? turned + seven : turned;
+                const V steps = dir[v] == zero ? r : reduced * dir[v];
                 const V distance = L::Abs(steps);
                 if (v == kSoprano)
                     sopranoDistance = distance;
