@@ -609,8 +609,8 @@ struct CPath {
     CLookBackMotion into{};
 };
 
-int BeforeKey(const CChord& c) {
-    return c.GetNote(kSoprano) | c.GetNote(kBass) << 7 | c.m_root << 14;
+int BeforeKey(const CVoicingView& v) {
+    return v.notes[kSoprano] | v.notes[kBass] << 7 | v.root << 14;
 }
 
 // The augmented interval of each step distance, as the screen works it out.
@@ -1676,7 +1676,7 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                     into = LookBackMotion(*s.chord, *t.chord);
                                 intoKnown = true;
                                 Offer(t.ways, k, alike,
-                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord),
+                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.view),
                                             into});
                                 cheapest = std::min(cheapest, total);
                                 int& mine = cheapestOf[static_cast<std::size_t>(t.slot)];
