@@ -1610,10 +1610,21 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                 candidates.push_back(CCandidate{b.best + step, step, b.index});
                         }
                     }
-                    std::sort(candidates.begin(), candidates.end(),
-                              [](const CCandidate& x, const CCandidate& y) {
-                                  return x.least != y.least ? x.least < y.least : x.index < y.index;
-                              });
+                    // (each voicing before once, so the order is whole; by insertion where
+                    // there are a few, as there mostly are)
+                    const auto earlier = [](const CCandidate& x, const CCandidate& y) {
+                        return x.least != y.least ? x.least < y.least : x.index < y.index;
+                    };
+                    if (candidates.size() > 16)
+                        std::sort(candidates.begin(), candidates.end(), earlier);
+                    else
+                        for (std::size_t y = 1; y < candidates.size(); ++y) {
+                            const CCandidate c = candidates[y];
+                            std::size_t at = y;
+                            for (; at > 0 && earlier(c, candidates[at - 1]); --at)
+                                candidates[at] = candidates[at - 1];
+                            candidates[at] = c;
+                        }
                     for (const CCandidate& b : candidates) {
                         if (b.least > limit)
                             break;
