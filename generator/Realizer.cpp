@@ -605,8 +605,11 @@ struct CPath {
     // notes and its root. The ways kept into a voicing differ in it, so that a rule refusing the
     // cheapest way on leaves another.
     int before = -1;
-    // What the look-back rules read of the motion into the voicing from the one before.
-    CLookBackMotion into{};
+    // What the look-back rules read of the motion into the voicing from the one before, worked
+    // out when the next position first asks it (most ways are never asked: they are pushed out
+    // by cheaper ones, or their voicing is dropped).
+    mutable CLookBackMotion into{};
+    mutable bool intoKnown = false;
 };
 
 int BeforeKey(const CVoicingView& v) {
@@ -1531,6 +1534,16 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             screen.SetBests(bests);
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
+            // The motion into the voicing before along one of its ways (i >= 2).
+            const auto motionInto = [&](const CPath& way,
+                                        const CState& s) -> const CLookBackMotion& {
+                if (!way.intoKnown) {
+                    way.into = LookBackMotion(
+                        *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord, *s.chord);
+                    way.intoKnown = true;
+                }
+                return way.into;
+            };
             const bool strongBeat = IsStrongBeat(i, request.meter);
             const bool lastChord = i == n - 1;
             struct CCandidate {
@@ -1660,10 +1673,6 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                             placeHere();
                             judge.Place(i - 1, *s.chord);
                         }
-                        // (and what the next position's look-back reads of this step, once it
-                        // is taken)
-                        CLookBackMotion into;
-                        bool intoKnown = false;
                         for (std::size_t w = 0; w < s.ways.size(); ++w) {
                             const CPath& way = s.ways[w];
                             const int total = way.cost + step;
@@ -1681,14 +1690,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                 : wholeLookBack ? judge.AcceptsStrictLookBack(i)
                                 : !request.strict || !beforeBefore
                                     ? true
-                                    : StrictLookBackAccepts(way.into, *s.chord, *t.chord);
+                                    : StrictLookBackAccepts(motionInto(way, s), *s.chord, *t.chord);
                             if (accepted) {
-                                if (!intoKnown)
-                                    into = LookBackMotion(*s.chord, *t.chord);
-                                intoKnown = true;
                                 Offer(t.ways, k, alike,
-                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.view),
-                                            into});
+                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.view)});
                                 cheapest = std::min(cheapest, total);
                                 int& mine = cheapestOf[static_cast<std::size_t>(t.slot)];
                                 mine = std::min(mine, total);
