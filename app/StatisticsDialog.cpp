@@ -36,13 +36,17 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <limits>
 #include <map>
 #include <sstream>
 
 namespace varto {
 
 namespace {
+
+// A point a day while the days span fewer days than this; over a longer time a point a week
+// (7 days counted back from the last day with results): at the chart's width a year gives a
+// day a pixel or two, where a daily line only zigzags.
+constexpr int kDailyDays = 120;
 
 QString Percent(double share) {
     return QStringLiteral("%1%").arg(std::lround(share * 100));
@@ -293,10 +297,11 @@ QString CStatisticsDialog::StatusText() const {
 
 void CStatisticsDialog::Refresh() {
     Guarded([this] {
-        // The sums per topic and day, read once for the totals and the chart.
-        const std::vector<CTopicDay> days = m_history.AccuracyByTopicAndDay();
-        FillTotals(days);
-        FillChart(days);
+        // The sums per topic and day (or week), read once for the totals and the chart.
+        const int today = LocalDay(std::time(nullptr));
+        const CDaySums sums = m_history.DaySums(today - 6, kDailyDays);
+        FillTotals(sums, today);
+        FillChart(sums);
         FillConfusions();
     });
 }
@@ -312,10 +317,9 @@ void CStatisticsDialog::Guarded(const std::function<void()>& fill) {
     }
 }
 
-void CStatisticsDialog::FillTotals(const std::vector<CTopicDay>& days) {
-    const int today = LocalDay(std::time(nullptr));
-    const CTotals totals[3] = {SumDays(days, today), SumDays(days, today - 6),
-                               SumDays(days, std::numeric_limits<int>::min())};
+void CStatisticsDialog::FillTotals(const CDaySums& sums, int today) {
+    const CTotals totals[3] = {SumDays(sums.days, today), SumDays(sums.days, today - 6),
+                               sums.Total()};
     for (int c = 0; c < 3; ++c) {
         const CTotals& t = totals[c];
         m_totals->setItem(0, c, Item(QString::number(t.exercises), true));
@@ -345,9 +349,8 @@ void CStatisticsDialog::FillTotals(const std::vector<CTopicDay>& days) {
                               3 * (widest + kCellPadding) + 2 * m_totals->frameWidth());
 }
 
-void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
+void CStatisticsDialog::FillChart(const CDaySums& sums) {
     constexpr qsizetype kMarkedDays = 60;
-    constexpr int kDailyDays = 120;
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis);
@@ -365,7 +368,6 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
     // The points of each topic are gathered first and given to its line at once: a line told
     // of each point alone works its geometry out anew every time.
     std::map<int, QList<QPointF>> byTopic;
-    qint64 first = 0, last = 0;
     // Local noon of each day, worked out once a day for all the topics that day.
     std::unordered_map<int, qint64> noonOf;
     auto noon = [&noonOf](int day) {
@@ -374,44 +376,21 @@ void CStatisticsDialog::FillChart(const std::vector<CTopicDay>& days) {
             at->second = DayToMsecs(day);
         return at->second;
     };
-    // A point a day while the days span a few months; over a longer time a point a week (7
-    // days counted back from the last day with results): at the chart's width a year gives a
-    // day a pixel or two, where a daily line only zigzags. A week's accuracy is that of its
-    // exercises together, its point midway between its first and its last day with results.
-    int firstDay = std::numeric_limits<int>::max(), lastDay = std::numeric_limits<int>::min();
-    for (const CTopicDay& d : days) {
-        firstDay = std::min(firstDay, d.day);
-        lastDay = std::max(lastDay, d.day);
+    // A point a day; over a long time a point a week (the history sums the weeks), the week's
+    // accuracy that of its exercises together, its point midway between its first and its
+    // last day with results.
+    const bool byWeek = !sums.weeks.empty();
+    if (byWeek) {
+        for (const CTopicWeek& w : sums.weeks)
+            byTopic[w.sum.topic].append(
+                QPointF(static_cast<qreal>((noon(w.firstDay) + noon(w.lastDay)) / 2),
+                        100.0 * w.sum.Accuracy()));
+    } else {
+        for (const CTopicDay& d : sums.days)
+            byTopic[d.topic].append(QPointF(static_cast<qreal>(noon(d.day)), 100.0 * d.Accuracy()));
     }
-    const bool byWeek = !days.empty() && lastDay - firstDay >= kDailyDays;
-    auto stretchOf = [byWeek, lastDay](int day) {
-        return byWeek ? lastDay - (lastDay - day) / 7 * 7 : day;
-    };
-    struct CStretch {
-        int topic = -1, stretch = 0, firstDay = 0, lastDay = 0;
-        CTopicDay sum; // its days' points added up
-    } run;
-    auto flush = [&] {
-        if (run.topic < 0)
-            return;
-        const qint64 at = (noon(run.firstDay) + noon(run.lastDay)) / 2;
-        byTopic[run.topic].append(QPointF(static_cast<qreal>(at), 100.0 * run.sum.Accuracy()));
-    };
-    // The rows come by topic and then day: each topic's days, and so its stretches, in order.
-    for (const CTopicDay& d : days) {
-        const int stretch = stretchOf(d.day);
-        if (d.topic != run.topic || stretch != run.stretch) {
-            flush();
-            run = {d.topic, stretch, d.day, d.day, {}};
-        }
-        run.lastDay = d.day;
-        run.sum.halfPoints += d.halfPoints;
-        run.sum.maxHalfPoints += d.maxHalfPoints;
-        const qint64 at = noon(d.day);
-        first = first ? std::min(first, at) : at;
-        last = std::max(last, at);
-    }
-    flush();
+    const qint64 first = byTopic.empty() ? 0 : noon(sums.firstDay);
+    const qint64 last = byTopic.empty() ? 0 : noon(sums.lastDay);
     if (first) {
         // A day on either side, so that a single day is not a point on the frame; a tick a day
         // while the days fit, else as many as the labels have room for side by side at the

@@ -21,7 +21,7 @@ class QTableWidget;
 namespace varto {
 
 class CHistory;
-struct CTopicDay;
+struct CDaySums;
 
 // The chart's legend: each topic's number beside a square of its line's colour, the entries in
 // rows under one another when the width runs out, each row centred; the topic's full name is
@@ -91,8 +91,8 @@ private:
     // Lays the legend over the foot of the chart, the chart's margin below its plot making
     // room for it.
     void PlaceLegend();
-    void FillTotals(const std::vector<CTopicDay>& days);
-    void FillChart(const std::vector<CTopicDay>& days);
+    void FillTotals(const CDaySums& sums, int today);
+    void FillChart(const CDaySums& sums);
     void FillConfusions();
     void Guarded(const std::function<void()>& fill);
 

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -109,23 +110,15 @@ struct CStatisticsPhases {
     lap(phases.close);
 }
 
-// The statistics window opened over a history of `state.range(0)` exercises spread over a
-// year and the twelve topics (the history itself opened once, as the window keeps it): the
-// chart, the totals and the confusion table filled and shown. With `state.range(1)` 0 every day
-// has the same accuracy (flat lines); with 1 the accuracy varies from day to day and topic to
-// topic as a student's does: rising over the year, with good and bad weeks and a scatter of
-// single exercises around them. With `state.range(2)` 1 the history is opened anew (untimed)
-// before each opening, as at the first opening of the window in a session: the history keeps
-// the day sums it has read, which later openings take from it.
-void BM_OpenStatistics(benchmark::State& state) {
-    char pattern[] = "/tmp/varto-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
-    varto::CHistory::COpened opened = varto::CHistory::Open(folder + "/history.sqlite");
+// `count` exercises spread over the year up to `now` and the twelve topics. With `varying`
+// false every day has the same accuracy (flat lines); with it true the accuracy varies from day
+// to day and topic to topic as a student's does: rising over the year, with good and bad weeks
+// and a scatter of single exercises around them.
+std::vector<varto::CExerciseRecord> BenchRecords(int count, bool varying, std::int64_t now) {
     std::vector<varto::CExerciseRecord> records;
-    const std::int64_t now = std::time(nullptr);
-    const bool varying = state.range(1) != 0;
+    records.reserve(static_cast<std::size_t>(count));
     std::uint32_t scatter = 12345; // a fixed sequence, the same history every run
-    for (int i = 0; i < static_cast<int>(state.range(0)); ++i) {
+    for (int i = 0; i < count; ++i) {
         varto::CExerciseRecord r;
         const int back = i % 365;
         r.time = now - back * 86400;
@@ -152,6 +145,21 @@ void BM_OpenStatistics(benchmark::State& state) {
         r.halfPoints = halfPoints;
         records.push_back(std::move(r));
     }
+    return records;
+}
+
+// The statistics window opened over a history of `state.range(0)` exercises (BenchRecords,
+// varying with `state.range(1)` 1; the history itself opened once, as the window keeps it): the
+// chart, the totals and the confusion table filled and shown. With `state.range(2)` 1 the
+// history is opened anew (untimed) before each opening, as at the first opening of the window in
+// a session: the history keeps the sums it has read (by day or by week), which later openings
+// take from it.
+void BM_OpenStatistics(benchmark::State& state) {
+    char pattern[] = "/tmp/varto-bench-XXXXXX";
+    const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+    varto::CHistory::COpened opened = varto::CHistory::Open(folder + "/history.sqlite");
+    std::vector<varto::CExerciseRecord> records =
+        BenchRecords(static_cast<int>(state.range(0)), state.range(1) != 0, std::time(nullptr));
     std::string error;
     if (!opened.history->Store(records, error))
         state.SkipWithError(error.c_str());
@@ -231,6 +239,18 @@ int main(int argc, char** argv) {
     // openings, which load fonts and warm the caches, outside OpenStatisticsOnce and so not
     // counted. VARTO_BENCH_STATISTICS_FIRST=1: the history opened anew before each opening.
     if (const char* file = std::getenv("VARTO_BENCH_STATISTICS")) {
+        // VARTO_BENCH_STATISTICS_WRITE=N (VARTO_BENCH_VARYING=1): the history written first, N
+        // exercises as BM_OpenStatistics writes them.
+        if (const int count = qEnvironmentVariableIntValue("VARTO_BENCH_STATISTICS_WRITE")) {
+            std::vector<varto::CExerciseRecord> records =
+                BenchRecords(count, qEnvironmentVariableIntValue("VARTO_BENCH_VARYING") != 0,
+                             std::time(nullptr));
+            std::string error;
+            if (!varto::CHistory::Open(file).history->Store(records, error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+        }
         const bool first = qEnvironmentVariableIntValue("VARTO_BENCH_STATISTICS_FIRST") != 0;
         varto::CHistory::COpened opened = varto::CHistory::Open(file);
         CStatisticsPhases phases;

@@ -164,10 +164,65 @@ void AddSpelling(CSqlite& db) {
     db.Exec("ALTER TABLE exercises ADD COLUMN spelling INTEGER NOT NULL DEFAULT 0");
 }
 
+// The week a day falls in when the weeks are counted back in sevens from a day whose remainder
+// by 7 is `phase`: the week's last day, the first day from `day` on with that remainder.
+int WeekEnd(int day, int phase) {
+    return day + ((phase - day) % 7 + 7) % 7;
+}
+
+int WeekPhase(int day) {
+    return (day % 7 + 7) % 7;
+}
+
+constexpr std::string_view kCountWeekSql =
+    "INSERT INTO week_stats (phase, topic, week_end, first_day, last_day, exercises, "
+    "right_chords, half_points, max_half_points, seconds) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+    "ON CONFLICT (phase, topic, week_end) DO UPDATE SET "
+    "first_day = MIN(first_day, excluded.first_day), "
+    "last_day = MAX(last_day, excluded.last_day), "
+    "exercises = exercises + excluded.exercises, "
+    "right_chords = right_chords + excluded.right_chords, "
+    "half_points = half_points + excluded.half_points, "
+    "max_half_points = max_half_points + excluded.max_half_points, "
+    "seconds = seconds + excluded.seconds";
+
+// The seventh: the first tries summed per topic and week, so that the statistics window reads
+// a year as some 50 weeks a topic rather than 365 days. The window's weeks are counted back
+// from the last day with results, which moves from day to day: the weeks are kept for each of
+// the seven days of the week they may end on (`phase`, the last day's remainder by 7), and the
+// window reads those of one. A store adds to seven rows; every day's sums are in one week of
+// each phase. The day table's index by day finds the first and the last day with results
+// without reading the rest. Filled from the day sums already stored.
+void AddWeekStats(CSqlite& db) {
+    db.Exec(R"(
+        CREATE TABLE week_stats (
+            phase INTEGER NOT NULL,
+            topic INTEGER NOT NULL,
+            week_end INTEGER NOT NULL,
+            first_day INTEGER NOT NULL,
+            last_day INTEGER NOT NULL,
+            exercises INTEGER NOT NULL,
+            right_chords INTEGER NOT NULL,
+            half_points INTEGER NOT NULL,
+            max_half_points INTEGER NOT NULL,
+            seconds REAL NOT NULL,
+            PRIMARY KEY (phase, topic, week_end)
+        ) WITHOUT ROWID;
+        WITH phases (phase) AS (VALUES (0), (1), (2), (3), (4), (5), (6))
+        INSERT INTO week_stats
+            SELECT phase, topic, day + ((phase - day) % 7 + 7) % 7 AS week_end, MIN(day),
+                   MAX(day), SUM(exercises), SUM(right_chords), SUM(half_points),
+                   SUM(max_half_points), TOTAL(seconds)
+            FROM phases, day_stats GROUP BY phase, topic, week_end;
+        CREATE INDEX day_stats_by_day ON day_stats (day);
+    )");
+}
+
 // Migration i brings a database of version i to version i + 1.
 using Migration = void (*)(CSqlite&);
 constexpr std::array<Migration, CHistory::kSchemaVersion> kMigrations = {
-    CreateExercises, CreateChordStats, AddStyle, AddTries, AddDayStats, AddSpelling,
+    CreateExercises, CreateChordStats, AddStyle, AddTries, AddDayStats, AddSpelling, AddWeekStats,
 };
 
 int UserVersion(CSqlite& db) {
@@ -412,6 +467,7 @@ void CHistory::Prepare() {
                 ?19, ?20, ?21, ?22, ?23, ?24, ?25))");
     m_countChord = std::make_unique<CStatement>(*m_db, kCountChordSql);
     m_countDay = std::make_unique<CStatement>(*m_db, kCountDaySql);
+    m_countWeek = std::make_unique<CStatement>(*m_db, kCountWeekSql);
 }
 
 CHistory::COpened CHistory::Open(const std::string& path) {
@@ -574,6 +630,43 @@ void CHistory::Insert(CExerciseRecord& r) {
             .Run();
 }
 
+void CHistory::CountWeeks(const std::vector<CExerciseRecord>& records) {
+    // Summed here first: stored at once, a year of results is a few thousand weeks to add to,
+    // not seven rows for each result.
+    std::map<std::tuple<int, int, int>, CTopicWeek> weeks; // by phase, topic, last day
+    for (const CExerciseRecord& r : records) {
+        if (r.attempt != 1)
+            continue;
+        const int day = LocalDay(r.time);
+        for (int phase = 0; phase < 7; ++phase) {
+            const int end = WeekEnd(day, phase);
+            auto [at, isNew] = weeks.try_emplace({phase, r.topic, end});
+            CTopicWeek& w = at->second;
+            if (isNew)
+                w = {{r.topic, end}, day, day};
+            w.firstDay = std::min(w.firstDay, day);
+            w.lastDay = std::max(w.lastDay, day);
+            w.sum.exercises += 1;
+            w.sum.rightChords += r.rightChords;
+            w.sum.halfPoints += r.halfPoints;
+            w.sum.maxHalfPoints += r.maxHalfPoints;
+            w.sum.seconds += r.seconds;
+        }
+    }
+    for (const auto& [key, w] : weeks)
+        m_countWeek->Bind(1, std::get<0>(key))
+            .Bind(2, w.sum.topic)
+            .Bind(3, w.sum.day)
+            .Bind(4, w.firstDay)
+            .Bind(5, w.lastDay)
+            .Bind(6, w.sum.exercises)
+            .Bind(7, w.sum.rightChords)
+            .Bind(8, w.sum.halfPoints)
+            .Bind(9, w.sum.maxHalfPoints)
+            .Bind(10, w.sum.seconds)
+            .Run();
+}
+
 bool CHistory::Store(CExerciseRecord& record, std::string& error) {
     std::vector<CExerciseRecord> one = {record};
     if (!Store(one, error))
@@ -591,13 +684,16 @@ bool CHistory::Store(std::vector<CExerciseRecord>& records, std::string& error) 
         CTransaction t(*m_db);
         for (CExerciseRecord& r : records)
             Insert(r);
+        CountWeeks(records);
         t.Commit();
         CountDays(records);
+        m_sums.reset();
         return true;
     } catch (const CSqliteError& e) {
         m_insert->Reset();
         m_countChord->Reset();
         m_countDay->Reset();
+        m_countWeek->Reset();
         for (CExerciseRecord& r : records)
             r.id = 0; // rolled back: none of them is stored
         error = e.what();
@@ -672,8 +768,8 @@ std::int64_t CHistory::DataVersion() {
     return version;
 }
 
-// A year of practice is some 4 000 rows, whose reading was the larger part of opening the
-// statistics window: the window reads them again at each result stored while it is open.
+// A year of practice is some 4 000 rows: kept, as the statistics window reads them again at
+// each result stored while it is open over a few months of results.
 std::vector<CTopicDay> CHistory::AccuracyByTopicAndDay() {
     const std::int64_t version = DataVersion();
     if (m_days && version == m_daysVersion)
@@ -712,6 +808,73 @@ void CHistory::CountDays(const std::vector<CExerciseRecord>& records) {
     }
 }
 
+// Over a year, some 50 weeks a topic (of the phase of the last day) and the last week's days:
+// a sixth of the rows of every day, read at the window's first opening in a session.
+CDaySums CHistory::DaySums(int fromDay, int weeklySpan) {
+    const std::int64_t version = DataVersion();
+    if (m_sums && m_sums->version == version && m_sums->fromDay == fromDay &&
+        m_sums->weeklySpan == weeklySpan)
+        return m_sums->sums;
+    CDaySums out;
+    // The first and the last day from the ends of the index by day; both 0 (NULL) when there
+    // are none.
+    CStatement range(*m_db, "SELECT (SELECT MIN(day) FROM day_stats), "
+                            "(SELECT MAX(day) FROM day_stats)");
+    if (range.Step()) {
+        out.firstDay = static_cast<int>(range.Int(0));
+        out.lastDay = static_cast<int>(range.Int(1));
+    }
+    if (out.lastDay - out.firstDay < weeklySpan) {
+        out.days = AccuracyByTopicAndDay();
+    } else {
+        CStatement weeks(*m_db, R"(
+            SELECT topic, week_end, first_day, last_day, exercises, half_points, max_half_points,
+                   right_chords, seconds
+            FROM week_stats WHERE phase = ?1)");
+        weeks.Bind(1, WeekPhase(out.lastDay));
+        while (weeks.Step())
+            out.weeks.push_back({{static_cast<int>(weeks.Int(0)), static_cast<int>(weeks.Int(1)),
+                                  static_cast<int>(weeks.Int(4)), weeks.Int(5), weeks.Int(6),
+                                  weeks.Int(7), weeks.Double(8)},
+                                 static_cast<int>(weeks.Int(2)),
+                                 static_cast<int>(weeks.Int(3))});
+        // The last days of each topic that has weeks, each a stretch of the table's own order.
+        CStatement days(*m_db, R"(
+            SELECT day, exercises, half_points, max_half_points, right_chords, seconds
+            FROM day_stats WHERE topic = ?1 AND day >= ?2)");
+        for (std::size_t i = 0; i < out.weeks.size(); ++i) {
+            const int topic = out.weeks[i].sum.topic;
+            if (i + 1 < out.weeks.size() && out.weeks[i + 1].sum.topic == topic)
+                continue; // from the topic's last week only
+            if (out.weeks[i].lastDay < fromDay)
+                continue;
+            days.Bind(1, topic).Bind(2, fromDay);
+            while (days.Step())
+                out.days.push_back({topic, static_cast<int>(days.Int(0)),
+                                    static_cast<int>(days.Int(1)), days.Int(2), days.Int(3),
+                                    days.Int(4), days.Double(5)});
+            days.Reset();
+        }
+    }
+    m_sums = CKeptSums{out, version, fromDay, weeklySpan};
+    return out;
+}
+
+CTotals CDaySums::Total() const {
+    if (weeks.empty())
+        return SumDays(days, std::numeric_limits<int>::min());
+    CTotals t;
+    for (const CTopicWeek& w : weeks) {
+        t.exercises += w.sum.exercises;
+        t.rightChords += w.sum.rightChords;
+        t.halfPoints += w.sum.halfPoints;
+        t.maxHalfPoints += w.sum.maxHalfPoints;
+        t.seconds += w.sum.seconds;
+    }
+    t.chords = t.maxHalfPoints / 4; // two points a chord
+    return t;
+}
+
 CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay) {
     CTotals t;
     for (const CTopicDay& d : days) {
@@ -741,12 +904,16 @@ std::vector<CConfusion> CHistory::Confusions(int topic, std::size_t limit) {
 }
 
 CTotals CHistory::Totals(int firstDay) {
-    // The sums per topic and day: a plain scan of a table of a few thousand rows at most.
-    CStatement s(*m_db, R"(
+    // The sums per topic and day: all of them a plain scan of a table of a few thousand rows
+    // at most, the last days through the index by day (which for all of them would look every
+    // row up again).
+    const bool all = firstDay == std::numeric_limits<int>::min();
+    CStatement s(*m_db, std::string(R"(
         SELECT TOTAL(exercises), TOTAL(max_half_points) / 4, TOTAL(right_chords),
                TOTAL(half_points), TOTAL(max_half_points), TOTAL(seconds)
-        FROM day_stats WHERE day >= ?1)");
-    s.Bind(1, firstDay);
+        FROM day_stats)") + (all ? "" : " WHERE day >= ?1"));
+    if (!all)
+        s.Bind(1, firstDay);
     CTotals t;
     if (s.Step()) {
         t.exercises = static_cast<std::int64_t>(s.Double(0));

@@ -109,13 +109,36 @@ struct CTotals {
     }
 };
 
-// The totals of the days from `firstDay` on, summed from the rows of AccuracyByTopicAndDay: the
-// statistics window reads the day table once for its chart and its three totals.
+// The totals of the days from `firstDay` on, summed from the rows of AccuracyByTopicAndDay or
+// of DaySums: the statistics window reads the sums once for its chart and its three totals.
 CTotals SumDays(const std::vector<CTopicDay>& days, int firstDay);
+
+// The first tries of one topic in one week, summed: `sum.day` is the week's last day.
+struct CTopicWeek {
+    CTopicDay sum;
+    int firstDay = 0; // the first and the last of its days with results
+    int lastDay = 0;
+};
+
+// What the statistics window shows: the sums per topic and day while the days with results
+// span a few months; over a longer time the sums per topic and week, the weeks counted back in
+// sevens from the last day with results (the week of the last day ends on it), and the day
+// sums of the last days only, for the totals of today and of the last seven days.
+struct CDaySums {
+    int firstDay = 0; // the first and the last day with results; both 0 when there are none
+    int lastDay = 0;
+    // By topic and then day: every day, or, when `weeks` are given, the days from the first
+    // day asked for on.
+    std::vector<CTopicDay> days;
+    // By topic and then week; empty while the days span less than the span asked for.
+    std::vector<CTopicWeek> weeks;
+    // The totals of all time.
+    CTotals Total() const;
+};
 
 class CHistory {
 public:
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
     static constexpr int kBusyTimeoutMs = 15000;
     static constexpr int kAllTopics = -1;
 
@@ -164,6 +187,10 @@ public:
     // this history's own stores bring them up to date, and they are read again after another
     // program (another window, a quiz) has written the file.
     std::vector<CTopicDay> AccuracyByTopicAndDay();
+    // The sums the statistics window shows (CDaySums): by week when the days with results span
+    // `weeklySpan` days or more, and then the days from `fromDay` on. Kept as AccuracyByTopicAndDay
+    // keeps its sums, and read again after any store.
+    CDaySums DaySums(int fromDay, int weeklySpan);
     // Chords answered as other chords, the most frequent first; `limit` 0 for all.
     std::vector<CConfusion> Confusions(int topic = kAllTopics, std::size_t limit = 0);
     // Totals of the exercises of the days from `firstDay` (LocalDay) on.
@@ -184,6 +211,8 @@ private:
     // The stored first tries added to the day sums kept, as the day table's own count adds
     // them.
     void CountDays(const std::vector<CExerciseRecord>& records);
+    // The first tries of records being stored added to the week sums in the file.
+    void CountWeeks(const std::vector<CExerciseRecord>& records);
     // SQLite's count of the changes other connections made to the file.
     std::int64_t DataVersion();
     std::unique_ptr<CSqlite> m_db;
@@ -191,10 +220,19 @@ private:
     std::unique_ptr<CStatement> m_insert;
     std::unique_ptr<CStatement> m_countChord;
     std::unique_ptr<CStatement> m_countDay;
+    std::unique_ptr<CStatement> m_countWeek;
     std::unique_ptr<CStatement> m_dataVersion;
     // The day table as last read, at the data version then; empty until it is first read.
     std::optional<std::vector<CTopicDay>> m_days;
     std::int64_t m_daysVersion = 0;
+    // DaySums as last read, for the days and span asked then, at the data version then.
+    struct CKeptSums {
+        CDaySums sums;
+        std::int64_t version = 0;
+        int fromDay = 0;
+        int weeklySpan = 0;
+    };
+    std::optional<CKeptSums> m_sums;
 };
 
 struct CHistory::COpened {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +257,144 @@ TEST_F(HistoryTest, TheDaySumsKeptFollowEveryWriter) {
     kept = flat(h->AccuracyByTopicAndDay());
     EXPECT_EQ(kept.size(), 4u);
     EXPECT_EQ(kept, fresh());
+}
+
+std::vector<std::vector<double>> Flat(const std::vector<CTopicDay>& days) {
+    std::vector<std::vector<double>> out;
+    for (const CTopicDay& d : days)
+        out.push_back({double(d.topic), double(d.day), double(d.exercises), double(d.halfPoints),
+                       double(d.maxHalfPoints), double(d.rightChords), d.seconds});
+    return out;
+}
+
+std::vector<std::vector<double>> Flat(const std::vector<CTopicWeek>& weeks) {
+    std::vector<std::vector<double>> out;
+    for (const CTopicWeek& w : weeks) {
+        out.push_back(Flat({w.sum}).front());
+        out.back().push_back(w.firstDay);
+        out.back().push_back(w.lastDay);
+    }
+    return out;
+}
+
+// The weeks of the statistics window worked out from the day sums, as the window worked them
+// out before the history kept them: seven days counted back from the last day with results,
+// each topic's days of a week summed, the week's first and last day with results kept.
+std::vector<CTopicWeek> WeeksOfDays(const std::vector<CTopicDay>& days) {
+    int last = std::numeric_limits<int>::min();
+    for (const CTopicDay& d : days)
+        last = std::max(last, d.day);
+    std::map<std::pair<int, int>, CTopicWeek> weeks;
+    for (const CTopicDay& d : days) {
+        const int end = last - (last - d.day) / 7 * 7;
+        auto [at, isNew] = weeks.try_emplace({d.topic, end});
+        CTopicWeek& w = at->second;
+        if (isNew)
+            w = {{d.topic, end}, d.day, d.day};
+        w.firstDay = std::min(w.firstDay, d.day);
+        w.lastDay = std::max(w.lastDay, d.day);
+        w.sum.exercises += d.exercises;
+        w.sum.halfPoints += d.halfPoints;
+        w.sum.maxHalfPoints += d.maxHalfPoints;
+        w.sum.rightChords += d.rightChords;
+        w.sum.seconds += d.seconds;
+    }
+    std::vector<CTopicWeek> out;
+    for (const auto& [key, w] : weeks)
+        out.push_back(w);
+    return out;
+}
+
+std::vector<std::int64_t> Counts(const CTotals& t) {
+    return {t.exercises, t.chords, t.rightChords, t.halfPoints, t.maxHalfPoints};
+}
+
+// Over a long time the statistics window reads the sums per week that the history keeps: they
+// are the day sums summed, week by week counted back from the last day with results, whichever
+// day of the week that is, after single stores and stores of several at once (second tries not
+// counted), read by another program, and in a file of the schema before them, brought up to
+// date. The days given with them are the last days asked for; the totals of all time those of
+// every day.
+TEST_F(HistoryTest, TheWeekSumsAreTheDaySumsSummed) {
+    const char* answers[] = {"I IV6 V I", "I II6 V I", "I IV6 II6 I", "I II6", "IV IV IV IV"};
+    std::vector<CExerciseRecord> records;
+    for (int back = 200; back >= 30; back -= 3)
+        for (const int topic : {0, 4, 11})
+            if ((back + topic) % 4 != 0)
+                records.push_back(Record(topic, kNow - back * kDay, "I - II6 - V - I",
+                                         answers[(back + topic) % 5]));
+    records[7].attempt = 2; // a second try: not counted
+    records[7].seconds = 1000;
+    auto h = OpenOk();
+    for (std::size_t i = 0; i < 10; ++i)
+        Store(*h, records[i]);
+    records.erase(records.begin(), records.begin() + 10);
+    std::string error;
+    ASSERT_TRUE(h->Store(records, error)) << error;
+
+    const int today = LocalDay(kNow);
+    auto expectTheSame = [&](CHistory& history, int daysSpanned) {
+        const std::vector<CTopicDay> every = history.AccuracyByTopicAndDay();
+        const CDaySums sums = history.DaySums(today - 6, 120);
+        EXPECT_EQ(sums.firstDay, std::min_element(every.begin(), every.end(),
+                                                  [](const CTopicDay& a, const CTopicDay& b) {
+                                                      return a.day < b.day;
+                                                  })
+                                     ->day);
+        EXPECT_EQ(sums.lastDay - sums.firstDay, daysSpanned);
+        EXPECT_EQ(Flat(sums.weeks), Flat(WeeksOfDays(every)));
+        std::vector<CTopicDay> recent;
+        std::copy_if(every.begin(), every.end(), std::back_inserter(recent),
+                     [&](const CTopicDay& d) { return d.day >= today - 6; });
+        EXPECT_EQ(Flat(sums.days), Flat(recent));
+        EXPECT_EQ(Counts(sums.Total()), Counts(SumDays(every, std::numeric_limits<int>::min())));
+        EXPECT_DOUBLE_EQ(sums.Total().seconds, history.Totals().seconds);
+    };
+    const int firstDay = LocalDay(kNow - 200 * kDay);
+    // The last day moved on day by day through a week, the last result the day's only one or
+    // one of several.
+    for (int back = 9; back >= 0; --back) {
+        SCOPED_TRACE(back);
+        CExerciseRecord later = Record(back % 3 ? 4 : 7, kNow - back * kDay, "I - V - I", "I V I");
+        Store(*h, later);
+        expectTheSame(*h, LocalDay(kNow - back * kDay) - firstDay);
+        EXPECT_FALSE(h->DaySums(today - 6, 120).days.empty() && back < 6);
+    }
+    {
+        SCOPED_TRACE("read by another program");
+        CHistory::COpened other = CHistory::OpenForReading(m_path);
+        ASSERT_TRUE(other.history) << other.problem;
+        expectTheSame(*other.history, today - firstDay);
+    }
+    // A span shorter than asked for: every day, no weeks.
+    const CDaySums daily = h->DaySums(today - 6, 1000);
+    EXPECT_TRUE(daily.weeks.empty());
+    EXPECT_EQ(Flat(daily.days), Flat(h->AccuracyByTopicAndDay()));
+    const std::vector<std::vector<double>> weeks = Flat(h->DaySums(today - 6, 120).weeks);
+    h.reset();
+
+    {
+        SCOPED_TRACE("the schema before the weeks");
+        {
+            CSqlite db(m_path, false);
+            db.Exec("DROP TABLE week_stats; DROP INDEX day_stats_by_day; PRAGMA user_version = 6");
+        }
+        auto older = OpenOk();
+        expectTheSame(*older, today - firstDay);
+        EXPECT_EQ(Flat(older->DaySums(today - 6, 120).weeks), weeks);
+        CExerciseRecord after = Record(0, kNow, "I - V - I", "I IV I");
+        Store(*older, after);
+        expectTheSame(*older, today - firstDay);
+    }
+}
+
+// A history without results: no days, no weeks, nothing in the totals.
+TEST_F(HistoryTest, TheSumsOfAnEmptyHistory) {
+    auto h = OpenOk();
+    const CDaySums sums = h->DaySums(LocalDay(kNow) - 6, 120);
+    EXPECT_TRUE(sums.days.empty());
+    EXPECT_TRUE(sums.weeks.empty());
+    EXPECT_EQ(sums.Total().exercises, 0);
 }
 
 // A history written by the first version of the program: exercises only, without the counts of
