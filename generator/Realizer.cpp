@@ -336,38 +336,38 @@ int ChordCostTotal(const CChord& c, bool last) {
 // What the connection cost and the quick refusals read of a voicing, worked out once: the
 // notes, the pitch classes sounding, the symbol, and the intervals between its voices.
 struct CVoicingView {
-    int notes[4];
-    unsigned pitchClass[4]; // bit pc of each voice's pitch class
-    unsigned pitchClasses = 0;
-    int symbol;
+    std::int8_t notes[4];
+    std::uint16_t pitchClass[4]; // bit pc of each voice's pitch class
+    std::uint16_t pitchClasses = 0;
+    std::int16_t symbol;
     // Bit p (voice pair p of kVoicePairs) for a pair a unison or octave apart in scale steps,
     // bit 6 + p a second, 12 + p a fifth, 18 + p a seventh.
     unsigned intervals = 0;
-    int degree[4];     // the degree each voice sings
-    int pc[4];         // each voice's pitch class
-    int offset[4];     // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
-    int outer;         // bass to soprano in scale steps, within an octave
-    int root;          // the root's degree
-    bool fifthsFrom;   // V six-four or four-three: consecutive fifths may pass into I6
-    bool fifthsInto;   // the tonic sixth chord that they may pass into
-    bool closingTonic; // the full close: I in root position, the root in the soprano
-    bool sixFour;      // a triad in second inversion
-    bool loweredSixth; // (major) the lowered sixth degree is a tone of the chord
-    bool naturalSixth; // (major) the natural sixth degree is a tone of the chord
-    bool dominant;     // on V or VII
-    bool subdominant;  // on II or IV
-    bool prepared;     // a seventh chord whose seventh is prepared
+    std::int8_t degree[4]; // the degree each voice sings
+    std::int8_t pc[4];     // each voice's pitch class
+    std::int8_t offset[4]; // what it sings: 0 root, 2 third, 4 fifth, 6 seventh, 1 ninth
+    std::int8_t outer;     // bass to soprano in scale steps, within an octave
+    std::int8_t root;      // the root's degree
+    bool fifthsFrom;       // V six-four or four-three: consecutive fifths may pass into I6
+    bool fifthsInto;       // the tonic sixth chord that they may pass into
+    bool closingTonic;     // the full close: I in root position, the root in the soprano
+    bool sixFour;          // a triad in second inversion
+    bool loweredSixth;     // (major) the lowered sixth degree is a tone of the chord
+    bool naturalSixth;     // (major) the natural sixth degree is a tone of the chord
+    bool dominant;         // on V or VII
+    bool subdominant;      // on II or IV
+    bool prepared;         // a seventh chord whose seventh is prepared
     // The rulebook refuses the chord itself, whatever comes before: an augmented triad, or a
     // seventh chord with two voices a minor second (or ninth) apart.
     bool refusedAlone = false;
     // What the strict style's succession rules read of it, voice by voice (bit v): the leading
     // tone, the raised sixth of minor, the lowered sixth of major, a seventh or ninth (bits 0-3)
     // or an added fourth (bits 4-7) to resolve.
-    unsigned leadingVoices = 0, raisedVoices = 0, loweredVoices = 0, dissonantVoices = 0;
-    int inversion;
+    std::uint8_t leadingVoices = 0, raisedVoices = 0, loweredVoices = 0, dissonantVoices = 0;
+    std::int8_t inversion;
     bool naturalSeventh = false; // (minor) it sings the unraised seventh degree
     bool rootPositionV;          // V or V7 in root position
-    int leaning; // the resolution cost of going on from it elsewhere than to the tonic
+    std::int8_t leaning; // the resolution cost of going on from it elsewhere than to the tonic
 
     explicit CVoicingView(const CChord& c)
         : symbol(c.m_root | c.m_size << 4 | c.m_inversion << 8 | (c.m_extra + 1) << 12),
@@ -605,12 +605,15 @@ struct CPath {
     // notes and its root. The ways kept into a voicing differ in it, so that a rule refusing the
     // cheapest way on leaves another.
     int before = -1;
-    // What the look-back rules read of the motion into the voicing from the one before.
-    CLookBackMotion into{};
+    // What the look-back rules read of the motion into the voicing from the one before, worked
+    // out when the next position first asks it (most ways are never asked: they are pushed out
+    // by cheaper ones, or their voicing is dropped).
+    mutable CLookBackMotion into{};
+    mutable bool intoKnown = false;
 };
 
-int BeforeKey(const CChord& c) {
-    return c.GetNote(kSoprano) | c.GetNote(kBass) << 7 | c.m_root << 14;
+int BeforeKey(const CVoicingView& v) {
+    return v.notes[kSoprano] | v.notes[kBass] << 7 | v.root << 14;
 }
 
 // The augmented interval of each step distance, as the screen works it out.
@@ -863,10 +866,9 @@ private:
                 // (the degrees' difference taken up for a rising voice, down for a falling one:
                 // the direction times (direction times the difference) reduced modulo 7)
                 const V r = cdegree[v] - L::Load(m_degree[v], b);
-                const V up = dir[v] > zero, down = dir[v] < zero;
-                const V turned = (r & up) | (-r & down);
-                const V reduced = turned + ((turned < zero) & seven);
-                const V steps = (reduced & up) | (-reduced & down) | (r & ~(up | down));
+                const V turned = r * dir[v];
+                const V reduced = turned < zero ? turned + seven : turned;
+                const V steps = dir[v] == zero ? r : reduced * dir[v];
                 const V distance = L::Abs(steps);
                 if (v == kSoprano)
                     sopranoDistance = distance;
@@ -896,8 +898,8 @@ private:
                     const V stepDown = ((move[v] == L::Splat(-1)) | (move[v] == L::Splat(-2))) &
                                        ((r == L::Splat(-1)) | (r == L::Splat(6)));
                     const V dissonantB = L::Load(m_dissonantVoices, b);
-                    const V dissonance = (dissonantB & L::Splat(1 << v)) != zero;
-                    const V fourth = (dissonantB & L::Splat(16 << v)) != zero;
+                    const V dissonance = L::Bit(dissonantB, v);
+                    const V fourth = L::Bit(dissonantB, 4 + v);
                     refused |= leap | (dissonance & ~(stepDown | (move[v] == zero))) |
                                (fourth & ~stepDown);
                 }
@@ -954,8 +956,8 @@ private:
                 if (leadingCase) {
                     const V leadingB = L::Load(m_leadingVoices, b);
                     for (int v = 0; v < 4; ++v) {
-                        const V unrisen = dominantB & ((leadingB & L::Splat(1 << v)) != zero) &
-                                          (move[v] != L::Splat(1));
+                        const V unrisen =
+                            dominantB & L::Bit(leadingB, v) & (move[v] != L::Splat(1));
                         const bool mayFall = c.root == 0 && (v == kTenor || v == kAlto) &&
                                              c.inversion == 0 && c.offset[v] == 4;
                         refused |= mayFall
@@ -968,8 +970,8 @@ private:
                 if (L::Any(raisedB | loweredB)) {
                     for (int v = 0; v < 4; ++v) {
                         const V moved = move[v] != zero;
-                        const V raised = (raisedB & L::Splat(1 << v)) != zero;
-                        const V lowered = (loweredB & L::Splat(1 << v)) != zero;
+                        const V raised = L::Bit(raisedB, v);
+                        const V lowered = L::Bit(loweredB, v);
                         const V toLeading =
                             L::Mask((c.leadingVoices >> v & 1u) != 0) & (move[v] == L::Splat(2));
                         const V toFifth = L::Mask(c.degree[v] == 4) & (move[v] == L::Splat(-1));
@@ -995,19 +997,19 @@ public:
     std::size_t Survivors(std::size_t count, std::vector<int>& out) const {
         out.resize(count);
         std::size_t n = 0;
-        // Most vectors let none pass: sixteen lanes are tested at once (the columns are padded
-        // to sixteen).
-        for (std::size_t from = 0; from < count; from += kLanes) {
-            std::uint64_t words[kLanes * sizeof(i16) / 8];
-            std::memcpy(words, m_ok.data() + from, sizeof words);
-            std::uint64_t any = 0;
-            for (std::uint64_t w : words)
-                any |= w;
-            if (any == 0)
-                continue;
-            for (std::size_t b = from; b < std::min(count, from + kLanes); ++b) {
-                out[n] = static_cast<int>(b);
-                n += m_ok[b] != 0;
+        // Most lanes let none pass: four lanes (all ones or none, the screen's masks) are read
+        // as one word, and only the lanes set are visited (the columns are padded to sixteen).
+        constexpr std::size_t kPerWord = 8 / sizeof(i16);
+        for (std::size_t from = 0; from < count; from += kPerWord) {
+            std::uint64_t word;
+            std::memcpy(&word, m_ok.data() + from, sizeof word);
+            while (word != 0) {
+                const int bit = std::countr_zero(word);
+                const std::size_t b = from + static_cast<std::size_t>(bit) / 16;
+                if (b >= count)
+                    return n;
+                out[n++] = static_cast<int>(b);
+                word &= ~(std::uint64_t{0xFFFF} << (bit & ~15));
             }
         }
         return n;
@@ -1035,16 +1037,23 @@ private:
     // functions compiled with and without AVX in different registers.
     template <typename V> struct CLanes {
         static constexpr std::size_t kCount = sizeof(V) / sizeof(i16);
-        [[gnu::always_inline]] static V Splat(int x) { return V{} + static_cast<i16>(x); }
-        [[gnu::always_inline]] static V Mask(bool x) { return Splat(x ? -1 : 0); }
-        [[gnu::always_inline]] static V Sign(V d) { return (d < V{}) - (d > V{}); }
-        [[gnu::always_inline]] static V Abs(V d) {
-            const V negative = d < V{};
-            return (d & ~negative) | (-d & negative);
+        // (lane by lane: GCC builds `V{} + x` from sixteen inserts, this with one broadcast)
+        [[gnu::always_inline]] static V Splat(int x) {
+            const i16 lane = static_cast<i16>(x);
+            V v;
+            for (std::size_t i = 0; i < kCount; ++i)
+                v[i] = lane;
+            return v;
         }
+        [[gnu::always_inline]] static V Mask(bool x) { return Splat(x ? -1 : 0); }
+        // The lanes whose bit `bit` (0..14) is set, shifted into the sign: no constant to splat.
+        [[gnu::always_inline]] static V Bit(V v, int bit) { return (v << (15 - bit)) < V{}; }
+        [[gnu::always_inline]] static V Sign(V d) { return (d < V{}) - (d > V{}); }
+        // (as selections, which GCC writes as the processor's absolute value and maximum)
+        [[gnu::always_inline]] static V Abs(V d) { return d < V{} ? -d : d; }
         [[gnu::always_inline]] static V Beyond(V m, int by) {
             const V over = m - Splat(by);
-            return over & (over > V{});
+            return over > V{} ? over : V{};
         }
         [[gnu::always_inline]] static bool Any(V v) {
             std::uint64_t words[sizeof(V) / 8];
@@ -1088,12 +1097,25 @@ private:
         m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
 };
 
+// How many of the twelve pitch classes a set holds (std::popcount is a library call where the
+// processor's own count is not assumed).
+constexpr std::array<std::uint8_t, 64> kSixBitCounts = [] {
+    std::array<std::uint8_t, 64> out{};
+    for (unsigned x = 0; x < 64; ++x)
+        out[x] = static_cast<std::uint8_t>(std::popcount(x));
+    return out;
+}();
+inline int PitchClassCount(unsigned set) {
+    return kSixBitCounts[set & 63u] + kSixBitCounts[set >> 6 & 63u];
+}
+
 // The common tones of a connection that no voice holds, as ConnectionTotal counts them.
 int LostCommonTones(const CVoicingView& p, const CVoicingView& c) {
     unsigned held = 0;
     for (int v = 0; v < 4; ++v)
-        held |= p.notes[v] == c.notes[v] ? c.pitchClass[v] : 0u;
-    return 3 * std::popcount(p.pitchClasses & c.pitchClasses & ~held);
+        held |=
+            c.pitchClass[v] & (0u - static_cast<unsigned>(p.notes[v] == c.notes[v])); // (no branch)
+    return 3 * PitchClassCount(p.pitchClasses & c.pitchClasses & ~held);
 }
 
 // A voicing's ways, the cheapest first, at most K: K places of its position's pool, so that a
@@ -1130,7 +1152,6 @@ struct CState {
     const CVoicingView* view; // what the search reads of it, kept with the voicings
     int alone;                // the chord's own cost
     int slot = 0;             // its chord's number among the chords at its position
-    int found = 0;            // its place among the voicings at its position as they were found
     CWays ways;
 
     CState(const CChord* c, const CVoicingView& v, int cost) : chord(c), view(&v), alone(cost) {}
@@ -1149,7 +1170,7 @@ template <typename P, typename C> int ConnectionTotal(const P& p, const C& c) {
     }
     const int bass = std::abs(c.notes[0] - p.notes[0]);
     cost += bass > 7 ? bass - 7 : 0;
-    cost += 3 * std::popcount(p.pitchClasses & c.pitchClasses & ~held);
+    cost += 3 * PitchClassCount(p.pitchClasses & c.pitchClasses & ~held);
     cost += p.symbol == c.symbol ? 4 : 0;
     cost += c.root != 0 && c.root != p.root ? p.leaning : 0;
     cost += HiddenLicenceCost(c.notes[0] - p.notes[0], c.notes[3] - p.notes[3], c.outer, p.root,
@@ -1399,7 +1420,9 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
     std::vector<int> cheapestOf; // the cheapest way found into each of them
     std::vector<int> seen;       // how many of each chord's voicings are ranked
     std::vector<std::pair<int, std::size_t>> byCost; // the voicings at a position by their cost
-    std::vector<int> rank; // each voicing's among its chord's, the cheapest 0
+    std::vector<int> rank;      // each voicing's among its chord's, the cheapest 0
+    std::vector<int> byAlone;   // where the voicings of each own cost begin, for their sorting
+    std::vector<CState> sorted; // and the voicings sorted
 
     for (int i = 0; i < n; ++i) {
         const CGivenChord& g = request.given[static_cast<std::size_t>(i)];
@@ -1439,12 +1462,20 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
 
         // The cheapest voicings first, so that the cheapest way here is found early and the
         // window cuts the search short for the rest.
-        // (in the order found where they cost alike: the order of the vocabulary and voicings)
-        for (std::size_t x = 0; x < here.size(); ++x)
-            here[x].found = static_cast<int>(x);
-        std::sort(here.begin(), here.end(), [](const CState& a, const CState& b) {
-            return a.alone != b.alone ? a.alone < b.alone : a.found < b.found;
-        });
+        // (in the order found where they cost alike, the order of the vocabulary and voicings:
+        // a counting sort on the costs, small whole numbers)
+        int dearest = 0;
+        for (const CState& s : here)
+            dearest = std::max(dearest, s.alone);
+        byAlone.assign(static_cast<std::size_t>(dearest) + 2, 0);
+        for (const CState& s : here)
+            ++byAlone[static_cast<std::size_t>(s.alone) + 1];
+        for (std::size_t c = 1; c < byAlone.size(); ++c)
+            byAlone[c] += byAlone[c - 1];
+        sorted.assign(here.size(), here.front());
+        for (const CState& s : here)
+            sorted[static_cast<std::size_t>(byAlone[static_cast<std::size_t>(s.alone)]++)] = s;
+        here.swap(sorted);
         std::vector<CPath>& pool = pools[static_cast<std::size_t>(i)];
         pool.resize(here.size() * k);
         for (std::size_t x = 0; x < here.size(); ++x)
@@ -1503,6 +1534,16 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
             screen.SetBests(bests);
             const std::vector<CState>* beforeBefore =
                 i >= 2 ? &states[static_cast<std::size_t>(i - 2)] : nullptr;
+            // The motion into the voicing before along one of its ways (i >= 2).
+            const auto motionInto = [&](const CPath& way,
+                                        const CState& s) -> const CLookBackMotion& {
+                if (!way.intoKnown) {
+                    way.into = LookBackMotion(
+                        *(*beforeBefore)[static_cast<std::size_t>(way.previous)].chord, *s.chord);
+                    way.intoKnown = true;
+                }
+                return way.into;
+            };
             const bool strongBeat = IsStrongBeat(i, request.meter);
             const bool lastChord = i == n - 1;
             struct CCandidate {
@@ -1582,10 +1623,21 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                 candidates.push_back(CCandidate{b.best + step, step, b.index});
                         }
                     }
-                    std::sort(candidates.begin(), candidates.end(),
-                              [](const CCandidate& x, const CCandidate& y) {
-                                  return x.least != y.least ? x.least < y.least : x.index < y.index;
-                              });
+                    // (each voicing before once, so the order is whole; by insertion where
+                    // there are a few, as there mostly are)
+                    const auto earlier = [](const CCandidate& x, const CCandidate& y) {
+                        return x.least != y.least ? x.least < y.least : x.index < y.index;
+                    };
+                    if (candidates.size() > 16)
+                        std::sort(candidates.begin(), candidates.end(), earlier);
+                    else
+                        for (std::size_t y = 1; y < candidates.size(); ++y) {
+                            const CCandidate c = candidates[y];
+                            std::size_t at = y;
+                            for (; at > 0 && earlier(c, candidates[at - 1]); --at)
+                                candidates[at] = candidates[at - 1];
+                            candidates[at] = c;
+                        }
                     for (const CCandidate& b : candidates) {
                         if (b.least > limit)
                             break;
@@ -1621,10 +1673,6 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                             placeHere();
                             judge.Place(i - 1, *s.chord);
                         }
-                        // (and what the next position's look-back reads of this step, once it
-                        // is taken)
-                        CLookBackMotion into;
-                        bool intoKnown = false;
                         for (std::size_t w = 0; w < s.ways.size(); ++w) {
                             const CPath& way = s.ways[w];
                             const int total = way.cost + step;
@@ -1642,14 +1690,10 @@ CRealizeResult RealizeWithin(const CRealizeRequest& request, int window, int bea
                                 : wholeLookBack ? judge.AcceptsStrictLookBack(i)
                                 : !request.strict || !beforeBefore
                                     ? true
-                                    : StrictLookBackAccepts(way.into, *s.chord, *t.chord);
+                                    : StrictLookBackAccepts(motionInto(way, s), *s.chord, *t.chord);
                             if (accepted) {
-                                if (!intoKnown)
-                                    into = LookBackMotion(*s.chord, *t.chord);
-                                intoKnown = true;
                                 Offer(t.ways, k, alike,
-                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.chord),
-                                            into});
+                                      CPath{total, si, static_cast<int>(w), BeforeKey(*s.view)});
                                 cheapest = std::min(cheapest, total);
                                 int& mine = cheapestOf[static_cast<std::size_t>(t.slot)];
                                 mine = std::min(mine, total);
