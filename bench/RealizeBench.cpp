@@ -1,12 +1,13 @@
-// The solver: realising the bass, the soprano and the symbol line of a strict exercise of 16 and
-// of 999 chords (the time per chord shows whether it grows linearly), and mending three faults
-// planted in a 16-chord exercise.
+// The solver: realising the bass, the soprano and the symbol line of a strict exercise of 16, 64,
+// 250 and 999 chords (the time per chord shows whether it grows linearly), and mending three
+// faults planted in a 16-chord exercise.
 #include "generator/HarmonyCore.h"
 #include "generator/Realizer.h"
 #include "model/Random.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -65,8 +66,14 @@ void BM_Realize(benchmark::State& state) {
     state.counters["checks_per_chord"] = static_cast<double>(checks) / length;
 }
 BENCHMARK(BM_Realize)
-    ->ArgsProduct({{0, 1, 2}, {16, 999}})
+    ->ArgsProduct({{0, 1, 2}, {16, 64, 250, 999}})
     ->ArgNames({"line", "chords"})
+    // The fastest repetition beside the median: on a shared machine the others' load only ever
+    // adds time, so the least is the solver's own.
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                        })
     ->Unit(benchmark::kMicrosecond);
 
 // Three faults planted in a 16-chord exercise (a voice moved by a step in three chords), each
