@@ -746,23 +746,18 @@ private:
         const V principal = L::Mask(IsPrincipalRoot(c.root));
         // (and in the strict style a six-four chord that is none of the textbook's three, or
         // ends the line)
-        const V always = L::Mask(
-            (!last && c.closingTonic) || c.refusedAlone ||
-            (strict && c.sixFour && (last || !(c.root == 0 || c.root == 3 || c.root == 4))));
-        const V strong = L::Mask(strongBeat);
+        const bool alwaysCase =
+            ((!last && c.closingTonic) || c.refusedAlone ||
+             (strict && c.sixFour && (last || !(c.root == 0 || c.root == 3 || c.root == 4))));
         const V root = L::Splat(c.root);
         const V alsoHeld = L::Splat(c.root == 4 ? 6 : c.root == 6 ? 4 : c.root); // V and VII alike
         const V iiBefore = L::Splat(c.root == 3 ? 1 : -1);                       // II to IV
         // A six-four chord here is entered without a leap and stands on a weak beat (but the
         // cadential one of the strict style, below).
-        const V sixFour = L::Mask(c.sixFour);
-        const V sixFourBeat = L::Mask(c.sixFour && strongBeat);
-        const V naturalSixth = L::Mask(mode == 0 && c.naturalSixth);
-        const V strictRules = L::Mask(strict);
-        const V subdominant = L::Mask(strict && c.subdominant);
-        const V bassHeld = L::Mask(strict && strongBeat); // the bass repeated over the bar line
+        const bool naturalSixthCase = mode == 0 && c.naturalSixth;
+        const bool subdominantCase = strict && c.subdominant;
+        const bool bassHeldCase = strict && strongBeat; // the bass repeated over the bar line
         const V symbol = L::Splat(c.symbol);
-        const V goesOn = L::Mask(c.root != 0); // not to the tonic: a dominant before is unresolved
         const V base = L::Splat(alone);
         const V four = L::Splat(4);
         const V seven = L::Splat(7);
@@ -775,14 +770,17 @@ private:
         // The strict style: the leading tone of a dominant going to I or VI, its natural seventh
         // in minor; a six-four chord that is none of the textbook's three, or ends.
         const bool leadingCase = strict && (c.root == 0 || c.root == 5);
-        const V naturalSeventhCase = L::Mask(leadingCase && mode == 1);
+        const bool naturalSeventhCase = leadingCase && mode == 1;
         for (std::size_t b = 0; b < std::min(count, m_count); b += kStep) {
             // First what the notes alone tell: the motions, the step's cost and the refusals
             // that read no degree. Most successions are refused here, or cost too much, and
             // where every lane is, the rest is not worked out.
             const V rootB = L::Load(m_root, b);
-            V refused =
-                always | (strong & ((rootB == root) | (rootB == alsoHeld))) | (rootB == iiBefore);
+            V refused = rootB == iiBefore;
+            if (alwaysCase)
+                refused = L::Mask(true);
+            if (strongBeat)
+                refused |= (rootB == root) | (rootB == alsoHeld);
             V move[4], semitones[4], dir[4];
             for (int v = 0; v < 4; ++v) {
                 move[v] = cn[v] - L::Load(m_n[v], b);
@@ -824,13 +822,17 @@ private:
                 if (!strict)
                     refused |= hiddenWay & hiddenRefused;
             }
-            refused |= oneWay | cross | (kept != zero) | bassMotion |
-                       (L::Load(m_loweredSixth, b) & naturalSixth) |
-                       (L::Load(m_dominant, b) & subdominant) | (bassHeld & (move[kBass] == zero));
+            refused |= oneWay | cross | (kept != zero) | bassMotion;
+            if (naturalSixthCase)
+                refused |= L::Load(m_loweredSixth, b);
+            if (subdominantCase)
+                refused |= L::Load(m_dominant, b);
+            if (bassHeldCase)
+                refused |= move[kBass] == zero;
             // Strict: no leap beyond an octave, the inner voices at most a fifth.
-            refused |= strictRules &
-                       ((semitones[kTenor] > L::Splat(7)) | (semitones[kAlto] > L::Splat(7)) |
-                        (semitones[kSoprano] > L::Splat(12)));
+            if (strict)
+                refused |= (semitones[kTenor] > L::Splat(7)) | (semitones[kAlto] > L::Splat(7)) |
+                           (semitones[kSoprano] > L::Splat(12));
             if (preparedCase) {
                 // the prepared seventh: held, or passing down by step from the root of the
                 // same harmony
@@ -845,7 +847,8 @@ private:
             const V leaps = L::Beyond(semitones[1], 4) + L::Beyond(semitones[2], 4) +
                             L::Beyond(semitones[3], 4);
             const V repeat = (L::Load(m_symbol, b) == symbol) & four;
-            const V unresolved = L::Load(m_leaning, b) & goesOn & ~(rootB == root);
+            // (not to the tonic: a dominant before is unresolved)
+            const V unresolved = c.root != 0 ? L::Load(m_leaning, b) & ~(rootB == root) : zero;
             const V step = base + semitones[1] + semitones[2] + semitones[3] + leaps + leaps +
                            leaps + L::Beyond(semitones[kBass], 7) + repeat + unresolved + licence;
             L::Store(m_step, b, step);
@@ -904,7 +907,7 @@ private:
                                (fourth & ~stepDown);
                 }
             }
-            V sixFourIn = sixFourBeat | (sixFour & anyLeap);
+            V sixFourIn = !c.sixFour ? zero : strongBeat ? L::Mask(true) : anyLeap;
             if (cadentialCase) {
                 // (the cadential six-four's approach: an octave is no leap)
                 V noLeap = (rootB == L::Splat(1)) | (rootB == L::Splat(3));
@@ -952,7 +955,8 @@ private:
                                      (semitones[kSoprano] > L::Splat(5));
                 refused |= (rootB != root) & (upperLeaps <= L::Splat(-2));
                 const V dominantB = L::Load(m_dominant, b);
-                refused |= naturalSeventhCase & dominantB & L::Load(m_naturalSeventh, b);
+                if (naturalSeventhCase)
+                    refused |= dominantB & L::Load(m_naturalSeventh, b);
                 if (leadingCase) {
                     const V leadingB = L::Load(m_leadingVoices, b);
                     for (int v = 0; v < 4; ++v) {
