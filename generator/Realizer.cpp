@@ -737,13 +737,10 @@ private:
         // bass and soprano may go in octaves into the last chord (voice pair 2)
         const V low = L::Splat(static_cast<int>(c.intervals & (last ? 0xFFBu : 0xFFFu)));
         const V high = L::Splat(static_cast<int>(c.intervals >> 12 & 0xFFFu));
-        // the fifths that may pass into I6 on a weak beat (without a leap: the second step)
-        const V passing = L::Splat(c.fifthsInto && !strongBeat ? 0x3F : 0);
         // the outer voices a fifth or octave apart here (the octave into the last chord is
         // allowed, but takes the strict style's licence as any other)
         const bool hiddenHere = c.outer == 4 || c.outer == 0;
-        const V hiddenRefused = L::Mask(c.outer == 4 || (c.outer == 0 && !last));
-        const V principal = L::Mask(IsPrincipalRoot(c.root));
+        const bool hiddenRefused = c.outer == 4 || (c.outer == 0 && !last);
         // (and in the strict style a six-four chord that is none of the textbook's three, or
         // ends the line)
         const bool alwaysCase =
@@ -795,8 +792,10 @@ private:
             // in the strict style a pair with a voice that holds keeps its interval obliquely
             const V keptAll = (L::Load(m_low, b) & low) | (L::Load(m_high, b) & high);
             const V keptLenient =
-                (L::Load(m_low, b) & low) |
-                (L::Load(m_high, b) & high & ~(L::Load(m_fifthsFrom, b) & passing));
+                passingCase
+                    ? (L::Load(m_low, b) & low) |
+                          (L::Load(m_high, b) & high & ~(L::Load(m_fifthsFrom, b) & L::Splat(0x3F)))
+                    : keptAll;
             V heldPairs = zero;
             if (strict)
                 for (int v = 0; v < 4; ++v)
@@ -815,12 +814,12 @@ private:
                 hiddenFree = (semitones[kBass] == L::Splat(12)) |
                              (semitones[kBass] == L::Splat(24)) |
                              ((L::Load(m_symbol, b) & L::Splat(0xFF)) == (symbol & L::Splat(0xFF)));
-                const V both = L::Load(m_principal, b) & principal;
+                const V both = IsPrincipalRoot(c.root) ? L::Load(m_principal, b) : zero;
                 licence = hiddenWay & (dir[kBass] != zero) & ~hiddenFree &
                           ((both & L::Splat(kHiddenLicencePrincipal)) |
                            (~both & L::Splat(kHiddenLicence)));
-                if (!strict)
-                    refused |= hiddenWay & hiddenRefused;
+                if (!strict && hiddenRefused)
+                    refused |= hiddenWay;
             }
             refused |= oneWay | cross | (kept != zero) | bassMotion;
             if (naturalSixthCase)
@@ -928,10 +927,9 @@ private:
                                ? ((keptLenient | fifths) != zero) & ((keptAll & ~heldPairs) != zero)
                                : fifths != zero;
             }
-            if (strict && hiddenHere)
-                refused |= hiddenWay & hiddenRefused &
-                           ~(hiddenFree | ((sopranoDistance == L::Splat(1)) &
-                                           (semitones[kSoprano] < L::Splat(12))));
+            if (strict && hiddenRefused)
+                refused |= hiddenWay & ~(hiddenFree | ((sopranoDistance == L::Splat(1)) &
+                                                       (semitones[kSoprano] < L::Splat(12))));
             // A false relation: a degree one voice sang comes back altered in another (unless
             // the two voices share a pitch in either chord).
             V pcB[4], degreeB[4];
