@@ -938,10 +938,11 @@ private:
                 degreeB[v] = L::Load(m_degree[v], b);
             }
             for (const auto& [x, y] : kVoicePairs) {
-                const V shared = (cpc[x] == cpc[y]) | (pcB[x] == pcB[y]);
+                if (c.pc[x] == c.pc[y])
+                    continue; // (the two share a pitch here, in every lane)
                 const V altered = ((cdegree[x] == degreeB[y]) & (cpc[x] != pcB[y])) |
                                   ((degreeB[x] == cdegree[y]) & (pcB[x] != cpc[y]));
-                refused |= altered & ~shared;
+                refused |= altered & ~(pcB[x] == pcB[y]);
             }
             if (strict && L::Any(open & ~refused)) {
                 // Strict: two upper voices leaping by more than a fourth at once into another
