@@ -1100,6 +1100,14 @@ private:
         m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
 };
 
+// Where AVX2 screens sixteen lanes, one test of the whole vector tells whether any lane is set
+// (rather than its four words gathered and or-ed). (Only ever inlined into RunAvx2.)
+template <> [[gnu::always_inline]] inline bool CScreen::CLanes<CScreen::V16>::Any(V16 v) {
+    bool none;
+    asm("vptest %1, %1" : "=@ccz"(none) : "x"(v));
+    return !none;
+}
+
 // How many of the twelve pitch classes a set holds (std::popcount is a library call where the
 // processor's own count is not assumed).
 constexpr std::array<std::uint8_t, 64> kSixBitCounts = [] {
