@@ -666,6 +666,7 @@ public:
         const std::size_t padded = (m_count + kLanes - 1) / kLanes * kLanes;
         for (std::vector<i16>* column : Columns())
             column->assign(padded, 0);
+        m_okBits.assign(padded / kLanes, 0);
         const auto flag = [](bool x) { return x ? i16{-1} : i16{0}; };
         for (std::size_t b = 0; b < m_count; ++b) {
             const CVoicingView& v = *views[b];
@@ -857,7 +858,7 @@ private:
             if (!L::Any(open)) {
                 // (m_refused is whole only within the limit, where it is wanted)
                 L::Store(m_refused, b, refused);
-                L::Store(m_ok, b, zero);
+                StoreOk<V>(b, zero);
                 continue;
             }
             // Then the degrees: step distances, augmented intervals, sevenths, leaps.
@@ -983,7 +984,7 @@ private:
                 }
             }
             L::Store(m_refused, b, refused);
-            L::Store(m_ok, b, open & ~refused);
+            StoreOk<V>(b, open & ~refused);
         }
     }
 
@@ -1000,19 +1001,16 @@ public:
     std::size_t Survivors(std::size_t count, std::vector<int>& out) const {
         out.resize(count);
         std::size_t n = 0;
-        // Most lanes let none pass: four lanes (all ones or none, the screen's masks) are read
-        // as one word, and only the lanes set are visited (the columns are padded to sixteen).
-        constexpr std::size_t kPerWord = 8 / sizeof(i16);
-        for (std::size_t from = 0; from < count; from += kPerWord) {
-            std::uint64_t word;
-            std::memcpy(&word, m_ok.data() + from, sizeof word);
+        // Most lanes let none pass: only the lanes set are visited, two bits a lane.
+        for (std::size_t from = 0; from < count; from += kLanes) {
+            std::uint32_t word = m_okBits[from / kLanes];
             while (word != 0) {
                 const int bit = std::countr_zero(word);
-                const std::size_t b = from + static_cast<std::size_t>(bit) / 16;
+                const std::size_t b = from + static_cast<std::size_t>(bit) / 2;
                 if (b >= count)
                     return n;
                 out[n++] = static_cast<int>(b);
-                word &= ~(std::uint64_t{0xFFFF} << (bit & ~15));
+                word &= ~(3u << bit);
             }
         }
         return n;
@@ -1075,29 +1073,43 @@ private:
             std::memcpy(column.data() + at, &v, sizeof v);
         }
     };
-    std::array<std::vector<i16>*, 36> Columns() {
-        return {&m_symbol,         &m_low,           &m_high,
-                &m_root,           &m_fifthsFrom,    &m_sixFour,
-                &m_loweredSixth,   &m_dominant,      &m_best,
-                &m_step,           &m_refused,       &m_ok,
-                &m_n[0],           &m_n[1],          &m_n[2],
-                &m_n[3],           &m_degree[0],     &m_degree[1],
-                &m_degree[2],      &m_degree[3],     &m_offset[0],
-                &m_offset[1],      &m_offset[2],     &m_offset[3],
-                &m_leaning,        &m_pc[0],         &m_pc[1],
-                &m_pc[2],          &m_pc[3],         &m_leadingVoices,
-                &m_raisedVoices,   &m_loweredVoices, &m_dissonantVoices,
+    std::array<std::vector<i16>*, 35> Columns() {
+        return {&m_symbol,         &m_low,           &m_high,          &m_root,
+                &m_fifthsFrom,     &m_sixFour,       &m_loweredSixth,  &m_dominant,
+                &m_best,           &m_step,          &m_refused,       &m_n[0],
+                &m_n[1],           &m_n[2],          &m_n[3],          &m_degree[0],
+                &m_degree[1],      &m_degree[2],     &m_degree[3],     &m_offset[0],
+                &m_offset[1],      &m_offset[2],     &m_offset[3],     &m_leaning,
+                &m_pc[0],          &m_pc[1],         &m_pc[2],         &m_pc[3],
+                &m_leadingVoices,  &m_raisedVoices,  &m_loweredVoices, &m_dissonantVoices,
                 &m_naturalSeventh, &m_rootPositionV, &m_principal};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
 
+    // The lanes that pass (all ones or none), as the sign bits of their two bytes: sixteen lanes
+    // a word, so that the survivors are found without reading the lanes one by one.
+    template <typename V> [[gnu::always_inline]] void StoreOk(std::size_t b, V ok) {
+        if constexpr (sizeof(V) == 32) {
+            int bits;
+            asm("vpmovmskb %1, %0" : "=r"(bits) : "x"(ok)); // (only ever inlined into RunAvx2)
+            m_okBits[b / kLanes] = static_cast<std::uint32_t>(bits);
+        } else {
+            using B = char __attribute__((vector_size(16)));
+            const auto bits =
+                static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<B>(ok)));
+            std::uint32_t& word = m_okBits[b / kLanes];
+            word = b % kLanes == 0 ? bits : word | bits << 16;
+        }
+    }
+
     std::size_t m_count = 0;
     int m_base = 0; // the cheapest way before, from which m_best counts
     std::vector<i16> m_n[4], m_degree[4], m_offset[4], m_pc[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
-        m_dominant, m_leaning, m_best, m_step, m_refused, m_ok, m_leadingVoices, m_raisedVoices,
+        m_dominant, m_leaning, m_best, m_step, m_refused, m_leadingVoices, m_raisedVoices,
         m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
+    std::vector<std::uint32_t> m_okBits;
 };
 
 // Where AVX2 screens sixteen lanes, one test of the whole vector tells whether any lane is set
