@@ -856,8 +856,6 @@ private:
             // exactly)
             const V open = ~refused & (L::Load(m_best, b) + step <= limitHere);
             if (!L::Any(open)) {
-                // (m_refused is whole only within the limit, where it is wanted)
-                L::Store(m_refused, b, refused);
                 StoreOk<V>(b, zero);
                 continue;
             }
@@ -983,7 +981,6 @@ private:
                     }
                 }
             }
-            L::Store(m_refused, b, refused);
             StoreOk<V>(b, open & ~refused);
         }
     }
@@ -1027,7 +1024,11 @@ public:
     }
 
     int Step(std::size_t b) const { return m_step[b]; }
-    bool Refused(std::size_t b) const { return m_refused[b] != 0; }
+    // Whether the quick refusals refuse the succession from voicing b before, where the screen
+    // ran without a limit (every succession that they let pass is then within it).
+    bool Refused(std::size_t b) const {
+        return (m_okBits[b / kLanes] >> (b % kLanes * 2) & 1u) == 0;
+    }
 
 private:
     // The widest vector: the columns are padded to its lanes.
@@ -1073,16 +1074,41 @@ private:
             std::memcpy(column.data() + at, &v, sizeof v);
         }
     };
-    std::array<std::vector<i16>*, 35> Columns() {
-        return {&m_symbol,         &m_low,           &m_high,          &m_root,
-                &m_fifthsFrom,     &m_sixFour,       &m_loweredSixth,  &m_dominant,
-                &m_best,           &m_step,          &m_refused,       &m_n[0],
-                &m_n[1],           &m_n[2],          &m_n[3],          &m_degree[0],
-                &m_degree[1],      &m_degree[2],     &m_degree[3],     &m_offset[0],
-                &m_offset[1],      &m_offset[2],     &m_offset[3],     &m_leaning,
-                &m_pc[0],          &m_pc[1],         &m_pc[2],         &m_pc[3],
-                &m_leadingVoices,  &m_raisedVoices,  &m_loweredVoices, &m_dissonantVoices,
-                &m_naturalSeventh, &m_rootPositionV, &m_principal};
+    std::array<std::vector<i16>*, 34> Columns() {
+        return {&m_symbol,
+                &m_low,
+                &m_high,
+                &m_root,
+                &m_fifthsFrom,
+                &m_sixFour,
+                &m_loweredSixth,
+                &m_dominant,
+                &m_best,
+                &m_step,
+                &m_n[0],
+                &m_n[1],
+                &m_n[2],
+                &m_n[3],
+                &m_degree[0],
+                &m_degree[1],
+                &m_degree[2],
+                &m_degree[3],
+                &m_offset[0],
+                &m_offset[1],
+                &m_offset[2],
+                &m_offset[3],
+                &m_leaning,
+                &m_pc[0],
+                &m_pc[1],
+                &m_pc[2],
+                &m_pc[3],
+                &m_leadingVoices,
+                &m_raisedVoices,
+                &m_loweredVoices,
+                &m_dissonantVoices,
+                &m_naturalSeventh,
+                &m_rootPositionV,
+                &m_principal};
     }
 
     static constexpr i16 kFar = 16000; // further than any limit reaches in 16 bits
@@ -1107,8 +1133,8 @@ private:
     int m_base = 0; // the cheapest way before, from which m_best counts
     std::vector<i16> m_n[4], m_degree[4], m_offset[4], m_pc[4];
     std::vector<i16> m_symbol, m_low, m_high, m_root, m_fifthsFrom, m_sixFour, m_loweredSixth,
-        m_dominant, m_leaning, m_best, m_step, m_refused, m_leadingVoices, m_raisedVoices,
-        m_loweredVoices, m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
+        m_dominant, m_leaning, m_best, m_step, m_leadingVoices, m_raisedVoices, m_loweredVoices,
+        m_dissonantVoices, m_naturalSeventh, m_rootPositionV, m_principal;
     std::vector<std::uint32_t> m_okBits;
 };
 
