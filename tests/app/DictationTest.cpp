@@ -63,6 +63,18 @@ QString AnswerWithOneWrong(const std::vector<CDegreeSymbol>& right, std::size_t 
 
 } // namespace
 
+// An exercise of four chords in `topic`, at noon `back` days before today, marked `halfPoints` of
+// its 16 half points.
+CExerciseRecord NoonResult(int back, int topic, int halfPoints) {
+    CExerciseRecord r;
+    r.time = QDateTime(QDate::currentDate().addDays(-back), QTime(12, 0)).toSecsSinceEpoch();
+    r.topic = topic;
+    r.length = 4;
+    r.maxHalfPoints = 16;
+    r.halfPoints = halfPoints;
+    return r;
+}
+
 class CDictationTest : public test::CWindowTest {
     Q_OBJECT
 
@@ -616,16 +628,8 @@ private Q_SLOTS:
         // number back, half on the others.
         auto store = [&](int from, int to) {
             std::vector<CExerciseRecord> records;
-            for (int back = from; back <= to; ++back) {
-                CExerciseRecord r;
-                r.time =
-                    QDateTime(QDate::currentDate().addDays(-back), QTime(12, 0)).toSecsSinceEpoch();
-                r.topic = 3;
-                r.length = 4;
-                r.maxHalfPoints = 16;
-                r.halfPoints = back % 2 ? 8 : 16;
-                records.push_back(r);
-            }
+            for (int back = from; back <= to; ++back)
+                records.push_back(NoonResult(back, 3, back % 2 ? 8 : 16));
             std::string error;
             QVERIFY2(opened.history->Store(records, error), error.c_str());
         };
@@ -669,16 +673,8 @@ private Q_SLOTS:
             CHistory::Open(m_data->filePath(QStringLiteral("flat.sqlite")).toStdString());
         QVERIFY(opened.history);
         std::vector<CExerciseRecord> records;
-        for (int back = 0; back < 200; ++back) {
-            CExerciseRecord r;
-            r.time =
-                QDateTime(QDate::currentDate().addDays(-back), QTime(12, 0)).toSecsSinceEpoch();
-            r.topic = 5;
-            r.length = 4;
-            r.maxHalfPoints = 16;
-            r.halfPoints = back >= 100 && back <= 106 ? 8 : 16;
-            records.push_back(r);
-        }
+        for (int back = 0; back < 200; ++back)
+            records.push_back(NoonResult(back, 5, back >= 100 && back <= 106 ? 8 : 16));
         std::string error;
         QVERIFY2(opened.history->Store(records, error), error.c_str());
         CStatisticsDialog s(*opened.history);

@@ -26,6 +26,20 @@ CCheckResult CheckChorale(const std::string& name) {
     return CheckWork(std::move(work), {});
 }
 
+// A MIDI file read as its MusicXML is, over the first `count` chords: chord by chord (as
+// `symbol` names them) and note by note.
+void ExpectReadAlike(const CCheckResult& midi, const CCheckResult& xml, std::size_t count,
+                     std::string (*symbol)(const CCheckResult&, int, ECheckLanguage)) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const int at = static_cast<int>(i);
+        EXPECT_EQ(symbol(midi, at, ECheckLanguage::kEnglish),
+                  symbol(xml, at, ECheckLanguage::kEnglish))
+            << i;
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(VerticalNoteName(midi, at, v), VerticalNoteName(xml, at, v)) << i << " " << v;
+    }
+}
+
 struct CChoraleCase {
     const char* file;
     std::size_t beats;
@@ -292,11 +306,7 @@ TEST(Chorale, FromMidiIsReducedAndSpelledByTheKey) {
     const CCheckResult midi = CheckChorale("bwv262.mid");
     const CCheckResult xml = CheckChorale("bwv262.mxl");
     ASSERT_GE(midi.chords.size(), 16u);
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(ChordSymbol(midi, i), ChordSymbol(xml, i)) << i;
-        for (int v = 0; v < 4; ++v)
-            EXPECT_EQ(VerticalNoteName(midi, i, v), VerticalNoteName(xml, i, v)) << i << " " << v;
-    }
+    ExpectReadAlike(midi, xml, 16, ChordSymbol);
     int tones = 0;
     for (const CFinding& f : midi.findings)
         tones += f.check == ECheck::kNonChordTone;
@@ -555,13 +565,8 @@ TEST(ChoraleKeys, FromMidiTheKeyIsTheOpeningAndClosingTonics) {
     const CCheckResult xml = CheckChorale("bwv323.mxl");
     EXPECT_STREQ(KeyName(midi.key), "fis moll");
     ASSERT_EQ(midi.chords.size(), xml.chords.size());
-    for (std::size_t i = 0; i < xml.chords.size(); ++i) {
-        const int at = static_cast<int>(i);
-        EXPECT_EQ(ChordLineSymbol(midi, at), ChordLineSymbol(xml, at)) << i;
-        // Spelled by the chord's key: D# in V6/5/V of A dur, E# in V7 of fis moll.
-        for (int v = 0; v < 4; ++v)
-            EXPECT_EQ(VerticalNoteName(midi, at, v), VerticalNoteName(xml, at, v)) << i << " " << v;
-    }
+    // Spelled by the chord's key: D# in V6/5/V of A dur, E# in V7 of fis moll.
+    ExpectReadAlike(midi, xml, xml.chords.size(), ChordLineSymbol);
 }
 
 } // namespace
